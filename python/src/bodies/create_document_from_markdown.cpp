@@ -1,0 +1,16 @@
+// Body of the module function `create_document_from_markdown`.
+#include "binding/conversions.hpp"
+#include "binding/interpreter_lock.hpp"
+#include "bodies/bodies.hpp"
+
+namespace quorvane::py {
+
+BodyResult create_document_from_markdown_body(const BoundArguments& args) {
+    auto markdown = to_text("markdown", args.get(0));
+    if (!markdown) return std::unexpected(markdown.error());
+    auto format = to_text("format", args.get(1));
+    if (!format) return std::unexpected(format.error());
+    return not_available("create_document_from_markdown");
+}
+
+}  // namespace quorvane::py

@@ -1,0 +1,16 @@
+// Body of the module function `extract_ir_json`.
+#include "binding/conversions.hpp"
+#include "binding/interpreter_lock.hpp"
+#include "bodies/bodies.hpp"
+
+namespace quorvane::py {
+
+BodyResult extract_ir_json_body(const BoundArguments& args) {
+    auto content = to_document("content", args.get(0));
+    if (!content) return std::unexpected(content.error());
+    auto format = to_optional_text("format", args.get(1));
+    if (!format) return std::unexpected(format.error());
+    return not_available("extract_ir_json");
+}
+
+}  // namespace quorvane::py

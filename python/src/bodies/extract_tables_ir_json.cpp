@@ -1,0 +1,20 @@
+// Body of the module function `extract_tables_ir_json`.
+#include "binding/conversions.hpp"
+#include "binding/interpreter_lock.hpp"
+#include "bodies/bodies.hpp"
+
+namespace quorvane::py {
+
+BodyResult extract_tables_ir_json_body(const BoundArguments& args) {
+    auto content = to_document("content", args.get(0));
+    if (!content) return std::unexpected(content.error());
+    auto style_aware = to_bool("style_aware_values", args.get(1), false);
+    if (!style_aware) return std::unexpected(style_aware.error());
+    auto streaming = to_bool("streaming_rows", args.get(2), false);
+    if (!streaming) return std::unexpected(streaming.error());
+    auto properties = to_bool("include_document_properties", args.get(3), false);
+    if (!properties) return std::unexpected(properties.error());
+    return not_available("extract_tables_ir_json");
+}
+
+}  // namespace quorvane::py
