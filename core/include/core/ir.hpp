@@ -135,6 +135,17 @@ std::vector<std::string> default_column_names(std::size_t count);
 // short rows with.
 TableCell empty_table_cell();
 
+// Builds a table from source rows that have no header row of their own: N is
+// the cell count of the widest row (at least 1), headers are Col1..ColN,
+// synthetic_headers is set, every row (the first included) is a data row,
+// shorter rows are padded at their end with empty cells, and no rows at all
+// give one row of one empty cell.
+Table table_with_synthetic_headers(std::vector<TableRow> rows);
+
+// The number of cells `rows` hold once padded as above (rows x widest row,
+// at least 1), so a reader can refuse an oversized table before padding it.
+std::uint64_t padded_cell_count(const std::vector<TableRow>& rows);
+
 // The document the IR-JSON and Docling paths give for CSV input read as a bare
 // workbook: kind Xlsx, no properties, one empty sheet "Sheet1".
 DocumentIr empty_csv_workbook();
