@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
              plain_options(), "## Section: body\n\nshown<http://x>[a|b](t)\n"},
         Case{"LinksInCellsEscaped", docx({section("body", {Table{{}, {"C"}, {{TableCell{{para_of({link("a|b", "u|v")})}}}}, true}})}),
              plain_options(), "## Section: body\n\n| [a\\|b](u\\|v) |\n| --- |\n\n"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace quorvane
