@@ -210,7 +210,8 @@ TEST(SyntheticHeaderTable, NoRowsOrOnlyEmptyRowsGiveOneColumn) {
     EXPECT_EQ(ir_to_json(docx_with_blocks({table_with_synthetic_headers({})})), one_empty_cell);
     EXPECT_EQ(ir_to_json(docx_with_blocks({table_with_synthetic_headers({{}})})), one_empty_cell);
     EXPECT_EQ(padded_cell_count({}), 1u);
-    EXPECT_EQ(table_with_synthetic_headers({{}, {}}).rows.size(), 2u);
+    EXPECT_TRUE(table_with_synthetic_headers({{}, {}}) ==
+                (Table{std::nullopt, {"Col1"}, {{empty_table_cell()}, {empty_table_cell()}}, true}));
 }
 
 }  // namespace
