@@ -1,15 +1,11 @@
 #pragma once
-// Bounds of the spreadsheet and CSV readers.
+// Bounds of the worksheet reader beyond those of core/limits.hpp.
 #include <cstdint>
 
-namespace quorvane {
-
-// Most cells one table, worksheet grid or CSV document may hold after padding
-// (sparse grids, ragged rows padded to the widest row).
-inline constexpr std::uint64_t kMaxTableCells = 20'000'000;
+namespace quorvane::limits {
 
 // A worksheet's rectangle is built densely while rows x columns stays within
 // this; beyond it only occupied rows and columns are kept.
-inline constexpr std::uint64_t kDenseGridCells = 2'000'000;
+inline constexpr std::uint64_t dense_grid_cells = 2'000'000;
 
-}  // namespace quorvane
+}  // namespace quorvane::limits

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/limits.hpp"
+
 namespace quorvane {
 
 // The kind of a number format, with what writing a value needs to know.
@@ -37,7 +39,7 @@ struct NumberFormat {
 using NumberFormatCodes = std::unordered_map<std::uint32_t, std::string>;
 
 // The most decimals a format may ask for; more are written as this many.
-inline constexpr std::uint64_t kMaxFormatDecimals = 30;
+inline constexpr std::uint64_t kMaxFormatDecimals = limits::number_format_decimals;
 
 // The code of a built-in number format id, or empty when the id has none.
 std::string_view builtin_format_code(std::uint32_t id);

@@ -6,14 +6,14 @@
 #include "utf8.hpp"
 #include "xlsx/column_letters.hpp"
 #include "xlsx/csv.hpp"
-#include "xlsx/limits.hpp"
+#include "core/limits.hpp"
 
 namespace quorvane {
 
 namespace {
 
 std::expected<CsvRecords, CsvError> read_records(Bytes csv, const CsvOptions& options) {
-    const CsvReadSettings settings{options.delimiter, options.flexible, kMaxTableCells};
+    const CsvReadSettings settings{options.delimiter, options.flexible, limits::table_cells};
     auto records = read_csv_records(csv, settings);
     if (!records) return std::unexpected(CsvError::csv(std::move(records.error())));
     return std::move(*records);
@@ -49,22 +49,15 @@ TableCell text_cell(std::string_view text) {
 }
 
 Table records_table(const CsvRecords& records) {
-    const std::size_t columns = std::max<std::size_t>(records.width, 1);
-    Table table;
-    table.headers = default_column_names(columns);
-    table.synthetic_headers = true;
-    table.rows.reserve(std::max<std::size_t>(records.record_count(), 1));
-    for (std::size_t r = 0; r < records.record_count(); ++r) {
-        TableRow row;
-        row.reserve(columns);
+    std::vector<TableRow> rows(records.record_count());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        rows[r].reserve(records.width);
         for (std::size_t i = records.field_begin_index(r); i < records.record_ends[r]; ++i) {
-            row.push_back(text_cell(records.field(i)));
+            rows[r].push_back(text_cell(records.field(i)));
         }
-        while (row.size() < columns) row.push_back(empty_table_cell());
-        table.rows.push_back(std::move(row));
     }
-    if (table.rows.empty()) table.rows.push_back({empty_table_cell()});
-    table.caption = table_caption(1, table.rows.size(), columns);
+    Table table = table_with_synthetic_headers(std::move(rows));
+    table.caption = table_caption(1, table.rows.size(), table.headers.size());
     return table;
 }
 
