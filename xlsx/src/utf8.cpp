@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace quorvane {
+namespace quorvane::xlsx_utf8 {
 
 namespace {
 
@@ -66,9 +66,9 @@ std::size_t utf8_valid_prefix(std::string_view text) {
     return i;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::xlsx_utf8
 
-namespace quorvane {
+namespace quorvane::xlsx_utf8 {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::string_view trim_white_space(std::string_view text) {
     return {reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)};
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::xlsx_utf8

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace quorvane {
+namespace quorvane::xlsx_utf8 {
 
 bool is_ascii(std::string_view text);
 // The length of the longest prefix of `text` that is well-formed UTF-8
@@ -11,11 +11,11 @@ bool is_ascii(std::string_view text);
 std::size_t utf8_valid_prefix(std::string_view text);
 inline bool is_valid_utf8(std::string_view text) { return utf8_valid_prefix(text) == text.size(); }
 
-}  // namespace quorvane
+}  // namespace quorvane::xlsx_utf8
 
-namespace quorvane {
+namespace quorvane::xlsx_utf8 {
 
 // `text` without the Unicode White_Space characters at both ends.
 std::string_view trim_white_space(std::string_view text);
 
-}  // namespace quorvane
+}  // namespace quorvane::xlsx_utf8

@@ -12,6 +12,8 @@ namespace quorvane {
 
 namespace {
 
+using namespace xlsx_utf8;
+
 std::expected<CsvRecords, CsvError> read_records(Bytes csv, const CsvOptions& options) {
     const CsvReadSettings settings{options.delimiter, options.flexible, limits::table_cells};
     auto records = read_csv_records(csv, settings);

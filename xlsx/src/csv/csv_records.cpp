@@ -15,6 +15,8 @@ namespace quorvane {
 
 namespace {
 
+using namespace xlsx_utf8;
+
 constexpr std::uint8_t kQuote = '"';
 
 enum class RecordEnd { Terminator, CarriageReturn, EndOfInput };
