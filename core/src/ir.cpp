@@ -1,5 +1,6 @@
 #include "core/ir.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace quorvane {
@@ -33,6 +34,29 @@ TableCell empty_table_cell() {
     TableCell cell;
     cell.content.push_back(Paragraph{{Inline{std::string()}}});
     return cell;
+}
+
+namespace {
+
+std::size_t widest_row(const std::vector<TableRow>& rows) {
+    std::size_t widest = 1;
+    for (const auto& row : rows) widest = std::max(widest, row.size());
+    return widest;
+}
+
+}  // namespace
+
+std::uint64_t padded_cell_count(const std::vector<TableRow>& rows) {
+    const std::uint64_t row_count = rows.empty() ? 1 : rows.size();
+    return row_count * widest_row(rows);
+}
+
+Table table_with_synthetic_headers(std::vector<TableRow> rows) {
+    if (rows.empty()) rows.emplace_back();
+    const std::size_t columns = widest_row(rows);
+    const TableCell empty = empty_table_cell();
+    for (auto& row : rows) row.resize(columns, empty);
+    return Table{std::nullopt, default_column_names(columns), std::move(rows), true};
 }
 
 DocumentIr empty_csv_workbook() {

@@ -12,7 +12,7 @@ namespace {
 // follows the backslash of its escape ('u' for the \u00xx form).
 constexpr std::array<char, 256> make_escape_table() {
     std::array<char, 256> table{};
-    for (int byte = 0; byte < 0x20; ++byte) table[byte] = 'u';
+    for (std::size_t byte = 0; byte < 0x20; ++byte) table[byte] = 'u';
     table['\b'] = 'b';
     table['\t'] = 't';
     table['\n'] = 'n';

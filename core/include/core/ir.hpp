@@ -28,12 +28,16 @@ struct DocumentProperties {
     PropertyMap core;    // core property part (or the title and diagnostics of a PDF)
     PropertyMap app;     // extended property part
     PropertyMap custom;  // custom property part (or what the CSV reader records)
+
+    bool operator==(const DocumentProperties&) const = default;
 };
 
 struct Hyperlink {
     std::string display;                // the text shown
     std::string target;                 // where the link points
     std::optional<std::string> rel_id;  // the package relationship that gave the target
+
+    bool operator==(const Hyperlink&) const = default;
 };
 
 // An inline is plain text (the std::string alternative, "Text" in JSON) or a link.
@@ -41,10 +45,14 @@ using Inline = std::variant<std::string, Hyperlink>;
 
 struct Paragraph {
     std::vector<Inline> inlines;
+
+    bool operator==(const Paragraph&) const = default;
 };
 
 struct TableCell {
     std::vector<Paragraph> content;
+
+    bool operator==(const TableCell&) const = default;
 };
 
 using TableRow = std::vector<TableCell>;
@@ -54,11 +62,13 @@ struct Table {
     std::vector<std::string> headers;  // column names
     std::vector<TableRow> rows;        // every row holds headers.size() cells
     bool synthetic_headers = false;    // true when headers are the Col1..ColN names
+
+    bool operator==(const Table&) const = default;
 };
 
 // A horizontal rule between blocks; it carries no data.
 struct Separator {
-    friend bool operator==(const Separator&, const Separator&) = default;
+    bool operator==(const Separator&) const = default;
 };
 
 using Block = std::variant<Paragraph, Table, Separator>;
@@ -67,11 +77,15 @@ struct Comment {
     std::string id;
     std::string author;
     std::string text;
+
+    bool operator==(const Comment&) const = default;
 };
 
 struct FormulaCell {
     std::string cell_ref;  // A1-style reference, e.g. "B3"
     std::string formula;
+
+    bool operator==(const FormulaCell&) const = default;
 };
 
 struct Sheet {
@@ -79,6 +93,8 @@ struct Sheet {
     std::vector<Table> tables;
     std::vector<FormulaCell> formulas;
     std::vector<Hyperlink> hyperlinks;
+
+    bool operator==(const Sheet&) const = default;
 };
 
 struct Slide {
@@ -87,6 +103,8 @@ struct Slide {
     std::vector<Block> blocks;
     std::optional<std::vector<Paragraph>> notes;
     std::vector<Comment> comments;
+
+    bool operator==(const Slide&) const = default;
 };
 
 // One part of a word-processing document: the body, a header or footer part,
@@ -95,11 +113,15 @@ struct Section {
     std::string name;
     std::vector<Block> blocks;
     std::vector<Comment> comments;
+
+    bool operator==(const Section&) const = default;
 };
 
 struct PdfPage {
     std::uint64_t number = 0;  // 1-based
     std::string markdown;
+
+    bool operator==(const PdfPage&) const = default;
 };
 
 struct PdfDiagnostics {
@@ -108,11 +130,15 @@ struct PdfDiagnostics {
     std::uint64_t page_count = 0;
     std::vector<std::uint64_t> pages_needing_ocr;  // 1-based page numbers
     bool has_encoding_issues = false;
+
+    bool operator==(const PdfDiagnostics&) const = default;
 };
 
 struct PdfContent {
     std::vector<PdfPage> pages;
     PdfDiagnostics diagnostics;
+
+    bool operator==(const PdfContent&) const = default;
 };
 
 struct DocumentIr {
@@ -122,6 +148,8 @@ struct DocumentIr {
     std::vector<Slide> slides;      // presentations
     std::vector<Section> sections;  // word-processing documents
     std::optional<PdfContent> pdf;  // PDF documents
+
+    bool operator==(const DocumentIr&) const = default;
 };
 
 // The variant names, as the JSON form spells them ("Xlsx", "TextBased", ...).
@@ -134,6 +162,17 @@ std::vector<std::string> default_column_names(std::size_t count);
 // A cell holding one paragraph with one empty text inline: what readers pad
 // short rows with.
 TableCell empty_table_cell();
+
+// Builds a table from source rows that have no header row of their own: N is
+// the cell count of the widest row (at least 1), headers are Col1..ColN,
+// synthetic_headers is set, every row (the first included) is a data row,
+// shorter rows are padded at their end with empty cells, and no rows at all
+// give one row of one empty cell.
+Table table_with_synthetic_headers(std::vector<TableRow> rows);
+
+// The number of cells `rows` hold once padded as above (rows x widest row,
+// at least 1), so a reader can check limits::table_cells before padding.
+std::uint64_t padded_cell_count(const std::vector<TableRow>& rows);
 
 // The document the IR-JSON and Docling paths give for CSV input read as a bare
 // workbook: kind Xlsx, no properties, one empty sheet "Sheet1".

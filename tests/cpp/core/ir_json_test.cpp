@@ -185,5 +185,34 @@ TEST(DefaultColumnNames, NumbersColumnsFromOne) {
     EXPECT_EQ(ten.back(), "Col10");
 }
 
+TableRow text_row(std::initializer_list<std::string> texts) {
+    TableRow row;
+    for (const auto& text : texts) row.push_back(TableCell{{text_paragraph(text)}});
+    return row;
+}
+
+TEST(SyntheticHeaderTable, PadsShortRowsToTheWidestAndKeepsTheFirstRowAsData) {
+    const auto table = table_with_synthetic_headers({text_row({"a"}), text_row({"b", "c", "d"}), {}});
+    EXPECT_EQ(ir_to_json(docx_with_blocks({table})),
+              R"({"kind":"Docx","properties":null,"sheets":[],"slides":[],"sections":[{"name":"Body",)"
+              R"("blocks":[{"Table":{"caption":null,"headers":["Col1","Col2","Col3"],"rows":[)"
+              R"([{"content":[{"inlines":[{"Text":"a"}]}]},{"content":[{"inlines":[{"Text":""}]}]},)"
+              R"({"content":[{"inlines":[{"Text":""}]}]}],)"
+              R"([{"content":[{"inlines":[{"Text":"b"}]}]},{"content":[{"inlines":[{"Text":"c"}]}]},)"
+              R"({"content":[{"inlines":[{"Text":"d"}]}]}],)"
+              R"([{"content":[{"inlines":[{"Text":""}]}]},{"content":[{"inlines":[{"Text":""}]}]},)"
+              R"({"content":[{"inlines":[{"Text":""}]}]}]],"synthetic_headers":true}}],"comments":[]}]})");
+    EXPECT_EQ(padded_cell_count({text_row({"a"}), text_row({"b", "c", "d"}), {}}), 9u);
+}
+
+TEST(SyntheticHeaderTable, NoRowsOrOnlyEmptyRowsGiveOneColumn) {
+    const std::string one_empty_cell = ir_to_json(docx_with_blocks({one_empty_cell_table()}));
+    EXPECT_EQ(ir_to_json(docx_with_blocks({table_with_synthetic_headers({})})), one_empty_cell);
+    EXPECT_EQ(ir_to_json(docx_with_blocks({table_with_synthetic_headers({{}})})), one_empty_cell);
+    EXPECT_EQ(padded_cell_count({}), 1u);
+    EXPECT_TRUE(table_with_synthetic_headers({{}, {}}) ==
+                (Table{std::nullopt, {"Col1"}, {{empty_table_cell()}, {empty_table_cell()}}, true}));
+}
+
 }  // namespace
 }  // namespace quorvane
