@@ -2,6 +2,7 @@
 #include "binding/conversions.hpp"
 #include "binding/interpreter_lock.hpp"
 #include "bodies/bodies.hpp"
+#include "xlsx/csv.hpp"
 
 namespace quorvane::py {
 
@@ -15,7 +16,13 @@ BodyResult extract_csv_tables_ir_json_body(const BoundArguments& args) {
     if (*delimiter > 0x7F) {
         return library_error_to_value_error("delimiter must be a single-byte character");
     }
-    return not_available("extract_csv_tables_ir_json");
+    CsvOptions options;
+    options.include_document_properties = *properties;
+    options.delimiter = static_cast<char>(*delimiter);
+    auto json = without_interpreter_lock(
+        [&] { return csv_to_tables_ir_json(Bytes(*content), options); });
+    if (!json) return library_error_to_value_error(csv_error_text(json.error()));
+    return to_python_text(*json);
 }
 
 }  // namespace quorvane::py

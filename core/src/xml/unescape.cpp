@@ -1,0 +1,179 @@
+// Resolution of entity and character references, and UTF-8 checks.
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "core/xml.hpp"
+
+namespace quorvane::xml {
+namespace {
+
+struct PredefinedEntity {
+    std::string_view name;
+    char value;
+};
+constexpr std::array<PredefinedEntity, 5> predefined_entities{{
+    {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}}};
+
+void append_utf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+int digit_value(char c, int base) {
+    int value = -1;
+    if (c >= '0' && c <= '9') value = c - '0';
+    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    return value < base ? value : -1;
+}
+
+// The code point of "#123" or "#x1F"; none when it is malformed or names a
+// character XML cannot hold.
+std::optional<char32_t> character_reference(std::string_view name) {
+    int base = 10;
+    std::string_view digits = name.substr(1);
+    if (digits.starts_with('x')) {
+        base = 16;
+        digits.remove_prefix(1);
+    }
+    if (digits.empty()) return std::nullopt;
+    std::uint32_t code = 0;
+    for (char c : digits) {
+        int d = digit_value(c, base);
+        if (d < 0) return std::nullopt;
+        code = code * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+        if (code > 0x10FFFF) return std::nullopt;
+    }
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    return static_cast<char32_t>(code);
+}
+
+XmlError reference_error(std::string message, std::size_t at) {
+    message += " at position ";
+    message += std::to_string(at);
+    return XmlError{std::move(message), at};
+}
+
+// Length of the valid UTF-8 sequence at `i`, or the length of its longest
+// valid prefix negated (at least 1) when it is invalid.
+int utf8_sequence(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b0 = byte(i);
+    if (b0 < 0x80) return 1;
+    int length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) length = 2;
+    else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        if (b0 == 0xE0) low = 0xA0;
+        if (b0 == 0xED) high = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        if (b0 == 0xF0) low = 0x90;
+        if (b0 == 0xF4) high = 0x8F;
+    } else {
+        return -1;
+    }
+    for (int k = 1; k < length; ++k) {
+        if (i + k >= s.size()) return -k;
+        unsigned char b = byte(i + k);
+        if (b < low || b > high) return -k;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::expected<void, XmlError> append_unescaped(std::string_view raw, std::string& out) {
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        std::size_t amp = raw.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(raw.substr(i));
+            break;
+        }
+        out.append(raw.substr(i, amp - i));
+        std::size_t semicolon = raw.find(';', amp + 1);
+        if (semicolon == std::string_view::npos)
+            return std::unexpected(reference_error("unterminated entity reference", amp));
+        std::string_view name = raw.substr(amp + 1, semicolon - amp - 1);
+        i = semicolon + 1;
+        if (name.starts_with('#')) {
+            std::optional<char32_t> code = character_reference(name);
+            if (!code)
+                return std::unexpected(reference_error("invalid character reference '&" + std::string(name) + ";'", amp));
+            append_utf8(out, *code);
+            continue;
+        }
+        bool known = false;
+        for (const PredefinedEntity& entity : predefined_entities) {
+            if (entity.name == name) {
+                out += entity.value;
+                known = true;
+                break;
+            }
+        }
+        if (!known) return std::unexpected(reference_error("unknown entity '&" + std::string(name.substr(0, 32)) + ";'", amp));
+    }
+    return {};
+}
+
+std::expected<std::string, XmlError> unescape(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    if (auto done = append_unescaped(raw, out); !done) return std::unexpected(std::move(done.error()));
+    return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // Skip ASCII eight bytes at a time.
+        while (i + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= bytes.size()) break;
+        int length = utf8_sequence(bytes, i);
+        if (length < 0) return false;
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        int length = utf8_sequence(bytes, i);
+        if (length > 0) {
+            out.append(bytes.substr(i, static_cast<std::size_t>(length)));
+            i += static_cast<std::size_t>(length);
+        } else {
+            out += "\xEF\xBF\xBD";
+            i += static_cast<std::size_t>(-length);
+        }
+    }
+    return out;
+}
+
+}  // namespace quorvane::xml

@@ -1,0 +1,27 @@
+#pragma once
+// Reads the module's own Markdown dialect (what the renderers write) back
+// into a document IR. Not a general Markdown parser: it knows a fixed set of
+// line forms; a line of no known form becomes a paragraph (sections, slides),
+// is dropped (sheets) or stays page text (pages).
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "core/ir.hpp"
+
+namespace quorvane {
+
+struct MarkdownParseError {
+    enum class Kind : std::uint8_t { UnknownKind };
+    Kind kind = Kind::UnknownKind;
+};
+
+// "cannot determine document kind from markdown content"
+std::string markdown_parse_error_text(const MarkdownParseError& error);
+
+// Fails only when neither a marker comment with a valid kind nor a heading
+// decides the document kind. Pure; safe from any number of threads.
+std::expected<DocumentIr, MarkdownParseError> parse_markdown(std::string_view text);
+
+}  // namespace quorvane

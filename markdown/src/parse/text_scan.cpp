@@ -1,0 +1,158 @@
+#include "parse/text_scan.hpp"
+
+#include "markdown/parse_pieces.hpp"
+
+#include <unicode/uchar.h>
+
+namespace quorvane::markdown_parse {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+std::size_t sequence_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+CodePoint code_point_at(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const std::size_t length = sequence_length(lead);
+    if (length == 1) return {lead, 1};
+    if (length == 0 || pos + length > text.size()) return {kReplacement, 1};
+    char32_t value = lead & (0xFF >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[pos + i]);
+        if (!is_continuation(byte)) return {kReplacement, 1};
+        value = (value << 6) | (byte & 0x3F);
+    }
+    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    if (overlong || surrogate || value > 0x10FFFF) return {kReplacement, 1};
+    return {value, length};
+}
+
+CodePoint code_point_before(std::string_view text, std::size_t end) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && is_continuation(static_cast<unsigned char>(text[start]))) {
+        --start;
+    }
+    const CodePoint candidate = code_point_at(text, start);
+    if (start + candidate.length == end) return candidate;
+    return {kReplacement, 1};
+}
+
+bool is_white_space(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
+
+bool is_decimal_digit(char32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+std::size_t skip_white_space(std::string_view text, std::size_t pos) {
+    while (pos < text.size()) {
+        const CodePoint cp = code_point_at(text, pos);
+        if (!is_white_space(cp.value)) break;
+        pos += cp.length;
+    }
+    return pos;
+}
+
+std::string_view trim(std::string_view text) {
+    std::size_t begin = skip_white_space(text, 0);
+    std::size_t end = text.size();
+    while (end > begin) {
+        const CodePoint cp = code_point_before(text, end);
+        if (!is_white_space(cp.value)) break;
+        end -= cp.length;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool has_no_white_space(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const CodePoint cp = code_point_at(text, pos);
+        if (is_white_space(cp.value)) return false;
+        pos += cp.length;
+    }
+    return true;
+}
+
+bool is_decimal_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const CodePoint cp = code_point_at(text, pos);
+        if (!is_decimal_digit(cp.value)) return false;
+        pos += cp.length;
+    }
+    return true;
+}
+
+std::vector<LineSpan> line_spans(std::string_view text) {
+    std::vector<LineSpan> spans;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t feed = text.find('\n', start);
+        if (feed == std::string_view::npos) {
+            spans.push_back({text.substr(start), start, text.size()});
+            break;
+        }
+        std::size_t end = feed;
+        if (end > start && text[end - 1] == '\r') --end;
+        spans.push_back({text.substr(start, end - start), start, feed + 1});
+        start = feed + 1;
+    }
+    return spans;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (const LineSpan& span : line_spans(text)) lines.push_back(span.line);
+    return lines;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::optional<std::uint64_t> read_decimal_u64(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+}  // namespace quorvane::markdown_parse
+
+namespace quorvane {
+
+std::string unescape_pipes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '|') {
+            out += '|';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,283 @@
+#include "markdown/render_markdown.hpp"
+
+#include <charconv>
+#include <string_view>
+#include <variant>
+
+#include "render/white_space.hpp"
+#include "xlsx/markdown_pieces.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// How one rendering runs: the switches and the output, shared by the steps.
+struct Renderer {
+    std::uint64_t flags;
+    std::string& out;
+
+    bool is_set(RenderFlag flag) const { return render_flag_set(flags, flag); }
+    bool human() const { return is_set(RenderFlag::HumanStyle); }
+
+    void append_number(std::uint64_t value) {
+        char digits[24];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    }
+
+    // Escaping is on inside tables (pipes and line breaks) and for the
+    // texts of slide headings and slide comments (pipes only).
+    enum class Escape { None, Pipes, TableCell };
+
+    void append_text(std::string_view text, Escape escape) {
+        if (escape == Escape::TableCell) {
+            escape_table_cell(out, text);
+        } else if (escape == Escape::Pipes) {
+            escape_cell_pipes(out, text);
+        } else {
+            out.append(text);
+        }
+    }
+
+    void render_inlines(const std::vector<Inline>& inlines, Escape escape) {
+        for (const Inline& item : inlines) {
+            if (const auto* text = std::get_if<std::string>(&item)) {
+                append_text(*text, escape);
+                continue;
+            }
+            const auto& link = std::get<Hyperlink>(item);
+            if (link.target.empty()) {
+                append_text(link.display, escape);
+            } else if (link.display.empty()) {
+                out.push_back('<');
+                append_text(link.target, escape);
+                out.push_back('>');
+            } else {
+                out.push_back('[');
+                append_text(link.display, escape);
+                out.append("](");
+                append_text(link.target, escape);
+                out.push_back(')');
+            }
+        }
+    }
+
+    void render_cell(const TableCell& cell) {
+        for (std::size_t i = 0; i < cell.content.size(); ++i) {
+            if (i > 0) out.append("<br>");
+            render_inlines(cell.content[i].inlines, Escape::TableCell);
+        }
+    }
+
+    void render_row(const TableRow& row) {
+        out.push_back('|');
+        for (const TableCell& cell : row) {
+            out.push_back(' ');
+            render_cell(cell);
+            out.append(" |");
+        }
+        out.push_back('\n');
+    }
+
+    // Caption, header row, separator and data rows; the caller adds the blank line.
+    void render_table(const Table& table) {
+        if (table.caption) {
+            out.append("### ");
+            out.append(*table.caption);
+            out.push_back('\n');
+        }
+        bool promote = is_set(RenderFlag::FirstRowAsHeader) && !table.rows.empty();
+        std::size_t columns = 0;
+        if (promote) {
+            render_row(table.rows.front());
+            columns = table.rows.front().size();
+        } else {
+            out.push_back('|');
+            for (const std::string& name : table.headers) {
+                out.push_back(' ');
+                escape_table_cell(out, name);
+                out.append(" |");
+            }
+            out.push_back('\n');
+            columns = table.headers.size();
+        }
+        write_separator_row(out, columns);
+        for (std::size_t r = promote ? 1 : 0; r < table.rows.size(); ++r) render_row(table.rows[r]);
+    }
+
+    void render_comment(const Comment& comment, Escape escape) {
+        out.append("[^");
+        out.append(comment.id);
+        if (!comment.author.empty()) {
+            out.push_back('|');
+            append_text(comment.author, escape);
+        }
+        out.append("]: ");
+        append_text(comment.text, escape);
+        out.push_back('\n');
+    }
+
+    void render_comments(const std::vector<Comment>& comments, Escape escape) {
+        if (comments.empty()) return;
+        out.append("### Comments\n");
+        for (const Comment& comment : comments) render_comment(comment, escape);
+        out.push_back('\n');
+    }
+
+    void render_paragraph(const Paragraph& paragraph) {
+        render_inlines(paragraph.inlines, Escape::None);
+        out.push_back('\n');
+    }
+
+    void render_block(const Block& block) {
+        if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
+            render_paragraph(*paragraph);
+        } else if (const auto* table = std::get_if<Table>(&block)) {
+            render_table(*table);
+            out.push_back('\n');
+        } else {
+            out.append("---\n\n");
+        }
+    }
+
+    void render_sheets(const std::vector<Sheet>& sheets) {
+        for (const Sheet& sheet : sheets) {
+            out.append("## Sheet: ");
+            out.append(sheet.name);
+            out.append("\n\n");
+            for (const Table& table : sheet.tables) {
+                render_table(table);
+                out.push_back('\n');
+            }
+            if (is_set(RenderFlag::Formulas) && !sheet.formulas.empty()) {
+                write_formulas(out, sheet.formulas, human());
+            }
+        }
+    }
+
+    // Header and footer parts are recognised by the first six bytes of their name.
+    static bool is_header_or_footer(std::string_view name) {
+        return name.starts_with("header") || name.starts_with("footer");
+    }
+
+    void render_sections(const std::vector<Section>& sections) {
+        bool first = true;
+        for (const Section& section : sections) {
+            if (!is_set(RenderFlag::HeadersFooters) && is_header_or_footer(section.name)) continue;
+            if (!first) out.push_back('\n');
+            first = false;
+            out.append("## Section: ");
+            out.append(section.name);
+            out.append("\n\n");
+            for (const Block& block : section.blocks) render_block(block);
+            render_comments(section.comments, Escape::None);
+        }
+    }
+
+    static bool all_text(const Paragraph& paragraph) {
+        for (const Inline& item : paragraph.inlines) {
+            if (!std::holds_alternative<std::string>(item)) return false;
+        }
+        return true;
+    }
+
+    // The slide's title usually stands again as its first paragraph: the
+    // first all-text paragraph that equals the title (both trimmed) is dropped.
+    void render_slide_blocks(const Slide& slide) {
+        bool looking_for_title = slide.title.has_value();
+        std::string_view title = looking_for_title ? trim_white_space(*slide.title) : std::string_view{};
+        std::string scratch;
+        for (const Block& block : slide.blocks) {
+            const auto* paragraph = std::get_if<Paragraph>(&block);
+            if (looking_for_title && paragraph != nullptr && all_text(*paragraph)) {
+                scratch.clear();
+                Renderer scratch_renderer{flags, scratch};
+                scratch_renderer.render_inlines(paragraph->inlines, Escape::None);
+                if (trim_white_space(scratch) == title) {
+                    looking_for_title = false;
+                    continue;
+                }
+            }
+            render_block(block);
+        }
+    }
+
+    void render_slides(const std::vector<Slide>& slides) {
+        for (const Slide& slide : slides) {
+            out.append("## Slide ");
+            append_number(slide.number);
+            if (slide.title) {
+                out.append(" - ");
+                escape_cell_pipes(out, *slide.title);
+            }
+            out.append("\n\n");
+            render_slide_blocks(slide);
+            if (slide.notes && !slide.notes->empty()) {
+                out.append("### Notes\n");
+                for (const Paragraph& note : *slide.notes) render_paragraph(note);
+                out.push_back('\n');
+            }
+            render_comments(slide.comments, Escape::Pipes);
+        }
+    }
+
+    void render_pages(const std::optional<PdfContent>& pdf) {
+        if (!pdf) return;
+        for (const PdfPage& page : pdf->pages) {
+            out.append("## Page: ");
+            append_number(page.number);
+            out.append("\n\n");
+            if (page.markdown.empty()) continue;
+            out.append(page.markdown);
+            if (!page.markdown.ends_with('\n')) out.push_back('\n');
+            out.push_back('\n');
+        }
+    }
+};
+
+std::string_view kind_marker_name(DocumentKind kind) {
+    switch (kind) {
+        case DocumentKind::Xlsx: return "xlsx";
+        case DocumentKind::Docx: return "docx";
+        case DocumentKind::Pptx: return "pptx";
+        case DocumentKind::Pdf: return "pdf";
+    }
+    return "xlsx";
+}
+
+}  // namespace
+
+std::uint64_t render_flags_word(const RenderOptions& options) {
+    std::uint64_t flags = 0;
+    auto put = [&](bool on, RenderFlag flag) {
+        if (on) flags |= render_flag_bit(flag);
+    };
+    put(options.include_document_properties, RenderFlag::DocumentProperties);
+    put(options.include_headers_footers, RenderFlag::HeadersFooters);
+    put(options.include_formulas, RenderFlag::Formulas);
+    put(options.include_frontmatter, RenderFlag::Frontmatter);
+    put(options.use_first_row_as_header, RenderFlag::FirstRowAsHeader);
+    put(options.style == MarkdownStyle::Human, RenderFlag::HumanStyle);
+    return flags;
+}
+
+std::string render_markdown(const DocumentIr& document, const RenderOptions& options) {
+    return render_markdown(document, render_flags_word(options));
+}
+
+std::string render_markdown(const DocumentIr& document, std::uint64_t flags) {
+    std::string out;
+    Renderer renderer{flags, out};
+    if (renderer.is_set(RenderFlag::Frontmatter)) write_marker_comment(out, kind_marker_name(document.kind), flags);
+    if (renderer.is_set(RenderFlag::DocumentProperties) && document.properties) {
+        write_properties_block(out, *document.properties, renderer.human());
+    }
+    switch (document.kind) {
+        case DocumentKind::Xlsx: renderer.render_sheets(document.sheets); break;
+        case DocumentKind::Docx: renderer.render_sections(document.sections); break;
+        case DocumentKind::Pptx: renderer.render_slides(document.slides); break;
+        case DocumentKind::Pdf: renderer.render_pages(document.pdf); break;
+    }
+    return out;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,164 @@
+// Number-format classification, fixed-point writing and serial dates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "xlsx/number_format.hpp"
+
+namespace quorvane {
+namespace {
+
+using Kind = NumberFormat::Kind;
+
+struct BuiltinCase {
+    std::uint32_t id;
+    NumberFormat expected;
+};
+
+TEST(NumberFormat, BuiltinIdsClassifyAsTheirCodes) {
+    const BuiltinCase cases[] = {
+        {0, NumberFormat::general()},          {1, NumberFormat::number(false, 0)},
+        {2, NumberFormat::number(false, 2)},   {3, NumberFormat::number(true, 0)},
+        {4, NumberFormat::number(true, 2)},    {9, NumberFormat::percent(0)},
+        {10, NumberFormat::percent(2)},        {11, NumberFormat::number(false, 2)},
+        {12, NumberFormat::number(false, 0)},  {13, NumberFormat::number(false, 0)},
+        {14, NumberFormat::date(false, false)}, {17, NumberFormat::date(false, false)},
+        {18, NumberFormat::date(true, false)}, {19, NumberFormat::date(true, true)},
+        {20, NumberFormat::date(true, false)}, {21, NumberFormat::date(true, true)},
+        {22, NumberFormat::date(true, false)}, {45, NumberFormat::date(false, true)},
+        {46, NumberFormat::date(false, true)}, {47, NumberFormat::date(false, true)},
+        {49, NumberFormat::general()},         {5, NumberFormat::general()},
+        {30, NumberFormat::general()},         {48, NumberFormat::general()},
+    };
+    const NumberFormatCodes none;
+    for (const auto& c : cases) {
+        EXPECT_EQ(classify_number_format(none, c.id), c.expected) << "id " << c.id;
+    }
+}
+
+struct CodeCase {
+    std::uint32_t id;
+    const char* code;
+    NumberFormat expected;
+};
+
+TEST(NumberFormat, CustomCodes) {
+    const CodeCase cases[] = {
+        {14, "0.00", NumberFormat::date(false, false)},  // the id decides
+        {164, "d-mmm", NumberFormat::general()},          // no date token
+        {165, "0 h", NumberFormat::date(true, false)},
+        {166, "#,##0 \"h\"", NumberFormat::number(true, 0)},  // quoted text is stripped
+        {167, "0.00%", NumberFormat::percent(2)},
+        {168, "[$\xE2\x82\xAC-407]#,##0.00", NumberFormat::currency(true, 2, "\xE2\x82\xAC")},
+        {169, "#,##0.0#;(#,##0.0#)", NumberFormat::number(true, 2)},
+        {170, "\"$\"#,##0", NumberFormat::currency(true, 0, "$")},
+        {171, "[$-409]#,##0.00", NumberFormat::currency(true, 2, "$")},  // no symbol named
+        {172, "yyyy-mm-dd hh:mm:ss", NumberFormat::date(true, true)},
+        {173, "[Red]0.000", NumberFormat::number(false, 3)},
+        {174, "dd/mm/yyyy;@", NumberFormat::date(false, false)},
+        {175, "mm/dd AM/PM", NumberFormat::date(true, false)},
+        {176, "0.", NumberFormat::number(false, 0)},
+        {177, "@", NumberFormat::general()},
+        {178, "0.0000000000000000000000000000000000000000", NumberFormat::number(false, 30)},
+        {179, "\\h0", NumberFormat::number(false, 0)},  // an escaped letter is a literal
+    };
+    for (const auto& c : cases) {
+        NumberFormatCodes codes{{c.id, c.code}};
+        EXPECT_EQ(classify_number_format(codes, c.id), c.expected) << c.code;
+    }
+}
+
+TEST(NumberFormat, StripFormatLiterals) {
+    EXPECT_EQ(strip_format_literals("[$-409]h:mm"), "h:mm");
+    EXPECT_EQ(strip_format_literals("0\"x[y]\"0"), "00");
+    EXPECT_EQ(strip_format_literals("a]b"), "a]b");  // a stray "]" outside brackets stays
+    EXPECT_EQ(strip_format_literals("[[h]]s"), "s");
+    EXPECT_EQ(strip_format_literals("0\\"), "0");    // a trailing backslash goes
+}
+
+TEST(NumberFormat, CountFormatDecimals) {
+    EXPECT_EQ(count_format_decimals("0.00"), 2u);
+    EXPECT_EQ(count_format_decimals("#,##0.0#;(#,##0.000)"), 2u);
+    EXPECT_EQ(count_format_decimals("\".\"00"), 0u);  // a quoted point is no point
+    EXPECT_EQ(count_format_decimals("0"), 0u);
+}
+
+struct FixedCase {
+    double value;
+    std::uint64_t decimals;
+    bool thousands;
+    const char* expected;
+};
+
+TEST(FormatFixed, Cases) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const FixedCase cases[] = {
+        {1234567.891, 2, true, "1,234,567.89"},
+        {-0.001, 2, false, "0.00"},
+        {-0.004, 2, false, "0.00"},
+        {-0.004, 3, false, "-0.004"},
+        {-0.0004, 3, false, "-0.000"},
+        {-0.0, 0, false, "0"},
+        {-5, 0, false, "-5"},
+        {999.5, 0, false, "1000"},
+        {2.5, 0, false, "2"},
+        {0.125, 2, false, "0.12"},
+        {0.375, 2, false, "0.38"},
+        {-1234, 2, true, "-1,234.00"},
+        {123, 0, true, "123"},
+        {123456, 1, true, "123,456.0"},
+        {1e20, 0, true, "100,000,000,000,000,000,000"},
+        {inf, 2, true, "inf"},
+        {-inf, 2, false, "-inf"},
+        {std::nan(""), 2, false, "NaN"},
+        {0.1, 40, false, "0.100000000000000005551115123126"},  // capped at 30 decimals
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_fixed(c.value, c.decimals, c.thousands), c.expected)
+            << c.value << " " << c.decimals;
+    }
+}
+
+TEST(FormatFixed, GroupThousands) {
+    EXPECT_EQ(group_thousands("1234567"), "1,234,567");
+    EXPECT_EQ(group_thousands("123"), "123");
+    EXPECT_EQ(group_thousands("123456"), "123,456");
+    EXPECT_EQ(group_thousands(""), "");
+}
+
+struct DateCase {
+    double serial;
+    bool date1904;
+    bool has_time;
+    bool has_seconds;
+    const char* expected;
+};
+
+TEST(SerialDate, BothSystems) {
+    const DateCase cases[] = {
+        {45292, false, false, false, "2024-01-01"},
+        {45292.75, false, true, false, "2024-01-01 18:00"},
+        {45292.5, false, true, true, "2024-01-01 12:00:00"},
+        {45292.5, false, false, true, "2024-01-01"},  // seconds without time add nothing
+        {0, true, false, false, "1904-01-01"},
+        {1, false, false, false, "1899-12-31"},
+        {60, false, false, false, "1900-02-28"},
+        {61, false, false, false, "1900-03-01"},
+        {43830, true, false, false, "2024-01-01"},
+        {45292.999999, false, true, false, "2024-01-02 00:00"},  // rounds to the next day
+        {45292.00390625, false, true, true, "2024-01-01 00:05:38"},  // 337.5 s: halves away from zero
+        {-1.25, false, true, true, "1899-12-28 18:00:00"},
+        {2958465, false, false, false, "9999-12-31"},
+        {std::nan(""), false, true, true, "1899-12-30 00:00:00"},
+        {1e300, false, false, false, "25252734927768454-07-25"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        append_serial_date(out, c.serial, c.date1904, c.has_time, c.has_seconds);
+        EXPECT_EQ(out, c.expected) << c.serial;
+    }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,73 @@
+#pragma once
+// Number formats of spreadsheet cell styles: their classification into the
+// few kinds that change how a value is shown, and the fixed-point writing of
+// numbers that the style-aware cell text relies on.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/limits.hpp"
+
+namespace quorvane {
+
+// The kind of a number format, with what writing a value needs to know.
+struct NumberFormat {
+    enum class Kind : std::uint8_t { Date, Percent, Currency, Number, General };
+    Kind kind = Kind::General;
+    bool has_time = false;      // Date
+    bool has_seconds = false;   // Date
+    bool thousands = false;     // Currency, Number
+    std::uint64_t decimals = 0; // Percent, Currency, Number
+    // Currency: the symbol written in the code ("[$€-407]" gives "€");
+    // "$" when the code names none.
+    std::string currency_symbol;
+
+    static NumberFormat general() { return {}; }
+    static NumberFormat date(bool time, bool seconds) {
+        return {Kind::Date, time, seconds, false, 0, {}};
+    }
+    static NumberFormat percent(std::uint64_t d) { return {Kind::Percent, false, false, false, d, {}}; }
+    static NumberFormat currency(bool t, std::uint64_t d, std::string symbol = "$") {
+        return {Kind::Currency, false, false, t, d, std::move(symbol)};
+    }
+    static NumberFormat number(bool t, std::uint64_t d) { return {Kind::Number, false, false, t, d, {}}; }
+    bool operator==(const NumberFormat&) const = default;
+};
+
+// The custom number formats of a workbook: numFmtId to formatCode.
+using NumberFormatCodes = std::unordered_map<std::uint32_t, std::string>;
+
+// The most decimals a format may ask for; more are written as this many.
+inline constexpr std::uint64_t kMaxFormatDecimals = limits::number_format_decimals;
+
+// The code of a built-in number format id, or empty when the id has none.
+std::string_view builtin_format_code(std::uint32_t id);
+
+// Classifies the format of `id`: a custom code overrides the built-in one.
+NumberFormat classify_number_format(const NumberFormatCodes& codes, std::uint32_t id);
+// Classifies a format code directly (the id still decides the built-in dates).
+NumberFormat classify_format_code(std::uint32_t id, std::string_view code);
+
+// Drops quoted text, bracketed sections and backslash escapes from a code.
+std::string strip_format_literals(std::string_view code);
+// Digit placeholders ("0" or "#") right after the first "." of the first section.
+std::uint64_t count_format_decimals(std::string_view code);
+// True when a lower-cased code holds an hour token.
+bool has_hour_token(std::string_view lowered_code);
+// The currency symbol a code names in a "[$sym-locale]" section, or "$".
+std::string currency_symbol_of(std::string_view code);
+
+// "1234567" -> "1,234,567"; texts of three characters or less are unchanged.
+std::string group_thousands(std::string_view digits);
+// Appends `value` in plain decimal notation with exactly `decimals` digits
+// after the point (correctly rounded, ties to even), optionally grouped.
+void append_fixed(std::string& out, double value, std::uint64_t decimals, bool thousands);
+std::string format_fixed(double value, std::uint64_t decimals, bool thousands);
+
+// Appends the date (and time) text of a serial day number: "2024-01-01",
+// "2024-01-01 18:00" or "2024-01-01 18:00:05".
+void append_serial_date(std::string& out, double serial, bool date1904, bool has_time,
+                        bool has_seconds);
+
+}  // namespace quorvane

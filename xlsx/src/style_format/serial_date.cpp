@@ -1,0 +1,110 @@
+// Date and time texts of spreadsheet serial day numbers in the 1900 and 1904
+// date systems.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "xlsx/number_format.hpp"
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+// Serial day numbers of 1970-01-01 in the two date systems.
+constexpr std::int64_t kEpoch1900 = 25569;
+constexpr std::int64_t kEpoch1904 = 24107;
+
+// Conversion to a 64-bit integer that saturates; not-a-number gives 0.
+std::int64_t saturate_to_int64(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+    if (value <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+struct CivilDate {
+    __int128 year;
+    unsigned month;
+    unsigned day;
+};
+
+// Days after 1970-01-01 to the proleptic Gregorian calendar (the era-based
+// algorithm), in 128-bit arithmetic so that no 64-bit day count overflows.
+CivilDate civil_from_days(__int128 days) {
+    days += 719468;
+    const __int128 era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto day_of_era = static_cast<std::int64_t>(days - era * 146097);
+    const std::int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
+    const auto day = static_cast<unsigned>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
+    const auto month = static_cast<unsigned>(shifted_month < 10 ? shifted_month + 3
+                                                                 : shifted_month - 9);
+    const __int128 year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    return {year, month, day};
+}
+
+void append_two_digits(std::string& out, std::int64_t value) {
+    out.push_back(static_cast<char>('0' + value / 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+}
+
+// The year with at least four digits, a "-" before a negative one.
+void append_year(std::string& out, __int128 year) {
+    if (year < 0) {
+        out.push_back('-');
+        year = -year;
+    }
+    char digits[48];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + static_cast<int>(year % 10));
+        year /= 10;
+    } while (year > 0);
+    for (int pad = count; pad < 4; ++pad) out.push_back('0');
+    while (count > 0) out.push_back(digits[--count]);
+}
+
+}  // namespace
+
+void append_serial_date(std::string& out, double serial, bool date1904, bool has_time,
+                        bool has_seconds) {
+    std::int64_t days = saturate_to_int64(std::floor(serial));
+    std::int64_t secs = saturate_to_int64(
+        std::round((serial - static_cast<double>(days)) * static_cast<double>(kSecondsPerDay)));
+    if (secs >= kSecondsPerDay) {
+        days = saturating_add(days, 1);
+        secs = 0;
+    }
+    if (secs < 0) secs = 0;
+    const __int128 since_epoch =
+        static_cast<__int128>(days) - (date1904 ? kEpoch1904 : kEpoch1900);
+    const CivilDate date = civil_from_days(since_epoch);
+    append_year(out, date.year);
+    out.push_back('-');
+    append_two_digits(out, date.month);
+    out.push_back('-');
+    append_two_digits(out, date.day);
+    if (!has_time) return;
+    out.push_back(' ');
+    append_two_digits(out, secs / 3600);
+    out.push_back(':');
+    append_two_digits(out, (secs % 3600) / 60);
+    if (!has_seconds) return;
+    out.push_back(':');
+    append_two_digits(out, secs % 60);
+}
+
+}  // namespace quorvane
