@@ -2,7 +2,7 @@
 and well-formed packages, and peers (python-docx, openpyxl, python-pptx)
 reading back what was written."""
 import io
-import math
+import pathlib
 import re
 
 import docx
@@ -12,6 +12,8 @@ import pytest
 
 from fixtures.markdown_samples import DOCX_MD, HOSTILE_SAMPLES, PPTX_MD, SAMPLES, XLSX_MD
 from fixtures.office_packages import check_package, parts, relationships
+
+CORPUS_DIR = pathlib.Path(__file__).resolve().parents[2].parent / "shared" / "corpus"
 
 
 
@@ -271,3 +273,22 @@ def test_control_characters_are_dropped_and_packages_open(qv, fmt):
     else:
         presentation = pptx.Presentation(io.BytesIO(package))
         assert presentation.slides[0].shapes.title.text == "abcd"
+
+
+# ------------------------------------------------------- foreign Markdown
+
+
+FOREIGN_MARKDOWN = sorted((CORPUS_DIR).glob("*/groundtruth/*.md"))
+FOREIGN_HEADINGS = {"docx": "## Section: ", "xlsx": "## Sheet: ", "pptx": "## Slide 1 - ", "pdf": "## Page: 1\n"}
+
+
+@pytest.mark.parametrize("kind", ["docx", "xlsx", "pptx", "pdf"])
+def test_foreign_markdown_gives_well_formed_packages(qv, kind):
+    # Markdown of other tools read as each kind: lines of unknown forms are
+    # paragraphs or dropped, and every package stays well-formed.
+    assert FOREIGN_MARKDOWN
+    for path in FOREIGN_MARKDOWN:
+        text = re.sub(r"(?m)^#{1,6} ", FOREIGN_HEADINGS[kind], path.read_text(encoding="utf-8", errors="replace"))
+        markdown = f"<!-- quorvane: kind={kind} -->\n" + text
+        for fmt in ("docx", "xlsx", "pptx"):
+            check_package(create(qv, markdown, fmt))
