@@ -5,7 +5,7 @@ BUILD_DIR ?= build/dev
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup build test test-asan convert clean check-office
+.PHONY: setup build test test-asan convert clean check-office bench
 
 setup:
 	@bash scripts/setup.sh
@@ -47,6 +47,16 @@ convert: build
 check-office: build
 	@bash scripts/install_libreoffice.sh
 	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) scripts/check_office.py
+
+# Every office benchmark against its peers, written to bench/RESULTS.md. The
+# peers live in bench/.venv, created here; the module is the release build.
+BENCH_VENV = bench/.venv
+BENCH_PEERS = python-calamine openpyxl python-docx python-pptx "markitdown[docx,pptx,xlsx]"
+
+bench: build
+	@test -x $(BENCH_VENV)/bin/python || $(PYTHON) -m venv $(BENCH_VENV)
+	@$(BENCH_VENV)/bin/python -m pip install -q --disable-pip-version-check $(BENCH_PEERS)
+	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(BENCH_VENV)/bin/python bench/run.py
 
 clean:
 	rm -rf build
