@@ -134,6 +134,7 @@ void write_content_shape(std::string& out, std::uint32_t shape_id, std::string_v
            R"(<p:spPr><a:xfrm><a:off x="457200" y="1600200"/><a:ext cx="8229600" cy="4525963"/></a:xfrm></p:spPr>)"
            R"(<p:txBody><a:bodyPr/><a:lstStyle/>)";
     out += paragraphs;
+    if (paragraphs.empty()) out += "<a:p/>";  // a text body holds at least one paragraph
     out += "</p:txBody></p:sp>";
 }
 

@@ -2,7 +2,7 @@
 and well-formed packages, and peers (python-docx, openpyxl, python-pptx)
 reading back what was written."""
 import io
-import math
+import pathlib
 import re
 
 import docx
@@ -10,79 +10,11 @@ import openpyxl
 import pptx
 import pytest
 
+from fixtures.markdown_samples import DOCX_MD, HOSTILE_SAMPLES, PPTX_MD, SAMPLES, XLSX_MD
 from fixtures.office_packages import check_package, parts, relationships
 
-DOCX_MD = """<!-- quorvane: kind=docx profile=compact first_row_as_header=true formulas=true headers_footers=true properties=false -->
+CORPUS_DIR = pathlib.Path(__file__).resolve().parents[2].parent / "shared" / "corpus"
 
-## Section: header1
-
-Header text
-
-## Section: body
-
-Intro & <more>
-See [docs](guide.md) and <https://example.org/a?b=1&c=2>
-### Sales
-| Name | Qty |
-| --- | --- |
-| Pens | 3 |
-| [site](#top) | a<br>b |
-| wide | row | extra |
-
----
-
-### Comments
-[^c1|Ann]: Check "this"
-[^c2]: Second
-"""
-
-XLSX_MD = """<!-- quorvane: kind=xlsx profile=compact first_row_as_header=true formulas=true headers_footers=true properties=false -->
-
-## Sheet: Data
-
-| Name | Qty | Price |
-| --- | --- | --- |
-| pen | 3 | 0.5 |
-| 007 | -01 | 1e3 |
-| a<br>b | +007 | .5 |
-
-| second | table |
-| --- | --- |
-
-C2=`=B2/6`
-B5=`=SUM(B2:B4)`
-
-## Sheet: Other
-
-| pen | total |
-| --- | --- |
-"""
-
-PPTX_MD = """<!-- quorvane: kind=pptx profile=compact first_row_as_header=false formulas=true headers_footers=true properties=false -->
-
-## Slide 1 - Plan
-
-Plan
-Step 1 with [link](https://example.org/one)
-| Name | Qty |
-| --- | --- |
-| Pens | 3 |
-
----
-
-### Notes
-Say hi [notes link](https://example.org/n)
-### Comments
-[^c1|Bo]: ok
-
-## Slide 2
-
-End <https://example.org/two>
-
-## Slide 3 - Empty
-"""
-
-SAMPLES = {"docx": DOCX_MD, "xlsx": XLSX_MD, "pptx": PPTX_MD}
 
 
 def create(qv, markdown, fmt):
@@ -327,24 +259,36 @@ def test_pptx_title_paragraph_and_content_shape_ids(qv):
 # ---------------------------------------------------------- hostile content
 
 
-CONTROL = "a\x01b\x0bc\x1fd\ufffe"
-
-
 @pytest.mark.parametrize("fmt", ["docx", "xlsx", "pptx"])
 def test_control_characters_are_dropped_and_packages_open(qv, fmt):
-    md = {
-        "docx": f"## Section: body\n\n{CONTROL} [{CONTROL}](http://x/{CONTROL})\n| {CONTROL} |\n\n### Comments\n[^1|{CONTROL}]: {CONTROL}\n",
-        "xlsx": f"## Sheet: {CONTROL}\n\n| {CONTROL} | 1 |\n\nA1=`={CONTROL}`\n",
-        "pptx": f"## Slide 1 - {CONTROL}\n\n{CONTROL} <http://x/{CONTROL}>\n### Notes\n{CONTROL}\n",
-    }[fmt]
-    package = create(qv, md, fmt)
+    package = create(qv, HOSTILE_SAMPLES[fmt], fmt)
     check_package(package)
     if fmt == "docx":
         document = docx.Document(io.BytesIO(package))
         assert document.paragraphs[0].text.startswith("abcd")
     elif fmt == "xlsx":
         workbook = openpyxl.load_workbook(io.BytesIO(package))
-        assert workbook.sheetnames == ["abcd"]
+        assert workbook.sheetnames == ["abcd", "a_b_", "A_B_ (2)", "Sheet4"]
+        assert [c.value for c in workbook["abcd"][1]] == ["=abcd", 1, "nan", "inf", "1e999"]
     else:
         presentation = pptx.Presentation(io.BytesIO(package))
         assert presentation.slides[0].shapes.title.text == "abcd"
+
+
+# ------------------------------------------------------- foreign Markdown
+
+
+FOREIGN_MARKDOWN = sorted((CORPUS_DIR).glob("*/groundtruth/*.md"))
+FOREIGN_HEADINGS = {"docx": "## Section: ", "xlsx": "## Sheet: ", "pptx": "## Slide 1 - ", "pdf": "## Page: 1\n"}
+
+
+@pytest.mark.parametrize("kind", ["docx", "xlsx", "pptx", "pdf"])
+def test_foreign_markdown_gives_well_formed_packages(qv, kind):
+    # Markdown of other tools read as each kind: lines of unknown forms are
+    # paragraphs or dropped, and every package stays well-formed.
+    assert FOREIGN_MARKDOWN
+    for path in FOREIGN_MARKDOWN:
+        text = re.sub(r"(?m)^#{1,6} ", FOREIGN_HEADINGS[kind], path.read_text(encoding="utf-8", errors="replace"))
+        markdown = f"<!-- quorvane: kind={kind} -->\n" + text
+        for fmt in ("docx", "xlsx", "pptx"):
+            check_package(create(qv, markdown, fmt))
