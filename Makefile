@@ -5,7 +5,7 @@ BUILD_DIR ?= build/dev
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup build test test-cpp test-python convert clean
+.PHONY: setup build test test-asan convert clean
 
 setup:
 	@bash scripts/setup.sh
@@ -17,6 +17,26 @@ build: setup
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) -m pytest -q tests/python
+
+# The whole suite on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The interpreter itself is not instrumented, so the sanitizer runtime is
+# preloaded; leaks are reported for our own code through the suppressions file
+# (the interpreter's own allocations at exit are not ours to report).
+ASAN_DIR ?= build/asan
+PYTHON_EXE = $(shell $(PYTHON) -c 'import sys; print(sys.executable)')
+ASAN_LIB = $(shell $(CXX) -print-file-name=libasan.so)
+UBSAN_LIB = $(shell $(CXX) -print-file-name=libubsan.so)
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_odr_violation=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+test-asan: setup
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON \
+		-DPython_EXECUTABLE=$$(command -v $(PYTHON)) >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	@cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	@$(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_odr_violation=0:malloc_context_size=3 LD_PRELOAD="$(ASAN_LIB) $(UBSAN_LIB)" PYTHONMALLOC=malloc \
+		PYTHONPATH=$(CURDIR)/$(ASAN_DIR)/python $(PYTHON_EXE) -m pytest -q -p no:cacheprovider tests/python
 
 convert: build
 	@test -n "$(FILE)" || (echo "usage: make convert FILE=path/to/document" >&2; exit 2)

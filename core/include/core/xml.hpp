@@ -188,6 +188,10 @@ inline bool needs_unescape(std::string_view raw) { return raw.find('&') != std::
 std::string utf8_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 
+// An attribute value unescaped; when it cannot be unescaped, the raw value
+// with invalid UTF-8 replaced by U+FFFD.
+std::string decode_attribute_value(std::string_view raw);
+
 // The value of the first attribute with this local name, unescaped; when it
 // cannot be unescaped, the raw value with invalid UTF-8 replaced by U+FFFD.
 // Absent when the tag has no such attribute.

@@ -119,13 +119,17 @@ std::optional<std::string_view> Event::raw_attribute_qualified(std::string_view 
     return std::nullopt;
 }
 
+std::string decode_attribute_value(std::string_view raw) {
+    if (is_valid_utf8(raw)) {
+        if (auto value = unescape(raw)) return std::move(*value);
+    }
+    return utf8_lossy(raw);
+}
+
 std::optional<std::string> attribute_by_local_name(const Event& tag, std::string_view local) {
     std::optional<std::string_view> raw = tag.raw_attribute(local);
     if (!raw) return std::nullopt;
-    if (is_valid_utf8(*raw)) {
-        if (auto value = unescape(*raw)) return std::move(*value);
-    }
-    return utf8_lossy(*raw);
+    return decode_attribute_value(*raw);
 }
 
 }  // namespace quorvane::xml

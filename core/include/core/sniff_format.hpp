@@ -1,0 +1,23 @@
+#pragma once
+// Recognising a document's format from its content.
+#include <expected>
+#include <string>
+
+#include "core/bytes.hpp"
+#include "core/file_format.hpp"
+
+namespace quorvane {
+
+inline constexpr std::string_view kUndetectedFormatMessage =
+    "Could not detect format from file content (supported: .docx, .xlsx, .csv, .pptx, .pdf; csv requires explicit "
+    "format)";
+
+// Pdf when "%PDF-" ends within the first 1024 bytes, after nothing but an
+// optional UTF-8 byte-order mark and blanks (space, tab, LF, FF, CR).
+// Otherwise the bytes are opened as a package: "word/document.xml" gives Docx,
+// "xl/workbook.xml" Xlsx, "ppt/presentation.xml" Pptx, in this order. Never
+// Csv. The error is the final text: the package layer's text when the bytes
+// do not open as a package, or kUndetectedFormatMessage.
+std::expected<FileFormat, std::string> sniff_format(Bytes content);
+
+}  // namespace quorvane
