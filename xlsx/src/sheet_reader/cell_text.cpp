@@ -29,13 +29,69 @@ std::uint64_t saturating_increment(std::uint64_t value) {
     return value == std::numeric_limits<std::uint64_t>::max() ? value : value + 1;
 }
 
-// The attribute's value, unescaped when it holds a reference (into `scratch`).
-std::optional<std::string_view> attribute_value(const xml::Attribute& attribute, std::string& scratch) {
-    if (!xml::needs_unescape(attribute.raw_value)) return attribute.raw_value;
+// The attribute's value, unescaped when it holds a reference (into
+// `scratch`); raw when unescaping fails.
+std::string_view attribute_value(std::string_view raw, std::string& scratch) {
+    if (!xml::needs_unescape(raw)) return raw;
     scratch.clear();
-    if (xml::append_unescaped(attribute.raw_value, scratch)) return std::string_view(scratch);
-    scratch = xml::utf8_lossy(attribute.raw_value);
-    return std::string_view(scratch);
+    if (xml::append_unescaped(raw, scratch)) return scratch;
+    scratch = xml::utf8_lossy(raw);
+    return scratch;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_quote(char c) { return c == '"' || c == '\''; }
+
+// The letter of a one-letter local name ("r", "x:r"), or 0.
+char one_letter_local_name(std::string_view name) {
+    const std::size_t size = name.size();
+    if (size == 1) return name[0];
+    if (size >= 2 && (name[size - 2] == ':' || name[size - 2] == '}')) {
+        // "a:r" has the local name "r"; a "}" counts only without any ":".
+        if (name[size - 2] == '}' && name.find(':') != std::string_view::npos) return 0;
+        return name[size - 1];
+    }
+    return 0;
+}
+
+// Calls visit(name, raw value) for every well-formed attribute of a start
+// tag's attribute text, in order, until visit returns false. Malformed
+// attributes are skipped as the tokenizer's own iteration skips them.
+template <class Visit>
+void for_each_attribute(std::string_view text, Visit&& visit) {
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    while (i < size) {
+        while (i < size && is_space(text[i])) ++i;
+        if (i == size) return;
+        const std::size_t name_begin = i;
+        while (i < size && !is_space(text[i]) && text[i] != '=' && !is_quote(text[i])) ++i;
+        if (i == name_begin) {  // a stray quoted run or byte
+            if (is_quote(text[i])) {
+                const std::size_t close = text.find(text[i], i + 1);
+                i = close == std::string_view::npos ? size : close + 1;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        const std::string_view name = text.substr(name_begin, i - name_begin);
+        std::size_t j = i;
+        while (j < size && is_space(text[j])) ++j;
+        if (j >= size || text[j] != '=') continue;  // a name without a value
+        ++j;
+        while (j < size && is_space(text[j])) ++j;
+        if (j >= size) return;
+        if (!is_quote(text[j])) {  // an unquoted value is dropped up to the next space
+            while (j < size && !is_space(text[j])) ++j;
+            i = j;
+            continue;
+        }
+        const std::size_t close = text.find(text[j], j + 1);
+        if (close == std::string_view::npos) return;
+        if (!visit(name, text.substr(j + 1, close - j - 1))) return;
+        i = close + 1;
+    }
 }
 
 struct Reference {
@@ -102,14 +158,14 @@ std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text) {
 }
 
 std::optional<std::uint64_t> parse_row_number(const xml::Event& element, char letter) {
+    std::optional<std::uint64_t> number;
     std::string scratch;
-    for (const xml::Attribute& attribute : element.attributes()) {
-        const std::string_view local = attribute.local_name();
-        if (local.size() != 1 || local[0] != letter) continue;
-        auto value = attribute_value(attribute, scratch);
-        return value ? parse_unsigned_decimal(*value) : std::nullopt;
-    }
-    return std::nullopt;
+    for_each_attribute(element.attribute_text, [&](std::string_view name, std::string_view raw) {
+        if (one_letter_local_name(name) != letter) return true;
+        number = parse_unsigned_decimal(attribute_value(raw, scratch));
+        return false;
+    });
+    return number;
 }
 
 CellAttributes read_cell_attributes(const xml::Event& element, std::uint64_t default_row,
@@ -117,23 +173,23 @@ CellAttributes read_cell_attributes(const xml::Event& element, std::uint64_t def
     CellAttributes cell{default_row, default_column, std::nullopt, CellType::None};
     bool seen_r = false, seen_s = false, seen_t = false;
     std::string scratch;
-    for (const xml::Attribute& attribute : element.attributes()) {
-        const std::string_view local = attribute.local_name();
-        if (local.size() != 1) continue;
-        if (local[0] == 'r' && !seen_r) {
+    for_each_attribute(element.attribute_text, [&](std::string_view name, std::string_view raw) {
+        const char letter = one_letter_local_name(name);
+        if (letter == 'r' && !seen_r) {
             seen_r = true;
-            if (auto reference = parse_reference(*attribute_value(attribute, scratch))) {
+            if (auto reference = parse_reference(attribute_value(raw, scratch))) {
                 cell.row = reference->row;
                 cell.column = reference->column;
             }
-        } else if (local[0] == 's' && !seen_s) {
+        } else if (letter == 's' && !seen_s) {
             seen_s = true;
-            cell.style = parse_unsigned_decimal(*attribute_value(attribute, scratch));
-        } else if (local[0] == 't' && !seen_t) {
+            cell.style = parse_unsigned_decimal(attribute_value(raw, scratch));
+        } else if (letter == 't' && !seen_t) {
             seen_t = true;
-            cell.type = cell_type_of(*attribute_value(attribute, scratch));
+            cell.type = cell_type_of(attribute_value(raw, scratch));
         }
-    }
+        return !(seen_r && seen_s && seen_t);
+    });
     return cell;
 }
 

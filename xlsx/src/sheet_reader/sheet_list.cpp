@@ -22,16 +22,28 @@ std::expected<std::optional<std::string>, OoxmlError> workbook_text(Package& pac
     return std::move(*text);
 }
 
-std::expected<std::optional<std::string>, OoxmlError> qualified_attribute(const xml::Event& element,
-                                                                          std::string_view name) {
-    auto raw = element.raw_attribute_qualified(name);
+std::expected<std::optional<std::string>, OoxmlError> unescaped(std::optional<std::string_view> raw) {
     if (!raw) return std::nullopt;
     auto value = xml::unescape(*raw);
     if (!value) return std::unexpected(OoxmlError::xml(value.error().message));
     return std::move(*value);
 }
 
-// The `sheet` elements (no prefix) that carry both a name and an r:id.
+// The relationship id of a sheet: "r:id", or the id attribute under any
+// other prefix bound to the relationships namespace.
+std::optional<std::string_view> relationship_id_attribute(const xml::Event& element) {
+    if (auto id = element.raw_attribute_qualified("r:id")) return id;
+    for (const xml::Attribute& attribute : element.attributes()) {
+        if (attribute.name.find(':') != std::string_view::npos && attribute.local_name() == "id") {
+            return attribute.raw_value;
+        }
+    }
+    return std::nullopt;
+}
+
+// The `sheet` elements that carry both a name and a relationship id. The
+// element is recognised by its local name: workbooks written with a prefix
+// for the main namespace ("x:sheet") are as valid as those without one.
 std::expected<std::vector<NamedSheet>, OoxmlError> parse_sheet_elements(std::string_view text) {
     std::vector<NamedSheet> sheets;
     xml::Tokenizer tokens(text);
@@ -39,10 +51,10 @@ std::expected<std::vector<NamedSheet>, OoxmlError> parse_sheet_elements(std::str
         auto event = tokens.next();
         if (!event) return std::unexpected(OoxmlError::xml(event.error().message));
         if (event->kind == EventKind::EndOfInput) return sheets;
-        if (event->kind != EventKind::StartTag || event->name != "sheet") continue;
-        auto name = qualified_attribute(*event, "name");
+        if (event->kind != EventKind::StartTag || !event->is("sheet")) continue;
+        auto name = unescaped(event->raw_attribute_qualified("name"));
         if (!name) return std::unexpected(std::move(name.error()));
-        auto id = qualified_attribute(*event, "r:id");
+        auto id = unescaped(relationship_id_attribute(*event));
         if (!id) return std::unexpected(std::move(id.error()));
         if (*name && *id) sheets.push_back({std::move(**name), std::move(**id)});
     }

@@ -10,7 +10,8 @@ std::expected<PropertyMap, OoxmlError> read_flat_properties(Package& package, st
     PropertyMap properties;
     if (!*text) return properties;
     xml::Tokenizer tokens(**text, {.trim_text = true});
-    std::optional<std::string_view> current;
+    std::string_view current;
+    bool has_current = false;
     for (;;) {
         auto event = tokens.next();
         if (!event) return std::unexpected(OoxmlError::xml(event.error().message));
@@ -18,14 +19,17 @@ std::expected<PropertyMap, OoxmlError> read_flat_properties(Package& package, st
             case xml::EventKind::EndOfInput: return properties;
             case xml::EventKind::StartTag:
                 // An empty element neither names nor clears the current element.
-                if (!event->self_closing) current = event->name;
+                if (!event->self_closing) {
+                    current = event->name;
+                    has_current = true;
+                }
                 break;
-            case xml::EventKind::EndTag: current.reset(); break;
+            case xml::EventKind::EndTag: has_current = false; break;
             case xml::EventKind::Text: {
-                if (!current) break;
+                if (!has_current) break;
                 auto value = xml::unescape(event->text);
                 if (!value) return std::unexpected(OoxmlError::xml(value.error().message));
-                properties.insert_or_assign(std::string(*current), std::move(*value));
+                properties.insert_or_assign(std::string(current), std::move(*value));
                 break;
             }
             case xml::EventKind::CData: break;
