@@ -5,7 +5,7 @@ BUILD_DIR ?= build/dev
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup build test test-asan convert clean
+.PHONY: setup build test test-asan convert clean check-office
 
 setup:
 	@bash scripts/setup.sh
@@ -41,6 +41,12 @@ test-asan: setup
 convert: build
 	@test -n "$(FILE)" || (echo "usage: make convert FILE=path/to/document" >&2; exit 2)
 	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) -c 'import sys, _quorvane; sys.stdout.write(_quorvane.markdown_from_bytes(open(sys.argv[1], "rb").read()))' "$(FILE)"
+
+# Opens every package made from Markdown in LibreOffice (installed when
+# missing). Slow; not part of `make test`.
+check-office: build
+	@bash scripts/install_libreoffice.sh
+	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) scripts/check_office.py
 
 clean:
 	rm -rf build

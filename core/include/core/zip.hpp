@@ -62,7 +62,7 @@ struct Entry {
     std::string_view name;  // as stored, into the archive bytes
     std::uint64_t compressed_size = 0;
     std::uint64_t uncompressed_size = 0;  // declared
-    std::uint64_t local_header_offset = 0;
+    std::uint64_t local_header_offset = 0;  // position in the reader's buffer
     std::uint32_t crc32 = 0;
     std::uint16_t method = 0;
     std::uint16_t flags = 0;

@@ -36,6 +36,7 @@ struct Directory {
     std::uint64_t size = 0;
     std::uint64_t offset = 0;
     std::uint64_t end_record_position = 0;
+    std::uint64_t shift = 0;  // bytes in front of the archive proper
 };
 
 std::optional<std::size_t> find_end_record(Bytes archive) {
@@ -81,8 +82,10 @@ std::expected<Directory, ZipError> read_directory_location(Bytes archive) {
     if (dir.entries > 0 && dir.offset + 4 <= archive.size() && read_u32(archive.data() + dir.offset) != kCentralHeader &&
         dir.offset + dir.size < *end_position) {
         const std::uint64_t shift = *end_position - dir.size - dir.offset;
-        if (dir.offset + shift + 4 <= archive.size() && read_u32(archive.data() + dir.offset + shift) == kCentralHeader)
+        if (dir.offset + shift + 4 <= archive.size() && read_u32(archive.data() + dir.offset + shift) == kCentralHeader) {
             dir.offset += shift;
+            dir.shift = shift;
+        }
     }
     return dir;
 }
@@ -164,6 +167,7 @@ std::expected<Reader, ZipError> Reader::open(Bytes archive) {
     for (std::uint64_t i = 0; i < dir->entries; ++i) {
         auto entry = read_central_header(archive, position, directory_end);
         if (!entry) return std::unexpected(entry.error());
+        if (entry->local_header_offset <= UINT64_MAX - dir->shift) entry->local_header_offset += dir->shift;
         reader.entries_.push_back(*entry);
     }
     reader.sorted_.resize(reader.entries_.size());

@@ -1,16 +1,79 @@
-// Body of the module function `extract_ir_json`.
+// Body of the module function `extract_ir_json`: the format is chosen (by
+// name, or from the content) while the interpreter lock is held; the reading
+// and writing run without it.
+#include <string_view>
+
 #include "binding/conversions.hpp"
 #include "binding/interpreter_lock.hpp"
 #include "bodies/bodies.hpp"
+#include "core/file_format.hpp"
+#include "core/sniff_format.hpp"
+#include "docx/docx_reader.hpp"
+#include "pptx/pptx_reader.hpp"
 
 namespace quorvane::py {
+namespace {
+
+// The JSON text of the document, or the text of the reader's error.
+using IrJson = std::expected<std::string, std::string>;
+
+IrJson docx_ir_json(Bytes content) {
+    auto json = docx_to_ir_json(content);
+    if (!json) return std::unexpected(document_error_text(json.error()));
+    return std::move(*json);
+}
+
+IrJson pptx_ir_json(Bytes content) {
+    auto json = pptx_to_ir_json(content);
+    if (!json) return std::unexpected(ooxml_error_text(json.error()));
+    return std::move(*json);
+}
+
+IrJson xlsx_ir_json(Bytes) {
+    return std::unexpected(std::string("extract_ir_json is not available in this build for .xlsx"));
+}
+
+IrJson csv_ir_json(Bytes) {
+    return std::unexpected(std::string("extract_ir_json is not available in this build for .csv"));
+}
+
+IrJson pdf_ir_json(Bytes) {
+    return std::unexpected(std::string("extract_ir_json is not available in this build for .pdf"));
+}
+
+IrJson ir_json_for(FileFormat format, Bytes content) {
+    switch (format) {
+        case FileFormat::Docx: return docx_ir_json(content);
+        case FileFormat::Xlsx: return xlsx_ir_json(content);
+        case FileFormat::Csv: return csv_ir_json(content);
+        case FileFormat::Pptx: return pptx_ir_json(content);
+        case FileFormat::Pdf: return pdf_ir_json(content);
+    }
+    return std::unexpected(std::string(kUnknownFormatNameMessage));
+}
+
+// By the caller's name when one is given, otherwise from the content.
+std::expected<FileFormat, std::string> choose_format(const std::optional<std::string>& name, Bytes content) {
+    if (name) {
+        if (auto format = format_from_name(*name)) return *format;
+        return std::unexpected(std::string(kUnknownFormatNameMessage));
+    }
+    return sniff_format(content);
+}
+
+}  // namespace
 
 BodyResult extract_ir_json_body(const BoundArguments& args) {
     auto content = to_document("content", args.get(0));
     if (!content) return std::unexpected(content.error());
-    auto format = to_optional_text("format", args.get(1));
-    if (!format) return std::unexpected(format.error());
-    return not_available("extract_ir_json");
+    auto format_name = to_optional_text("format", args.get(1));
+    if (!format_name) return std::unexpected(format_name.error());
+    // Sniffing may open the archive; it still runs with the lock held.
+    auto format = choose_format(*format_name, Bytes(*content));
+    if (!format) return library_error_to_value_error(std::move(format.error()));
+    IrJson json = without_interpreter_lock([&] { return ir_json_for(*format, Bytes(*content)); });
+    if (!json) return library_error_to_value_error(std::move(json.error()));
+    return to_python_text(*json);
 }
 
 }  // namespace quorvane::py

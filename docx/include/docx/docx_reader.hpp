@@ -1,0 +1,21 @@
+#pragma once
+// The DOCX reader: the bytes of a WordprocessingML package to a document IR of
+// kind Docx, one section per story part (the body, each header and footer
+// part, the footnotes and the endnotes), with the comments anchored in each and
+// the core, extended and custom document properties.
+#include <expected>
+#include <string>
+
+#include "core/bytes.hpp"
+#include "core/errors.hpp"
+#include "core/ir.hpp"
+
+namespace quorvane {
+
+// The whole conversion. Any failure ends it with no partial result.
+std::expected<DocumentIr, DocumentError> extract_docx(Bytes content);
+
+// `extract_docx` written as the compact IR JSON.
+std::expected<std::string, DocumentError> docx_to_ir_json(Bytes content);
+
+}  // namespace quorvane

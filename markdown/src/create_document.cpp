@@ -1,0 +1,35 @@
+#include "markdown/create_document.hpp"
+
+#include "core/file_format.hpp"
+#include "markdown/docx_writer.hpp"
+#include "markdown/parse_markdown.hpp"
+#include "markdown/pptx_writer.hpp"
+#include "markdown/xlsx_writer.hpp"
+
+namespace quorvane {
+
+namespace {
+
+template <class Error, class TextOf>
+std::expected<ByteBuffer, std::string> with_text(std::expected<ByteBuffer, Error> result, TextOf text_of) {
+    if (!result) return std::unexpected(text_of(result.error()));
+    return std::move(*result);
+}
+
+}  // namespace
+
+std::expected<ByteBuffer, std::string> create_document_from_markdown(std::string_view markdown,
+                                                                      std::string_view format) {
+    const auto document = parse_markdown(markdown);
+    if (!document) return std::unexpected("failed to parse markdown: " + markdown_parse_error_text(document.error()));
+    switch (format_from_name(format).value_or(FileFormat::Csv)) {
+        case FileFormat::Docx: return with_text(write_docx(*document), document_error_text);
+        case FileFormat::Xlsx: return with_text(write_xlsx(*document), ooxml_error_text);
+        case FileFormat::Pptx: return with_text(write_pptx(*document), ooxml_error_text);
+        case FileFormat::Csv:
+        case FileFormat::Pdf: break;
+    }
+    return std::unexpected("format must be one of: docx, xlsx, pptx (got " + std::string(format) + ")");
+}
+
+}  // namespace quorvane

@@ -1,0 +1,14 @@
+#pragma once
+// The fixed parts of every presentation the PPTX writer makes: the slide
+// master, the blank layout, the theme and the notes master, each a constant
+// text with the namespaces in place.
+#include <string>
+
+namespace quorvane::writer {
+
+std::string slide_master_part();
+std::string slide_layout_part();
+std::string theme_part();
+std::string notes_master_part();
+
+}  // namespace quorvane::writer

@@ -1,0 +1,239 @@
+// The XLSX writer: worksheets, one shared-string table, the workbook and its
+// relationships.
+#include "markdown/xlsx_writer.hpp"
+
+#include <unordered_map>
+
+#include "writer_common.hpp"
+
+namespace quorvane {
+
+using namespace writer;
+
+namespace {
+
+constexpr std::string_view kWorksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+
+// Distinct cell texts in order of first use.
+class SharedStrings {
+public:
+    std::size_t index_of(std::string text) {
+        const auto [entry, added] = positions_.try_emplace(std::move(text), texts_.size());
+        if (added) texts_.push_back(&entry->first);
+        return entry->second;
+    }
+    std::size_t size() const { return texts_.size(); }
+    const std::string& text(std::size_t index) const { return *texts_[index]; }
+
+private:
+    std::unordered_map<std::string, std::size_t> positions_;
+    std::vector<const std::string*> texts_;  // keys of positions_, which never move
+};
+
+using FormulaMap = std::unordered_map<std::string, std::string>;
+
+struct SheetWriter {
+    std::string rows;
+    std::uint64_t row_number = 0;
+    FormulaMap formulas;
+    SharedStrings& strings;
+};
+
+std::string paragraph_text(const Paragraph& paragraph) {
+    std::string text;
+    for (const Inline& item : paragraph.inlines) {
+        if (const auto* plain = std::get_if<std::string>(&item)) {
+            text += *plain;
+        } else {
+            text += std::get<Hyperlink>(item).display;
+        }
+    }
+    return text;
+}
+
+std::string cell_text(const TableCell& cell) {
+    std::string text;
+    for (std::size_t i = 0; i < cell.content.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += paragraph_text(cell.content[i]);
+    }
+    return text;
+}
+
+void open_cell(std::string& out, std::string_view reference, std::string_view type) {
+    out += R"(<c r=")";
+    out += reference;
+    out += '"';
+    if (!type.empty()) {
+        out += R"( t=")";
+        out += type;
+        out += '"';
+    }
+}
+
+void write_formula_cell(std::string& out, std::string_view reference, std::string_view formula,
+                        const std::string& text) {
+    const bool number = xlsx_is_number_text(text);
+    open_cell(out, reference, number ? "" : "str");
+    out += "><f>";
+    if (!formula.empty() && formula.front() == '=') formula.remove_prefix(1);
+    append_text(out, formula);
+    out += "</f><v>";
+    append_text(out, text);
+    out += "</v></c>";
+}
+
+void write_cell(SheetWriter& sheet, std::size_t column, std::string text) {
+    const std::string reference = xlsx_column_letters(column) + std::to_string(sheet.row_number);
+    std::string& out = sheet.rows;
+    if (!sheet.formulas.empty()) {
+        if (const auto found = sheet.formulas.find(reference); found != sheet.formulas.end()) {
+            write_formula_cell(out, reference, found->second, text);
+            return;
+        }
+    }
+    if (text.empty()) {
+        open_cell(out, reference, "");
+        out += "/>";
+    } else if (xlsx_is_number_text(text)) {
+        open_cell(out, reference, "");
+        out += "><v>";
+        out += text;
+        out += "</v></c>";
+    } else {
+        open_cell(out, reference, "s");
+        out += "><v>";
+        append_number(out, sheet.strings.index_of(std::move(text)));
+        out += "</v></c>";
+    }
+}
+
+void open_row(SheetWriter& sheet) {
+    ++sheet.row_number;
+    sheet.rows += R"(<row r=")";
+    append_number(sheet.rows, sheet.row_number);
+    sheet.rows += R"(">)";
+}
+
+void write_table(SheetWriter& sheet, const Table& table) {
+    if (!table.headers.empty() && !table.synthetic_headers) {
+        open_row(sheet);
+        for (std::size_t column = 0; column < table.headers.size(); ++column) {
+            write_cell(sheet, column, table.headers[column]);
+        }
+        sheet.rows += "</row>";
+    }
+    for (const TableRow& row : table.rows) {
+        open_row(sheet);
+        for (std::size_t column = 0; column < row.size(); ++column) write_cell(sheet, column, cell_text(row[column]));
+        sheet.rows += "</row>";
+    }
+}
+
+std::string worksheet_part(const Sheet& sheet, SharedStrings& strings) {
+    SheetWriter writer{{}, 0, {}, strings};
+    for (const FormulaCell& formula : sheet.formulas) writer.formulas.insert_or_assign(formula.cell_ref, formula.formula);
+    for (std::size_t i = 0; i < sheet.tables.size(); ++i) {
+        if (i > 0) ++writer.row_number;  // one empty row between two tables
+        write_table(writer, sheet.tables[i]);
+    }
+    std::string out(kXmlDeclaration);
+    out += R"(<worksheet xmlns=")";
+    out += kSpreadsheetNamespace;
+    out += R"("><sheetData>)";
+    out += writer.rows;
+    out += "</sheetData></worksheet>";
+    return out;
+}
+
+std::string shared_strings_part(const SharedStrings& strings) {
+    std::string out(kXmlDeclaration);
+    out += R"(<sst xmlns=")";
+    out += kSpreadsheetNamespace;
+    out += R"(" count=")";
+    append_number(out, strings.size());
+    out += R"(" uniqueCount=")";
+    append_number(out, strings.size());
+    out += R"(">)";
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        out += "<si><t>";
+        append_text(out, strings.text(i));
+        out += "</t></si>";
+    }
+    out += "</sst>";
+    return out;
+}
+
+std::string workbook_part(const std::vector<std::string>& names) {
+    std::string out(kXmlDeclaration);
+    out += R"(<workbook xmlns=")";
+    out += kSpreadsheetNamespace;
+    out += R"(" xmlns:r=")";
+    out += kRelationshipsNamespace;
+    out += R"("><sheets>)";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        out += R"(<sheet name=")";
+        append_attr(out, names[i]);
+        out += R"(" sheetId=")";
+        append_number(out, i + 1);
+        out += R"(" r:id="rId)";
+        append_number(out, i + 1);
+        out += R"("/>)";
+    }
+    out += "</sheets></workbook>";
+    return out;
+}
+
+std::string worksheet_name(std::size_t number) { return "worksheets/sheet" + std::to_string(number) + ".xml"; }
+
+std::expected<void, OoxmlError> checked(std::expected<void, OpcError> result) {
+    if (!result) return std::unexpected(to_ooxml_error(std::move(result.error())));
+    return {};
+}
+
+// Spreadsheet applications refuse a workbook without worksheets: a document
+// without sheets gets one empty sheet.
+const std::vector<Sheet>& written_sheets(const DocumentIr& document) {
+    static const std::vector<Sheet> kOneEmptySheet = {Sheet{"Sheet1", {}, {}, {}}};
+    return document.sheets.empty() ? kOneEmptySheet : document.sheets;
+}
+
+}  // namespace
+
+std::expected<ByteBuffer, OoxmlError> write_xlsx(const DocumentIr& document) {
+    const std::vector<Sheet>& sheets = written_sheets(document);
+    PackageWriter writer = start_package();
+    writer.add_override("/xl/workbook.xml",
+                        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+    SharedStrings strings;
+    std::vector<Relationship> relationships;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const std::size_t number = i + 1;
+        const std::string part = "xl/" + worksheet_name(number);
+        writer.add_override("/" + part, kWorksheetType);
+        if (auto done = checked(writer.write_part(part, worksheet_part(sheets[i], strings))); !done) {
+            return std::unexpected(done.error());
+        }
+        relationships.push_back(
+            Relationship{relationship_id(number), relationship_type("worksheet"), worksheet_name(number), std::nullopt});
+    }
+    relationships.push_back(Relationship{relationship_id(sheets.size() + 1), relationship_type("sharedStrings"),
+                                         "sharedStrings.xml", std::nullopt});
+    writer.add_override("/xl/sharedStrings.xml",
+                        "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+    if (auto done = checked(writer.write_part("xl/sharedStrings.xml", shared_strings_part(strings))); !done) {
+        return std::unexpected(done.error());
+    }
+    if (auto done = checked(writer.write_part("xl/workbook.xml", workbook_part(xlsx_valid_sheet_names(sheets))));
+        !done) {
+        return std::unexpected(done.error());
+    }
+    if (auto done = checked(writer.write_part_relationships("xl/workbook.xml", relationships)); !done) {
+        return std::unexpected(done.error());
+    }
+    auto bytes = finish_package(std::move(writer), "xl/workbook.xml");
+    if (!bytes) return std::unexpected(to_ooxml_error(std::move(bytes.error())));
+    return std::move(*bytes);
+}
+
+}  // namespace quorvane
