@@ -7,9 +7,12 @@
 #include "binding/interpreter_lock.hpp"
 #include "bodies/bodies.hpp"
 #include "core/file_format.hpp"
+#include "core/ir_json.hpp"
 #include "core/sniff_format.hpp"
 #include "docx/docx_reader.hpp"
 #include "pptx/pptx_reader.hpp"
+#include "xlsx/csv.hpp"
+#include "xlsx/workbook.hpp"
 
 namespace quorvane::py {
 namespace {
@@ -29,12 +32,19 @@ IrJson pptx_ir_json(Bytes content) {
     return std::move(*json);
 }
 
-IrJson xlsx_ir_json(Bytes) {
-    return std::unexpected(std::string("extract_ir_json is not available in this build for .xlsx"));
+// A workbook gives its sheet names only.
+IrJson xlsx_ir_json(Bytes content) {
+    auto document = xlsx_names_only_document(content);
+    if (!document) return std::unexpected(ooxml_error_text(document.error()));
+    return ir_to_json(*document);
 }
 
-IrJson csv_ir_json(Bytes) {
-    return std::unexpected(std::string("extract_ir_json is not available in this build for .csv"));
+// CSV text is read as one sheet holding one table, as the CSV tables form
+// reads it with its defaults.
+IrJson csv_ir_json(Bytes content) {
+    auto json = csv_to_tables_ir_json(content, CsvOptions{});
+    if (!json) return std::unexpected(csv_error_text(json.error()));
+    return std::move(*json);
 }
 
 IrJson pdf_ir_json(Bytes) {
