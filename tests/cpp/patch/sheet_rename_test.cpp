@@ -43,6 +43,16 @@ TEST(SheetRename, RewritesReferencesOutsideStringsAndOtherWorkbooks) {
     }
 }
 
+TEST(SheetRename, HostileFormulasAndWorkbooksStayLinear) {
+    // Unclosed quotes and start tags in bulk: each is scanned a bounded
+    // number of times (a quadratic scan would not finish in test time).
+    const std::string quotes(400000, '\'');
+    EXPECT_EQ(rewrite_sheet_refs(quotes + "Sheet1!A1", "Sheet1", "D").count, 1u);
+    std::string tags;
+    for (int i = 0; i < 100000; ++i) tags += "<sheet name=\"a\" ";
+    EXPECT_TRUE(find_sheet_elements(tags + "/>").size() == 1);
+}
+
 PartMap workbook_parts() {
     const std::string workbook =
         "<workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"R&amp;D\" "
