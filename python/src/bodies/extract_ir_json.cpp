@@ -10,6 +10,7 @@
 #include "core/ir_json.hpp"
 #include "core/sniff_format.hpp"
 #include "docx/docx_reader.hpp"
+#include "markdown/pipeline_markdown.hpp"
 #include "pptx/pptx_reader.hpp"
 #include "xlsx/csv.hpp"
 #include "xlsx/workbook.hpp"
@@ -62,15 +63,6 @@ IrJson ir_json_for(FileFormat format, Bytes content) {
     return std::unexpected(std::string(kUnknownFormatNameMessage));
 }
 
-// By the caller's name when one is given, otherwise from the content.
-std::expected<FileFormat, std::string> choose_format(const std::optional<std::string>& name, Bytes content) {
-    if (name) {
-        if (auto format = format_from_name(*name)) return *format;
-        return std::unexpected(std::string(kUnknownFormatNameMessage));
-    }
-    return sniff_format(content);
-}
-
 }  // namespace
 
 BodyResult extract_ir_json_body(const BoundArguments& args) {
@@ -79,7 +71,7 @@ BodyResult extract_ir_json_body(const BoundArguments& args) {
     auto format_name = to_optional_text("format", args.get(1));
     if (!format_name) return std::unexpected(format_name.error());
     // Sniffing may open the archive; it still runs with the lock held.
-    auto format = choose_format(*format_name, Bytes(*content));
+    auto format = choose_input_format(*format_name, Bytes(*content));
     if (!format) return library_error_to_value_error(std::move(format.error()));
     IrJson json = without_interpreter_lock([&] { return ir_json_for(*format, Bytes(*content)); });
     if (!json) return library_error_to_value_error(std::move(json.error()));
