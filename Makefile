@@ -5,7 +5,7 @@ BUILD_DIR ?= build/dev
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup build test test-asan convert clean check-office bench
+.PHONY: setup build test test-asan convert clean check-office fuzz bench
 
 setup:
 	@bash scripts/setup.sh
@@ -57,6 +57,10 @@ bench: build
 	@test -x $(BENCH_VENV)/bin/python || $(PYTHON) -m venv $(BENCH_VENV)
 	@$(BENCH_VENV)/bin/python -m pip install -q --disable-pip-version-check $(BENCH_PEERS)
 	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(BENCH_VENV)/bin/python bench/run.py
+
+# Builds the fuzz targets of fuzz/ and runs each for SECONDS seconds (default 60).
+fuzz:
+	@bash scripts/fuzz.sh $(or $(SECONDS),60)
 
 clean:
 	rm -rf build
