@@ -5,7 +5,7 @@ BUILD_DIR ?= build/dev
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup build test test-asan convert clean check-office fuzz bench
+.PHONY: setup build test test-asan convert clean check-office fuzz fuzz-ci bench
 
 setup:
 	@bash scripts/setup.sh
@@ -61,6 +61,11 @@ bench: build
 # Builds the fuzz targets of fuzz/ and runs each for SECONDS seconds (default 60).
 fuzz:
 	@bash scripts/fuzz.sh $(or $(SECONDS),60)
+
+# What CI runs: every fuzz target for 30 seconds from its seeds; any crash,
+# leak, hang or broken invariant fails it.
+fuzz-ci:
+	@bash scripts/fuzz.sh 30
 
 clean:
 	rm -rf build
