@@ -65,6 +65,15 @@ def test_packages_are_deterministic_and_well_formed(qv, kind, fmt):
     check_package(first)
 
 
+def test_threads_create_the_same_packages(qv):
+    from concurrent.futures import ThreadPoolExecutor
+
+    jobs = [(SAMPLES[kind], fmt) for kind in SAMPLES for fmt in ("docx", "xlsx", "pptx")] * 4
+    expected = [create(qv, markdown, fmt) for markdown, fmt in jobs]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        assert list(pool.map(lambda job: create(qv, *job), jobs)) == expected
+
+
 def test_archive_entries_are_deflated_and_dated_1980(qv):
     import zipfile
 
