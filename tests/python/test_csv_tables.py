@@ -144,3 +144,11 @@ def test_corpus_matches_python_csv(qv, path):
     width = max(len(row) for row in expected)
     expected = [row + [""] * (width - len(row)) for row in expected]
     assert texts(read(qv, data, delimiter)) == expected
+
+
+def test_ir_json_reads_csv_as_one_table(qv):
+    # The IR-JSON path reads CSV like the tables form with its defaults.
+    data = b"a,b\n=1+1\n"
+    assert qv.extract_ir_json(data, "csv") == qv.extract_csv_tables_ir_json(data)
+    with pytest.raises(ValueError, match="^CSV parse error: "):
+        qv.extract_ir_json(b"\xff", ".CSV")

@@ -179,3 +179,13 @@ def test_pptx_corpus_texts_appear_in_order(qv, path):
             assert_in_order(shape_pieces(slide.notes_slide.shapes), our_notes, where + " notes")
         else:
             assert ours["notes"] is None
+
+
+def test_parallel_calls_give_the_sequential_results(qv):
+    from concurrent.futures import ThreadPoolExecutor
+
+    jobs = [(p.read_bytes(), kind) for kind in ("docx", "pptx") for p in corpus_files(kind)]
+    sequential = [qv.extract_ir_json(data, format=kind) for data, kind in jobs]
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        parallel = list(pool.map(lambda job: qv.extract_ir_json(job[0], format=job[1]), jobs * 2))
+    assert parallel == sequential * 2

@@ -57,7 +57,13 @@ struct XmlError {
 };
 
 // The text after the last ":", or after the last "}" when there is no ":".
-std::string_view local_name(std::string_view qualified_name);
+inline std::string_view local_name(std::string_view qualified_name) {
+    for (std::size_t i = qualified_name.size(); i-- > 0;)
+        if (qualified_name[i] == ':') return qualified_name.substr(i + 1);
+    for (std::size_t i = qualified_name.size(); i-- > 0;)
+        if (qualified_name[i] == '}') return qualified_name.substr(i + 1);
+    return qualified_name;
+}
 
 // One attribute of a start tag: its qualified name and its value between the
 // quotes, still escaped.
@@ -155,16 +161,16 @@ public:
     std::string_view input() const { return input_; }
 
 private:
-    // Each reader consumes one piece of markup; it returns true when it
-    // produced an event in `out` and false when the markup is skipped.
-    std::expected<bool, XmlError> read_markup(Event& out);
-    std::expected<bool, XmlError> read_start_tag(Event& out);
-    std::expected<bool, XmlError> read_end_tag(Event& out);
-    std::expected<bool, XmlError> read_bang(Event& out);
-    std::expected<bool, XmlError> skip_until(std::string_view terminator, const char* what);
-    std::expected<bool, XmlError> skip_doctype();
+    // Each reader consumes one piece of markup: it produced an event in `out`,
+    // skipped the markup, or failed (the error is then in `error_`).
+    enum class Step : std::uint8_t { Produced, Skipped, Failed };
+    Step read_start_tag(Event& out);
+    Step read_end_tag(Event& out);
+    Step read_bang(Event& out);
+    Step skip_until(std::string_view terminator, const char* what);
+    Step skip_doctype();
     bool read_text(Event& out);
-    std::unexpected<XmlError> fail(std::string message, std::size_t at);
+    Step fail(std::string message, std::size_t at);
 
     std::string_view input_;
     std::size_t position_ = 0;

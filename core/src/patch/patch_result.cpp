@@ -13,6 +13,7 @@ std::string fmt_patch_error(const PatchError& error) {
         case PatchError::Kind::ThreadPool: return "thread pool error: " + error.message;
         case PatchError::Kind::MissingPart: return "missing part: " + error.message;
         case PatchError::Kind::TextNotFound: return "text not found in " + error.message + ": " + error.text;
+        case PatchError::Kind::InvalidSheetName: return "invalid sheet name " + error.message;
     }
     return error.message;
 }

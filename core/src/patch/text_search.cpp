@@ -55,12 +55,12 @@ pcre2_match_data* thread_match_data() {
     return match_data.data;
 }
 
-void find_literal(std::string_view text, const TextReplace& replace, std::vector<MatchSpan>& out) {
+void find_literal(std::string_view text, std::string_view from, ReplaceMode mode, std::vector<MatchSpan>& out) {
     std::size_t at = 0;
-    while ((at = text.find(replace.from, at)) != std::string_view::npos) {
-        out.push_back({at, at + replace.from.size()});
-        if (replace.mode == ReplaceMode::First) return;
-        at += replace.from.size();
+    while ((at = text.find(from, at)) != std::string_view::npos) {
+        out.push_back({at, at + from.size()});
+        if (mode == ReplaceMode::First) return;
+        at += from.size();
     }
 }
 
@@ -79,6 +79,68 @@ void find_pattern(std::string_view text, const CompiledPattern& pattern, Replace
         // A non-empty literal never matches empty; guard against it anyway.
         offset = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
     }
+}
+
+// A span of part text that is markup: a tag, a comment, a CDATA delimiter or
+// an entity reference.
+struct Markup {
+    std::size_t start;
+    std::size_t end;
+    bool reference;  // an entity or character reference
+};
+
+std::size_t markup_end(std::string_view text, std::size_t from, std::string_view closer) {
+    std::size_t at = text.find(closer, from);
+    return at == std::string_view::npos ? text.size() : at + closer.size();
+}
+
+std::vector<Markup> find_markup(std::string_view text) {
+    static constexpr std::string_view kCdataOpen = "<![CDATA[";
+    std::vector<Markup> markup;
+    std::size_t i = 0;
+    while ((i = text.find_first_of("<&", i)) != std::string_view::npos) {
+        if (text[i] == '&') {
+            std::size_t semicolon = text.find(';', i + 1);
+            std::size_t end = semicolon == std::string_view::npos ? i + 1 : semicolon + 1;
+            bool plausible = semicolon != std::string_view::npos && semicolon - i <= 32 &&
+                             text.substr(i + 1, semicolon - i - 1).find_first_of(" \t\r\n<&") == std::string_view::npos;
+            markup.push_back({i, plausible ? end : i + 1, true});
+            i = plausible ? end : i + 1;
+            continue;
+        }
+        if (text.substr(i, kCdataOpen.size()) == kCdataOpen) {
+            std::size_t close = markup_end(text, i + kCdataOpen.size(), "]]>");
+            markup.push_back({i, i + kCdataOpen.size(), false});
+            if (close - 3 >= i + kCdataOpen.size()) markup.push_back({close - 3, close, false});
+            i = close;
+            continue;
+        }
+        std::size_t end = text.substr(i, 4) == "<!--" ? markup_end(text, i + 4, "-->") : markup_end(text, i + 1, ">");
+        markup.push_back({i, end, false});
+        i = end;
+    }
+    return markup;
+}
+
+// Keeps the matches that lie in character data. A match may hold whole
+// references (a raw "&amp;" in `from`) but no part of a tag.
+std::vector<MatchSpan> in_character_data(std::string_view text, const std::vector<MatchSpan>& matches) {
+    std::vector<Markup> markup = find_markup(text);
+    std::vector<MatchSpan> kept;
+    std::size_t next = 0;
+    for (const MatchSpan& match : matches) {
+        while (next < markup.size() && markup[next].end <= match.start) ++next;
+        bool clean = true;
+        for (std::size_t m = next; m < markup.size() && markup[m].start < match.end; ++m) {
+            bool inside = markup[m].start >= match.start && markup[m].end <= match.end;
+            if (!markup[m].reference || !inside) {
+                clean = false;
+                break;
+            }
+        }
+        if (clean) kept.push_back(match);
+    }
+    return kept;
 }
 
 }  // namespace
@@ -101,10 +163,19 @@ std::expected<std::shared_ptr<const CompiledPattern>, PatchError> build_replace_
 }
 
 std::expected<std::vector<MatchSpan>, PatchError> TextSearch::find(std::string_view text) const {
+    if (!character_data_only_) return find_all(text, replace_.mode);
+    auto matches = find_all(text, ReplaceMode::All);
+    if (!matches) return matches;
+    std::vector<MatchSpan> kept = in_character_data(text, *matches);
+    if (replace_.mode == ReplaceMode::First && kept.size() > 1) kept.resize(1);
+    return kept;
+}
+
+std::expected<std::vector<MatchSpan>, PatchError> TextSearch::find_all(std::string_view text, ReplaceMode mode) const {
     std::vector<MatchSpan> matches;
     if (replace_.from.empty()) return matches;
     if (replace_.match_policy == MatchPolicy::Exact) {
-        find_literal(text, replace_, matches);
+        find_literal(text, replace_.from, mode, matches);
         return matches;
     }
     if (!compiled_) {
@@ -112,7 +183,7 @@ std::expected<std::vector<MatchSpan>, PatchError> TextSearch::find(std::string_v
         if (!built) return std::unexpected(built.error());
         compiled_ = std::move(*built);
     }
-    find_pattern(text, *compiled_, replace_.mode, matches);
+    find_pattern(text, *compiled_, mode, matches);
     return matches;
 }
 

@@ -1,4 +1,7 @@
 // Lazy attribute parsing of a start tag, tolerant of malformed attributes.
+#include <array>
+#include <cstdint>
+
 #include "core/xml.hpp"
 
 namespace quorvane::xml {
@@ -9,8 +12,20 @@ namespace {
 // very many attributes costs linear time.
 constexpr std::uint32_t kDuplicateCheckWindow = 64;
 
-inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-inline bool is_quote(char c) { return c == '"' || c == '\''; }
+enum AttributeByteClass : std::uint8_t { kSpace = 1, kQuote = 2, kNameEnd = 4 };
+
+constexpr std::array<std::uint8_t, 256> make_attribute_classes() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned char c : {' ', '\t', '\r', '\n'}) table[c] = kSpace | kNameEnd;
+    for (unsigned char c : {'"', '\''}) table[c] = kQuote | kNameEnd;
+    table[static_cast<unsigned char>('=')] = kNameEnd;
+    return table;
+}
+constexpr std::array<std::uint8_t, 256> attribute_classes = make_attribute_classes();
+
+inline bool is_space(char c) { return (attribute_classes[static_cast<unsigned char>(c)] & kSpace) != 0; }
+inline bool is_quote(char c) { return (attribute_classes[static_cast<unsigned char>(c)] & kQuote) != 0; }
+inline bool ends_name(char c) { return (attribute_classes[static_cast<unsigned char>(c)] & kNameEnd) != 0; }
 
 std::size_t skip_spaces(std::string_view text, std::size_t i) {
     while (i < text.size() && is_space(text[i])) ++i;
@@ -35,9 +50,7 @@ bool scan_attribute(std::string_view& rest, Attribute& out) {
         rest.remove_prefix(i);
         if (rest.empty()) return false;
         std::size_t name_end = 0;
-        while (name_end < rest.size() && !is_space(rest[name_end]) && rest[name_end] != '=' &&
-               !is_quote(rest[name_end]))
-            ++name_end;
+        while (name_end < rest.size() && !ends_name(rest[name_end])) ++name_end;
         if (name_end == 0) {
             rest.remove_prefix(skip_stray(rest));
             continue;
@@ -57,8 +70,9 @@ bool scan_attribute(std::string_view& rest, Attribute& out) {
             rest.remove_prefix(j);
             continue;
         }
-        std::size_t close = rest.find(rest[j], j + 1);
-        if (close == std::string_view::npos) {  // unterminated value ends the tag's attributes
+        std::size_t close = j + 1;
+        while (close < rest.size() && rest[close] != rest[j]) ++close;
+        if (close == rest.size()) {  // unterminated value ends the tag's attributes
             rest = {};
             return false;
         }

@@ -57,41 +57,65 @@ bool starts_with_ascii_nocase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::string_view local_name(std::string_view qualified_name) {
-    std::size_t cut = qualified_name.rfind(':');
-    if (cut == std::string_view::npos) cut = qualified_name.rfind('}');
-    return cut == std::string_view::npos ? qualified_name : qualified_name.substr(cut + 1);
-}
-
 Tokenizer::Tokenizer(std::string_view input, Options options) : input_(input), options_(options) {
     if (input_.starts_with("\xEF\xBB\xBF")) position_ = 3;
 }
 
-std::unexpected<XmlError> Tokenizer::fail(std::string message, std::size_t at) {
+Tokenizer::Step Tokenizer::fail(std::string message, std::size_t at) {
     error_ = XmlError{at_position(std::move(message), at), at};
     position_ = input_.size();
-    return std::unexpected(*error_);
+    return Step::Failed;
 }
 
+// The event is built in place in the returned value: no copy of it is made.
 std::expected<Event, XmlError> Tokenizer::next() {
-    if (error_) return std::unexpected(*error_);
-    Event event;
-    while (position_ < input_.size()) {
+    std::expected<Event, XmlError> result{std::in_place};
+    if (error_) [[unlikely]] {
+        result = std::unexpected(*error_);
+        return result;
+    }
+    Event& event = *result;
+    const std::size_t size = input_.size();
+    while (position_ < size) {
         if (input_[position_] != '<') {
-            if (read_text(event)) return event;
+            if (read_text(event)) return result;
             continue;
         }
-        auto produced = read_markup(event);
-        if (!produced) return std::unexpected(produced.error());
-        if (*produced) return event;
+        Step step;
+        if (position_ + 1 >= size) [[unlikely]] {
+            step = fail("unexpected end of input after '<'", position_);
+        } else {
+            switch (input_[position_ + 1]) {
+                case '/': step = read_end_tag(event); break;
+                case '!': step = read_bang(event); break;
+                case '?': step = skip_until("?>", "processing instruction"); break;
+                default: step = read_start_tag(event); break;
+            }
+        }
+        if (step == Step::Produced) [[likely]]
+            return result;
+        if (step == Step::Failed) {
+            result = std::unexpected(*error_);
+            return result;
+        }
     }
-    return Event{};
+    return result;
 }
 
-bool Tokenizer::read_text(Event& out) {
-    const char* begin = input_.data() + position_;
-    const void* lt = std::memchr(begin, '<', input_.size() - position_);
-    std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - input_.data()) : input_.size();
+// Texts in office parts are mostly short (a number, a word): a plain loop
+// finds their end sooner than a call to memchr, which takes over for long ones.
+static std::size_t find_lt(std::string_view input, std::size_t from) {
+    const std::size_t size = input.size();
+    const std::size_t short_end = from + 16 < size ? from + 16 : size;
+    for (std::size_t p = from; p < short_end; ++p)
+        if (input[p] == '<') return p;
+    if (short_end == size) return size;
+    const void* lt = std::memchr(input.data() + short_end, '<', size - short_end);
+    return lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - input.data()) : size;
+}
+
+[[gnu::always_inline]] inline bool Tokenizer::read_text(Event& out) {
+    const std::size_t end = find_lt(input_, position_);
     std::string_view raw = input_.substr(position_, end - position_);
     position_ = end;
     std::string_view text = options_.trim_text ? trim_space(raw) : raw;
@@ -102,57 +126,66 @@ bool Tokenizer::read_text(Event& out) {
     return true;
 }
 
-std::expected<bool, XmlError> Tokenizer::read_markup(Event& out) {
-    if (position_ + 1 >= input_.size()) return fail("unexpected end of input after '<'", position_);
-    switch (input_[position_ + 1]) {
-        case '/': return read_end_tag(out);
-        case '!': return read_bang(out);
-        case '?': return skip_until("?>", "processing instruction");
-        default: return read_start_tag(out);
-    }
-}
-
-std::expected<bool, XmlError> Tokenizer::read_start_tag(Event& out) {
+[[gnu::always_inline]] inline Tokenizer::Step Tokenizer::read_start_tag(Event& out) {
+    const char* const data = input_.data();
     const std::size_t start = position_;
     const std::size_t size = input_.size();
     std::size_t p = start + 1;
-    while (p < size && !has_class(input_[p], kNameEnd)) ++p;
+    while (p < size && !has_class(data[p], kNameEnd)) ++p;
     if (p == start + 1) return fail("expected an element name after '<'", start);
     const std::size_t name_end = p;
-    while (p < size) {
-        while (p < size && !has_class(input_[p], kTagSpecial)) ++p;
-        if (p == size || input_[p] == '>') break;
-        const void* close = std::memchr(input_.data() + p + 1, input_[p], size - p - 1);
-        if (!close) return fail("unclosed attribute value in start tag", start);
-        p = static_cast<std::size_t>(static_cast<const char*>(close) - input_.data()) + 1;
+    // Find the closing ">" outside quoted attribute values.
+    for (;;) {
+        while (p < size && !has_class(data[p], kTagSpecial)) ++p;
+        if (p >= size) return fail("unclosed start tag", start);
+        const char c = data[p];
+        if (c == '>') break;
+        ++p;
+        while (p < size && data[p] != c) ++p;
+        if (p >= size) return fail("unclosed attribute value in start tag", start);
+        ++p;
     }
-    if (p >= size) return fail("unclosed start tag", start);
-    const bool self_closing = p > name_end && input_[p - 1] == '/';
+    const bool self_closing = p > name_end && data[p - 1] == '/';
     const std::size_t attributes_end = self_closing ? p - 1 : p;
     out.kind = EventKind::StartTag;
     out.self_closing = self_closing;
-    out.name = input_.substr(start + 1, name_end - start - 1);
-    out.attribute_text = input_.substr(name_end, attributes_end - name_end);
-    out.raw = input_.substr(start, p + 1 - start);
+    out.name = std::string_view(data + start + 1, name_end - start - 1);
+    out.attribute_text = std::string_view(data + name_end, attributes_end - name_end);
+    out.raw = std::string_view(data + start, p + 1 - start);
     position_ = p + 1;
     if (!self_closing) {
-        if (depth_ >= limits::xml_depth) return fail("elements nested too deeply", start);
+        if (depth_ >= limits::xml_depth) [[unlikely]]
+            return fail("elements nested too deeply", start);
         ++depth_;
         if (options_.check_end_names) open_names_.push_back(out.name);
     }
+    return Step::Produced;
+}
+
+static bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
     return true;
 }
 
-std::expected<bool, XmlError> Tokenizer::read_end_tag(Event& out) {
+[[gnu::always_inline]] inline Tokenizer::Step Tokenizer::read_end_tag(Event& out) {
+    const char* const data = input_.data();
     const std::size_t start = position_;
-    const void* gt = std::memchr(input_.data() + start, '>', input_.size() - start);
-    if (!gt) return fail("unclosed end tag", start);
-    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(gt) - input_.data());
-    std::string_view name = trim_space(input_.substr(start + 2, end - start - 2));
+    const std::size_t size = input_.size();
+    std::size_t p = start + 2;
+    while (p < size && !has_class(data[p], kNameEnd)) ++p;
+    const std::size_t name_end = p;
+    if (p < size && data[p] != '>') {
+        // White space (or stray bytes) before the ">": tolerated.
+        while (p < size && data[p] != '>') ++p;
+    }
+    if (p >= size) return fail("unclosed end tag", start);
+    std::string_view name(data + start + 2, name_end - start - 2);
     if (options_.check_end_names) {
-        if (open_names_.empty())
+        if (open_names_.empty()) [[unlikely]]
             return fail("unexpected end tag </" + std::string(name) + ">", start);
-        if (open_names_.back() != name)
+        if (!same_name(open_names_.back(), name)) [[unlikely]]
             return fail("mismatched end tag: expected </" + std::string(open_names_.back()) + ">, found </" +
                             std::string(name) + ">",
                         start);
@@ -161,18 +194,18 @@ std::expected<bool, XmlError> Tokenizer::read_end_tag(Event& out) {
     if (depth_ > 0) --depth_;
     out.kind = EventKind::EndTag;
     out.name = name;
-    out.raw = input_.substr(start, end + 1 - start);
-    position_ = end + 1;
-    return true;
+    out.raw = std::string_view(data + start, p + 1 - start);
+    position_ = p + 1;
+    return Step::Produced;
 }
 
-std::expected<bool, XmlError> Tokenizer::read_bang(Event& out) {
+Tokenizer::Step Tokenizer::read_bang(Event& out) {
     std::string_view rest = input_.substr(position_);
     if (rest.starts_with("<!--")) {
         std::size_t end = input_.find("-->", position_ + 4);
         if (end == std::string_view::npos) return fail("unclosed comment", position_);
         position_ = end + 3;
-        return false;
+        return Step::Skipped;
     }
     if (rest.starts_with("<![CDATA[")) {
         std::size_t end = input_.find("]]>", position_ + 9);
@@ -181,22 +214,22 @@ std::expected<bool, XmlError> Tokenizer::read_bang(Event& out) {
         out.text = input_.substr(position_ + 9, end - position_ - 9);
         out.raw = input_.substr(position_, end + 3 - position_);
         position_ = end + 3;
-        return true;
+        return Step::Produced;
     }
     if (starts_with_ascii_nocase(rest, "<!DOCTYPE")) return skip_doctype();
     return fail("unknown markup after '<!'", position_);
 }
 
-std::expected<bool, XmlError> Tokenizer::skip_until(std::string_view terminator, const char* what) {
+Tokenizer::Step Tokenizer::skip_until(std::string_view terminator, const char* what) {
     std::size_t end = input_.find(terminator, position_ + 2);
     if (end == std::string_view::npos) return fail(std::string("unclosed ") + what, position_);
     position_ = end + terminator.size();
-    return false;
+    return Step::Skipped;
 }
 
 // A document type ends at the first ">" outside quotes and outside its
 // internal subset ("[...]"). Entity declarations in it are never used.
-std::expected<bool, XmlError> Tokenizer::skip_doctype() {
+Tokenizer::Step Tokenizer::skip_doctype() {
     const std::size_t start = position_;
     std::size_t bracket_depth = 0;
     for (std::size_t p = start + 9; p < input_.size(); ++p) {
@@ -211,7 +244,7 @@ std::expected<bool, XmlError> Tokenizer::skip_doctype() {
             if (bracket_depth > 0) --bracket_depth;
         } else if (c == '>' && bracket_depth == 0) {
             position_ = p + 1;
-            return false;
+            return Step::Skipped;
         }
     }
     return fail("unclosed document type declaration", start);

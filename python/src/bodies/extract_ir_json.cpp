@@ -7,9 +7,13 @@
 #include "binding/interpreter_lock.hpp"
 #include "bodies/bodies.hpp"
 #include "core/file_format.hpp"
+#include "core/ir_json.hpp"
 #include "core/sniff_format.hpp"
 #include "docx/docx_reader.hpp"
+#include "markdown/pipeline_markdown.hpp"
 #include "pptx/pptx_reader.hpp"
+#include "xlsx/csv.hpp"
+#include "xlsx/workbook.hpp"
 
 namespace quorvane::py {
 namespace {
@@ -29,12 +33,19 @@ IrJson pptx_ir_json(Bytes content) {
     return std::move(*json);
 }
 
-IrJson xlsx_ir_json(Bytes) {
-    return std::unexpected(std::string("extract_ir_json is not available in this build for .xlsx"));
+// A workbook gives its sheet names only.
+IrJson xlsx_ir_json(Bytes content) {
+    auto document = xlsx_names_only_document(content);
+    if (!document) return std::unexpected(ooxml_error_text(document.error()));
+    return ir_to_json(*document);
 }
 
-IrJson csv_ir_json(Bytes) {
-    return std::unexpected(std::string("extract_ir_json is not available in this build for .csv"));
+// CSV text is read as one sheet holding one table, as the CSV tables form
+// reads it with its defaults.
+IrJson csv_ir_json(Bytes content) {
+    auto json = csv_to_tables_ir_json(content, CsvOptions{});
+    if (!json) return std::unexpected(csv_error_text(json.error()));
+    return std::move(*json);
 }
 
 IrJson pdf_ir_json(Bytes) {
@@ -52,15 +63,6 @@ IrJson ir_json_for(FileFormat format, Bytes content) {
     return std::unexpected(std::string(kUnknownFormatNameMessage));
 }
 
-// By the caller's name when one is given, otherwise from the content.
-std::expected<FileFormat, std::string> choose_format(const std::optional<std::string>& name, Bytes content) {
-    if (name) {
-        if (auto format = format_from_name(*name)) return *format;
-        return std::unexpected(std::string(kUnknownFormatNameMessage));
-    }
-    return sniff_format(content);
-}
-
 }  // namespace
 
 BodyResult extract_ir_json_body(const BoundArguments& args) {
@@ -69,7 +71,7 @@ BodyResult extract_ir_json_body(const BoundArguments& args) {
     auto format_name = to_optional_text("format", args.get(1));
     if (!format_name) return std::unexpected(format_name.error());
     // Sniffing may open the archive; it still runs with the lock held.
-    auto format = choose_format(*format_name, Bytes(*content));
+    auto format = choose_input_format(*format_name, Bytes(*content));
     if (!format) return library_error_to_value_error(std::move(format.error()));
     IrJson json = without_interpreter_lock([&] { return ir_json_for(*format, Bytes(*content)); });
     if (!json) return library_error_to_value_error(std::move(json.error()));

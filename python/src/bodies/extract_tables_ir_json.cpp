@@ -2,6 +2,7 @@
 #include "binding/conversions.hpp"
 #include "binding/interpreter_lock.hpp"
 #include "bodies/bodies.hpp"
+#include "xlsx/table_ir.hpp"
 
 namespace quorvane::py {
 
@@ -14,7 +15,13 @@ BodyResult extract_tables_ir_json_body(const BoundArguments& args) {
     if (!streaming) return std::unexpected(streaming.error());
     auto properties = to_bool("include_document_properties", args.get(3), false);
     if (!properties) return std::unexpected(properties.error());
-    return not_available("extract_tables_ir_json");
+    XlsxReadOptions options;
+    options.style_aware_values = *style_aware;
+    options.streaming_rows = *streaming;
+    options.include_document_properties = *properties;
+    auto json = without_interpreter_lock([&] { return xlsx_tables_ir_json(Bytes(*content), options); });
+    if (!json) return library_error_to_value_error(ooxml_error_text(json.error()));
+    return to_python_text(*json);
 }
 
 }  // namespace quorvane::py

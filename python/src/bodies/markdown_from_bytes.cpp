@@ -3,6 +3,8 @@
 #include "binding/interpreter_lock.hpp"
 #include "binding/render_settings.hpp"
 #include "bodies/bodies.hpp"
+#include "bodies/pdf_reader_hook.hpp"
+#include "markdown/pipeline_markdown.hpp"
 
 namespace quorvane::py {
 
@@ -15,7 +17,15 @@ BodyResult markdown_from_bytes_body(const BoundArguments& args) {
     if (!settings) return std::unexpected(settings.error());
     auto options = parse_markdown_style(*settings);
     if (!options) return std::unexpected(options.error());
-    return not_available("markdown_from_bytes");
+
+    // The format name is read, or the content sniffed, inside the pipeline,
+    // with the lock released.
+    auto markdown = without_interpreter_lock([&] {
+        return render_markdown_from_bytes(Bytes(*content), *format, *options, settings->force_extract,
+                                          pdf_document_reader());
+    });
+    if (!markdown) return library_error_to_value_error(std::move(markdown.error()));
+    return to_python_text(*markdown);
 }
 
 }  // namespace quorvane::py

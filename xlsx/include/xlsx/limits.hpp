@@ -9,3 +9,12 @@ namespace quorvane::limits {
 inline constexpr std::uint64_t dense_grid_cells = 2'000'000;
 
 }  // namespace quorvane::limits
+
+namespace quorvane::limits {
+
+// The most cell text (bytes, summed over the cells of the rectangle) one
+// worksheet grid may hold: a few short parts may otherwise repeat one long
+// shared string into an output far larger than memory.
+inline constexpr std::uint64_t grid_text_bytes = 1ULL << 30;  // 1 GiB
+
+}  // namespace quorvane::limits

@@ -4,6 +4,7 @@
 // properties block and the formulas list. Everything appends to `out`.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,7 @@ void write_separator_row(std::string& out, std::size_t columns);
 
 // One pipe-table row of exactly end - start cells: missing cells are empty,
 // cells past `end` are left out.
-void write_table_row(std::string& out, const std::vector<std::string>& row, std::size_t start,
+void write_table_row(std::string& out, std::span<const std::string_view> row, std::size_t start,
                      std::size_t end);
 
 // The comment that opens the Markdown and records how it was written, so
@@ -57,8 +58,5 @@ void write_properties_block(std::string& out, const DocumentProperties& properti
 // The formulas of one sheet (caller checks that there is at least one),
 // numbered from 1, each shown with exactly one leading "=".
 void write_formulas(std::string& out, const std::vector<FormulaCell>& formulas, bool human);
-
-// Spreadsheet column letters of a 1-based column number: 1 "A", 27 "AA".
-std::string column_letters_text(std::uint64_t column);
 
 }  // namespace quorvane

@@ -59,7 +59,7 @@ void write_separator_row(std::string& out, std::size_t columns) {
     out.push_back('\n');
 }
 
-void write_table_row(std::string& out, const std::vector<std::string>& row, std::size_t start,
+void write_table_row(std::string& out, std::span<const std::string_view> row, std::size_t start,
                      std::size_t end) {
     out.push_back('|');
     for (std::size_t column = start; column < end; ++column) {
@@ -138,17 +138,6 @@ void write_formulas(std::string& out, const std::vector<FormulaCell>& formulas, 
         out.append("`\n");
     }
     out.push_back('\n');
-}
-
-std::string column_letters_text(std::uint64_t column) {
-    std::string letters;
-    while (column > 0) {
-        --column;
-        letters.push_back(static_cast<char>('A' + column % 26));
-        column /= 26;
-    }
-    std::reverse(letters.begin(), letters.end());
-    return letters;
 }
 
 }  // namespace quorvane

@@ -20,10 +20,15 @@ struct PatchOutput {
 };
 
 struct PatchError {
-    enum class Kind : std::uint8_t { Zip, Io, Json, Regex, ThreadPool, MissingPart, TextNotFound };
+    enum class Kind : std::uint8_t {
+        Zip, Io, Json, Regex, ThreadPool, MissingPart, TextNotFound,
+        // A sheet rename whose new name the workbook cannot hold.
+        InvalidSheetName,
+    };
     Kind kind;
     // Zip, Io, Json, Regex, ThreadPool: the component's message;
-    // MissingPart: the part name; TextNotFound: where it looked.
+    // MissingPart: the part name; TextNotFound: where it looked;
+    // InvalidSheetName: the name and why it was refused.
     std::string message;
     // TextNotFound only: what was looked for.
     std::string text;
@@ -37,6 +42,7 @@ struct PatchError {
     static PatchError text_not_found(std::string part, std::string looked_for) {
         return {Kind::TextNotFound, std::move(part), std::move(looked_for)};
     }
+    static PatchError invalid_sheet_name(std::string m) { return {Kind::InvalidSheetName, std::move(m), {}}; }
 };
 
 std::string fmt_patch_error(const PatchError& error);

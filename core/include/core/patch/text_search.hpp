@@ -28,7 +28,12 @@ std::expected<std::shared_ptr<const CompiledPattern>, PatchError> build_replace_
 
 class TextSearch {
 public:
-    explicit TextSearch(const TextReplace& replace) : replace_(replace) {}
+    // With `character_data_only`, matches that touch markup (a tag, a comment,
+    // CDATA delimiters, or part of an entity reference) are passed over, so a
+    // text-level replacement over raw part text never rewrites element names,
+    // attributes or references.
+    explicit TextSearch(const TextReplace& replace, bool character_data_only = false)
+        : replace_(replace), character_data_only_(character_data_only) {}
 
     const TextReplace& replace() const { return replace_; }
 
@@ -37,7 +42,10 @@ public:
     std::expected<std::vector<MatchSpan>, PatchError> find(std::string_view text) const;
 
 private:
+    std::expected<std::vector<MatchSpan>, PatchError> find_all(std::string_view text, ReplaceMode mode) const;
+
     const TextReplace& replace_;
+    bool character_data_only_;
     mutable std::shared_ptr<const CompiledPattern> compiled_;
 };
 

@@ -1,0 +1,110 @@
+"""The bytes-to-Markdown road: format choice, the readers, and every corpus file."""
+import re
+
+import pytest
+
+from conftest import corpus_files
+from fixtures.render_workbooks import workbook
+
+FORMAT_MESSAGE = "format must be one of: .docx, .xlsx, .csv, .pptx, .pdf"
+SEPARATOR = re.compile(r"^\|( --- \|)+$")
+CELL_BORDER = re.compile(r"(?<!\\)\|")
+
+
+def office_corpus():
+    files = [(path, None) for kind in ("docx", "pptx", "xlsx") for path in corpus_files(kind)]
+    files += [(path, "csv") for path in corpus_files("csv")]
+    return files
+
+
+def is_utf8(content):
+    try:
+        content.decode("utf-8")
+    except UnicodeDecodeError:
+        return False
+    return True
+
+
+def check_pipe_tables(text):
+    """Every table row stands on one line with as many cells as the separator."""
+    lines = text.split("\n")
+    for i, line in enumerate(lines):
+        if not SEPARATOR.match(line):
+            continue
+        width = len(CELL_BORDER.findall(line))
+        table = [lines[i - 1]]
+        j = i + 1
+        while j < len(lines) and lines[j].startswith("|"):
+            table.append(lines[j])
+            j += 1
+        for row in table:
+            assert row.startswith("|") and row.endswith("|"), row
+            assert len(CELL_BORDER.findall(row)) == width, row
+
+
+@pytest.mark.parametrize("path,format", office_corpus(), ids=lambda v: getattr(v, "name", str(v)))
+def test_corpus_converts_in_both_profiles(qv, path, format):
+    content = path.read_bytes()
+    if format == "csv" and not is_utf8(content):
+        # CSV text must be UTF-8: other encodings are refused with the reader's text.
+        with pytest.raises(ValueError, match="^CSV parse error: "):
+            qv.markdown_from_bytes(content, format)
+        return
+    for style in ("compact", "human"):
+        text = qv.markdown_from_bytes(content, format, markdown_style=style, include_document_properties=True)
+        assert text.startswith(f"<!-- quorvane: kind=") and f"profile={style}" in text.split("\n", 1)[0]
+        assert "\r" not in text
+        check_pipe_tables(text)
+
+
+def test_unknown_format_name_fails_before_reading(qv):
+    with pytest.raises(ValueError) as failure:
+        qv.markdown_from_bytes(workbook([("S", [])]), format="txt")
+    assert str(failure.value) == FORMAT_MESSAGE
+
+
+@pytest.mark.parametrize("name", ["PDF", ".pdf", " pdf "])
+def test_pdf_name_selects_the_pdf_road_whatever_the_content(qv, name):
+    with pytest.raises(ValueError) as failure:
+        qv.markdown_from_bytes(workbook([("S", [])]), format=name)
+    assert "Sheet" not in str(failure.value)
+    assert str(failure.value) != FORMAT_MESSAGE
+
+
+def test_csv_needs_its_format_name(qv):
+    with pytest.raises(ValueError) as failure:
+        qv.markdown_from_bytes(b"a,b\n1,2\n")
+    assert str(failure.value).startswith("ZIP error: ")
+    assert qv.markdown_from_bytes(b"a,b\n1,=B1\n", "csv", include_frontmatter=False) == (
+        "## Sheet: Sheet1\n\n### Table 1 (rows 1\u20132, cols A\u2013B)\n| a | b |\n| --- | --- |\n| 1 | =B1 |\n\n"
+        "B2=`=B1`\n\n")
+
+
+def test_csv_properties_and_marker(qv):
+    text = qv.markdown_from_bytes(b"x\n", ".CSV", include_document_properties=True)
+    assert text.startswith("<!-- quorvane: kind=xlsx profile=compact ")
+    assert "properties: delimiter=,; source_format=csv\n\n## Sheet: Sheet1" in text
+
+
+def test_csv_reader_error_text_passes_unchanged(qv):
+    with pytest.raises(ValueError) as failure:
+        qv.markdown_from_bytes(b"\xff\xfe,x\n", "csv")
+    assert str(failure.value).startswith("CSV parse error: CSV parse error: record 0 (line 1, field: 0, byte: 0)")
+
+
+def test_style_error_comes_before_the_format_error(qv):
+    with pytest.raises(ValueError) as failure:
+        qv.markdown_from_bytes(b"", format="txt", markdown_style="x")
+    assert str(failure.value) == "markdown_style must be one of: compact, human"
+
+
+def test_word_processing_headers_and_footers_switch(qv):
+    paths = [p for p in corpus_files("docx") if p.name == "header-footer-first-page.docx"]
+    if not paths:
+        pytest.skip("corpus file missing")
+    content = paths[0].read_bytes()
+    with_parts = qv.markdown_from_bytes(content)
+    without = qv.markdown_from_bytes(content, include_headers_footers=False)
+    assert "## Section: header" in with_parts
+    assert "## Section: header" not in without and "## Section: footer" not in without
+    assert "## Section: body" in without

@@ -1,0 +1,294 @@
+"""Worksheets read into the tables form of the IR (extract_tables_ir_json)."""
+import json
+
+import pytest
+
+from fixtures.xlsx_builder import one_sheet, shared_strings_part, styles_part, workbook, worksheet
+
+EN = "\u2013"
+
+
+def tables(qv, data, **kwargs):
+    return json.loads(qv.extract_tables_ir_json(data, **kwargs))
+
+
+def grid_of(sheet):
+    [table] = sheet["tables"]
+    return [[cell["content"][0]["inlines"][0]["Text"] for cell in row] for row in table["rows"]]
+
+
+def first_grid(qv, data, **kwargs):
+    return grid_of(tables(qv, data, **kwargs)["sheets"][0])
+
+
+def cell(ref, value=None, t=None, s=None, extra=""):
+    attrs = f' r="{ref}"' if ref else ""
+    attrs += f' t="{t}"' if t else ""
+    attrs += f' s="{s}"' if s is not None else ""
+    inner = extra + (f"<v>{value}</v>" if value is not None else "")
+    return f"<c{attrs}>{inner}</c>"
+
+
+@pytest.mark.parametrize(
+    "sheet_data,rows",
+    [
+        # Empty rows and columns between occupied ones are kept.
+        (f'<row r="1">{cell("A1", 1)}</row><row r="3">{cell("C3", 2)}</row>',
+         [["1", "", ""], ["", "", ""], ["", "", "2"]]),
+        # The grid starts at the first occupied row and column.
+        (f'<row r="3">{cell("C3", 1)}</row><row r="4">{cell("D4", 2)}</row>', [["1", ""], ["", "2"]]),
+        # A styled empty cell occupies its place.
+        ('<row r="2"><c r="B2" s="3"/></row>', [[""]]),
+        # Rows and cells without r continue from the previous ones.
+        (f'<row r="5">{cell(None, "a")}{cell(None, "b")}</row><row>{cell(None, "c")}</row>',
+         [["a", "b"], ["c", ""]]),
+        # An empty row element moves the row counter on.
+        (f'<row r="9">{cell(None, "a")}</row><row r="10"/><row>{cell(None, "b")}</row>',
+         [["a"], [""], ["b"]]),
+        # Lower-case letters and "$" are read; invalid references fall back to the counters.
+        (f'<row r="2">{cell("a3", "x")}{cell("$B$3", "y")}</row>', [["x", "y"]]),
+        (f'<row r="1">{cell("A0", "p")}{cell("3", "q")}{cell("AB", "r")}</row>', [["p", "q", "r"]]),
+        # The later of two cells at one place stands.
+        (f'<row r="1">{cell("A1", "old")}{cell("A1", "new")}</row>', [["new"]]),
+        # Rows may arrive in any order.
+        (f'<row r="3">{cell("A3", "c")}</row><row r="1">{cell("A1", "a")}</row>', [["a"], [""], ["c"]]),
+    ],
+)
+def test_grid_layout(qv, sheet_data, rows):
+    assert first_grid(qv, one_sheet(sheet_data)) == rows
+
+
+def test_caption_headers_and_document_shape(qv):
+    data = one_sheet(f'<row r="3">{cell("C3", 1)}</row><row r="4">{cell("D4", 2)}</row>')
+    document = tables(qv, data)
+    assert document["kind"] == "Xlsx" and document["properties"] is None
+    assert document["slides"] == [] and document["sections"] == [] and "pdf" not in document
+    [sheet] = document["sheets"]
+    assert sheet["name"] == "Sheet1" and sheet["hyperlinks"] == []
+    [table] = sheet["tables"]
+    assert table["caption"] == f"Table 1 (rows 1{EN}2, cols A{EN}B)"
+    assert table["headers"] == ["Col1", "Col2"] and table["synthetic_headers"] is True
+
+
+def test_sheet_without_cells_is_one_empty_cell(qv):
+    document = tables(qv, workbook([("A", worksheet("")), ("B", worksheet('<row r="1"/>')), ("C", None)]))
+    for position, sheet in enumerate(document["sheets"], start=1):
+        [table] = sheet["tables"]
+        assert table["caption"] == f"Table {position} (rows 1{EN}1, cols A{EN}A)"
+        assert table["headers"] == ["Col1"] and grid_of(sheet) == [[""]]
+
+
+STRINGS = shared_strings_part(["<t>zero</t>", "<r><t>Hello </t></r><r><t>World</t></r>", None,
+                               '<t>\u6f22</t><rPh sb="0" eb="1"><t>\u304b\u3093</t></rPh>', "<t xml:space=\"preserve\"> pad </t>"])
+
+
+@pytest.mark.parametrize(
+    "xml,text",
+    [
+        (cell("A1", "1", t="b"), "true"),
+        (cell("A1", " 1 ", t="b"), "true"),
+        (cell("A1", "0", t="b"), "false"),
+        (cell("A1", "TRUE", t="b"), "false"),
+        (cell("A1", "2", t="b"), "false"),
+        (cell("A1", "#DIV/0!", t="e"), "#DIV/0!"),
+        (cell("A1", "1", t="s"), "Hello World"),
+        (cell("A1", "2", t="s"), ""),  # an empty si keeps later indexes aligned
+        (cell("A1", "3", t="s"), "\u6f22\u304b\u3093"),  # phonetic text follows the base text
+        (cell("A1", "4", t="s"), " pad "),
+        (cell("A1", "7", t="s"), "7"),  # out of range: the stored text
+        (cell("A1", "x", t="s"), "x"),
+        (cell("A1", "a &amp; b", t="str"), "a & b"),
+        (cell("A1", t="inlineStr", extra="<is><r><t>Hel</t></r><r><t>lo</t></r></is>"), "Hello"),
+        (cell("A1", "0", t="s", extra="<is><t>ignored</t></is>"), "zero"),
+        (cell("A1", "2024-01-01T00:00:00", t="d"), "2024-01-01T00:00:00"),
+        (cell("A1", " 12 "), " 12 "),
+        (cell("A1", "abc"), "abc"),
+        (cell("A1", ""), ""),
+        (cell("A1", "   "), ""),
+        ('<c r="A1"><v><![CDATA[5<6]]></v></c>', "5<6"),
+        # Without style awareness a date-formatted number keeps its stored text.
+        (cell("A1", "45292", s=1), "45292"),
+    ],
+)
+def test_cell_text(qv, xml, text):
+    data = one_sheet(f'<row r="1">{xml}</row>', shared_strings=STRINGS, styles=styles_part(xf_ids=[0, 14]))
+    assert first_grid(qv, data) == [[text]]
+
+
+@pytest.mark.parametrize(
+    "num_fmt,value,text",
+    [
+        ((22, None), "45292.75", "2024-01-01 18:00"),
+        ((14, None), "45292", "2024-01-01"),
+        ((164, "yyyy-mm-dd hh:mm:ss"), "45292.5", "2024-01-01 12:00:00"),
+        ((164, "yyyy-mm-dd hh:mm"), "45292.999999", "2024-01-02 00:00"),
+        ((14, None), "1", "1899-12-31"),
+        ((21, None), "0.5", "1899-12-30 12:00:00"),
+        ((164, "0.0%"), "0.1234", "12.3%"),
+        ((10, None), "1", "100.00%"),
+        ((164, '"$"#,##0.00'), "-1234", "$-1,234.00"),
+        ((164, "[$\u20ac-407]#,##0.00"), "1234.5", "\u20ac1,234.50"),  # the code's own symbol
+        ((4, None), "1234567.891", "1,234,567.89"),
+        ((2, None), "-0.001", "0.00"),
+        ((1, None), "2.5", "2"),
+        ((0, None), "1234.5000", "1234.5000"),  # General keeps the stored text
+        ((49, None), "007", "007"),
+        ((14, None), "not a number", "not a number"),
+    ],
+)
+def test_style_aware_values(qv, num_fmt, value, text):
+    num_id, code = num_fmt
+    styles = styles_part(num_fmts=[(num_id, code)] if code else [], xf_ids=[0, num_id])
+    data = one_sheet(f'<row r="1">{cell("A1", value, s=1)}</row>', styles=styles)
+    assert first_grid(qv, data, style_aware_values=True) == [[text]]
+    assert first_grid(qv, data) == [[value]]
+
+
+def test_dates_in_the_1904_system(qv):
+    data = one_sheet(f'<row r="1">{cell("A1", "0", s=1)}{cell("B1", "43830", s=1)}</row>',
+                     styles=styles_part(xf_ids=[0, 14]), workbook_pr='<workbookPr date1904="true"/>')
+    assert first_grid(qv, data, style_aware_values=True) == [["1904-01-01", "2024-01-01"]]
+
+
+def test_style_index_without_styles_part_keeps_the_value(qv):
+    data = one_sheet(f'<row r="1">{cell("A1", "45292", s=5)}</row>')
+    assert first_grid(qv, data, style_aware_values=True) == [["45292"]]
+
+
+@pytest.mark.parametrize("flag,is_1904", [("1", True), ("TRUE", True), ("true", True), ("yes", False),
+                                          ("on", False), ("true ", False), ("0", False)])
+def test_date1904_flag_values(qv, flag, is_1904):
+    data = one_sheet(f'<row r="1">{cell("A1", "0", s=1)}</row>', styles=styles_part(xf_ids=[0, 14]),
+                     workbook_pr=f'<workbookPr date1904="{flag}"/>')
+    assert first_grid(qv, data, style_aware_values=True) == [["1904-01-01" if is_1904 else "1899-12-30"]]
+
+
+def test_formulas(qv):
+    master = '<f t="shared" ref="A8:A9" si="0">B8*2</f>'
+    dependent = '<f t="shared" si="0"/>'
+    sheet_data = (
+        f'<row r="7">{cell("D7", 6, extra="<f>  =SUM(A1:A3) </f>")}{cell("E7", 1, extra="<f>   </f>")}</row>'
+        f'<row r="8">{cell("A8", 2, extra=master)}</row>'
+        f'<row r="9">{cell("A9", 4, extra=dependent)}</row>'
+        f'<row r="10">{cell("A10", "x", extra="<f>A1</f>")}{cell("A10", "y", extra="<f>A2</f>")}</row>'
+    )
+    [sheet] = tables(qv, one_sheet(sheet_data))["sheets"]
+    assert sheet["formulas"] == [
+        {"cell_ref": "D7", "formula": "SUM(A1:A3)"},
+        {"cell_ref": "A8", "formula": "B8*2"},
+        {"cell_ref": "A10", "formula": "A1"},
+        {"cell_ref": "A10", "formula": "A2"},
+    ]
+
+
+def test_elements_are_matched_by_local_name(qv):
+    data = workbook([("S", worksheet('<x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>hi</x:t></x:is></x:c>'
+                                     '<x:c r="B1"><x:v>2</x:v></x:c></x:row>', prefix="x"))],
+                    sheet_xml=f'<x:sheet xmlns:x="urn:x" name="S" sheetId="1" r:id="rId1"/>')
+    assert first_grid(qv, data) == [["hi", "2"]]
+    assert qv.extract_sheet_names(data) == ["S"]
+
+
+def test_streaming_rows_changes_nothing(qv):
+    data = one_sheet(f'<row r="1">{cell("A1", 1)}</row>')
+    plain = qv.extract_tables_ir_json(data)
+    assert qv.extract_tables_ir_json(data, streaming_rows=True) == plain
+    assert qv.extract_tables_ir_json(data, False, True, False) == plain
+    assert '"properties":null' in plain
+
+
+def test_document_properties_keyed_by_qualified_names(qv):
+    core = ('<cp:coreProperties xmlns:cp="urn:cp" xmlns:dc="urn:dc"><dc:title> My &amp; title </dc:title>'
+            '<dc:creator>A</dc:creator><dc:creator>B</dc:creator><cp:keywords/></cp:coreProperties>')
+    app = ('<Properties xmlns:vt="urn:vt"><Application>Calc</Application><TitlesOfParts><vt:vector>'
+           '<vt:lpstr>One</vt:lpstr><vt:lpstr>Two</vt:lpstr></vt:vector></TitlesOfParts></Properties>')
+    data = one_sheet("", core=core, app=app)
+    properties = tables(qv, data, include_document_properties=True)["properties"]
+    assert properties == {
+        "core": {"dc:title": "My & title", "dc:creator": "B"},
+        "app": {"Application": "Calc", "vt:lpstr": "Two"},
+        "custom": {},
+    }
+    assert tables(qv, one_sheet(""), include_document_properties=True)["properties"] == {
+        "core": {}, "app": {}, "custom": {}}
+
+
+def test_argument_errors(qv):
+    data = one_sheet("")
+    with pytest.raises(TypeError):
+        qv.extract_tables_ir_json(bytearray(data))
+    with pytest.raises(TypeError):
+        qv.extract_tables_ir_json(data, 1)
+    with pytest.raises(TypeError):
+        qv.extract_tables_ir_json(data, include_document_properties=None)
+    with pytest.raises(ValueError, match="^ZIP error: "):
+        qv.extract_tables_ir_json(b"")
+
+
+@pytest.mark.parametrize(
+    "data,message",
+    [
+        (workbook([("A", worksheet(""))], extra={}, sheet_xml='<sheet name="A" r:id="rId7"/>'),
+         "XML parse error: Missing target for rId7"),
+        (one_sheet('<row r="1"><c r="A1"><v>1</v></row>'), "XML parse error: "),
+        (one_sheet('<row r="1"><c r="A1"><v>&bogus;</v></c></row>'), "XML parse error: "),
+        (one_sheet("", shared_strings="<sst><si><t>a</si></sst>"), "XML parse error: "),
+    ],
+)
+def test_reading_errors(qv, data, message):
+    with pytest.raises(ValueError) as raised:
+        qv.extract_tables_ir_json(data)
+    assert str(raised.value).startswith(message)
+
+
+def test_missing_workbook_part(qv):
+    from fixtures.xlsx_builder import zip_parts
+
+    data = zip_parts({"[Content_Types].xml": "<Types/>"})
+    with pytest.raises(ValueError, match="^Missing required part: xl/workbook.xml$"):
+        qv.extract_tables_ir_json(data)
+    assert qv.extract_sheet_names(data) == []
+
+
+def test_sparse_grid_beyond_the_dense_bound(qv):
+    sheet_data = f'<row r="1">{cell("A1", "top")}</row><row r="2000001">{cell("A2000001", "bottom")}</row>'
+    assert first_grid(qv, one_sheet(sheet_data)) == [["top"], ["bottom"]]
+    far = f'<row r="1">{cell("A1", "a")}</row><row r="1048576">{cell("XFD1048576", "z")}</row>'
+    assert first_grid(qv, one_sheet(far)) == [["a", ""], ["", "z"]]
+
+
+def test_hostile_diagonal_is_refused(qv):
+    # 6000 far-apart cells on a diagonal: 36 million cells once laid out.
+    sheet_data = "".join(f'<row r="{i * 1000 + 1}"><c r="{col(i * 2 + 1)}{i * 1000 + 1}"><v>1</v></c></row>'
+                         for i in range(6000))
+    with pytest.raises(ValueError, match=r"^XML parse error: worksheet too large: 36000000 cells$"):
+        qv.extract_tables_ir_json(one_sheet(sheet_data))
+
+
+def col(n):
+    letters = ""
+    while n:
+        n, r = divmod(n - 1, 26)
+        letters = chr(65 + r) + letters
+    return letters
+
+
+class TestSheetNames:
+    def test_names_in_workbook_order(self, qv):
+        data = workbook([("B & C", worksheet("")), ("\u00b5", worksheet(""))])
+        assert qv.extract_sheet_names(data) == ["B & C", "\u00b5"]
+
+    def test_prefixed_and_truncated_workbooks(self, qv):
+        data = workbook([], sheet_xml='<x:sheet name="One" r:id="rId1"/><sheet name="Two" r:id="rId2"/><she')
+        assert qv.extract_sheet_names(data) == ["One", "Two"]
+
+    def test_names_only_ir(self, qv):
+        data = workbook([("One", worksheet(f'<row r="1">{cell("A1", 1)}</row>')), ("Two", worksheet(""))])
+        document = json.loads(qv.extract_ir_json(data, ".XLSX "))
+        assert document == {"kind": "Xlsx", "properties": None, "slides": [], "sections": [], "sheets": [
+            {"name": "One", "tables": [], "formulas": [], "hyperlinks": []},
+            {"name": "Two", "tables": [], "formulas": [], "hyperlinks": []}]}
+
+    def test_not_a_package(self, qv):
+        with pytest.raises(ValueError, match="^ZIP error: "):
+            qv.extract_sheet_names(b"plain text")

@@ -1,0 +1,69 @@
+// The tables form of a spreadsheet, written as IR JSON one sheet at a time.
+#include <algorithm>
+
+#include "table_ir/table_json.hpp"
+#include "xlsx/table_ir.hpp"
+#include "xlsx/workbook.hpp"
+
+namespace quorvane {
+
+namespace {
+
+std::expected<void, OoxmlError> append_sheet(std::string& out, Package& package, const SheetRef& sheet,
+                                             std::uint64_t position, const WorkbookContext& context,
+                                             bool style_aware) {
+    auto grid = read_worksheet(package, sheet.path, context, style_aware);
+    if (!grid) return std::unexpected(std::move(grid.error()));
+    const std::uint64_t columns = std::max<std::uint64_t>(grid->column_count(), 1);
+    append_sheet_head(out, sheet.name);
+    append_table_json(out, position, grid->row_count(), columns,
+                      [&](std::uint64_t r, std::uint64_t c) { return grid->cell(r, c); });
+    append_sheet_tail(out, grid->formulas);
+    return {};
+}
+
+std::expected<DocumentProperties, OoxmlError> read_document_properties(Package& package) {
+    DocumentProperties properties;
+    auto core = read_flat_properties(package, "docProps/core.xml");
+    if (!core) return std::unexpected(std::move(core.error()));
+    auto app = read_flat_properties(package, "docProps/app.xml");
+    if (!app) return std::unexpected(std::move(app.error()));
+    properties.core = std::move(*core);
+    properties.app = std::move(*app);
+    return properties;
+}
+
+}  // namespace
+
+std::expected<std::string, OoxmlError> xlsx_tables_ir_json(Bytes package_bytes, const XlsxReadOptions& options) {
+    auto package = open_package(package_bytes);
+    if (!package) return std::unexpected(to_ooxml_error(std::move(package.error())));
+    auto context = load_workbook_context(*package);
+    if (!context) return std::unexpected(std::move(context.error()));
+    auto sheets = read_workbook_sheets(*package);
+    if (!sheets) return std::unexpected(std::move(sheets.error()));
+
+    std::string sheets_json;
+    if (!options.include_document_properties) append_document_head(sheets_json, std::nullopt);
+    for (std::size_t i = 0; i < sheets->size(); ++i) {
+        if (i > 0) sheets_json.push_back(',');
+        auto appended = append_sheet(sheets_json, *package, (*sheets)[i], i + 1, *context,
+                                     options.style_aware_values);
+        if (!appended) return std::unexpected(std::move(appended.error()));
+    }
+    if (!options.include_document_properties) {
+        append_document_tail(sheets_json);
+        return sheets_json;
+    }
+    // The properties are read after the sheets but written before them.
+    auto properties = read_document_properties(*package);
+    if (!properties) return std::unexpected(std::move(properties.error()));
+    std::string out;
+    out.reserve(sheets_json.size() + 1024);
+    append_document_head(out, std::move(*properties));
+    out.append(sheets_json);
+    append_document_tail(out);
+    return out;
+}
+
+}  // namespace quorvane
