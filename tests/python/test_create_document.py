@@ -265,6 +265,15 @@ def test_pptx_title_paragraph_and_content_shape_ids(qv):
     assert "Content" not in all_parts["ppt/slides/slide3.xml"].decode()
 
 
+def test_pptx_paragraph_repeating_title_with_a_link_is_kept(qv):
+    # Leaving it out would lose the link's target: the title has none.
+    md = "## Slide 1 - See the site\n\nSee [the site](https://example.org)\n"
+    slide = pptx.Presentation(io.BytesIO(create(qv, md, "pptx"))).slides[0]
+    addresses = [run.hyperlink.address for shape in slide.shapes if shape.has_text_frame
+                 for p in shape.text_frame.paragraphs for run in p.runs]
+    assert addresses == [None, None, "https://example.org"]
+
+
 # ---------------------------------------------------------- hostile content
 
 
