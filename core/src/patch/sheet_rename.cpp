@@ -1,5 +1,7 @@
 #include "core/patch/sheet_rename.hpp"
 
+#include <algorithm>
+
 #include "core/patch/element_scan.hpp"
 #include "core/patch/package.hpp"
 #include "core/patch/xml_text.hpp"
@@ -109,11 +111,14 @@ struct QuotedName {
     std::string name;  // apostrophes undoubled
 };
 
-// "'name'!" starting at the apostrophe at `at`, or none.
-std::optional<QuotedName> read_quoted_reference(std::string_view text, std::size_t at) {
+// "'name'!" starting at the apostrophe at `at`, or none. The scan stops after
+// `limit` bytes: no sheet reference is that long, and the bound keeps a
+// formula full of apostrophes from costing quadratic time.
+std::optional<QuotedName> read_quoted_reference(std::string_view text, std::size_t at, std::size_t limit) {
     std::string name;
     std::size_t i = at + 1;
-    while (i < text.size()) {
+    const std::size_t stop = std::min(text.size(), at + 1 + limit);
+    while (i < stop) {
         if (text[i] != '\'') {
             name += text[i++];
             continue;
@@ -125,7 +130,8 @@ std::optional<QuotedName> read_quoted_reference(std::string_view text, std::size
         }
         break;
     }
-    if (name.empty() || i + 1 >= text.size() || text[i] != '\'' || text[i + 1] != '!') return std::nullopt;
+    if (name.empty() || i >= stop || i + 1 >= text.size() || text[i] != '\'' || text[i + 1] != '!')
+        return std::nullopt;
     return QuotedName{i + 2, std::move(name)};
 }
 
@@ -178,6 +184,8 @@ std::vector<SheetElement> find_sheet_elements(std::string_view workbook) {
         if (after >= workbook.size() || is_word_byte(workbook[after])) continue;
         std::size_t gt = workbook.find('>', after);
         if (gt == std::string_view::npos) break;
+        // Any later "<sheet" before this ">" would end at the same ">".
+        pos = gt + 1;
         if (workbook[gt - 1] != '/') continue;
         std::string_view attributes = workbook.substr(after, gt - 1 - after);
         // The last name attribute whose value closes inside the tag.
@@ -227,6 +235,7 @@ std::string quote_sheet_name(std::string_view name) {
 RewrittenFormula rewrite_sheet_refs(std::string_view formula, std::string_view from, std::string_view to) {
     RewrittenFormula result;
     const std::string replacement = quote_sheet_name(to) + "!";
+    const std::size_t quoted_limit = std::max<std::size_t>(256, 2 * from.size() + 2);
     std::size_t i = 0;
     std::size_t copied = 0;
     auto replace = [&](std::size_t start, std::size_t end) {
@@ -242,7 +251,7 @@ RewrittenFormula rewrite_sheet_refs(std::string_view formula, std::string_view f
             continue;
         }
         if (c == '\'') {
-            if (auto quoted = read_quoted_reference(formula, i)) {
+            if (auto quoted = read_quoted_reference(formula, i, quoted_limit)) {
                 // "'[1]Sheet1'!": a reference into another workbook keeps its name.
                 if (quoted->name == from) replace(i, quoted->end);
                 i = quoted->end;

@@ -100,9 +100,10 @@ std::vector<Markup> find_markup(std::string_view text) {
     std::size_t i = 0;
     while ((i = text.find_first_of("<&", i)) != std::string_view::npos) {
         if (text[i] == '&') {
-            std::size_t semicolon = text.find(';', i + 1);
+            std::size_t semicolon = text.substr(i + 1, 32).find(';');
+            if (semicolon != std::string_view::npos) semicolon += i + 1;
             std::size_t end = semicolon == std::string_view::npos ? i + 1 : semicolon + 1;
-            bool plausible = semicolon != std::string_view::npos && semicolon - i <= 32 &&
+            bool plausible = semicolon != std::string_view::npos &&
                              text.substr(i + 1, semicolon - i - 1).find_first_of(" \t\r\n<&") == std::string_view::npos;
             markup.push_back({i, plausible ? end : i + 1, true});
             i = plausible ? end : i + 1;

@@ -54,8 +54,11 @@ constexpr std::array<NamedEntity, 5> kNamedEntities{
 // Decodes the reference starting with "&" at text[i]: appends its value and
 // returns its length, or returns 0 when it is not one we decode.
 std::size_t decode_reference(std::string_view text, std::size_t i, std::string& out) {
-    std::size_t semicolon = text.find(';', i + 1);
-    if (semicolon == std::string_view::npos || semicolon - i > 12) return 0;
+    // References are short; looking further would make a text full of
+    // ampersands cost quadratic time.
+    std::size_t semicolon = text.substr(i + 1, 12).find(';');
+    if (semicolon == std::string_view::npos) return 0;
+    semicolon += i + 1;
     std::string_view body = text.substr(i + 1, semicolon - i - 1);
     for (const NamedEntity& entity : kNamedEntities) {
         if (body == entity.name) {
