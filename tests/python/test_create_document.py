@@ -65,6 +65,15 @@ def test_packages_are_deterministic_and_well_formed(qv, kind, fmt):
     check_package(first)
 
 
+def test_threads_create_the_same_packages(qv):
+    from concurrent.futures import ThreadPoolExecutor
+
+    jobs = [(SAMPLES[kind], fmt) for kind in SAMPLES for fmt in ("docx", "xlsx", "pptx")] * 4
+    expected = [create(qv, markdown, fmt) for markdown, fmt in jobs]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        assert list(pool.map(lambda job: create(qv, *job), jobs)) == expected
+
+
 def test_archive_entries_are_deflated_and_dated_1980(qv):
     import zipfile
 
@@ -254,6 +263,15 @@ def test_pptx_title_paragraph_and_content_shape_ids(qv):
     slide2 = all_parts["ppt/slides/slide2.xml"].decode()
     assert 'name="Content 2"' in slide2
     assert "Content" not in all_parts["ppt/slides/slide3.xml"].decode()
+
+
+def test_pptx_paragraph_repeating_title_with_a_link_is_kept(qv):
+    # Leaving it out would lose the link's target: the title has none.
+    md = "## Slide 1 - See the site\n\nSee [the site](https://example.org)\n"
+    slide = pptx.Presentation(io.BytesIO(create(qv, md, "pptx"))).slides[0]
+    addresses = [run.hyperlink.address for shape in slide.shapes if shape.has_text_frame
+                 for p in shape.text_frame.paragraphs for run in p.runs]
+    assert addresses == [None, None, "https://example.org"]
 
 
 # ---------------------------------------------------------- hostile content
