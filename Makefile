@@ -5,7 +5,7 @@ BUILD_DIR ?= build/dev
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup build test test-asan convert clean check-office
+.PHONY: setup build test test-asan convert clean check-office fuzz
 
 setup:
 	@bash scripts/setup.sh
@@ -47,6 +47,10 @@ convert: build
 check-office: build
 	@bash scripts/install_libreoffice.sh
 	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) scripts/check_office.py
+
+# Builds the fuzz targets of fuzz/ and runs each for SECONDS seconds (default 60).
+fuzz:
+	@bash scripts/fuzz.sh $(or $(SECONDS),60)
 
 clean:
 	rm -rf build

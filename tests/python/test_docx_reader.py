@@ -134,6 +134,14 @@ INLINE_CASES = [
      "<w:p><w:r><w:instrText>HYPERLINK www.x.org</w:instrText><w:fldChar w:fldCharType='separate'/>"
      "<w:t>plain</w:t><w:fldChar w:fldCharType='end'/></w:r></w:p>",
      [T("plain")]),
+    ("switches_are_not_interpreted",
+     "<w:p><w:r><w:instrText>HYPERLINK \\l \"bookmark\"</w:instrText><w:fldChar w:fldCharType='separate'/>"
+     "<w:t>to bookmark</w:t><w:fldChar w:fldCharType='end'/></w:r></w:p>",
+     [L("to bookmark", "bookmark")]),
+    ("empty_quoted_target_gives_text",
+     "<w:p>" + w_r("a") + "<w:r><w:instrText>HYPERLINK \"\" http://ignored/</w:instrText>"
+     "<w:fldChar w:fldCharType='separate'/><w:t>b</w:t><w:fldChar w:fldCharType='end'/></w:r></w:p>",
+     [T("a"), T("b")]),
     ("simple_field_hyperlink",
      '<w:p><w:fldSimple w:instr=" HYPERLINK &quot;http://s.net/&quot; ">' + w_r("simple")
      + "</w:fldSimple>" + '<w:fldSimple w:instr="PAGE">' + w_r("3") + "</w:fldSimple></w:p>",
@@ -240,7 +248,7 @@ def test_text_after_a_text_box_in_the_same_paragraph_is_kept(qv):
 
 
 COMMENTS = (
-    '<w:comment w:id="0" w:author=" Ann "><w:p>' + w_r("Hello") + "</w:p><w:p>" + w_r("World") + "</w:p></w:comment>"
+    '<w:comment w:id="0" w:author="\u00a0Ann "><w:p>' + w_r("Hello") + "</w:p><w:p>" + w_r("World") + "</w:p></w:comment>"
     '<w:comment w:id="1"><w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/></w:r></w:p></w:comment>'
     '<w:comment w:id="2" w:author="Old"><w:p>' + w_r("replaced") + "</w:p></w:comment>"
     '<w:comment w:id="2" w:author="New"><w:p>' + w_r(" later ") + "</w:p></w:comment>"

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ against the package-layer sources and
+# runs each for the given number of seconds. Installs a clang that can build
+# them when none is there. Crashes land in build/fuzz/artifacts/<target>/;
+# keep each one as a regression file in tests/fixtures/fuzz-regressions/.
+#
+#   scripts/fuzz.sh [seconds per target] [target ...]
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+RUN_SECONDS="${1:-60}"
+shift || true
+TARGETS=("$@")
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(xml zip)
+
+# libstdc++'s std::expected needs clang 19 or newer; the fuzzer runtime comes
+# in its own package.
+CLANG_VERSION=19
+CXX_FUZZ="clang++-${CLANG_VERSION}"
+if ! command -v "$CXX_FUZZ" >/dev/null || ! dpkg-query -W -f='${Status}' "libclang-rt-${CLANG_VERSION}-dev" 2>/dev/null | grep -q "install ok installed"; then
+  echo "fuzz: installing clang-${CLANG_VERSION}"
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "clang-${CLANG_VERSION}" "libclang-rt-${CLANG_VERSION}-dev" >/dev/null
+fi
+
+OUT="$ROOT/build/fuzz"
+mkdir -p "$OUT"
+SOURCES=(
+  "$ROOT"/core/src/xml/*.cpp "$ROOT"/core/src/zip/*.cpp "$ROOT"/core/src/opc/*.cpp
+  "$ROOT"/core/src/errors.cpp "$ROOT"/core/src/sniff_format.cpp
+)
+FLAGS=(-std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -I"$ROOT/core/include" -I"$ROOT/core/src")
+
+seed_corpus() {
+  local target="$1" corpus="$OUT/corpus/$1"
+  mkdir -p "$corpus"
+  case "$target" in
+    xml) cp "$ROOT"/fuzz/seeds/xml/* "$corpus"/ ;;
+    zip)
+      # Small real packages make good starting points.
+      local shared="$ROOT/../shared/corpus"
+      if [ -d "$shared" ]; then
+        find "$shared/docx" "$shared/xlsx" "$shared/pptx" -maxdepth 1 -type f -size -64k -exec cp {} "$corpus"/ \;
+      fi
+      ;;
+  esac
+  if [ -d "$ROOT/tests/fixtures/fuzz-regressions/$target" ]; then
+    find "$ROOT/tests/fixtures/fuzz-regressions/$target" -type f -exec cp {} "$corpus"/ \;
+  fi
+}
+
+status=0
+for target in "${TARGETS[@]}"; do
+  echo "fuzz: building ${target}_fuzzer"
+  "$CXX_FUZZ" "${FLAGS[@]}" "${SOURCES[@]}" "$ROOT/fuzz/${target}_fuzzer.cpp" -ldeflate -o "$OUT/${target}_fuzzer"
+  seed_corpus "$target"
+  mkdir -p "$OUT/artifacts/$target"
+  echo "fuzz: running ${target}_fuzzer for ${RUN_SECONDS}s"
+  "$OUT/${target}_fuzzer" "$OUT/corpus/$target" -max_total_time="$RUN_SECONDS" -rss_limit_mb=2048 -timeout=10 \
+    -max_len=262144 -artifact_prefix="$OUT/artifacts/$target/" -print_final_stats=1 >"$OUT/$target.log" 2>&1 || status=1
+  tail -n 30 "$OUT/$target.log"
+done
+exit $status
