@@ -108,11 +108,20 @@ void write_content_block(std::string& out, const Block& block, LinkList& links) 
     }
 }
 
+bool holds_link(const Paragraph& paragraph) {
+    for (const Inline& item : paragraph.inlines) {
+        if (std::holds_alternative<Hyperlink>(item)) return true;
+    }
+    return false;
+}
+
 // The first block is left out when it is a paragraph repeating the title.
+// A paragraph with a link is kept: the title shape would lose its target
+// (the Markdown renderer never drops such a paragraph either).
 std::size_t first_content_block(const Slide& slide) {
     if (!slide.title || slide.blocks.empty()) return 0;
     const auto* paragraph = std::get_if<Paragraph>(&slide.blocks.front());
-    if (!paragraph) return 0;
+    if (!paragraph || holds_link(*paragraph)) return 0;
     const std::string text = inline_text(*paragraph);
     return markdown_parse::trim(text) == markdown_parse::trim(*slide.title) ? 1 : 0;
 }

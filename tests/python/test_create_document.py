@@ -65,6 +65,15 @@ def test_packages_are_deterministic_and_well_formed(qv, kind, fmt):
     check_package(first)
 
 
+def test_threads_create_the_same_packages(qv):
+    from concurrent.futures import ThreadPoolExecutor
+
+    jobs = [(SAMPLES[kind], fmt) for kind in SAMPLES for fmt in ("docx", "xlsx", "pptx")] * 4
+    expected = [create(qv, markdown, fmt) for markdown, fmt in jobs]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        assert list(pool.map(lambda job: create(qv, *job), jobs)) == expected
+
+
 def test_archive_entries_are_deflated_and_dated_1980(qv):
     import zipfile
 
@@ -185,6 +194,25 @@ def test_xlsx_without_sheets_gets_one_empty_sheet(qv):
     assert openpyxl.load_workbook(io.BytesIO(create(qv, DOCX_MD, "xlsx"))).sheetnames == ["Sheet1"]
 
 
+@pytest.mark.parametrize("text, number", [
+    ("0", True), ("7", True), ("-0.5", True), ("0.25", True), ("1e3", True), (".5", True), ("5.", True),
+    ("+007", True), ("-0", True), ("1E-5", True),
+    ("007", False), ("-01", False), ("00.5", False), ("0e5", False), ("1,5", False), ("1e", False),
+    (".", False), ("+-1", False), ("0x10", False), ("1 2", False), ("١", False),
+])
+def test_xlsx_number_test(qv, text, number):
+    data = parts(create(qv, f"## Sheet: S\n\n| {text} |\n", "xlsx"))["xl/worksheets/sheet1.xml"].decode()
+    cell = re.search(r'<c r="A1"[^>]*>.*?</c>', data).group(0)
+    assert cell == (f'<c r="A1"><v>{text}</v></c>' if number else '<c r="A1" t="s"><v>0</v></c>')
+
+
+def test_xlsx_column_letters(qv):
+    row = "| " + " | ".join(str(i) for i in range(1, 704)) + " |"
+    data = parts(create(qv, f"## Sheet: S\n\n{row}\n", "xlsx"))["xl/worksheets/sheet1.xml"].decode()
+    refs = re.findall(r'<c r="([A-Z]+)1">', data)
+    assert [refs[i] for i in (0, 25, 26, 27, 701, 702)] == ["A", "Z", "AA", "AB", "ZZ", "AAA"]
+
+
 @pytest.mark.parametrize("text", ["nan", "NaN", "inf", "-Infinity", "1e999", "-1e400", "1e-400"])
 def test_xlsx_non_finite_numbers_are_written_as_text(qv, text):
     md = f"## Sheet: S\n\n| {text} | 1 |\n"
@@ -254,6 +282,15 @@ def test_pptx_title_paragraph_and_content_shape_ids(qv):
     slide2 = all_parts["ppt/slides/slide2.xml"].decode()
     assert 'name="Content 2"' in slide2
     assert "Content" not in all_parts["ppt/slides/slide3.xml"].decode()
+
+
+def test_pptx_paragraph_repeating_title_with_a_link_is_kept(qv):
+    # Leaving it out would lose the link's target: the title has none.
+    md = "## Slide 1 - See the site\n\nSee [the site](https://example.org)\n"
+    slide = pptx.Presentation(io.BytesIO(create(qv, md, "pptx"))).slides[0]
+    addresses = [run.hyperlink.address for shape in slide.shapes if shape.has_text_frame
+                 for p in shape.text_frame.paragraphs for run in p.runs]
+    assert addresses == [None, None, "https://example.org"]
 
 
 # ---------------------------------------------------------- hostile content

@@ -3,7 +3,7 @@ import json
 
 import pytest
 
-from conftest import corpus_files
+from conftest import CORPUS, corpus_files
 from fixtures.render_workbooks import workbook
 
 docling = pytest.importorskip("docling_core.types.doc")
@@ -13,6 +13,7 @@ FORMAT_MESSAGE = "format must be one of: .docx, .xlsx, .csv, .pptx, .pdf"
 
 def office_corpus():
     files = [(path, None) for kind in ("docx", "pptx", "xlsx") for path in corpus_files(kind)]
+    files += [(path, None) for path in sorted(CORPUS.glob("xlsx/*.xlsm"))]
     files += [(path, "csv") for path in corpus_files("csv")]
     return files
 

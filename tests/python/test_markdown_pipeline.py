@@ -3,7 +3,7 @@ import re
 
 import pytest
 
-from conftest import corpus_files
+from conftest import CORPUS, corpus_files
 from fixtures.render_workbooks import workbook
 
 FORMAT_MESSAGE = "format must be one of: .docx, .xlsx, .csv, .pptx, .pdf"
@@ -13,6 +13,7 @@ CELL_BORDER = re.compile(r"(?<!\\)\|")
 
 def office_corpus():
     files = [(path, None) for kind in ("docx", "pptx", "xlsx") for path in corpus_files(kind)]
+    files += [(path, None) for path in sorted(CORPUS.glob("xlsx/*.xlsm"))]
     files += [(path, "csv") for path in corpus_files("csv")]
     return files
 
@@ -108,3 +109,13 @@ def test_word_processing_headers_and_footers_switch(qv):
     assert "## Section: header" in with_parts
     assert "## Section: header" not in without and "## Section: footer" not in without
     assert "## Section: body" in without
+
+
+# The large workbooks are left out only to keep the suite quick.
+@pytest.mark.parametrize("path", [p for kind in ("docx", "pptx", "xlsx") for p in corpus_files(kind)
+                                  if p.stat().st_size < 500_000], ids=lambda p: p.name)
+def test_rendered_markdown_reads_back(qv, path):
+    kind = path.suffix[1:]
+    for style in ("compact", "human"):
+        markdown = qv.markdown_from_bytes(path.read_bytes(), markdown_style=style)
+        assert qv.create_document_from_markdown(markdown, kind)[:2] == b"PK"
