@@ -2,6 +2,7 @@
 #include "docx/docx_reader.hpp"
 
 #include "core/ir_json.hpp"
+#include "core/xml.hpp"
 #include "extract/docx_parts.hpp"
 
 namespace quorvane {
@@ -36,11 +37,13 @@ std::expected<void, DocumentError> add_prefixed_sections(Package& package, std::
 
 }  // namespace
 
+// ZIP entry names are bytes: one that is not UTF-8 gives a section name with
+// U+FFFD in place of each invalid sequence, so the name stays text.
 std::string part_base_name(std::string_view part_name) {
     std::size_t slash = part_name.rfind('/');
     std::string_view base = slash == std::string_view::npos ? part_name : part_name.substr(slash + 1);
     if (base.ends_with(".xml")) base.remove_suffix(4);
-    return std::string(base);
+    return xml::utf8_lossy(base);
 }
 
 }  // namespace docx
