@@ -194,6 +194,25 @@ def test_xlsx_without_sheets_gets_one_empty_sheet(qv):
     assert openpyxl.load_workbook(io.BytesIO(create(qv, DOCX_MD, "xlsx"))).sheetnames == ["Sheet1"]
 
 
+@pytest.mark.parametrize("text, number", [
+    ("0", True), ("7", True), ("-0.5", True), ("0.25", True), ("1e3", True), (".5", True), ("5.", True),
+    ("+007", True), ("-0", True), ("1E-5", True),
+    ("007", False), ("-01", False), ("00.5", False), ("0e5", False), ("1,5", False), ("1e", False),
+    (".", False), ("+-1", False), ("0x10", False), ("1 2", False), ("١", False),
+])
+def test_xlsx_number_test(qv, text, number):
+    data = parts(create(qv, f"## Sheet: S\n\n| {text} |\n", "xlsx"))["xl/worksheets/sheet1.xml"].decode()
+    cell = re.search(r'<c r="A1"[^>]*>.*?</c>', data).group(0)
+    assert cell == (f'<c r="A1"><v>{text}</v></c>' if number else '<c r="A1" t="s"><v>0</v></c>')
+
+
+def test_xlsx_column_letters(qv):
+    row = "| " + " | ".join(str(i) for i in range(1, 704)) + " |"
+    data = parts(create(qv, f"## Sheet: S\n\n{row}\n", "xlsx"))["xl/worksheets/sheet1.xml"].decode()
+    refs = re.findall(r'<c r="([A-Z]+)1">', data)
+    assert [refs[i] for i in (0, 25, 26, 27, 701, 702)] == ["A", "Z", "AA", "AB", "ZZ", "AAA"]
+
+
 @pytest.mark.parametrize("text", ["nan", "NaN", "inf", "-Infinity", "1e999", "-1e400", "1e-400"])
 def test_xlsx_non_finite_numbers_are_written_as_text(qv, text):
     md = f"## Sheet: S\n\n| {text} | 1 |\n"

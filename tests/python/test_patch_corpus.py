@@ -13,6 +13,9 @@ import pytest
 from conftest import corpus_files
 from fixtures.patch_packages import checked_changes, parts_of, scoped
 
+# openpyxl warns about oddities of some corpus workbooks; they are the inputs'.
+pytestmark = pytest.mark.filterwarnings("ignore::UserWarning")
+
 WORD = re.compile(r"\w{3,}")
 TEXT_ELEMENT = {
     "docx": re.compile(rb"<w:t(?:\s[^>]*)?>([^<]+)</w:t>"),

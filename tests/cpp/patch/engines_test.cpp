@@ -229,3 +229,45 @@ TEST(DocxPatch, BodyTitleIsRawAndScopesFallBack) {
 
 }  // namespace
 }  // namespace quorvane::patch
+
+namespace quorvane::patch {
+namespace {
+
+TEST(CommentPatch, PresentationAndThreadedCommentsKeepTheirMarkup) {
+    ByteBuffer deck = package_of(
+        {{"ppt/comments/comment1.xml",
+          "<p:cmLst><p:cm authorId=\"0\"><p:pos x=\"1\" y=\"2\"/><p:text>Check &amp; fix</p:text></p:cm></p:cmLst>"},
+         {"ppt/commentAuthors.xml", "<p:cmAuthorLst><p:cmAuthor name=\"Check Bot\"/></p:cmAuthorLst>"}});
+    PptxPatch patch;
+    patch.scoped_replacements.push_back(
+        {PptxScope::Comments, {"Check & fix", "Done", ReplaceMode::All, MatchPolicy::Exact, true}});
+    auto output = patch_pptx(deck, patch);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(part_text(output->content, "ppt/comments/comment1.xml"),
+              "<p:cmLst><p:cm authorId=\"0\"><p:pos x=\"1\" y=\"2\"/><p:text>Done</p:text></p:cm></p:cmLst>");
+    // all_text reaches the author list raw, but never the attribute name.
+    PptxPatch authors;
+    authors.scoped_replacements.push_back(
+        {PptxScope::AllText, {"name", "x", ReplaceMode::All, MatchPolicy::Exact, true}});
+    EXPECT_EQ(fmt_patch_error(patch_pptx(deck, authors).error()),
+              "text not found in ppt/commentAuthors.xml,ppt/comments/comment1.xml: name");
+
+    ByteBuffer book = package_of(
+        {{"xl/threadedComments/threadedComment1.xml",
+          "<ThreadedComments><threadedComment ref=\"A1\" id=\"{1}\"><text>needs review</text></threadedComment>"
+          "</ThreadedComments>"},
+         {"xl/comments1.xml", "<comments><commentList><comment ref=\"A1\"><text><t>needs review</t></text></comment>"
+                              "</commentList></comments>"}});
+    auto reviewed = patch_xlsx(book, xlsx_patch(XlsxScope::Comments, "review", "a look", ReplaceMode::All, true));
+    ASSERT_TRUE(reviewed);
+    EXPECT_EQ(part_text(reviewed->content, "xl/threadedComments/threadedComment1.xml"),
+              "<ThreadedComments><threadedComment ref=\"A1\" id=\"{1}\"><text>needs a look</text></threadedComment>"
+              "</ThreadedComments>");
+    EXPECT_EQ(part_text(reviewed->content, "xl/comments1.xml"),
+              "<comments><commentList><comment ref=\"A1\"><text><t>needs a look</t></text></comment></commentList>"
+              "</comments>");
+    EXPECT_EQ(reviewed->report.replacements_applied, 2u);
+}
+
+}  // namespace
+}  // namespace quorvane::patch

@@ -244,12 +244,20 @@ std::string_view CellTextWriter::display_text(const CellAttributes& cell, const 
     return {};
 }
 
+// True when the text is empty or white space only; most values start with a
+// visible ASCII character, which settles it at once.
+bool is_blank(std::string_view text) {
+    if (text.empty()) return true;
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first > ' ' && first < 0x80) return false;
+    return trim_white_space(text).empty();
+}
+
 std::string_view CellTextWriter::number_text(const CellAttributes& cell, const TextCollector& value) {
-    const std::string_view trimmed = trim_white_space(value.text());
-    if (trimmed.empty()) return {};
+    if (is_blank(value.text())) return {};
     // Without style awareness every number reads as stored, dates included.
     if (!style_aware_) return stored(value);
-    const auto x = parse_double(trimmed);
+    const auto x = parse_double(trim_white_space(value.text()));
     if (!x) return stored(value);
     const auto format = context_.format_of_style(cell.style.value_or(0));
     if (!format || format->kind == NumberFormat::Kind::General) return stored(value);
@@ -279,6 +287,7 @@ std::string_view CellTextWriter::styled_number(const NumberFormat& format, doubl
 }
 
 std::optional<FormulaCell> formula_entry(const CellAttributes& cell, std::string_view formula) {
+    if (formula.empty()) return std::nullopt;
     std::string_view trimmed = trim_white_space(formula);
     if (trimmed.empty()) return std::nullopt;
     if (trimmed.starts_with('=')) trimmed.remove_prefix(1);

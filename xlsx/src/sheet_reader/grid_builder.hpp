@@ -22,6 +22,8 @@ public:
         max_column_ = std::max(max_column_, column);
     }
 
+    void reserve(std::size_t count) { cells_.reserve(count); }
+
     // Fills the rectangle of `grid` (which already owns what the texts point
     // into), or refuses a grid over the cell or text bounds.
     std::expected<void, OoxmlError> build(SheetGrid& grid) const;

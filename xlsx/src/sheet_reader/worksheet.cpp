@@ -55,36 +55,38 @@ public:
     }
 
     const GridBuilder& cells() const { return cells_; }
+    void expect_cells(std::size_t count) { cells_.reserve(count); }
 
 private:
+    // The elements that matter have the local names c, v, f, t and row.
+    static char one_letter(std::string_view local) { return local.size() == 1 ? local[0] : '\0'; }
+
     void on_start(const xml::Event& element) {
         const std::string_view name = element.local_name();
-        if (name == "c") {
-            start_cell(element);
-        } else if (name == "v") {
-            if (!element.self_closing) in_value_ = true;
-        } else if (name == "f") {
-            if (!element.self_closing) in_formula_ = true;
-        } else if (name == "t") {
-            if (!element.self_closing && cell_open_ && cell_.type == CellType::InlineString) {
-                in_inline_text_ = true;
-            }
-        } else if (name == "row") {
-            start_row(element);
+        switch (one_letter(name)) {
+            case 'c': start_cell(element); break;
+            case 'v': in_value_ |= !element.self_closing; break;
+            case 'f': in_formula_ |= !element.self_closing; break;
+            case 't':
+                if (!element.self_closing && cell_open_ && cell_.type == CellType::InlineString) {
+                    in_inline_text_ = true;
+                }
+                break;
+            default:
+                if (name == "row") start_row(element);
         }
     }
 
     void on_end(const xml::Event& element) {
-        const std::string_view name = element.local_name();
-        if (name == "c") {
-            if (cell_open_) finish_cell(cell_, value_, formula_, inline_text_);
-            cell_open_ = false;
-        } else if (name == "v") {
-            in_value_ = false;
-        } else if (name == "f") {
-            in_formula_ = false;
-        } else if (name == "t") {
-            in_inline_text_ = false;
+        switch (one_letter(element.local_name())) {
+            case 'c':
+                if (cell_open_) finish_cell(cell_, value_, formula_, inline_text_);
+                cell_open_ = false;
+                break;
+            case 'v': in_value_ = false; break;
+            case 'f': in_formula_ = false; break;
+            case 't': in_inline_text_ = false; break;
+            default: break;
         }
     }
 
@@ -163,6 +165,9 @@ std::expected<SheetGrid, OoxmlError> read_worksheet(Package& package, std::strin
     grid.keep_alive_.push_back(part.owner);
     grid.keep_alive_.push_back(context.shared_strings);
     WorksheetReader reader(context, style_aware_values, *grid.texts_, grid.formulas);
+    // A cell takes some 30 to 50 bytes of markup; reserving for the part's
+    // size saves the regrowth of a large list (and stays within the part's size).
+    reader.expect_cells(part.text.size() / 48);
     if (auto read = reader.read(part.text); !read) return std::unexpected(std::move(read.error()));
     if (auto built = reader.cells().build(grid); !built) return std::unexpected(std::move(built.error()));
     return grid;

@@ -9,12 +9,27 @@ namespace quorvane {
 
 namespace {
 
+// Room for a sheet's JSON: each cell's fixed markup and text, each formula.
+// Growing by at least half the current size keeps repeated reserves linear.
+void reserve_for(std::string& out, const SheetGrid& grid) {
+    std::uint64_t text_bytes = 0;
+    for (std::uint64_t r = 0; r < grid.row_count(); ++r) {
+        for (std::string_view text : grid.row(r)) text_bytes += text.size();
+    }
+    const std::uint64_t cells = grid.row_count() * grid.column_count();
+    std::uint64_t formula_bytes = 0;
+    for (const FormulaCell& formula : grid.formulas) formula_bytes += formula.formula.size() + 40;
+    const std::uint64_t needed = out.size() + cells * 42 + text_bytes + text_bytes / 8 + formula_bytes + 512;
+    if (needed > out.capacity()) out.reserve(std::max<std::uint64_t>(needed, out.capacity() + out.capacity() / 2));
+}
+
 std::expected<void, OoxmlError> append_sheet(std::string& out, Package& package, const SheetRef& sheet,
                                              std::uint64_t position, const WorkbookContext& context,
                                              bool style_aware) {
     auto grid = read_worksheet(package, sheet.path, context, style_aware);
     if (!grid) return std::unexpected(std::move(grid.error()));
     const std::uint64_t columns = std::max<std::uint64_t>(grid->column_count(), 1);
+    reserve_for(out, *grid);
     append_sheet_head(out, sheet.name);
     append_table_json(out, position, grid->row_count(), columns,
                       [&](std::uint64_t r, std::uint64_t c) { return grid->cell(r, c); });
