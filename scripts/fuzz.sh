@@ -44,6 +44,25 @@ seed_corpus() {
       if [ -d "$shared" ]; then
         find "$shared/docx" "$shared/xlsx" "$shared/pptx" -maxdepth 1 -type f -size -64k -exec cp {} "$corpus"/ \;
       fi
+      # Tiny archives of each shape let the fuzzer reach the record parsing fast.
+      python3 - "$corpus" <<'PY'
+import io, sys, zipfile
+folder = sys.argv[1]
+shapes = {
+    "stored": dict(compression=zipfile.ZIP_STORED),
+    "deflated": dict(compression=zipfile.ZIP_DEFLATED),
+    "zip64": dict(compression=zipfile.ZIP_DEFLATED, force_zip64=True),
+}
+for label, options in shapes.items():
+    buffer = io.BytesIO()
+    force = options.pop("force_zip64", False)
+    with zipfile.ZipFile(buffer, "w", **options) as archive:
+        archive.writestr("[Content_Types].xml", '<Types><Default Extension="xml" ContentType="a"/></Types>')
+        with archive.open("word/document.xml", "w", force_zip64=force) as entry:
+            entry.write(b"<w:document><w:t>x</w:t></w:document>")
+        archive.writestr("word/_rels/document.xml.rels", '<Relationships><Relationship Id="r" Target="../a.xml"/></Relationships>')
+    open(f"{folder}/tiny-{label}.zip", "wb").write(buffer.getvalue())
+PY
       ;;
   esac
   if [ -d "$ROOT/tests/fixtures/fuzz-regressions/$target" ]; then
