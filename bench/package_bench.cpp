@@ -57,6 +57,14 @@ std::size_t read_cells(std::string_view text) {
     return checksum;
 }
 
+// A plain loop over every byte: the machine's own speed, to read the other
+// figures against on a loaded or slow machine.
+std::size_t count_angle_brackets(std::string_view text) {
+    std::size_t count = 0;
+    for (char c : text) count += c == '<';
+    return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +77,7 @@ int main(int argc, char** argv) {
     const std::string part = argc > 2 ? argv[2] : "xl/worksheets/sheet1.xml";
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
 
-    double best_inflate = 1e9, best_tokens = 1e9, best_cells = 1e9;
+    double best_inflate = 1e9, best_tokens = 1e9, best_cells = 1e9, best_baseline = 1e9;
     std::string text;
     std::size_t events = 0, checksum = 0;
     for (int i = 0; i < repeats; ++i) {
@@ -95,11 +103,16 @@ int main(int argc, char** argv) {
         start = Clock::now();
         checksum = read_cells(text);
         best_cells = std::min(best_cells, seconds_since(start));
+
+        start = Clock::now();
+        checksum += count_angle_brackets(text) & 1;
+        best_baseline = std::min(best_baseline, seconds_since(start));
     }
     const double mb = static_cast<double>(text.size()) / 1e6;
     std::printf("part: %.1f MB, %zu events (checksum %zu)\n", mb, events, checksum);
     std::printf("inflate (open + read part): %8.1f MB/s\n", mb / best_inflate);
     std::printf("tokenize (events only):     %8.1f MB/s\n", mb / best_tokens);
     std::printf("tokenize + cell attributes: %8.1f MB/s\n", mb / best_cells);
+    std::printf("(one compare per byte:      %8.1f MB/s on this machine)\n", mb / best_baseline);
     return 0;
 }

@@ -47,6 +47,7 @@ class Collected:
     def __init__(self):
         self.tokens = set()
         self.links = set()
+        self.formulas = set()
 
     def text(self, text):
         self.tokens.update(TOKEN.findall(text))
@@ -95,6 +96,7 @@ def collect_pptx(ir):
 def collect_tables(ir):
     collected = Collected()
     for sheet in ir["sheets"]:
+        collected.formulas.update((sheet["name"], f["cell_ref"], f["formula"].lstrip("=")) for f in sheet["formulas"])
         for table in sheet["tables"]:
             collected.blocks([{"Table": table}], keep_cell_links=False)
     return collected
@@ -105,11 +107,15 @@ def assert_kept(before, after, name):
     lost_links = before.links - after.links
     assert not lost_tokens, f"{name}: texts lost: {sorted(lost_tokens)[:10]}"
     assert not lost_links, f"{name}: links lost: {sorted(lost_links)[:10]}"
+    lost_formulas = before.formulas - after.formulas
+    assert not lost_formulas, f"{name}: formulas lost: {sorted(lost_formulas)[:10]}"
 
 
-@pytest.mark.parametrize("style", ["compact", "human"])
+@pytest.mark.parametrize("settings", [{"markdown_style": "compact"}, {"markdown_style": "human"},
+                                      {"use_first_row_as_header": False, "include_document_properties": True}],
+                         ids=["compact", "human", "real-headers"])
 @pytest.mark.parametrize("kind", ["docx", "pptx"])
-def test_office_documents_round_trip(qv, kind, style):
+def test_office_documents_round_trip(qv, kind, settings):
     if not renderer_available(qv):
         pytest.skip("markdown_from_bytes is not built yet")
     collect = collect_docx if kind == "docx" else collect_pptx
@@ -119,15 +125,16 @@ def test_office_documents_round_trip(qv, kind, style):
             original = json.loads(qv.extract_ir_json(content, format=kind))
         except ValueError:
             continue  # a document our reader refuses has nothing to round-trip
-        markdown = qv.markdown_from_bytes(content, format=kind, markdown_style=style)
+        markdown = qv.markdown_from_bytes(content, format=kind, **settings)
         package = qv.create_document_from_markdown(markdown, kind)
         check_package(package)
         written = json.loads(qv.extract_ir_json(package, format=kind))
         assert_kept(collect(original), collect(written), path.name)
 
 
+@pytest.mark.parametrize("style", ["compact", "human"])
 @pytest.mark.parametrize("kind", ["xlsx", "csv"])
-def test_spreadsheets_round_trip(qv, kind):
+def test_spreadsheets_round_trip(qv, kind, style):
     if not renderer_available(qv):
         pytest.skip("markdown_from_bytes is not built yet")
     for path in corpus_files(kind):
@@ -139,7 +146,7 @@ def test_spreadsheets_round_trip(qv, kind):
                 original = json.loads(qv.extract_csv_tables_ir_json(content))
             else:
                 original = json.loads(qv.extract_tables_ir_json(content))
-            markdown = qv.markdown_from_bytes(content, format=kind)
+            markdown = qv.markdown_from_bytes(content, format=kind, markdown_style=style)
         except ValueError:
             continue
         package = qv.create_document_from_markdown(markdown, "xlsx")

@@ -56,6 +56,14 @@ struct XmlError {
     std::size_t offset = 0;
 };
 
+// Byte-wise equality for the short names of markup (no library call).
+inline bool same_bytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // The text after the last ":", or after the last "}" when there is no ":".
 inline std::string_view local_name(std::string_view qualified_name) {
     for (std::size_t i = qualified_name.size(); i-- > 0;)
@@ -130,7 +138,7 @@ struct Event {
 
     std::string_view local_name() const { return xml::local_name(name); }
     // True when the local name equals `local` exactly.
-    bool is(std::string_view local) const { return local_name() == local; }
+    bool is(std::string_view local) const { return same_bytes(local_name(), local); }
     Attributes attributes() const { return {attribute_text}; }
     // The raw (still escaped) value of the first attribute with this local name.
     std::optional<std::string_view> raw_attribute(std::string_view local) const;

@@ -119,7 +119,7 @@ std::optional<std::string_view> Event::raw_attribute(std::string_view local) con
     std::string_view rest = attribute_text;
     Attribute attribute;
     while (scan_attribute(rest, attribute)) {
-        if (xml::local_name(attribute.name) == local) return attribute.raw_value;
+        if (same_bytes(xml::local_name(attribute.name), local)) return attribute.raw_value;
     }
     return std::nullopt;
 }

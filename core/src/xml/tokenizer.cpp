@@ -162,13 +162,6 @@ static std::size_t find_lt(std::string_view input, std::size_t from) {
     return Step::Produced;
 }
 
-static bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 [[gnu::always_inline]] inline Tokenizer::Step Tokenizer::read_end_tag(Event& out) {
     const char* const data = input_.data();
     const std::size_t start = position_;
@@ -185,7 +178,7 @@ static bool same_name(std::string_view a, std::string_view b) {
     if (options_.check_end_names) {
         if (open_names_.empty()) [[unlikely]]
             return fail("unexpected end tag </" + std::string(name) + ">", start);
-        if (!same_name(open_names_.back(), name)) [[unlikely]]
+        if (!same_bytes(open_names_.back(), name)) [[unlikely]]
             return fail("mismatched end tag: expected </" + std::string(open_names_.back()) + ">, found </" +
                             std::string(name) + ">",
                         start);

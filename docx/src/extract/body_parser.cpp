@@ -303,7 +303,7 @@ void DocxBodyParser::start_relationship_hyperlink(const xml::Event& tag) {
     if (id) {
         if (auto found = targets_.find(*id); found != targets_.end()) {
             target = found->second;
-            if (!budget_.take(target.size())) fail(budget_.error());
+            if (!budget_.take(target.size())) fail(DocumentError::xml(CopyBudget::exceeded_message()));
         }
     }
     start_docx_hyperlink(std::move(target), std::move(id), HyperlinkSource::Element);
@@ -337,7 +337,7 @@ void DocxBodyParser::comment_anchor(const xml::Event& tag, bool with_marker) {
     const Comment& comment = found->second;
     if (seen_comment_ids_.insert(*id).second) {
         if (!budget_.take(comment.id.size() + comment.author.size() + comment.text.size()))
-            fail(budget_.error());
+            fail(DocumentError::xml(CopyBudget::exceeded_message()));
         content_.comments.push_back(comment);
     }
     if (!with_marker) return;

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "extract/copy_budget.hpp"
+#include "core/copy_budget.hpp"
 #include "extract/docx_parts.hpp"
 
 namespace quorvane::docx {

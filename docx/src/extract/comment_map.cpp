@@ -1,6 +1,6 @@
 // The comments part: every comment's id, author and collected text.
 #include "extract/docx_parts.hpp"
-#include "extract/unicode_space.hpp"
+#include "core/unicode_text.hpp"
 
 namespace quorvane::docx {
 namespace {
@@ -58,8 +58,8 @@ std::pair<std::string, Comment> make_docx_comment(std::string_view id, std::stri
     Comment comment;
     comment.id = "c";
     comment.id += id;
-    comment.author = std::string(trim_unicode_space(author));
-    comment.text = std::string(trim_unicode_space(text));
+    comment.author = std::string(trim_unicode_white_space(author));
+    comment.text = std::string(trim_unicode_white_space(text));
     return {std::string(id), std::move(comment)};
 }
 

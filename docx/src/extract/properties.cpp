@@ -1,6 +1,6 @@
 // The core, extended and custom document properties.
 #include "extract/docx_parts.hpp"
-#include "extract/unicode_space.hpp"
+#include "core/unicode_text.hpp"
 
 namespace quorvane::docx {
 namespace {
@@ -34,7 +34,7 @@ std::expected<PropertyMap, DocumentError> read_custom_properties(Package& packag
                 break;
             case xml::EventKind::EndTag:
                 if (name && element_name(*event) == "property") {
-                    custom.insert_or_assign(std::move(*name), std::string(trim_unicode_space(value)));
+                    custom.insert_or_assign(std::move(*name), std::string(trim_unicode_white_space(value)));
                     name.reset();
                 }
                 break;

@@ -1,7 +1,7 @@
 // Comment authors of the presentation and the comments of one slide. Both
 // parts are read leniently: a fault ends the part and keeps what came before.
 #include "extract/pptx_parts.hpp"
-#include "extract/unicode_space.hpp"
+#include "core/unicode_text.hpp"
 
 namespace quorvane::pptx {
 namespace {
@@ -27,7 +27,7 @@ struct CommentCollector {
             auto found = authors.find(*author_id);
             comment.author = found != authors.end() ? found->second : *author_id;
         }
-        comment.text = std::string(trim_unicode_space(text));
+        comment.text = std::string(trim_unicode_white_space(text));
         if (!budget.take(comment.author.size())) over_budget = true;
         comments.push_back(std::move(comment));
         author_id.reset();

@@ -1,7 +1,7 @@
 // Custom properties: each `property` element's name attribute to the text of
 // whatever elements it holds, trimmed.
 #include "extract/pptx_parts.hpp"
-#include "extract/unicode_space.hpp"
+#include "core/unicode_text.hpp"
 
 namespace quorvane::pptx {
 
@@ -23,7 +23,7 @@ std::expected<PropertyMap, OoxmlError> read_custom_properties(std::string_view p
                 break;
             case xml::EventKind::EndTag:
                 if (name && event->local_name() == "property") {
-                    custom.insert_or_assign(std::move(*name), std::string(trim_unicode_space(value)));
+                    custom.insert_or_assign(std::move(*name), std::string(trim_unicode_white_space(value)));
                     name.reset();
                 }
                 break;

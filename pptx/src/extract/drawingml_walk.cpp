@@ -8,7 +8,7 @@
 
 #include "core/limits.hpp"
 #include "extract/pptx_parts.hpp"
-#include "extract/unicode_space.hpp"
+#include "core/unicode_text.hpp"
 
 namespace quorvane::pptx {
 namespace {
@@ -212,7 +212,7 @@ void DrawingWalk::finish_run() {
     std::optional<std::string> link = std::exchange(run_link_, std::nullopt);
     if (link) {
         if (auto found = targets_.find(*link); found != targets_.end()) {
-            if (!budget_.take(found->second.size())) fail(budget_.error().message);
+            if (!budget_.take(found->second.size())) fail(CopyBudget::exceeded_message());
             paragraph_->emplace_back(Hyperlink{std::move(text), found->second, std::move(link)});
             return;
         }
@@ -292,7 +292,7 @@ std::string runs_text(const std::vector<Inline>& inlines) {
             joined += link.display.empty() ? link.target : link.display;
         }
     }
-    return std::string(trim_unicode_space(joined));
+    return std::string(trim_unicode_white_space(joined));
 }
 
 std::expected<WalkResult, OoxmlError> walk_drawingml(std::string_view part_text, const TargetMap& hyperlink_targets,

@@ -105,7 +105,7 @@ std::expected<std::vector<Comment>, OoxmlError> read_comments(Package& package, 
     if (!text) return std::unexpected(std::move(text.error()));
     bool over_budget = false;
     std::vector<Comment> read = read_slide_comments(*text, authors, budget, over_budget);
-    if (over_budget) return std::unexpected(budget.error());
+    if (over_budget) return std::unexpected(OoxmlError::xml(CopyBudget::exceeded_message()));
     return read;
 }
 

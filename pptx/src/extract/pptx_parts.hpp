@@ -14,7 +14,7 @@
 #include "core/ir.hpp"
 #include "core/package.hpp"
 #include "core/xml.hpp"
-#include "extract/copy_budget.hpp"
+#include "core/copy_budget.hpp"
 #include "pptx/pptx_reader.hpp"
 
 namespace quorvane::pptx {

@@ -1,15 +1,14 @@
 #pragma once
 // A bound on the text that one conversion copies from shared sources into the
 // IR (hyperlink targets, comments listed in several sections). Everything
-// else the reader produces is at most as large as the parts it read, which the
+// else a reader produces is at most as large as the parts it read, which the
 // package limits bound; these copies are not, so they get their own bound.
 #include <cstdint>
 #include <string>
 
-#include "core/errors.hpp"
 #include "core/limits.hpp"
 
-namespace quorvane::pptx {
+namespace quorvane {
 
 struct CopyBudget {
     std::uint64_t used = 0;
@@ -20,10 +19,11 @@ struct CopyBudget {
         return used <= limits::package_bytes;
     }
 
-    OoxmlError error() const {
-        return OoxmlError::xml("document too large: copied texts exceed " +
-                                  std::to_string(limits::package_bytes) + " bytes");
+    // The message the readers carry in their XML error kind.
+    static std::string exceeded_message() {
+        return "document too large: copied texts exceed " + std::to_string(limits::package_bytes) +
+               " bytes";
     }
 };
 
-}  // namespace quorvane::pptx
+}  // namespace quorvane

@@ -1,0 +1,26 @@
+#pragma once
+// Small Unicode helpers on UTF-8 text shared by the readers, the writers and
+// the module boundary.
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// Appends the UTF-8 encoding of one code point.
+void append_utf8(std::string& out, char32_t code);
+
+// True for characters with the Unicode White_Space property.
+bool is_unicode_white_space(char32_t code);
+
+// `text` without White_Space characters at either end. A malformed byte
+// sequence counts as a character that is not white space.
+std::string_view trim_unicode_white_space(std::string_view text);
+
+// True when `text` holds nothing but white space.
+inline bool is_unicode_blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
+
+// The first word of `text` (words are separated by white space); empty when
+// there is none.
+std::string_view first_unicode_word(std::string_view text);
+
+}  // namespace quorvane

@@ -1,0 +1,82 @@
+#include "core/unicode_text.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorvane {
+
+namespace {
+
+const std::uint8_t* bytes_of(std::string_view text) {
+    return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+// Offset just past the white space that starts at `start`.
+std::int32_t skip_white_space(std::string_view text, std::int32_t start) {
+    const auto* bytes = bytes_of(text);
+    const auto length = static_cast<std::int32_t>(text.size());
+    while (start < length) {
+        std::int32_t next = start;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        start = next;
+    }
+    return start;
+}
+
+}  // namespace
+
+void append_utf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+bool is_unicode_white_space(char32_t code) { return u_isUWhiteSpace(static_cast<UChar32>(code)); }
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+    const auto* bytes = bytes_of(text);
+    std::int32_t start = skip_white_space(text, 0);
+    std::int32_t end = static_cast<std::int32_t>(text.size());
+    while (end > start) {
+        std::int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, start, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+std::string_view first_unicode_word(std::string_view text) {
+    const auto* bytes = bytes_of(text);
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t begin = skip_white_space(text, 0);
+    std::int32_t end = begin;
+    while (end < length) {
+        std::int32_t next = end;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c >= 0 && u_isUWhiteSpace(c)) break;
+        end = next;
+    }
+    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+}  // namespace quorvane
