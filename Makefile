@@ -62,10 +62,10 @@ bench: build
 fuzz:
 	@bash scripts/fuzz.sh $(or $(SECONDS),60)
 
-# What CI runs: every fuzz target for 30 seconds from its seeds; any crash,
-# leak, hang or broken invariant fails it.
+# What CI runs: every fuzz target for 30 seconds from its seeds, with a fixed
+# random seed; any crash, leak, hang or broken invariant fails it.
 fuzz-ci:
-	@bash scripts/fuzz.sh 30
+	@FUZZ_FLAGS=-seed=1 bash scripts/fuzz.sh 30
 
 clean:
 	rm -rf build

@@ -7,6 +7,8 @@
 # a regression file in tests/fixtures/fuzz-regressions/<target>/.
 #
 #   scripts/fuzz.sh [seconds per target] [target ...]
+#
+# FUZZ_FLAGS adds libFuzzer options to every run (make fuzz-ci fixes -seed).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -114,14 +116,18 @@ PY
 }
 
 status=0
+passed=0
+failed=0
 for target in "${TARGETS[@]}"; do
   echo "fuzz: building ${target}_fuzzer"
   build_target "$target"
   seed_corpus "$target"
   mkdir -p "$OUT/artifacts/$target"
   echo "fuzz: running ${target}_fuzzer for ${RUN_SECONDS}s"
-  "$OUT/${target}_fuzzer" "$OUT/corpus/$target" -max_total_time="$RUN_SECONDS" -rss_limit_mb=2048 -timeout=10 \
-    -max_len=262144 -artifact_prefix="$OUT/artifacts/$target/" -print_final_stats=1 >"$OUT/$target.log" 2>&1 || status=1
+  # shellcheck disable=SC2086
+  "$OUT/${target}_fuzzer" "$OUT/corpus/$target" -max_total_time="$RUN_SECONDS" -rss_limit_mb=2048 -timeout=10 ${FUZZ_FLAGS:-} \
+    -max_len=262144 -artifact_prefix="$OUT/artifacts/$target/" -print_final_stats=1 >"$OUT/$target.log" 2>&1 && passed=$((passed + 1)) || { status=1; failed=$((failed + 1)); }
   tail -n 30 "$OUT/$target.log"
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status
