@@ -28,8 +28,9 @@ OUT="$ROOT/build/fuzz"
 mkdir -p "$OUT"
 SOURCES=(
   "$ROOT"/core/src/xml/*.cpp "$ROOT"/core/src/zip/*.cpp "$ROOT"/core/src/opc/*.cpp
-  "$ROOT"/core/src/errors.cpp "$ROOT"/core/src/sniff_format.cpp
+  "$ROOT"/core/src/errors.cpp "$ROOT"/core/src/sniff_format.cpp "$ROOT"/core/src/unicode_text.cpp
 )
+LIBS=(-ldeflate $(pkg-config --libs icu-uc))
 FLAGS=(-std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$ROOT/core/include" -I"$ROOT/core/src")
 
@@ -73,7 +74,7 @@ PY
 status=0
 for target in "${TARGETS[@]}"; do
   echo "fuzz: building ${target}_fuzzer"
-  "$CXX_FUZZ" "${FLAGS[@]}" "${SOURCES[@]}" "$ROOT/fuzz/${target}_fuzzer.cpp" -ldeflate -o "$OUT/${target}_fuzzer"
+  "$CXX_FUZZ" "${FLAGS[@]}" "${SOURCES[@]}" "$ROOT/fuzz/${target}_fuzzer.cpp" "${LIBS[@]}" -o "$OUT/${target}_fuzzer"
   seed_corpus "$target"
   mkdir -p "$OUT/artifacts/$target"
   echo "fuzz: running ${target}_fuzzer for ${RUN_SECONDS}s"
