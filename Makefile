@@ -5,7 +5,7 @@ BUILD_DIR ?= build/dev
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup build test test-asan convert clean check-office fuzz
+.PHONY: setup build test test-asan convert clean check-office fuzz fuzz-ci bench
 
 setup:
 	@bash scripts/setup.sh
@@ -48,9 +48,24 @@ check-office: build
 	@bash scripts/install_libreoffice.sh
 	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) scripts/check_office.py
 
+# Every office benchmark against its peers, written to bench/RESULTS.md. The
+# peers live in bench/.venv, created here; the module is the release build.
+BENCH_VENV = bench/.venv
+BENCH_PEERS = python-calamine openpyxl python-docx python-pptx "markitdown[docx,pptx,xlsx]"
+
+bench: build
+	@test -x $(BENCH_VENV)/bin/python || $(PYTHON) -m venv $(BENCH_VENV)
+	@$(BENCH_VENV)/bin/python -m pip install -q --disable-pip-version-check $(BENCH_PEERS)
+	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(BENCH_VENV)/bin/python bench/run.py
+
 # Builds the fuzz targets of fuzz/ and runs each for SECONDS seconds (default 60).
 fuzz:
 	@bash scripts/fuzz.sh $(or $(SECONDS),60)
+
+# What CI runs: every fuzz target for 30 seconds from its seeds; any crash,
+# leak, hang or broken invariant fails it.
+fuzz-ci:
+	@bash scripts/fuzz.sh 30
 
 clean:
 	rm -rf build

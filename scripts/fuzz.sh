@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ against the package-layer sources and
-# runs each for the given number of seconds. Installs a clang that can build
-# them when none is there. Crashes land in build/fuzz/artifacts/<target>/;
-# keep each one as a regression file in tests/fixtures/fuzz-regressions/.
+# Builds the libFuzzer targets of fuzz/ and runs each for the given number of
+# seconds. The package-layer targets (xml, zip) compile their sources
+# directly; the office targets link the office libraries, built once with
+# clang into build/fuzz/lib. Installs a clang that can build them when none
+# is there. Crashes land in build/fuzz/artifacts/<target>/; keep each one as
+# a regression file in tests/fixtures/fuzz-regressions/<target>/.
 #
 #   scripts/fuzz.sh [seconds per target] [target ...]
 set -euo pipefail
@@ -11,7 +13,9 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 RUN_SECONDS="${1:-60}"
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(xml zip)
+OFFICE_TARGETS=(csv patch_json markdown_parse extract_ir_json markdown_from_bytes tables_ir create_document patch_docx)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(xml zip "${OFFICE_TARGETS[@]}")
+JOBS="${JOBS:-4}"
 
 # libstdc++'s std::expected needs clang 19 or newer; the fuzzer runtime comes
 # in its own package.
@@ -34,9 +38,48 @@ LIBS=(-ldeflate $(pkg-config --libs icu-uc))
 FLAGS=(-std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$ROOT/core/include" -I"$ROOT/core/src")
 
+is_office_target() {
+  local name
+  for name in "${OFFICE_TARGETS[@]}"; do [ "$name" = "$1" ] && return 0; done
+  return 1
+}
+
+# The office libraries, instrumented for the fuzzer, built once (ninja keeps
+# them up to date on later runs).
+OFFICE_LIBS_BUILT=""
+build_office_libraries() {
+  [ -n "$OFFICE_LIBS_BUILT" ] && return
+  cmake -S "$ROOT" -B "$OUT/lib" -G Ninja -DCMAKE_C_COMPILER="clang-${CLANG_VERSION}" -DCMAKE_CXX_COMPILER="$CXX_FUZZ" \
+    -DCMAKE_BUILD_TYPE=Fuzz -DQUORVANE_TESTS=OFF -DPython_EXECUTABLE="$(command -v python3)" \
+    -DCMAKE_CXX_FLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+    >/dev/null
+  cmake --build "$OUT/lib" -j "$JOBS" --target qv_markdown >/dev/null
+  OFFICE_LIBS_BUILT=1
+}
+
+OFFICE_INCLUDES=(-I"$ROOT/core/include" -I"$ROOT/docx/include" -I"$ROOT/pptx/include" -I"$ROOT/xlsx/include"
+                 -I"$ROOT/markdown/include")
+build_target() {
+  local target="$1"
+  if is_office_target "$target"; then
+    build_office_libraries
+    "$CXX_FUZZ" -std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
+      -fno-sanitize-recover=undefined "${OFFICE_INCLUDES[@]}" "$ROOT/fuzz/${target}_fuzzer.cpp" \
+      "$OUT"/lib/markdown/libqv_markdown.a "$OUT"/lib/xlsx/libqv_xlsx.a "$OUT"/lib/pptx/libqv_pptx.a \
+      "$OUT"/lib/docx/libqv_docx.a "$OUT"/lib/core/libqv_core.a \
+      $(pkg-config --libs libdeflate libpcre2-8 icu-uc icu-i18n) -lpthread -o "$OUT/${target}_fuzzer"
+  else
+    "$CXX_FUZZ" "${FLAGS[@]}" "${SOURCES[@]}" "$ROOT/fuzz/${target}_fuzzer.cpp" "${LIBS[@]}" -o "$OUT/${target}_fuzzer"
+  fi
+}
+
 seed_corpus() {
   local target="$1" corpus="$OUT/corpus/$1"
   mkdir -p "$corpus"
+  if is_office_target "$target"; then
+    # With the module built, the Markdown targets also start from its output.
+    PYTHONPATH="$ROOT/build/dev/python${PYTHONPATH:+:$PYTHONPATH}" python3 "$ROOT/fuzz/make_seeds.py" "$target" "$corpus"
+  fi
   case "$target" in
     xml) cp "$ROOT"/fuzz/seeds/xml/* "$corpus"/ ;;
     zip)
@@ -74,7 +117,7 @@ PY
 status=0
 for target in "${TARGETS[@]}"; do
   echo "fuzz: building ${target}_fuzzer"
-  "$CXX_FUZZ" "${FLAGS[@]}" "${SOURCES[@]}" "$ROOT/fuzz/${target}_fuzzer.cpp" "${LIBS[@]}" -o "$OUT/${target}_fuzzer"
+  build_target "$target"
   seed_corpus "$target"
   mkdir -p "$OUT/artifacts/$target"
   echo "fuzz: running ${target}_fuzzer for ${RUN_SECONDS}s"

@@ -1,0 +1,251 @@
+"""Runs every office-side benchmark against its peers and writes
+bench/RESULTS.md: the machine, the Markdown comparison against markitdown
+(medians per file, ratios, peak memory of each side), and the output of every
+other bench script of this folder with its wall time and peak memory.
+
+    make bench                        # builds, creates bench/.venv, runs this
+    bench/.venv/bin/python bench/run.py [--repeat N] [--only NAME]
+
+The module must be importable (make bench puts build/dev/python on
+PYTHONPATH); peers come from bench/.venv. Timing is reported, never judged.
+"""
+import argparse
+import datetime
+import io
+import json
+import os
+import pathlib
+import platform
+import re
+import resource
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+BENCH = pathlib.Path(__file__).resolve().parent
+ROOT = BENCH.parent
+CORPUS = ROOT.parent / "shared" / "corpus"
+RESULTS = BENCH / "RESULTS.md"
+SCRIPT_TIMEOUT = 1200
+
+MARKDOWN_KINDS = ("docx", "pptx", "xlsx")
+
+
+# --------------------------------------------------------------- the machine
+
+
+def cpu_model():
+    try:
+        for line in pathlib.Path("/proc/cpuinfo").read_text().splitlines():
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def memory_total():
+    try:
+        for line in pathlib.Path("/proc/meminfo").read_text().splitlines():
+            if line.startswith("MemTotal:"):
+                return f"{int(line.split()[1]) / 1024 / 1024:.1f} GiB"
+    except OSError:
+        pass
+    return "unknown"
+
+
+def package_versions(names):
+    from importlib import metadata
+
+    versions = []
+    for name in names:
+        try:
+            versions.append(f"{name} {metadata.version(name)}")
+        except metadata.PackageNotFoundError:
+            versions.append(f"{name} (missing)")
+    return ", ".join(versions)
+
+
+def machine_lines():
+    load = os.getloadavg()
+    return [
+        f"- CPU: {cpu_model()}, {os.cpu_count()} logical cores; memory {memory_total()}",
+        f"- System: {platform.platform()}; Python {platform.python_version()}",
+        f"- Load average when the run started: {load[0]:.1f} / {load[1]:.1f} / {load[2]:.1f}"
+        " (the machine is shared with other builds: absolute times vary, ratios less so)",
+        "- Peers: " + package_versions(["markitdown", "python-docx", "python-pptx", "openpyxl", "python-calamine"]),
+    ]
+
+
+# --------------------------------------------- one side of a comparison alone
+
+
+def corpus_files(kind):
+    folder = CORPUS / kind
+    suffixes = {"xlsx": (".xlsx", ".xlsm")}.get(kind, ("." + kind,))
+    return sorted(p for p in folder.iterdir() if p.is_file() and p.suffix in suffixes)
+
+
+def ours_markdown(kind):
+    import _quorvane
+
+    return lambda data: _quorvane.markdown_from_bytes(data, format=kind)
+
+
+def markitdown_markdown(kind):
+    from markitdown import MarkItDown, StreamInfo
+
+    converter = MarkItDown(enable_plugins=False)
+    info = StreamInfo(extension="." + kind)
+    return lambda data: converter.convert_stream(io.BytesIO(data), stream_info=info).text_content
+
+
+SIDES = {"ours": ours_markdown, "markitdown": markitdown_markdown}
+
+
+def peak_rss_mib():
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
+
+
+def measure_side(side, kind, repeat):
+    """Run in a child process: per-file median times of one side, and its
+    peak memory above what importing it took. Files the side cannot read
+    are listed, not timed."""
+    convert = SIDES[side](kind)
+    baseline = peak_rss_mib()
+    medians, failed = {}, []
+    for path in corpus_files(kind):
+        data = path.read_bytes()
+        try:
+            convert(data)
+        except Exception as error:  # a peer that cannot read the file
+            failed.append(f"{path.name} ({type(error).__name__})")
+            continue
+        times = []
+        for _ in range(repeat):
+            start = time.perf_counter()
+            convert(data)
+            times.append(time.perf_counter() - start)
+        medians[path.name] = statistics.median(times)
+    return {"medians": medians, "failed": failed, "peak_mib": peak_rss_mib(), "baseline_mib": baseline}
+
+
+def run_side(side, kind, repeat):
+    command = [sys.executable, __file__, "--side", side, "--kind", kind, "--repeat", str(repeat)]
+    done = subprocess.run(command, capture_output=True, text=True, timeout=SCRIPT_TIMEOUT)
+    if done.returncode != 0:
+        raise RuntimeError(f"{side} {kind} failed:\n{done.stderr[-3000:]}")
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+# ------------------------------------------------ Markdown against markitdown
+
+
+def markdown_comparison(repeat):
+    lines = [
+        "## markdown_from_bytes against markitdown (office files)",
+        "",
+        f"Every corpus file of each kind, converted to Markdown; each file's median of {repeat} runs, "
+        "summed over the files both sides read. Peak memory is each side's own process: the peak "
+        "RSS, and in brackets what the conversions added to it after the imports.",
+        "",
+        "| kind | files | ours (sum of medians) | markitdown | ratio (markitdown / ours) | median per-file ratio "
+        "| peak RSS ours | peak RSS markitdown |",
+        "|---|---|---|---|---|---|---|---|",
+    ]
+    notes = []
+    for kind in MARKDOWN_KINDS:
+        ours = run_side("ours", kind, repeat)
+        peer = run_side("markitdown", kind, repeat)
+        common = sorted(set(ours["medians"]) & set(peer["medians"]))
+        if not common:
+            lines.append(f"| {kind} | 0 | no file read by both sides | | | | | |")
+            notes.append(f"- {kind}: ours could not read {', '.join(ours['failed'][:3])} ...")
+            continue
+        ours_sum = sum(ours["medians"][name] for name in common)
+        peer_sum = sum(peer["medians"][name] for name in common)
+        per_file = [peer["medians"][n] / ours["medians"][n] for n in common if ours["medians"][n] > 0]
+        lines.append(
+            f"| {kind} | {len(common)} | {ours_sum * 1e3:.1f} ms | {peer_sum * 1e3:.1f} ms | "
+            f"{peer_sum / ours_sum:.1f}x | {statistics.median(per_file):.1f}x | "
+            f"{ours['peak_mib']:.0f} MiB (+{ours['peak_mib'] - ours['baseline_mib']:.0f}) | "
+            f"{peer['peak_mib']:.0f} MiB (+{peer['peak_mib'] - peer['baseline_mib']:.0f}) |"
+        )
+        for side, result in (("ours", ours), ("markitdown", peer)):
+            if result["failed"]:
+                notes.append(f"- {kind}: {side} could not read {', '.join(result['failed'])}")
+    return lines + [""] + notes
+
+
+# ------------------------------------------------- the other bench scripts
+
+
+def bench_scripts():
+    return sorted(p for p in BENCH.glob("*.py") if p.name != pathlib.Path(__file__).name)
+
+
+def run_script(path):
+    """The script's output, wall time, exit code and peak memory (the
+    largest of its own process and those it waited for)."""
+    start = time.perf_counter()
+    with tempfile.TemporaryFile("w+") as out:
+        process = subprocess.Popen([sys.executable, str(path)], cwd=ROOT, stdout=out, stderr=subprocess.STDOUT,
+                                   text=True)
+        timer = threading.Timer(SCRIPT_TIMEOUT, process.kill)
+        timer.start()
+        _, status, usage = os.wait4(process.pid, 0)
+        timer.cancel()
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        output = out.read()
+    return output, time.perf_counter() - start, process.returncode, usage.ru_maxrss / 1024
+
+
+RATIO = re.compile(r"(?:ratio|speed-?up)[^0-9]*([0-9]+(?:\.[0-9]+)?)\s*x", re.IGNORECASE)
+
+
+def script_sections():
+    summary = ["## Other benchmarks (bench/*.py)", "",
+               "Each script's own output, as printed; wall time and the peak RSS of the run. "
+               "Ratios are peer time / our time unless the script says otherwise.", ""]
+    details = []
+    for path in bench_scripts():
+        output, wall, code, peak = run_script(path)
+        ratios = [m.group(0) for line in output.splitlines() for m in [RATIO.search(line)] if m]
+        status = "" if code == 0 else f" (exit {code})"
+        summary.append(f"- `{path.name}`{status}: {wall:.1f} s, peak RSS up to {peak:.0f} MiB"
+                       + (f"; {'; '.join(ratios)}" if ratios else ""))
+        details += [f"### {path.name}", "", "```", output.strip() or "(no output)", "```", ""]
+    return summary + [""] + details
+
+
+# -------------------------------------------------------------------- main
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--repeat", type=int, default=5, help="runs per file for the medians")
+    parser.add_argument("--only", choices=["markdown", "scripts"], help="run one half only")
+    parser.add_argument("--side", choices=sorted(SIDES), help=argparse.SUPPRESS)
+    parser.add_argument("--kind", choices=MARKDOWN_KINDS, help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.side:
+        print(json.dumps(measure_side(args.side, args.kind, args.repeat)))
+        return
+    started = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    lines = ["# Benchmarks of the office side against peers", "",
+             f"Written by `make bench` (bench/run.py) on {started}.", "", "## Machine", ""]
+    lines += machine_lines() + [""]
+    if args.only in (None, "markdown"):
+        lines += markdown_comparison(args.repeat) + [""]
+    if args.only in (None, "scripts"):
+        lines += script_sections()
+    RESULTS.write_text("\n".join(lines).rstrip() + "\n")
+    print(f"wrote {RESULTS.relative_to(ROOT)}")
+
+
+if __name__ == "__main__":
+    main()

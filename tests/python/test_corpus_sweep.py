@@ -1,0 +1,163 @@
+"""Every office file of the shared corpus through every module function that
+applies to it: nothing crashes, each call either returns a well-formed result
+or raises a clean ValueError that the file explains, and the Markdown made
+from each file turns back into a valid package. Functions whose bodies have
+not landed yet are passed over, so the sweep grows with the build."""
+import io
+import json
+import zipfile
+
+import pytest
+
+from fixtures.corpus_calls import (
+    PACKAGE_KIND,
+    calls_for,
+    corpus_documents,
+    kind_of,
+    outcome,
+)
+
+IR_KIND = {"docx": "Docx", "xlsx": "Xlsx", "pptx": "Pptx", "csv": "Xlsx"}
+
+# Failures that the input explains: (label, file name or "*") -> the start of
+# the message (or a tuple of starts). Any other ValueError on a real file is a
+# fault.
+EXPECTED_ERRORS = {
+    # Content detection never yields CSV: text is no ZIP archive.
+    ("detect_format", "*.csv"): ("ZIP error: ", "Could not detect format"),
+    # A document without the patched word.
+    ("_patch_docx_json_with_report", "*"): "text not found in ",
+    ("_patch_pptx_json_with_report", "*"): "text not found in ",
+    ("_patch_xlsx_json_with_report", "*"): "text not found in ",
+}
+# Shift-JIS bytes are not UTF-8: every reader of CSV text refuses them.
+for _label in ("extract_ir_json", "markdown compact", "markdown human", "docling_from_bytes",
+               "extract_csv_tables_ir_json"):
+    EXPECTED_ERRORS[(_label, "shift-jis-japanese.csv")] = "CSV parse error"
+
+
+def expected_error(label, path):
+    for key in ((label, path.name), (label, "*" + path.suffix), (label, "*")):
+        if key in EXPECTED_ERRORS:
+            return EXPECTED_ERRORS[key]
+    return None
+
+
+def valid_package(data, kind):
+    assert isinstance(data, bytes)
+    with zipfile.ZipFile(io.BytesIO(data)) as archive:
+        assert archive.testzip() is None
+        names = archive.namelist()
+    assert "[Content_Types].xml" in names
+    main = {"docx": "word/document.xml", "xlsx": "xl/workbook.xml", "pptx": "ppt/presentation.xml"}[kind]
+    assert main in names
+
+
+def check_detect_format(result, path):
+    assert result == "." + PACKAGE_KIND[kind_of(path)]
+
+
+def check_ir_json(result, path):
+    ir = json.loads(result)
+    assert ir["kind"] == IR_KIND[kind_of(path)]
+
+
+def check_markdown(profile):
+    def check(result, path):
+        assert isinstance(result, str)
+        first_line = result.split("\n", 1)[0]
+        assert first_line.startswith("<!-- quorvane: kind=") and f" profile={profile} " in first_line
+
+    return check
+
+
+def check_docling(result, path):
+    document = json.loads(result)
+    assert document["schema_name"] == "DoclingDocument"
+    assert document["version"] == "1.9.0"
+
+
+def check_sheet_names(result, path):
+    assert isinstance(result, list) and all(isinstance(name, str) for name in result)
+
+
+def check_tables_ir(result, path):
+    tables = json.loads(result)
+    assert isinstance(tables, dict)
+
+
+def check_patch_report(result, path):
+    output = json.loads(result)
+    assert list(output) == ["content", "report"]
+    assert list(output["report"]) == ["parts_scanned", "parts_modified", "replacements_applied"]
+    assert output["report"]["replacements_applied"] >= 1
+    valid_package(bytes(output["content"]), PACKAGE_KIND[kind_of(path)])
+
+
+CHECKS = {
+    "detect_format": check_detect_format,
+    "extract_ir_json": check_ir_json,
+    "markdown compact": check_markdown("compact"),
+    "markdown human": check_markdown("human"),
+    "docling_from_bytes": check_docling,
+    "extract_sheet_names": check_sheet_names,
+    "extract_tables_ir_json": check_tables_ir,
+    "extract_tables_ir_json styled": check_tables_ir,
+    "extract_csv_tables_ir_json": check_tables_ir,
+    "_patch_docx_json_with_report": check_patch_report,
+    "_patch_pptx_json_with_report": check_patch_report,
+    "_patch_xlsx_json_with_report": check_patch_report,
+}
+
+
+def check_outcome(label, path, result):
+    status, value = result
+    where = f"{path.name}: {label}"
+    wanted_error = expected_error(label, path)
+    if status == "ok":
+        CHECKS[label](value, path)
+    elif status == "error":
+        assert value, where + " raised an empty ValueError"
+        assert wanted_error is not None and value.startswith(wanted_error), f"{where}: {value}"
+
+
+@pytest.mark.parametrize("path", corpus_documents(), ids=lambda p: f"{kind_of(p)}/{p.name}")
+def test_every_applicable_function_handles_the_file(qv, path):
+    data = path.read_bytes()
+    unavailable = []
+    markdown = None
+    for label, call in calls_for(path):
+        result = outcome(call, qv, data)
+        if result[0] == "unavailable":
+            unavailable.append(label)
+            continue
+        check_outcome(label, path, result)
+        if label == "markdown compact" and result[0] == "ok":
+            markdown = result[1]
+    if markdown is not None:
+        kind = PACKAGE_KIND[kind_of(path)]
+        created = outcome(qv.create_document_from_markdown, markdown, kind)
+        if created[0] == "ok":
+            valid_package(created[1], kind)
+        else:
+            assert created[0] == "unavailable", f"{path.name}: create_document_from_markdown: {created[1]}"
+
+
+PDF_FUNCTIONS = ("inspect_pdf_json", "inspect_pdf_fonts_json", "extract_ir_json", "docling_from_bytes",
+                 "markdown_from_bytes")
+
+
+@pytest.mark.parametrize("path", corpus_documents(("pdf",))[:6], ids=lambda p: p.name)
+def test_pdf_functions_answer_cleanly(qv, path):
+    """The PDF side is not part of this build: its functions raise a plain
+    ValueError (or, once built, return JSON or text)."""
+    data = path.read_bytes()
+    for name in PDF_FUNCTIONS:
+        status, value = outcome(getattr(qv, name), data)
+        if status == "ok":
+            if name.endswith("json") or name == "docling_from_bytes":
+                json.loads(value)
+            else:
+                assert isinstance(value, str)
+        else:
+            assert value, f"{path.name}: {name} raised an empty ValueError"
