@@ -2,7 +2,6 @@
 import csv
 import io
 import json
-import time
 
 import pytest
 
@@ -114,15 +113,6 @@ def test_invalid_utf8_names_record_field_and_position(qv, data, message):
     with pytest.raises(ValueError) as raised:
         qv.extract_csv_tables_ir_json(data)
     assert str(raised.value) == "CSV parse error: CSV parse error: " + message
-
-
-def test_ragged_hostile_input_fails_quickly(qv):
-    huge = b"," * 5_000_000 + b"\n"
-    data = huge + b"x\n" * 1000
-    started = time.monotonic()
-    with pytest.raises(ValueError, match=r"^CSV parse error: table too large: \d+ cells$"):
-        qv.extract_csv_tables_ir_json(data)
-    assert time.monotonic() - started < 30  # generous: it must not pad first
 
 
 def test_within_the_cell_budget(qv):

@@ -1,6 +1,8 @@
 // The tables form of a spreadsheet, written as IR JSON one sheet at a time.
 #include <algorithm>
 
+#include "core/limits.hpp"
+
 #include "table_ir/table_json.hpp"
 #include "xlsx/table_ir.hpp"
 #include "xlsx/workbook.hpp"
@@ -48,6 +50,25 @@ std::expected<DocumentProperties, OoxmlError> read_document_properties(Package& 
     return properties;
 }
 
+// Several sheets may name one worksheet part; the package reads it once, but
+// each sheet parses it again. The XML parsed for all sheets together stays
+// within the package limit, so a short workbook part cannot repeat a large
+// worksheet into unbounded work.
+class ParsedBytes {
+public:
+    std::expected<void, OoxmlError> add(Package& package, std::string_view path) {
+        auto bytes = read_part_bytes(package, path);
+        if (!bytes) return std::unexpected(to_ooxml_error(std::move(bytes.error())));
+        if (*bytes) total_ += (**bytes)->size();
+        if (total_ <= limits::package_bytes) return {};
+        return std::unexpected(OoxmlError::xml("worksheets too large: " + std::to_string(total_) +
+                                               " bytes of worksheet XML to read"));
+    }
+
+private:
+    std::uint64_t total_ = 0;
+};
+
 }  // namespace
 
 std::expected<std::string, OoxmlError> xlsx_tables_ir_json(Bytes package_bytes, const XlsxReadOptions& options) {
@@ -60,7 +81,11 @@ std::expected<std::string, OoxmlError> xlsx_tables_ir_json(Bytes package_bytes, 
 
     std::string sheets_json;
     if (!options.include_document_properties) append_document_head(sheets_json, std::nullopt);
+    ParsedBytes parsed;
     for (std::size_t i = 0; i < sheets->size(); ++i) {
+        if (auto counted = parsed.add(*package, (*sheets)[i].path); !counted) {
+            return std::unexpected(std::move(counted.error()));
+        }
         if (i > 0) sheets_json.push_back(',');
         auto appended = append_sheet(sheets_json, *package, (*sheets)[i], i + 1, *context,
                                      options.style_aware_values);

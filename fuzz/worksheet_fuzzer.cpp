@@ -1,0 +1,8 @@
+// libFuzzer target: number-format codes and the worksheet reader through the
+// tables form.
+#include "xlsx_harnesses.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    quorvane::fuzz::exercise_worksheet(data, size);
+    return 0;
+}

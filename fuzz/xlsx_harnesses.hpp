@@ -1,0 +1,89 @@
+#pragma once
+// What the spreadsheet and CSV fuzz targets run on each input, shared with the
+// test that replays saved crash inputs. A broken invariant aborts.
+//
+// Build and run one target (clang 19 with libFuzzer; from the repository root):
+//   clang++-19 -std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -Icore/include -Icore/src \
+//     -Ixlsx/include -Ixlsx/src core/src/*.cpp core/src/*/*.cpp $(find xlsx/src -name '*.cpp') \
+//     fuzz/csv_fuzzer.cpp -ldeflate -o build/csv_fuzzer && build/csv_fuzzer -max_total_time=60
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/ir_json.hpp"
+#include "core/package_writer.hpp"
+#include "core/xml.hpp"
+#include "xlsx/csv.hpp"
+#include "xlsx/number_format.hpp"
+#include "xlsx/table_ir.hpp"
+
+namespace quorvane::fuzz {
+
+inline void require_xlsx(bool condition) {
+    if (!condition) std::abort();
+}
+
+// CSV: the first byte chooses the delimiter. The JSON written straight from
+// the records must equal the IR's own JSON of the document, and be UTF-8.
+inline void exercise_csv(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return;
+    CsvOptions options;
+    options.delimiter = static_cast<char>(data[0] & 0x7F);
+    options.include_document_properties = (data[0] & 0x80) != 0;
+    const Bytes text(data + 1, size - 1);
+    auto document = csv_to_document(text, options);
+    auto json = csv_to_tables_ir_json(text, options);
+    require_xlsx(document.has_value() == json.has_value());
+    if (!json) return;
+    require_xlsx(*json == ir_to_json(*document));
+    require_xlsx(xml::is_valid_utf8(*json));
+}
+
+// A worksheet: the input up to its first zero byte is a custom number format
+// code (style 1), the rest the worksheet part. Both roads must give UTF-8.
+inline void exercise_worksheet(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t cut = input.find('\0');
+    const std::string_view code = cut == std::string_view::npos ? std::string_view{} : input.substr(0, cut);
+    const std::string_view sheet = cut == std::string_view::npos ? input : input.substr(cut + 1);
+
+    for (double value : {0.0, -1234.5678, 45292.75, 1e300, -1e-300}) {
+        const NumberFormat format = classify_format_code(164, code);
+        std::string text = format_fixed(value, format.decimals, format.thousands);
+        append_serial_date(text, value, true, format.has_time, format.has_seconds);
+        require_xlsx(xml::is_valid_utf8(text));
+    }
+
+    PackageWriter writer;
+    const char* rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    writer.add_package_relationship({"rId1", std::string(rel) + "/officeDocument", "xl/workbook.xml", {}});
+    std::string styles = "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"" +
+                         escape_xml_attr(xml::utf8_lossy(code)) +
+                         "\"/></numFmts><cellXfs><xf/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/>"
+                         "<xf numFmtId=\"10\"/></cellXfs></styleSheet>";
+    bool written =
+        writer.write_part("xl/workbook.xml",
+                          std::string_view("<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/>"
+                                           "</sheets></workbook>"))
+            .has_value() &&
+        writer
+            .write_part_relationships("xl/workbook.xml",
+                                      {{"rId1", std::string(rel) + "/worksheet", "worksheets/sheet1.xml", {}}})
+            .has_value() &&
+        writer.write_part("xl/styles.xml", std::string_view(styles)).has_value() &&
+        writer.write_part("xl/sharedStrings.xml", std::string_view("<sst><si><t>a</t></si><si/></sst>"))
+            .has_value() &&
+        writer.write_part("xl/worksheets/sheet1.xml", as_bytes(sheet)).has_value();
+    require_xlsx(written);
+    auto package = std::move(writer).finish_package();
+    require_xlsx(package.has_value());
+    for (bool style_aware : {false, true}) {
+        XlsxReadOptions options;
+        options.style_aware_values = style_aware;
+        auto json = xlsx_tables_ir_json(Bytes(*package), options);
+        if (json) require_xlsx(xml::is_valid_utf8(*json));
+    }
+}
+
+}  // namespace quorvane::fuzz
