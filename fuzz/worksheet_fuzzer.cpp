@@ -3,6 +3,6 @@
 #include "xlsx_harnesses.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    quorvane::fuzz::exercise_worksheet(data, size);
+    quorvane::fuzz::exercise_worksheet_with_format_code(data, size);
     return 0;
 }

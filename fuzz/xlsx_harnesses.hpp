@@ -1,20 +1,19 @@
 #pragma once
-// What the spreadsheet and CSV fuzz targets run on each input, shared with the
-// test that replays saved crash inputs. A broken invariant aborts.
+// What the worksheet fuzz target runs on each input, shared with the test that
+// replays saved crash inputs. A broken invariant aborts. (The CSV reader and
+// the tables form of whole packages have their targets in office_harnesses.hpp.)
 //
 // Build and run one target (clang 19 with libFuzzer; from the repository root):
 //   clang++-19 -std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -Icore/include -Icore/src \
 //     -Ixlsx/include -Ixlsx/src core/src/*.cpp core/src/*/*.cpp $(find xlsx/src -name '*.cpp') \
-//     fuzz/csv_fuzzer.cpp -ldeflate -o build/csv_fuzzer && build/csv_fuzzer -max_total_time=60
+//     fuzz/worksheet_fuzzer.cpp -ldeflate -licuuc -o build/worksheet_fuzzer && build/worksheet_fuzzer -max_total_time=60
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "core/ir_json.hpp"
 #include "core/package_writer.hpp"
 #include "core/xml.hpp"
-#include "xlsx/csv.hpp"
 #include "xlsx/number_format.hpp"
 #include "xlsx/table_ir.hpp"
 
@@ -24,25 +23,9 @@ inline void require_xlsx(bool condition) {
     if (!condition) std::abort();
 }
 
-// CSV: the first byte chooses the delimiter. The JSON written straight from
-// the records must equal the IR's own JSON of the document, and be UTF-8.
-inline void exercise_csv(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return;
-    CsvOptions options;
-    options.delimiter = static_cast<char>(data[0] & 0x7F);
-    options.include_document_properties = (data[0] & 0x80) != 0;
-    const Bytes text(data + 1, size - 1);
-    auto document = csv_to_document(text, options);
-    auto json = csv_to_tables_ir_json(text, options);
-    require_xlsx(document.has_value() == json.has_value());
-    if (!json) return;
-    require_xlsx(*json == ir_to_json(*document));
-    require_xlsx(xml::is_valid_utf8(*json));
-}
-
 // A worksheet: the input up to its first zero byte is a custom number format
 // code (style 1), the rest the worksheet part. Both roads must give UTF-8.
-inline void exercise_worksheet(const std::uint8_t* data, std::size_t size) {
+inline void exercise_worksheet_with_format_code(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t cut = input.find('\0');
     const std::string_view code = cut == std::string_view::npos ? std::string_view{} : input.substr(0, cut);

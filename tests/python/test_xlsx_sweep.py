@@ -99,14 +99,15 @@ ROW_LIMIT = 4000
 
 
 def openpyxl_cells(sheet):
-    """The cell elements openpyxl read, empty ones included, as (row, column, cell)."""
+    """The cell elements openpyxl read, empty ones included, as (row, column, cell),
+    and whether the sheet was read to its end."""
     sheet.reset_dimensions()  # read every row, whatever the dimension element says
     cells = []
     for row in sheet.iter_rows():
         cells.extend((cell.row, cell.column, cell) for cell in row if getattr(cell, "row", None) is not None)
         if len(cells) > 0 and cells[-1][0] - cells[0][0] >= ROW_LIMIT:
-            break
-    return cells
+            return cells, False
+    return cells, True
 
 
 def mismatches(qv, data, name=""):
@@ -117,12 +118,18 @@ def mismatches(qv, data, name=""):
     for sheet in workbook.worksheets:
         if not isinstance(sheet, openpyxl.worksheet._read_only.ReadOnlyWorksheet):
             continue
-        cells = openpyxl_cells(sheet)
+        cells, complete = openpyxl_cells(sheet)
+        grid, styled_grid = plain[sheet.title][0], styled[sheet.title][0]
+        if complete:
+            # Nor does our grid hold any text that openpyxl does not read.
+            theirs = sum(1 for _, _, cell in cells if cell.value not in (None, ""))
+            ours = sum(1 for row in grid for text in row if text)
+            if theirs != ours:
+                problems.append((sheet.title, "non-empty cells", theirs, ours))
         if not cells:
             continue
         top = min(r for r, _, _ in cells)
         left = min(c for _, c, _ in cells)
-        grid, styled_grid = plain[sheet.title][0], styled[sheet.title][0]
         for r, c, cell in cells:
             value = cell.value
             if value is None or value == "":

@@ -1,5 +1,4 @@
-// Replays the inputs kept for the CSV and worksheet fuzz targets through the
-// same harnesses.
+// Replays the inputs kept for the worksheet fuzz target through its harness.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,13 +21,9 @@ std::vector<ByteBuffer> regression_inputs(const char* target) {
     return inputs;
 }
 
-TEST(XlsxFuzzRegressions, CsvInputs) {
-    for (const ByteBuffer& input : regression_inputs("csv")) fuzz::exercise_csv(input.data(), input.size());
-}
-
 TEST(XlsxFuzzRegressions, WorksheetInputs) {
     for (const ByteBuffer& input : regression_inputs("worksheet")) {
-        fuzz::exercise_worksheet(input.data(), input.size());
+        fuzz::exercise_worksheet_with_format_code(input.data(), input.size());
     }
 }
 
