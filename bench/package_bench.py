@@ -54,12 +54,17 @@ def build_package(path, sheet):
         archive.writestr("xl/worksheets/sheet1.xml", sheet)
 
 
+def icu_libs():
+    result = subprocess.run(["pkg-config", "--libs", "icu-uc"], capture_output=True, text=True, check=True)
+    return result.stdout.split()
+
+
 def compile_bench(out):
     library = BUILD / "core" / "libqv_core.a"
     if not library.exists():
         raise SystemExit("build first: make build")
     subprocess.run(["g++", "-std=c++2b", "-O2", f"-I{ROOT / 'core' / 'include'}", str(ROOT / "bench" / "package_bench.cpp"),
-                    str(library), "-ldeflate", "-o", str(out)], check=True)
+                    str(library), "-ldeflate", *icu_libs(), "-o", str(out)], check=True)
 
 
 def python_peers(path, part, repeats):

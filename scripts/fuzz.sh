@@ -32,8 +32,9 @@ OUT="$ROOT/build/fuzz"
 mkdir -p "$OUT"
 SOURCES=(
   "$ROOT"/core/src/xml/*.cpp "$ROOT"/core/src/zip/*.cpp "$ROOT"/core/src/opc/*.cpp
-  "$ROOT"/core/src/errors.cpp "$ROOT"/core/src/sniff_format.cpp
+  "$ROOT"/core/src/errors.cpp "$ROOT"/core/src/sniff_format.cpp "$ROOT"/core/src/unicode_text.cpp
 )
+LIBS=(-ldeflate $(pkg-config --libs icu-uc))
 FLAGS=(-std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$ROOT/core/include" -I"$ROOT/core/src")
 
@@ -68,7 +69,7 @@ build_target() {
       "$OUT"/lib/docx/libqv_docx.a "$OUT"/lib/core/libqv_core.a \
       $(pkg-config --libs libdeflate libpcre2-8 icu-uc icu-i18n) -lpthread -o "$OUT/${target}_fuzzer"
   else
-    "$CXX_FUZZ" "${FLAGS[@]}" "${SOURCES[@]}" "$ROOT/fuzz/${target}_fuzzer.cpp" -ldeflate -o "$OUT/${target}_fuzzer"
+    "$CXX_FUZZ" "${FLAGS[@]}" "${SOURCES[@]}" "$ROOT/fuzz/${target}_fuzzer.cpp" "${LIBS[@]}" -o "$OUT/${target}_fuzzer"
   fi
 }
 

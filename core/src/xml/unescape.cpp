@@ -1,9 +1,9 @@
 // Resolution of entity and character references, and UTF-8 checks.
 #include <array>
-#include "core/unicode_text.hpp"
 #include <cstring>
 #include <string>
 
+#include "core/unicode_text.hpp"
 #include "core/xml.hpp"
 
 namespace quorvane::xml {
