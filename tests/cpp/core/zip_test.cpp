@@ -55,6 +55,12 @@ TEST(ZipReader, ArchivesThatDoNotOpen) {
     ByteBuffer truncated(sound.begin(), sound.end() - 5);
     ByteBuffer directory_cut = sound;
     directory_cut[directory_cut.size() - 6] = 0xFF;  // directory offset far past the end
+    // A ZIP64 end record that claims two million entries.
+    ByteBuffer crowded = build_archive({{.name = "a", .data = "hello"}}, {.zip64_end = true});
+    const std::size_t total_entries = crowded.size() - 22 - 20 - 56 + 32;
+    crowded[total_entries] = 0x80;
+    crowded[total_entries + 1] = 0x84;
+    crowded[total_entries + 2] = 0x1E;  // 2,000,000
     struct Case {
         const char* label;
         ByteBuffer bytes;
@@ -65,6 +71,7 @@ TEST(ZipReader, ArchivesThatDoNotOpen) {
         {"truncated", truncated, "invalid Zip archive: could not find the end of central directory record"},
         {"bad offset", directory_cut,
          "invalid Zip archive: the central directory lies outside the archive (truncated archive?)"},
+        {"too many entries", crowded, "unsupported Zip archive: too many entries in the central directory"},
     };
     for (const Case& c : cases) {
         auto reader = Reader::open(c.bytes);
