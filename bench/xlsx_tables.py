@@ -36,17 +36,25 @@ PEERS = ["python-calamine", "openpyxl", "orjson"]
 READERS = ["ours", "ours+json", "ours+orjson", "calamine", "openpyxl"]
 
 
+def peers_missing():
+    missing = []
+    for module, package in [("python_calamine", "python-calamine"), ("openpyxl", "openpyxl"), ("orjson", "orjson")]:
+        try:
+            __import__(module)
+        except ImportError:
+            missing.append(package)
+    return missing
+
+
 def ensure_peers():
-    """Re-runs the script under bench/.venv when a peer is missing here."""
-    try:
-        import openpyxl  # noqa: F401
-        import orjson  # noqa: F401
-        import python_calamine  # noqa: F401
+    """Installs missing peers into bench/.venv (re-running the script there
+    when it runs under another interpreter)."""
+    missing = peers_missing()
+    if not missing:
         return
-    except ImportError:
-        pass
-    if pathlib.Path(sys.prefix) == VENV:
-        sys.exit("bench/.venv lacks a peer; remove it and run again")
+    if pathlib.Path(sys.prefix).resolve() == VENV.resolve():
+        subprocess.run([sys.executable, "-m", "pip", "install", "-q", *missing], check=True)
+        return
     python = VENV / "bin" / "python"
     if not python.exists():
         subprocess.run([sys.executable, "-m", "venv", str(VENV)], check=True)
@@ -212,6 +220,7 @@ def main():
         return
     ensure_peers()
     print(f"{'workbook':36} {'reader':12} {'seconds':>8} {'peak MiB':>9} {'peer/ours':>10} {'peer/ours+json':>15}")
+    summary = []
     for path in workbooks(args.cells):
         results = {reader: measure(reader, path, args.repeat) for reader in READERS}
         ours, ours_json = results["ours"]["seconds"], results["ours+json"]["seconds"]
@@ -221,7 +230,11 @@ def main():
             if reader in ("calamine", "openpyxl"):
                 ratios = f"{r['seconds'] / ours:10.2f} {r['seconds'] / ours_json:15.2f}"
             print(f"{path.name:36} {reader:12} {r['seconds']:8.3f} {r['peak_mib']:9.1f} {ratios}")
+            if reader in ("calamine", "openpyxl"):
+                summary.append(f"{path.name}: {reader} / extract_tables_ir_json ratio {r['seconds'] / ours:.2f}x "
+                               f"(with json.loads: {r['seconds'] / ours_json:.2f})")
         print()
+    print("\n".join(summary))
 
 
 if __name__ == "__main__":

@@ -12,10 +12,3 @@ std::size_t utf8_valid_prefix(std::string_view text);
 inline bool is_valid_utf8(std::string_view text) { return utf8_valid_prefix(text) == text.size(); }
 
 }  // namespace quorvane::xlsx_utf8
-
-namespace quorvane::xlsx_utf8 {
-
-// `text` without the Unicode White_Space characters at both ends.
-std::string_view trim_white_space(std::string_view text);
-
-}  // namespace quorvane::xlsx_utf8

@@ -3,7 +3,7 @@
 
 #include "csv/csv_records.hpp"
 #include "table_ir/table_json.hpp"
-#include "utf8.hpp"
+#include "core/unicode_text.hpp"
 #include "xlsx/column_letters.hpp"
 #include "xlsx/csv.hpp"
 #include "core/limits.hpp"
@@ -12,7 +12,6 @@ namespace quorvane {
 
 namespace {
 
-using namespace xlsx_utf8;
 
 std::expected<CsvRecords, CsvError> read_records(Bytes csv, const CsvOptions& options) {
     const CsvReadSettings settings{options.delimiter, options.flexible, limits::table_cells};
@@ -28,7 +27,7 @@ std::vector<FormulaCell> collect_formulas(const CsvRecords& records) {
         for (std::size_t i = first; i < records.record_ends[r]; ++i) {
             const std::string_view field = records.field(i);
             if (field.empty() || field[0] != '=') continue;
-            const std::string_view formula = trim_white_space(field.substr(1));
+            const std::string_view formula = trim_unicode_white_space(field.substr(1));
             if (formula.empty()) continue;
             formulas.push_back({cell_reference(i - first + 1, r + 1), std::string(formula)});
         }

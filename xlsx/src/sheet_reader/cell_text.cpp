@@ -5,14 +5,13 @@
 #include <cstdlib>
 #include <limits>
 
-#include "utf8.hpp"
+#include "core/unicode_text.hpp"
 #include "xlsx/column_letters.hpp"
 
 namespace quorvane {
 
 namespace {
 
-using xlsx_utf8::trim_white_space;
 
 struct TypeName {
     std::string_view name;
@@ -225,12 +224,12 @@ std::string_view CellTextWriter::display_text(const CellAttributes& cell, const 
                                               const TextCollector& inline_text) {
     switch (cell.type) {
         case CellType::Boolean:
-            return trim_white_space(value.text()) == "1" ? "true" : "false";
+            return trim_unicode_white_space(value.text()) == "1" ? "true" : "false";
         case CellType::Error:
         case CellType::String:
             return stored(value);
         case CellType::SharedString: {
-            const auto index = parse_unsigned_decimal(trim_white_space(value.text()));
+            const auto index = parse_unsigned_decimal(trim_unicode_white_space(value.text()));
             const SharedStrings& strings = *context_.shared_strings;
             if (index && *index < strings.size()) return strings[*index];
             return stored(value);
@@ -250,14 +249,14 @@ bool is_blank(std::string_view text) {
     if (text.empty()) return true;
     const auto first = static_cast<unsigned char>(text[0]);
     if (first > ' ' && first < 0x80) return false;
-    return trim_white_space(text).empty();
+    return trim_unicode_white_space(text).empty();
 }
 
 std::string_view CellTextWriter::number_text(const CellAttributes& cell, const TextCollector& value) {
     if (is_blank(value.text())) return {};
     // Without style awareness every number reads as stored, dates included.
     if (!style_aware_) return stored(value);
-    const auto x = parse_double(trim_white_space(value.text()));
+    const auto x = parse_double(trim_unicode_white_space(value.text()));
     if (!x) return stored(value);
     const auto format = context_.format_of_style(cell.style.value_or(0));
     if (!format || format->kind == NumberFormat::Kind::General) return stored(value);
@@ -288,7 +287,7 @@ std::string_view CellTextWriter::styled_number(const NumberFormat& format, doubl
 
 std::optional<FormulaCell> formula_entry(const CellAttributes& cell, std::string_view formula) {
     if (formula.empty()) return std::nullopt;
-    std::string_view trimmed = trim_white_space(formula);
+    std::string_view trimmed = trim_unicode_white_space(formula);
     if (trimmed.empty()) return std::nullopt;
     if (trimmed.starts_with('=')) trimmed.remove_prefix(1);
     return FormulaCell{cell_reference(saturating_increment(cell.column), saturating_increment(cell.row)),
