@@ -30,6 +30,7 @@ ROOT = BENCH.parent
 CORPUS = ROOT.parent / "shared" / "corpus"
 RESULTS = BENCH / "RESULTS.md"
 SCRIPT_TIMEOUT = 1200
+SLOW_FILE_SECONDS = 1.0
 
 MARKDOWN_KINDS = ("docx", "pptx", "xlsx")
 
@@ -119,13 +120,17 @@ def measure_side(side, kind, repeat):
     medians, failed = {}, []
     for path in corpus_files(kind):
         data = path.read_bytes()
+        start = time.perf_counter()
         try:
             convert(data)
         except Exception as error:  # a peer that cannot read the file
             failed.append(f"{path.name} ({type(error).__name__})")
             continue
-        times = []
-        for _ in range(repeat):
+        first = time.perf_counter() - start
+        # The first run warms caches; a file that takes long is not run
+        # again and again: its first time stands, or the runs stop early.
+        times = [] if first < SLOW_FILE_SECONDS else [first]
+        while len(times) < repeat and sum(times) < SLOW_FILE_SECONDS:
             start = time.perf_counter()
             convert(data)
             times.append(time.perf_counter() - start)
@@ -148,8 +153,9 @@ def markdown_comparison(repeat):
     lines = [
         "## markdown_from_bytes against markitdown (office files)",
         "",
-        f"Every corpus file of each kind, converted to Markdown; each file's median of {repeat} runs, "
-        "summed over the files both sides read. Peak memory is each side's own process: the peak "
+        f"Every corpus file of each kind, converted to Markdown; each file's median of {repeat} runs "
+        f"after one warm-up run (a file whose conversion takes over {SLOW_FILE_SECONDS:.0f} s is timed by "
+        "fewer runs), summed over the files both sides read. Peak memory is each side's own process: the peak "
         "RSS, and in brackets what the conversions added to it after the imports.",
         "",
         "| kind | files | ours (sum of medians) | markitdown | ratio (markitdown / ours) | median per-file ratio "

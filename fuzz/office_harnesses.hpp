@@ -140,6 +140,8 @@ inline void exercise_markdown_from_bytes(const std::uint8_t* data, std::size_t s
     }
 }
 
+inline constexpr std::size_t kLargeOutput = 1 << 20;
+
 // The tables form of a workbook under the option combinations the module
 // offers, and the sheet-name listing, on a package built from the parts.
 inline void exercise_tables_ir(const std::uint8_t* data, std::size_t size) {
@@ -151,7 +153,10 @@ inline void exercise_tables_ir(const std::uint8_t* data, std::size_t size) {
         options.include_document_properties = combination == 3;
         auto json = xlsx_tables_ir_json(package, options);
         check(json ? is_valid_json(*json) : !ooxml_error_text(json.error()).empty());
-        if (!json && combination == 0) break;  // the package itself is unreadable
+        // An unreadable package fails alike under every option; a sparse grid
+        // padded to megabytes of empty cells is checked once, to keep the
+        // fuzzer fast.
+        if (!json || json->size() > kLargeOutput) break;
     }
     auto names = read_sheet_names(package);
     check(names || !ooxml_error_text(names.error()).empty());
