@@ -210,20 +210,27 @@ def run_script(path):
     return output, time.perf_counter() - start, process.returncode, usage.ru_maxrss / 1024
 
 
-RATIO = re.compile(r"(?:ratio|speed-?up)[^0-9]*([0-9]+(?:\.[0-9]+)?)\s*x", re.IGNORECASE)
+# A figure such as "12.3x": the lines of a script's output that hold one are
+# its ratios against peers.
+RATIO = re.compile(r"\b\d+(?:\.\d+)?x\b")
+MAX_SUMMARY_LINES = 12
+
+
+def ratio_lines(output):
+    return [line.strip() for line in output.splitlines() if RATIO.search(line)][:MAX_SUMMARY_LINES]
 
 
 def script_sections():
     summary = ["## Other benchmarks (bench/*.py)", "",
-               "Each script's own output, as printed; wall time and the peak RSS of the run. "
-               "Ratios are peer time / our time unless the script says otherwise.", ""]
+               "Each script run as it stands, with its own defaults; its wall time, the peak RSS of the run, "
+               "and the lines of its output that hold a ratio (peer time / our time unless the script says "
+               "otherwise). The full outputs follow.", ""]
     details = []
     for path in bench_scripts():
         output, wall, code, peak = run_script(path)
-        ratios = [m.group(0) for line in output.splitlines() for m in [RATIO.search(line)] if m]
         status = "" if code == 0 else f" (exit {code})"
-        summary.append(f"- `{path.name}`{status}: {wall:.1f} s, peak RSS up to {peak:.0f} MiB"
-                       + (f"; {'; '.join(ratios)}" if ratios else ""))
+        summary.append(f"- `{path.name}`{status}: {wall:.1f} s, peak RSS {peak:.0f} MiB")
+        summary += [f"  - `{line}`" for line in ratio_lines(output)]
         details += [f"### {path.name}", "", "```", output.strip() or "(no output)", "```", ""]
     return summary + [""] + details
 
