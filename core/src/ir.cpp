@@ -66,4 +66,16 @@ DocumentIr empty_csv_workbook() {
     return document;
 }
 
+std::string paragraph_text(const Paragraph& paragraph) {
+    std::string text;
+    for (const Inline& item : paragraph.inlines) {
+        if (const auto* plain = std::get_if<std::string>(&item)) {
+            text += *plain;
+        } else {
+            text += std::get<Hyperlink>(item).display;
+        }
+    }
+    return text;
+}
+
 }  // namespace quorvane

@@ -31,18 +31,6 @@ struct LinkList {
     std::uint64_t next_id;
 };
 
-std::string inline_text(const Paragraph& paragraph) {
-    std::string text;
-    for (const Inline& item : paragraph.inlines) {
-        if (const auto* plain = std::get_if<std::string>(&item)) {
-            text += *plain;
-        } else {
-            text += std::get<Hyperlink>(item).display;
-        }
-    }
-    return text;
-}
-
 void write_slide_paragraph(std::string& out, const Paragraph& paragraph, LinkList& links) {
     out += "<a:p>";
     for (const Inline& item : paragraph.inlines) {
@@ -77,7 +65,7 @@ std::string joined_cells(const TableRow& row) {
         const auto& paragraphs = row[i].content;
         for (std::size_t p = 0; p < paragraphs.size(); ++p) {
             if (p > 0) line += ' ';
-            line += inline_text(paragraphs[p]);
+            line += paragraph_text(paragraphs[p]);
         }
     }
     return line;
@@ -122,7 +110,7 @@ std::size_t first_content_block(const Slide& slide) {
     if (!slide.title || slide.blocks.empty()) return 0;
     const auto* paragraph = std::get_if<Paragraph>(&slide.blocks.front());
     if (!paragraph || holds_link(*paragraph)) return 0;
-    const std::string text = inline_text(*paragraph);
+    const std::string text = paragraph_text(*paragraph);
     return markdown_parse::trim(text) == markdown_parse::trim(*slide.title) ? 1 : 0;
 }
 

@@ -39,18 +39,6 @@ struct SheetWriter {
     SharedStrings& strings;
 };
 
-std::string paragraph_text(const Paragraph& paragraph) {
-    std::string text;
-    for (const Inline& item : paragraph.inlines) {
-        if (const auto* plain = std::get_if<std::string>(&item)) {
-            text += *plain;
-        } else {
-            text += std::get<Hyperlink>(item).display;
-        }
-    }
-    return text;
-}
-
 std::string cell_text(const TableCell& cell) {
     std::string text;
     for (std::size_t i = 0; i < cell.content.size(); ++i) {

@@ -159,6 +159,9 @@ std::string_view pdf_classification_name(PdfClassification classification);
 // The synthetic column names "Col1" .. "Col<count>"; empty for 0.
 std::vector<std::string> default_column_names(std::size_t count);
 
+// The text a paragraph shows: its texts and link display texts, in order.
+std::string paragraph_text(const Paragraph& paragraph);
+
 // A cell holding one paragraph with one empty text inline: what readers pad
 // short rows with.
 TableCell empty_table_cell();

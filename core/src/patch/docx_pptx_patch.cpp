@@ -14,17 +14,6 @@ using Status = std::expected<void, PatchError>;
 const std::string kDocument = "word/document.xml";
 const std::string kCore = "docProps/core.xml";
 
-// The two searches of one replacement: over raw part text (with `to`
-// escaped, so it never writes markup) and over decoded paragraph text.
-struct Searches {
-    TextReplace raw_replace;
-    TextSearch raw;
-    TextSearch text;
-
-    explicit Searches(const TextReplace& replace)
-        : raw_replace(with_escaped_replacement(replace)), raw(raw_replace, true), text(replace) {}
-    Searches(const Searches&) = delete;
-};
 
 bool is_docx_metadata(DocxScope scope) {
     return scope == DocxScope::MetadataCore || scope == DocxScope::MetadataApp ||
@@ -40,7 +29,7 @@ bool optional_raw_pass(PartMap& parts, const std::vector<std::string>& names, co
 
 Status apply_docx_replacement(PartMap& parts, const std::vector<std::string>& names, const ScopedDocxReplace& scoped,
                               PatchReport& report) {
-    Searches search(scoped.replace);
+    ReplacementSearches search(scoped.replace);
     if (scoped.scope == DocxScope::MetadataCoreTitle) return replace_in_part(parts, kCore, search.raw, report);
     std::vector<std::string> selected = docx_scope_parts(names, scoped.scope);
     if (!scoped.replace.preserve_formatting || is_docx_metadata(scoped.scope)) {
@@ -57,7 +46,7 @@ Status apply_docx_replacement(PartMap& parts, const std::vector<std::string>& na
 
 Status apply_pptx_replacement(PartMap& parts, const std::vector<std::string>& names, const ScopedPptxReplace& scoped,
                               PatchReport& report) {
-    Searches search(scoped.replace);
+    ReplacementSearches search(scoped.replace);
     const PptxScope scope = scoped.scope;
     if (scope == PptxScope::MetadataCoreTitle) return replace_in_part(parts, kCore, search.raw, report);
     if (!scoped.replace.preserve_formatting) {
@@ -106,7 +95,7 @@ std::expected<PatchOutput, PatchError> patch_docx(Bytes package, const DocxPatch
     const std::vector<std::string> names = part_names(*parts);
     PatchReport report;
     if (patch.replace_body_title) {
-        Searches search(*patch.replace_body_title);
+        ReplacementSearches search(*patch.replace_body_title);
         if (auto done = replace_in_part(*parts, kDocument, search.raw, report); !done)
             return std::unexpected(done.error());
     }

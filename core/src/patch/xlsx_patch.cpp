@@ -23,17 +23,6 @@ const std::string kAllTextParts =
     "xl/sharedStrings.xml,xl/worksheets/*.xml,xl/comments*.xml,xl/threadedComments/*.xml,xl/persons/*.xml,"
     "docProps/*.xml";
 
-// The searches of one replacement: over decoded text (escaped when written)
-// and over raw part text (`to` escaped up front).
-struct Searches {
-    TextReplace raw_replace;
-    TextSearch raw;
-    TextSearch text;
-
-    explicit Searches(const TextReplace& replace)
-        : raw_replace(with_escaped_replacement(replace)), raw(raw_replace, true), text(replace) {}
-    Searches(const Searches&) = delete;
-};
 
 // Replaces in every text element of one part on its own; elements that do
 // not change keep their bytes. The total of replacements made.
@@ -160,7 +149,7 @@ bool optional_raw_pass(PartMap& parts, const Names& list, const TextSearch& sear
     return !list.empty() && replace_in_parts(parts, list, search, report).has_value();
 }
 
-Status all_text_raw(PartMap& parts, const Names& names, const Searches& s, PatchReport& report) {
+Status all_text_raw(PartMap& parts, const Names& names, const ReplacementSearches& s, PatchReport& report) {
     bool changed = replace_cell_text(parts, names, s.text, report).has_value();
     for (XlsxScope scope : {XlsxScope::Comments, XlsxScope::CommentAuthors, XlsxScope::MetadataAll}) {
         changed = optional_raw_pass(parts, xlsx_scope_parts(names, scope), s.raw, report) || changed;
@@ -169,7 +158,7 @@ Status all_text_raw(PartMap& parts, const Names& names, const Searches& s, Patch
     return std::unexpected(PatchError::text_not_found(kAllTextParts, s.text.replace().from));
 }
 
-Status all_text_keeping_formatting(PartMap& parts, const Names& names, const Searches& s, PatchReport& report) {
+Status all_text_keeping_formatting(PartMap& parts, const Names& names, const ReplacementSearches& s, PatchReport& report) {
     bool changed = pass_a(parts, s.text, report);
     changed = pass_b(parts, names, s.text, report) || changed;
     changed = pass_c(parts, names, s.text, report) || changed;
@@ -182,7 +171,7 @@ Status all_text_keeping_formatting(PartMap& parts, const Names& names, const Sea
 
 Status apply_xlsx_replacement(PartMap& parts, const Names& names, const ScopedXlsxReplace& scoped,
                               PatchReport& report) {
-    Searches s(scoped.replace);
+    ReplacementSearches s(scoped.replace);
     const bool keep = scoped.replace.preserve_formatting;
     switch (scoped.scope) {
         case XlsxScope::SheetNames: return replace_sheet_names(parts, s.text, report);

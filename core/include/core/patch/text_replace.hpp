@@ -42,6 +42,19 @@ std::expected<void, PatchError> replace_in_parts(PartMap& parts, const std::vect
 // search with `to` escaped for XML, so no markup is written by accident.
 TextReplace with_escaped_replacement(const TextReplace& replace);
 
+// The two searches of one replacement: over raw part text (with `to` escaped
+// up front, so it never writes markup) and over decoded text (escaped when
+// written).
+struct ReplacementSearches {
+    TextReplace raw_replace;
+    TextSearch raw;
+    TextSearch text;
+
+    explicit ReplacementSearches(const TextReplace& replace)
+        : raw_replace(with_escaped_replacement(replace)), raw(raw_replace, true), text(replace) {}
+    ReplacementSearches(const ReplacementSearches&) = delete;
+};
+
 void store_text(std::vector<std::uint8_t>& part, std::string_view text);
 
 }  // namespace quorvane::patch
