@@ -6,6 +6,7 @@ set -euo pipefail
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libdeflate-dev libpcre2-dev libicu-dev libqpdf-dev libfreetype-dev libgtest-dev
+  qpdf poppler-utils
 )
 PIP_PACKAGES=(
   "pytest>=7"
@@ -15,6 +16,9 @@ PIP_PACKAGES=(
   "openpyxl>=3.1"
   "docling-core==2.69.0"
   "numpy"
+  "reportlab>=4"
+  "fonttools>=4"
+  "pypdfium2>=4"
 )
 
 missing_apt=()

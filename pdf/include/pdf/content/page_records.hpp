@@ -1,0 +1,69 @@
+#pragma once
+// The plain records that content extraction produces for every later PDF
+// stage: positioned text, drawn rectangles, stroked segments and the bundle
+// of one extraction run. They own their strings and point into nothing, so
+// they outlive the loaded document.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace folioscope {
+
+// What a text item stands for. A Link carries its target in
+// `TextItem::link_target`.
+enum class TextItemKind : std::uint8_t { Text, Image, Link, FormField };
+
+// One positioned piece of text of a page, in page space (points, y up).
+struct TextItem {
+    std::optional<std::int64_t> mcid;
+    std::string text;
+    std::string font;  // resource name as written before "Tf"
+    TextItemKind kind = TextItemKind::Text;
+    std::string link_target;  // the payload of a Link item, empty otherwise
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;  // 0 or less: not measured
+    float height = 0.0f;
+    float font_size = 0.0f;
+    std::uint32_t page = 0;  // 1-based
+    bool bold = false;
+    bool italic = false;
+};
+
+// Deep copy of an item (the records are plain values, so a copy is one).
+inline TextItem clone_text_item(const TextItem& item) { return item; }
+
+// A rectangle as drawn: width and height keep their sign.
+struct PageRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    std::uint32_t page = 0;
+};
+
+// One straight segment of a stroked path.
+struct PageSegment {
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    float x2 = 0.0f;
+    float y2 = 0.0f;
+    std::uint32_t page = 0;
+};
+
+// Page number to the typical gap between words, as a multiple of the font size.
+using WordGapRatios = std::unordered_map<std::uint32_t, float>;
+
+// Everything one extraction run gives for a document.
+struct PageExtraction {
+    std::vector<TextItem> items;
+    std::vector<PageRect> rects;
+    std::vector<PageSegment> segments;
+    WordGapRatios word_gap_ratios;
+    std::unordered_set<std::uint32_t> gid_name_pages;
+};
+
+}  // namespace folioscope
