@@ -39,6 +39,22 @@ constexpr bool is_name_stop(char c) { return is_blank(c) || c == '(' || c == ')'
 
 constexpr bool may_follow_tf(char c) { return is_blank(c) || c == '(' || c == '/' || c == '<' || c == '['; }
 
+// What a byte may do in the scan: start an operator, or change what the
+// operand readers track. Bytes with neither role are passed over at once.
+constexpr std::uint8_t starts_operator = 1;
+constexpr std::uint8_t tracked = 2;
+
+constexpr std::array<std::uint8_t, 256> make_byte_roles() {
+    std::array<std::uint8_t, 256> roles{};
+    for (int c = 0; c < 256; ++c) {
+        const char b = static_cast<char>(c);
+        if (is_path_operator(b) || b == 'r' || b == 'T') roles[c] |= starts_operator;
+        if (is_name_stop(b) || b == '<' || b == '[') roles[c] |= tracked;
+    }
+    return roles;
+}
+constexpr std::array<std::uint8_t, 256> byte_roles = make_byte_roles();
+
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -78,9 +94,12 @@ public:
         : s_(content), chars_(chars), font_names_(font_names) {}
 
     ContentScanCounts run() {
+        if (!s_.empty() && !is_name_stop(s_[0])) runs_[0] = NameRun{0, '\0'};
         for (std::size_t i = 0; i < s_.size(); ++i) {
-            count_operator_at(i);
-            track(i);
+            const std::uint8_t role = byte_roles[static_cast<unsigned char>(s_[i])];
+            if (role == 0) continue;  // most bytes: nothing starts or is tracked here
+            if (role & starts_operator) count_operator_at(i);
+            if (role & tracked) track(i);
         }
         return counts_;
     }
@@ -256,9 +275,10 @@ private:
         } else if (c == '[') {
             last_bracket_ = i;
         }
-        if (!is_name_stop(c) && (i == 0 || is_name_stop(s_[i - 1]))) {
+        // A stop byte followed by another byte starts a run there.
+        if (is_name_stop(c) && i + 1 < s_.size() && !is_name_stop(s_[i + 1])) {
             std::rotate(runs_.rbegin(), runs_.rbegin() + 1, runs_.rend());
-            runs_[0] = NameRun{i, i == 0 ? '\0' : s_[i - 1]};
+            runs_[0] = NameRun{i + 1, c};
         }
     }
 
