@@ -1,8 +1,11 @@
-#include "xlsx/markdown_pieces.hpp"
+#include "markdown/render_pieces.hpp"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <utility>
+
+#include "markdown/pipe_table.hpp"
 
 namespace quorvane {
 
@@ -14,9 +17,7 @@ void append_number(std::string& out, std::uint64_t value) {
     out.append(digits, end);
 }
 
-std::string_view switch_text(std::uint64_t flags, RenderFlag flag) {
-    return render_flag_set(flags, flag) ? "true" : "false";
-}
+std::string_view switch_text(bool on) { return on ? "true" : "false"; }
 
 using PropertyPair = std::pair<std::string_view, std::string_view>;
 
@@ -27,62 +28,19 @@ void gather_pairs(std::vector<PropertyPair>& pairs, const Map& map) {
 
 }  // namespace
 
-void escape_cell_pipes(std::string& out, std::string_view text) {
-    for (std::size_t pipe = text.find('|'); pipe != std::string_view::npos; pipe = text.find('|')) {
-        out.append(text.substr(0, pipe));
-        out.append("\\|");
-        text.remove_prefix(pipe + 1);
-    }
-    out.append(text);
-}
-
-void escape_table_cell(std::string& out, std::string_view text) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '|' && c != '\n' && c != '\r') continue;
-        out.append(text.substr(start, i - start));
-        if (c == '|') {
-            out.append("\\|");
-        } else {
-            out.append("<br>");
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        }
-        start = i + 1;
-    }
-    out.append(text.substr(start));
-}
-
-void write_separator_row(std::string& out, std::size_t columns) {
-    out.push_back('|');
-    for (std::size_t i = 0; i < columns; ++i) out.append(" --- |");
-    out.push_back('\n');
-}
-
-void write_table_row(std::string& out, std::span<const std::string_view> row, std::size_t start,
-                     std::size_t end) {
-    out.push_back('|');
-    for (std::size_t column = start; column < end; ++column) {
-        out.push_back(' ');
-        if (column < row.size()) escape_table_cell(out, row[column]);
-        out.append(" |");
-    }
-    out.push_back('\n');
-}
-
-void write_marker_comment(std::string& out, std::string_view kind, std::uint64_t flags) {
+void write_marker_comment(std::string& out, std::string_view kind, const RenderOptions& options) {
     out.append("<!-- quorvane: kind=");
     out.append(kind);
     out.append(" profile=");
-    out.append(render_flag_set(flags, RenderFlag::HumanStyle) ? "human" : "compact");
+    out.append(options.style == MarkdownStyle::Human ? "human" : "compact");
     out.append(" first_row_as_header=");
-    out.append(switch_text(flags, RenderFlag::FirstRowAsHeader));
+    out.append(switch_text(options.use_first_row_as_header));
     out.append(" formulas=");
-    out.append(switch_text(flags, RenderFlag::Formulas));
+    out.append(switch_text(options.include_formulas));
     out.append(" headers_footers=");
-    out.append(switch_text(flags, RenderFlag::HeadersFooters));
+    out.append(switch_text(options.include_headers_footers));
     out.append(" properties=");
-    out.append(switch_text(flags, RenderFlag::DocumentProperties));
+    out.append(switch_text(options.include_document_properties));
     out.append(" -->\n\n");
 }
 

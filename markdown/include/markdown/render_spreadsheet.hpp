@@ -3,20 +3,20 @@
 // worksheet grids (no document IR): the marker comment, the properties block,
 // then per sheet its heading, one pipe table and its formulas. Only one
 // sheet's grid is held at a time.
-#include <cstdint>
 #include <expected>
 #include <string>
 
 #include "core/bytes.hpp"
 #include "core/errors.hpp"
+#include "markdown/render_options.hpp"
 #include "xlsx/sheet_reader.hpp"
 
 namespace quorvane {
 
-// `flags` is the render flags word (xlsx/markdown_pieces.hpp). Cell values are
-// never formatted by their number formats; the compact profile trims trailing
-// empty rows and columns. The first error ends the call with no partial text.
-std::expected<std::string, OoxmlError> render_xlsx_markdown(Bytes content, std::uint64_t flags);
+// Cell values are never formatted by their number formats; the compact
+// profile trims trailing empty rows and columns. The first error ends the
+// call with no partial text.
+std::expected<std::string, OoxmlError> render_xlsx_markdown(Bytes content, const RenderOptions& options);
 
 // Removes trailing rows without any non-empty text, then cuts the columns to
 // the last one holding a non-empty text (nothing left: no rows, no columns).

@@ -1,14 +1,16 @@
-#include "xlsx/render.hpp"
+#include "markdown/render_spreadsheet.hpp"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "core/package.hpp"
+#include "markdown/pipe_table.hpp"
+#include "markdown/render_pieces.hpp"
 #include "xlsx/column_letters.hpp"
-#include "xlsx/markdown_pieces.hpp"
 #include "xlsx/workbook.hpp"
 
 namespace quorvane {
@@ -63,8 +65,8 @@ void write_grid_table(std::string& out, const SheetGrid& grid, std::size_t colum
 }
 
 void write_sheet(std::string& out, std::string_view name, std::size_t position, SheetGrid& grid,
-                 std::uint64_t flags) {
-    bool human = render_flag_set(flags, RenderFlag::HumanStyle);
+                 const RenderOptions& options) {
+    bool human = options.style == MarkdownStyle::Human;
     if (!human) trim_empty_edges(grid);
     std::uint64_t rows = std::max<std::uint64_t>(grid.row_count(), 1);
     std::uint64_t columns = std::max<std::uint64_t>(grid.column_count(), 1);
@@ -73,9 +75,9 @@ void write_sheet(std::string& out, std::string_view name, std::size_t position, 
     out.append(name);
     out.append("\n\n");
     write_caption(out, position, rows, columns);
-    write_grid_table(out, grid, columns, render_flag_set(flags, RenderFlag::FirstRowAsHeader));
+    write_grid_table(out, grid, columns, options.use_first_row_as_header);
     out.push_back('\n');
-    if (render_flag_set(flags, RenderFlag::Formulas) && !grid.formulas.empty()) {
+    if (options.include_formulas && !grid.formulas.empty()) {
         write_formulas(out, grid.formulas, human);
     }
 }
@@ -109,7 +111,7 @@ void trim_empty_edges(SheetGrid& grid) {
     grid.truncate(rows, width);
 }
 
-std::expected<std::string, OoxmlError> render_xlsx_markdown(Bytes content, std::uint64_t flags) {
+std::expected<std::string, OoxmlError> render_xlsx_markdown(Bytes content, const RenderOptions& options) {
     auto package = open_package(content);
     if (!package) return std::unexpected(to_ooxml_error(std::move(package.error())));
     auto context = load_workbook_context(*package);
@@ -119,22 +121,22 @@ std::expected<std::string, OoxmlError> render_xlsx_markdown(Bytes content, std::
 
     // The property parts are read only when the block is asked for.
     std::optional<DocumentProperties> properties;
-    if (render_flag_set(flags, RenderFlag::DocumentProperties)) {
+    if (options.include_document_properties) {
         auto read = read_spreadsheet_properties(*package);
         if (!read) return std::unexpected(std::move(read.error()));
         properties = std::move(*read);
     }
 
     std::string out;
-    if (render_flag_set(flags, RenderFlag::Frontmatter)) write_marker_comment(out, "xlsx", flags);
-    if (properties) write_properties_block(out, *properties, render_flag_set(flags, RenderFlag::HumanStyle));
+    if (options.include_frontmatter) write_marker_comment(out, "xlsx", options);
+    if (properties) write_properties_block(out, *properties, options.style == MarkdownStyle::Human);
 
     for (std::size_t i = 0; i < sheets->size(); ++i) {
         const SheetRef& sheet = (*sheets)[i];
         // One grid at a time: it is released before the next sheet is read.
         auto grid = read_worksheet(*package, sheet.path, *context, false);
         if (!grid) return std::unexpected(std::move(grid.error()));
-        write_sheet(out, sheet.name, i + 1, *grid, flags);
+        write_sheet(out, sheet.name, i + 1, *grid, options);
     }
     return out;
 }
