@@ -22,7 +22,7 @@
 #include "markdown/create_document.hpp"
 #include "markdown/docling_export.hpp"
 #include "markdown/parse_markdown.hpp"
-#include "markdown/pipeline_markdown.hpp"
+#include "convert/document_conversions.hpp"
 #include "markdown/render_markdown.hpp"
 #include "package_input.hpp"
 #include "pptx/pptx_reader.hpp"
@@ -130,7 +130,7 @@ inline void exercise_markdown_from_bytes(const std::uint8_t* data, std::size_t s
     ByteBuffer package = parts ? package_from_parts(input) : ByteBuffer(data, data + size);
     std::optional<std::string> format = parts ? std::nullopt : std::optional<std::string>("csv");
     for (const RenderOptions& options : {RenderOptions{}, kHumanOptions}) {
-        auto markdown = render_markdown_from_bytes(package, format, options, false, nullptr);
+        auto markdown = convert::markdown(package, format, options, false);
         if (!markdown) {
             check(!markdown.error().empty());
             return;

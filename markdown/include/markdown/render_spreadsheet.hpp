@@ -8,6 +8,7 @@
 
 #include "core/bytes.hpp"
 #include "core/errors.hpp"
+#include "core/package.hpp"
 #include "markdown/render_options.hpp"
 #include "xlsx/sheet_reader.hpp"
 
@@ -17,6 +18,8 @@ namespace quorvane {
 // profile trims trailing empty rows and columns. The first error ends the
 // call with no partial text.
 std::expected<std::string, OoxmlError> render_xlsx_markdown(Bytes content, const RenderOptions& options);
+// The same, from a package the caller has already opened.
+std::expected<std::string, OoxmlError> render_xlsx_markdown(Package& package, const RenderOptions& options);
 
 // Removes trailing rows without any non-empty text, then cuts the columns to
 // the last one holding a non-empty text (nothing left: no rows, no columns).

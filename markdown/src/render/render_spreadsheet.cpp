@@ -114,15 +114,19 @@ void trim_empty_edges(SheetGrid& grid) {
 std::expected<std::string, OoxmlError> render_xlsx_markdown(Bytes content, const RenderOptions& options) {
     auto package = open_package(content);
     if (!package) return std::unexpected(to_ooxml_error(std::move(package.error())));
-    auto context = load_workbook_context(*package);
+    return render_xlsx_markdown(*package, options);
+}
+
+std::expected<std::string, OoxmlError> render_xlsx_markdown(Package& package, const RenderOptions& options) {
+    auto context = load_workbook_context(package);
     if (!context) return std::unexpected(std::move(context.error()));
-    auto sheets = read_workbook_sheets(*package);
+    auto sheets = read_workbook_sheets(package);
     if (!sheets) return std::unexpected(std::move(sheets.error()));
 
     // The property parts are read only when the block is asked for.
     std::optional<DocumentProperties> properties;
     if (options.include_document_properties) {
-        auto read = read_spreadsheet_properties(*package);
+        auto read = read_spreadsheet_properties(package);
         if (!read) return std::unexpected(std::move(read.error()));
         properties = std::move(*read);
     }
@@ -134,7 +138,7 @@ std::expected<std::string, OoxmlError> render_xlsx_markdown(Bytes content, const
     for (std::size_t i = 0; i < sheets->size(); ++i) {
         const SheetRef& sheet = (*sheets)[i];
         // One grid at a time: it is released before the next sheet is read.
-        auto grid = read_worksheet(*package, sheet.path, *context, false);
+        auto grid = read_worksheet(package, sheet.path, *context, false);
         if (!grid) return std::unexpected(std::move(grid.error()));
         write_sheet(out, sheet.name, i + 1, *grid, options);
     }
