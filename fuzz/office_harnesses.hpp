@@ -13,8 +13,8 @@
 
 #include "core/ir_json.hpp"
 #include "core/package.hpp"
-#include "core/patch/engines.hpp"
-#include "core/patch/patch_json.hpp"
+#include "patch/engines.hpp"
+#include "patch/patch_json.hpp"
 #include "core/sniff_format.hpp"
 #include "core/xml.hpp"
 #include "docx/docx_reader.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/patch/element_scan.hpp"
-#include "core/patch/patch_result.hpp"
-#include "core/patch/text_replace.hpp"
+#include "patch/element_scan.hpp"
+#include "patch/patch_result.hpp"
+#include "patch/text_replace.hpp"
 
 namespace quorvane::patch {
 

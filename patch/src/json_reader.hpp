@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/patch/patch_json.hpp"
+#include "patch/patch_json.hpp"
 
 namespace quorvane::patch::json {
 

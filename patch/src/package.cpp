@@ -1,7 +1,7 @@
-#include "core/patch/package.hpp"
+#include "patch/package.hpp"
 
 #include "core/limits.hpp"
-#include "core/patch/xml_text.hpp"
+#include "patch/xml_text.hpp"
 #include "core/zip.hpp"
 
 namespace quorvane::patch {

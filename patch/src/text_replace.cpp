@@ -1,6 +1,6 @@
-#include "core/patch/text_replace.hpp"
+#include "patch/text_replace.hpp"
 
-#include "core/patch/xml_text.hpp"
+#include "patch/xml_text.hpp"
 
 namespace quorvane::patch {
 

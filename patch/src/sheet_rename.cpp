@@ -1,10 +1,10 @@
-#include "core/patch/sheet_rename.hpp"
+#include "patch/sheet_rename.hpp"
 
 #include <algorithm>
 
-#include "core/patch/element_scan.hpp"
-#include "core/patch/package.hpp"
-#include "core/patch/xml_text.hpp"
+#include "patch/element_scan.hpp"
+#include "patch/package.hpp"
+#include "patch/xml_text.hpp"
 
 namespace quorvane::patch {
 

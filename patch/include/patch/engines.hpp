@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/bytes.hpp"
-#include "core/patch/patch_result.hpp"
-#include "core/patch/records.hpp"
+#include "patch/patch_result.hpp"
+#include "patch/records.hpp"
 
 namespace quorvane::patch {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/patch/patch_json.hpp"
-#include "patch/json_reader.hpp"
+#include "patch/patch_json.hpp"
+#include "json_reader.hpp"
 
 namespace quorvane::patch {
 

@@ -2,8 +2,8 @@
 // so they come out ascending and without duplicates.
 #include <set>
 
-#include "core/patch/engines.hpp"
-#include "core/patch/package.hpp"
+#include "patch/engines.hpp"
+#include "patch/package.hpp"
 
 namespace quorvane::patch {
 

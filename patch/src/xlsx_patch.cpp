@@ -1,12 +1,12 @@
 // The spreadsheet engine: sheet renames first, then the scoped replacements
 // (text elements of shared strings and inline strings replaced one by one,
 // or with formatting kept across the runs of each string), then the title.
-#include "core/patch/element_scan.hpp"
-#include "core/patch/engines.hpp"
-#include "core/patch/package.hpp"
-#include "core/patch/paragraph_replace.hpp"
-#include "core/patch/sheet_rename.hpp"
-#include "core/patch/xml_text.hpp"
+#include "patch/element_scan.hpp"
+#include "patch/engines.hpp"
+#include "patch/package.hpp"
+#include "patch/paragraph_replace.hpp"
+#include "patch/sheet_rename.hpp"
+#include "patch/xml_text.hpp"
 
 namespace quorvane::patch {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/patch/patch_result.hpp"
-#include "core/patch/records.hpp"
-#include "core/patch/text_replace.hpp"
+#include "patch/patch_result.hpp"
+#include "patch/records.hpp"
+#include "patch/text_replace.hpp"
 
 namespace quorvane::patch {
 

@@ -1,4 +1,4 @@
-#include "core/patch/patch_result.hpp"
+#include "patch/patch_result.hpp"
 
 #include <charconv>
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/patch/patch_result.hpp"
-#include "core/patch/records.hpp"
+#include "patch/patch_result.hpp"
+#include "patch/records.hpp"
 
 namespace quorvane::patch {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/bytes.hpp"
-#include "core/patch/patch_result.hpp"
-#include "core/patch/text_replace.hpp"
+#include "patch/patch_result.hpp"
+#include "patch/text_replace.hpp"
 
 namespace quorvane::patch {
 

@@ -1,4 +1,4 @@
-#include "core/patch/xml_text.hpp"
+#include "patch/xml_text.hpp"
 #include "core/unicode_text.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
-#include "core/patch/paragraph_replace.hpp"
+#include "patch/paragraph_replace.hpp"
 
-#include "core/patch/xml_text.hpp"
+#include "patch/xml_text.hpp"
 
 namespace quorvane::patch {
 

@@ -1,4 +1,4 @@
-#include "patch/json_reader.hpp"
+#include "json_reader.hpp"
 #include "core/unicode_text.hpp"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "core/patch/element_scan.hpp"
+#include "patch/element_scan.hpp"
 
 namespace quorvane::patch {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/patch/records.hpp"
+#include "patch/records.hpp"
 
 namespace quorvane::patch {
 

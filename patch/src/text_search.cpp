@@ -1,5 +1,5 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "core/patch/text_search.hpp"
+#include "patch/text_search.hpp"
 
 #include <pcre2.h>
 

@@ -1,9 +1,9 @@
 // The word-processing and presentation engines: scoped replacements, raw or
 // keeping run formatting, then the document title, then the rewrite.
-#include "core/patch/element_scan.hpp"
-#include "core/patch/engines.hpp"
-#include "core/patch/package.hpp"
-#include "core/patch/paragraph_replace.hpp"
+#include "patch/element_scan.hpp"
+#include "patch/engines.hpp"
+#include "patch/package.hpp"
+#include "patch/paragraph_replace.hpp"
 
 namespace quorvane::patch {
 

@@ -1,6 +1,6 @@
 // Batches: one patch record applied to many documents, in order on the
 // calling thread or on a pool built for the call.
-#include "core/patch/engines.hpp"
+#include "patch/engines.hpp"
 #include "core/worker_pool.hpp"
 
 namespace quorvane::patch {
