@@ -38,4 +38,16 @@ inline constexpr std::uint64_t pdf_document_decoded_bytes = 2147483648;  // 2 Gi
 // deepest chain a walk follows before it stops with what it has gathered.
 inline constexpr std::size_t pdf_graph_depth = 256;
 
+// PDF layout: the most 2-point bins of the column coverage histogram of one
+// page (a text width of 131,072 points, far beyond any real page); a page
+// whose text spreads wider, or whose coordinates are not finite, is read as
+// one column.
+inline constexpr std::size_t pdf_column_bins = 65536;
+
+// PDF structure-tree tables: the most columns of one tagged table, and the
+// most bytes of cell text one tagged table may gather. A table past either
+// is not laid out as a table; its text stays in the running text.
+inline constexpr std::size_t pdf_struct_table_columns = 256;
+inline constexpr std::size_t pdf_struct_table_text_bytes = 67108864;  // 64 MiB
+
 }  // namespace quorvane::limits
