@@ -17,7 +17,7 @@ std::expected<PropertyMap, OpcError> read_properties_part(Package& package, std:
         switch (event->kind) {
             case xml::EventKind::EndOfInput: return properties;
             case xml::EventKind::StartTag:
-                if (!event->self_closing) key = xml::utf8_lossy(event->local_name());
+                if (!event->self_closing) key = utf8_lossy(event->local_name());
                 break;
             case xml::EventKind::EndTag: key.reset(); break;
             case xml::EventKind::Text: {
