@@ -10,6 +10,7 @@
 
 #include "core/errors.hpp"
 #include "core/package.hpp"
+#include "core/property_parts.hpp"
 #include "core/sniff_format.hpp"
 #include "core/xml.hpp"
 #include "core/xml_escape.hpp"
