@@ -21,9 +21,23 @@ inline constexpr std::uint64_t zip_entries = 1'000'000;
 // keeps one name per open element).
 inline constexpr std::size_t xml_depth = 65536;
 
+// JSON (patch documents): the deepest nesting of arrays and objects read.
+inline constexpr int json_depth = 128;
+
 // Tables: the largest number of cells (after padding) of one table, worksheet
 // grid or CSV document.
 inline constexpr std::uint64_t table_cells = 20'000'000;
+
+// Worksheets: a rectangle is built densely while rows x columns stays within
+// dense_grid_cells; beyond it only occupied rows and columns are kept. One
+// grid holds at most grid_text_bytes of cell text (summed over its cells): a
+// few short parts may otherwise repeat one long shared string into an output
+// far larger than memory.
+inline constexpr std::uint64_t dense_grid_cells = 2'000'000;
+inline constexpr std::uint64_t grid_text_bytes = 1ULL << 30;  // 1 GiB
+
+// Worker pools: the most threads one pool starts, whatever the caller asks.
+inline constexpr std::size_t pool_threads = 65535;
 
 // Number formats: the most decimals a format may ask for.
 inline constexpr int number_format_decimals = 30;
