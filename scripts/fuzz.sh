@@ -16,7 +16,9 @@ RUN_SECONDS="${1:-60}"
 shift || true
 TARGETS=("$@")
 OFFICE_TARGETS=(csv patch_json markdown_parse extract_ir_json markdown_from_bytes tables_ir create_document patch_docx)
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(xml zip "${OFFICE_TARGETS[@]}")
+# The character-map targets compile the CMap sources of pdf/ directly.
+CMAP_TARGETS=(cmap_text bcmap)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(xml zip "${OFFICE_TARGETS[@]}" "${CMAP_TARGETS[@]}")
 JOBS="${JOBS:-4}"
 
 # libstdc++'s std::expected needs clang 19 or newer; the fuzzer runtime comes
@@ -39,6 +41,16 @@ SOURCES=(
 LIBS=(-ldeflate $(pkg-config --libs icu-uc))
 FLAGS=(-std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$ROOT/core/include" -I"$ROOT/core/src")
+
+CMAP_SOURCES=(
+  "$ROOT"/pdf/src/cmap/*.cpp "$ROOT"/pdf/src/cmap/generated/*.cpp
+  "$ROOT"/core/src/xml/*.cpp "$ROOT"/core/src/unicode_text.cpp
+)
+is_cmap_target() {
+  local name
+  for name in "${CMAP_TARGETS[@]}"; do [ "$name" = "$1" ] && return 0; done
+  return 1
+}
 
 is_office_target() {
   local name
@@ -70,6 +82,9 @@ build_target() {
       "$OUT"/lib/markdown/libqv_markdown.a "$OUT"/lib/xlsx/libqv_xlsx.a "$OUT"/lib/pptx/libqv_pptx.a \
       "$OUT"/lib/docx/libqv_docx.a "$OUT"/lib/core/libqv_core.a \
       $(pkg-config --libs libdeflate libpcre2-8 icu-uc icu-i18n) -lpthread -o "$OUT/${target}_fuzzer"
+  elif is_cmap_target "$target"; then
+    "$CXX_FUZZ" "${FLAGS[@]}" -I"$ROOT/pdf/include" -I"$ROOT/pdf/src" "${CMAP_SOURCES[@]}" \
+      "$ROOT/fuzz/${target}_fuzzer.cpp" "${LIBS[@]}" -o "$OUT/${target}_fuzzer"
   else
     "$CXX_FUZZ" "${FLAGS[@]}" "${SOURCES[@]}" "$ROOT/fuzz/${target}_fuzzer.cpp" "${LIBS[@]}" -o "$OUT/${target}_fuzzer"
   fi
@@ -83,7 +98,7 @@ seed_corpus() {
     PYTHONPATH="$ROOT/build/dev/python${PYTHONPATH:+:$PYTHONPATH}" python3 "$ROOT/fuzz/make_seeds.py" "$target" "$corpus"
   fi
   case "$target" in
-    xml) cp "$ROOT"/fuzz/seeds/xml/* "$corpus"/ ;;
+    xml|cmap_text|bcmap) cp "$ROOT"/fuzz/seeds/"$target"/* "$corpus"/ ;;
     zip)
       # Small real packages make good starting points.
       local shared="$ROOT/../shared/corpus"
