@@ -50,6 +50,8 @@ def python_text_cmap(path):
 
 
 def python_peer(repeats):
+    """Load time per ordering (us) and lookups per second (millions)."""
+    loads = {}
     for ordering in ("CNS1", "GB1", "Japan1", "Korea1"):
         path = TEXT_CMAPS / f"Adobe-{ordering}-UCS2"
         best = float("inf")
@@ -58,6 +60,7 @@ def python_peer(repeats):
             table = python_text_cmap(path)
             best = min(best, time.perf_counter() - start)
         print(f"python text-CMap parse {ordering:<8} {best * 1e6:10.1f} us  ({len(table)} entries)")
+        loads[ordering] = best * 1e6
     table = python_text_cmap(TEXT_CMAPS / "Adobe-Japan1-UCS2")
     rng = random.Random(12345)
     codes = [rng.randrange(65536) for _ in range(1 << 20)]
@@ -69,7 +72,9 @@ def python_peer(repeats):
         if text:
             total += len(text)
     seconds = time.perf_counter() - start
-    print(f"python dict.get Adobe-Japan1-UCS2 CIDs {len(codes) / seconds / 1e6:8.1f} M lookups/s")
+    rate = len(codes) / seconds / 1e6
+    print(f"python dict.get Adobe-Japan1-UCS2 CIDs {rate:8.1f} M lookups/s")
+    return loads, rate
 
 
 def main():
@@ -79,8 +84,16 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         binary = pathlib.Path(tmp) / "cmap_bench"
         compile_bench(binary)
-        subprocess.run([str(binary), str(ROOT / "pdf" / "external" / "bcmaps"), str(args.repeats)], check=True)
-    python_peer(args.repeats)
+        ours = subprocess.run([str(binary), str(ROOT / "pdf" / "external" / "bcmaps"), str(args.repeats)],
+                              check=True, capture_output=True, text=True).stdout
+    print(ours, end="")
+    loads, rate = python_peer(args.repeats)
+    for line in ours.splitlines():
+        words = line.split()
+        if words[0] == "load_ucs2_bcmap":
+            print(f"{words[1]}: python text-CMap parse / load_ucs2_bcmap ratio {loads[words[1]] / float(words[2]):.1f}x")
+        elif words[0] == "lookup_unicode" and "Japan1" in line:
+            print(f"Japan1 CIDs: lookup_unicode / python dict.get ratio {float(words[3]) / rate:.1f}x")
 
 
 if __name__ == "__main__":
