@@ -28,4 +28,12 @@ inline constexpr std::uint64_t table_cells = 20'000'000;
 // Number formats: the most decimals a format may ask for.
 inline constexpr int number_format_decimals = 30;
 
+// Embedded font programs: the most code points read from the cmap subtables
+// of one program (a real font maps at most the 1,114,112 Unicode code points
+// once per subtable kind; a hostile one can repeat a subtable over them).
+inline constexpr std::size_t font_cmap_code_points = 1U << 22;
+
+// PDF form XObjects: the deepest nesting of forms walked for their fonts.
+inline constexpr std::size_t pdf_form_depth = 256;
+
 }  // namespace quorvane::limits

@@ -79,14 +79,14 @@ std::optional<std::uint16_t> FontProgram::glyph_for_code(const CmapSubtable& sub
 }
 
 std::size_t FontProgram::visit_codes(const CmapSubtable& subtable, std::uint32_t last_code, std::size_t budget,
-                                     const std::function<bool(std::uint32_t code)>& visit) const {
+                                     const std::function<bool(std::uint32_t code, std::uint16_t glyph)>& visit) const {
   if (subtable.format == 8 || subtable.format == 14 || !select(subtable)) return 0;
   std::size_t visited = 0;
   FT_UInt glyph = 0;
   FT_ULong code = FT_Get_First_Char(face_.get(), &glyph);
   while (glyph != 0 && code <= last_code && visited < budget) {
     ++visited;
-    if (!visit(static_cast<std::uint32_t>(code))) break;
+    if (glyph <= 0xFFFF && !visit(static_cast<std::uint32_t>(code), static_cast<std::uint16_t>(glyph))) break;
     const FT_ULong next = FT_Get_Next_Char(face_.get(), code, &glyph);
     if (next <= code) break;  // a malformed table must not make the walk go round
     code = next;

@@ -44,11 +44,12 @@ class FontProgram {
   // The subtable's glyph for `code`, or none. Glyph 0 (the missing glyph)
   // counts as none in every format.
   std::optional<std::uint16_t> glyph_for_code(const CmapSubtable& subtable, std::uint32_t code) const;
-  // Calls `visit` for the codes the subtable maps, ascending, up to and
-  // including `last_code`, until `visit` returns false or `budget` codes were
-  // visited. Formats 8 and 14 visit nothing. Returns the number visited.
+  // Calls `visit(code, glyph)` for the codes the subtable maps to a glyph
+  // other than 0, ascending, up to and including `last_code`, until `visit`
+  // returns false or `budget` codes were visited. Formats 8 and 14 visit
+  // nothing. Returns the number visited.
   std::size_t visit_codes(const CmapSubtable& subtable, std::uint32_t last_code, std::size_t budget,
-                          const std::function<bool(std::uint32_t code)>& visit) const;
+                          const std::function<bool(std::uint32_t code, std::uint16_t glyph)>& visit) const;
   // The glyph's name from the post table (TrueType outlines) or the CFF
   // charset (CFF outlines); none when the font has no names or the name is
   // empty.

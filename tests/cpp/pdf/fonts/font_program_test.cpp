@@ -48,12 +48,13 @@ TEST(FontProgram, ReadsCmapSubtablesInTableOrder) {
   EXPECT_EQ(program->glyph_for_code(windows, 0x42), 37);
 
   std::vector<std::uint32_t> codes;
-  program->visit_codes(windows, 0x10FFFF, 100, [&](std::uint32_t code) {
+  program->visit_codes(windows, 0x10FFFF, 100, [&](std::uint32_t code, std::uint16_t glyph) {
     codes.push_back(code);
+    EXPECT_EQ(program->glyph_for_code(windows, code), glyph);
     return true;
   });
   EXPECT_EQ(codes, (std::vector<std::uint32_t>{0x41, 0x42}));
-  EXPECT_EQ(program->visit_codes(windows, 0x10FFFF, 1, [](std::uint32_t) { return true; }), 1u);
+  EXPECT_EQ(program->visit_codes(windows, 0x10FFFF, 1, [](std::uint32_t, std::uint16_t) { return true; }), 1u);
   EXPECT_EQ(program->glyph_count(), 40u);
   EXPECT_EQ(program->glyph_name(36), "A");
 }
