@@ -64,4 +64,9 @@ inline constexpr std::size_t pdf_column_bins = 65536;
 inline constexpr std::size_t pdf_struct_table_columns = 256;
 inline constexpr std::size_t pdf_struct_table_text_bytes = 67108864;  // 64 MiB
 
+// Embedded font programs: the most code points read from the cmap subtables
+// of one program (a real font maps at most the 1,114,112 Unicode code points
+// once per subtable kind; a hostile one can repeat a subtable over them).
+inline constexpr std::size_t font_cmap_code_points = 1U << 22;
+
 }  // namespace quorvane::limits
