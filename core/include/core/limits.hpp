@@ -28,4 +28,13 @@ inline constexpr std::uint64_t table_cells = 20'000'000;
 // Number formats: the most decimals a format may ask for.
 inline constexpr int number_format_decimals = 30;
 
+// PDF content: the most operations of one page's content that are walked (a
+// page with more is treated as empty), the most operands of all its
+// operations together (arrays' elements included; past it the page is
+// treated like one with too many operations), and the deepest nesting of
+// arrays and dictionaries in it.
+inline constexpr std::size_t content_operations = 1'000'000;
+inline constexpr std::size_t content_operands = 8'000'000;
+inline constexpr std::size_t content_nesting = 256;
+
 }  // namespace quorvane::limits
