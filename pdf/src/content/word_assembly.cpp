@@ -43,7 +43,12 @@ bool is_right_to_left(char32_t c) { return in_ranges(c, kRightToLeftRanges); }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
-bool is_letter_like(char32_t c) { return is_ascii_letter(c) || (c >= 0xAA && !is_cjk(c) && is_alphabetic(c)); }
+// Letters that read left to right: right-to-left letters are alphabetic too,
+// but counting them here would keep every Hebrew or Arabic line from ever
+// reading right to left.
+bool is_letter_like(char32_t c) {
+    return is_ascii_letter(c) || (c >= 0xAA && !is_cjk(c) && !is_right_to_left(c) && is_alphabetic(c));
+}
 
 // Calls `visit` with each character of UTF-8 text; a malformed sequence is
 // one U+FFFD.
