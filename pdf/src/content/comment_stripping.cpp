@@ -9,9 +9,10 @@ std::string strip_content_comments(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     content_lexing::Lexer lexer(bytes, nullptr);
+    content_lexing::Token token;
     std::size_t copied = 0;
     for (;;) {
-        content_lexing::Token token = lexer.next();
+        lexer.next(token);
         if (token.kind == content_lexing::TokenKind::End || token.kind == content_lexing::TokenKind::Error) break;
         if (token.kind != content_lexing::TokenKind::Comment) continue;
         // The comment becomes one space; the line end after it stays.

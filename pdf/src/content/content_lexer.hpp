@@ -47,16 +47,18 @@ public:
     Lexer(std::string_view input, char* unescape_buffer)
         : input_(input), unescaped_(unescape_buffer) {}
 
-    Token next();
+    // Reads the next token into `token` (filled in place: only the fields
+    // its kind uses are set).
+    void next(Token& token);
     std::size_t position() const { return position_; }
 
 private:
-    Token lex_name(std::size_t begin);
-    Token lex_literal_string(std::size_t begin);
-    Token lex_hex_string(std::size_t begin);
-    Token lex_regular(std::size_t begin);
-    Token lex_inline_image_data();
-    Token fail(std::string_view message, std::size_t at);
+    void lex_name(Token& token, std::size_t begin);
+    void lex_literal_string(Token& token, std::size_t begin);
+    void lex_hex_string(Token& token, std::size_t begin);
+    void lex_regular(Token& token, std::size_t begin);
+    void lex_inline_image_data(Token& token);
+    void fail(Token& token, std::string_view message, std::size_t at);
     std::string_view keep_unescaped(std::size_t length);
     void track_inline_image(const Token& token);
 
@@ -77,8 +79,6 @@ private:
     std::optional<std::size_t> no_content_after_ei_from_;
 };
 
-// Byte classes of content syntax: white space, delimiters and regular bytes.
-bool is_white_space(unsigned char byte);
-bool is_delimiter(unsigned char byte);
-
 }  // namespace folioscope::content_lexing
+
+#include "content/content_lexer_impl.hpp"

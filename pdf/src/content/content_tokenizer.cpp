@@ -89,7 +89,8 @@ private:
     std::optional<ContentError> open(OpenContainer::Kind kind, std::size_t offset);
     std::optional<ContentError> close(OpenContainer::Kind kind, const Token& token);
     std::optional<ContentError> close_dictionary(const OpenContainer& container, std::size_t offset);
-    void move_into_values(std::size_t first, OperandKind kind);
+    void push(const Operand& operand);
+    void move_into_elements(std::size_t first, OperandKind kind);
     bool fold_reference();
     void emit(std::string_view op);
     bool over_limits() const;
@@ -100,28 +101,34 @@ private:
     }
 
     ContentOperations& out_;
-    std::vector<Operand> gathered_;  // operands of the next operation and of open containers
+    std::vector<Operand> gathered_;  // elements of the open arrays and dictionaries
     std::vector<OpenContainer> open_;
     std::vector<PendingOperation> pending_;
-    bool stopped_ = false;  // over a limit: nothing more is kept
+    std::size_t first_operand_ = 0;  // the next operation's first operand in out_.operands_
+    bool stopped_ = false;           // over a limit: nothing more is kept
 };
 
 std::optional<ContentError> ContentParser::run() {
     const std::string& content = *out_.content_;
     out_.unescaped_ = std::make_unique_for_overwrite<char[]>(content.size() + 1);
+    // Typical content has an operation every 10 to 20 bytes.
+    pending_.reserve(std::min<std::size_t>(content.size() / 16, quorvane::limits::content_operations) + 1);
+    out_.operands_.reserve(std::min<std::size_t>(content.size() / 8, quorvane::limits::content_operands) + 1);
     content_lexing::Lexer lexer(content, out_.unescaped_.get());
+    Token token;
     while (!stopped_) {
         if (over_limits()) {
             stopped_ = true;
             break;
         }
-        Token token = lexer.next();
+        lexer.next(token);
         if (token.kind == TokenKind::End) break;
         if (auto failure = take(token)) return failure;
     }
     if (stopped_) {
         out_.over_limit_ = true;
-        out_.values_.clear();
+        out_.operands_.clear();
+        out_.elements_.clear();
         return std::nullopt;
     }
     if (!open_.empty()) {
@@ -131,11 +138,12 @@ std::optional<ContentError> ContentParser::run() {
                                                                                 : "inline image without ID";
         return error(what, innermost.offset);
     }
+    out_.operands_.resize(first_operand_);  // operands after the last operator belong to none
     finish_views();
     return std::nullopt;
 }
 
-std::optional<ContentError> ContentParser::take(const Token& token) {
+inline std::optional<ContentError> ContentParser::take(const Token& token) {
     Operand operand;
     switch (token.kind) {
         case TokenKind::Error: return error(token.bytes, token.begin);
@@ -161,11 +169,11 @@ std::optional<ContentError> ContentParser::take(const Token& token) {
         case TokenKind::DictClose: return close(OpenContainer::Kind::Dictionary, token);
         case TokenKind::Keyword: return take_keyword(token);
         case TokenKind::InlineImageData:
-            gathered_.push_back(view_operand(OperandKind::InlineImageData, token.bytes));
+            push(view_operand(OperandKind::InlineImageData, token.bytes));
             emit("BI");
             return std::nullopt;
     }
-    gathered_.push_back(operand);
+    push(operand);
     return std::nullopt;
 }
 
@@ -175,11 +183,11 @@ std::optional<ContentError> ContentParser::take_keyword(const Token& token) {
     if (word == "true" || word == "false") {
         operand.kind = OperandKind::Boolean;
         operand.boolean = word == "true";
-        gathered_.push_back(operand);
+        push(operand);
         return std::nullopt;
     }
     if (word == "null") {
-        gathered_.push_back(operand);
+        push(operand);
         return std::nullopt;
     }
     if (word == "R" && fold_reference()) return std::nullopt;
@@ -196,6 +204,13 @@ std::optional<ContentError> ContentParser::take_keyword(const Token& token) {
     return std::nullopt;
 }
 
+inline void ContentParser::push(const Operand& operand) {
+    if (open_.empty())
+        out_.operands_.push_back(operand);
+    else
+        gathered_.push_back(operand);
+}
+
 std::optional<ContentError> ContentParser::open(OpenContainer::Kind kind, std::size_t offset) {
     if (open_.size() >= quorvane::limits::content_nesting) return error("arrays and dictionaries nested too deeply", offset);
     open_.push_back(OpenContainer{kind, gathered_.size(), offset});
@@ -208,7 +223,7 @@ std::optional<ContentError> ContentParser::close(OpenContainer::Kind kind, const
     OpenContainer container = open_.back();
     open_.pop_back();
     if (kind == OpenContainer::Kind::Array) {
-        move_into_values(container.first, OperandKind::Array);
+        move_into_elements(container.first, OperandKind::Array);
         return std::nullopt;
     }
     return close_dictionary(container, token.begin);
@@ -219,28 +234,29 @@ std::optional<ContentError> ContentParser::close_dictionary(const OpenContainer&
     if (count % 2 != 0) return error("dictionary key without a value", offset);
     for (std::size_t i = container.first; i < gathered_.size(); i += 2)
         if (gathered_[i].kind != OperandKind::Name) return error("dictionary key that is not a name", container.offset);
-    move_into_values(container.first, OperandKind::Dictionary);
+    move_into_elements(container.first, OperandKind::Dictionary);
     return std::nullopt;
 }
 
-// The operands from `first` on become the elements of one Array or
-// Dictionary operand, which takes their place.
-void ContentParser::move_into_values(std::size_t first, OperandKind kind) {
+// The gathered operands from `first` on become the elements of one Array or
+// Dictionary operand, which takes their place at the enclosing level.
+void ContentParser::move_into_elements(std::size_t first, OperandKind kind) {
     Operand container;
     container.kind = kind;
     container.size = static_cast<std::uint32_t>(gathered_.size() - first);
-    container.integer = static_cast<std::int64_t>(out_.values_.size());  // a position until finish_views
-    out_.values_.insert(out_.values_.end(), gathered_.begin() + static_cast<std::ptrdiff_t>(first), gathered_.end());
+    container.integer = static_cast<std::int64_t>(out_.elements_.size());  // a position until finish_views
+    out_.elements_.insert(out_.elements_.end(), gathered_.begin() + static_cast<std::ptrdiff_t>(first), gathered_.end());
     gathered_.resize(first);
-    gathered_.push_back(container);
+    push(container);
 }
 
 // "n g R" after two integers that can name an object: one Reference.
 bool ContentParser::fold_reference() {
-    std::size_t level_first = open_.empty() ? 0 : open_.back().first;
-    if (gathered_.size() < level_first + 2) return false;
-    const Operand& number = gathered_[gathered_.size() - 2];
-    const Operand& generation = gathered_.back();
+    std::vector<Operand>& level = open_.empty() ? out_.operands_ : gathered_;
+    std::size_t level_first = open_.empty() ? first_operand_ : open_.back().first;
+    if (level.size() < level_first + 2) return false;
+    const Operand& number = level[level.size() - 2];
+    const Operand& generation = level.back();
     if (number.kind != OperandKind::Integer || generation.kind != OperandKind::Integer) return false;
     if (number.integer < 0 || number.integer > std::numeric_limits<std::uint32_t>::max()) return false;
     if (generation.integer < 0 || generation.integer > std::numeric_limits<std::uint16_t>::max()) return false;
@@ -248,34 +264,37 @@ bool ContentParser::fold_reference() {
     reference.kind = OperandKind::Reference;
     reference.integer = number.integer;
     reference.size = static_cast<std::uint32_t>(generation.integer);
-    gathered_.resize(gathered_.size() - 2);
-    gathered_.push_back(reference);
+    level.resize(level.size() - 2);
+    level.push_back(reference);
     return true;
 }
 
-void ContentParser::emit(std::string_view op) {
+inline void ContentParser::emit(std::string_view op) {
     if (pending_.size() >= quorvane::limits::content_operations) {
         stopped_ = true;
         return;
     }
-    pending_.push_back(PendingOperation{op, out_.values_.size(), gathered_.size()});
-    out_.values_.insert(out_.values_.end(), gathered_.begin(), gathered_.end());
-    gathered_.clear();
+    pending_.push_back(PendingOperation{op, first_operand_, out_.operands_.size() - first_operand_});
+    first_operand_ = out_.operands_.size();
 }
 
-bool ContentParser::over_limits() const {
-    return out_.values_.size() + gathered_.size() > quorvane::limits::content_operands;
+inline bool ContentParser::over_limits() const {
+    return out_.operands_.size() + out_.elements_.size() + gathered_.size() > quorvane::limits::content_operands;
 }
 
-// The operand list is complete: positions become pointers.
+// The operand lists are complete: positions become pointers.
 void ContentParser::finish_views() {
-    Operand* values = out_.values_.data();
-    for (Operand& value : out_.values_)
-        if (value.kind == OperandKind::Array || value.kind == OperandKind::Dictionary)
-            value.elements = values + value.integer;
+    const Operand* elements = out_.elements_.data();
+    if (!out_.elements_.empty()) {  // else there is no array or dictionary
+        for (std::vector<Operand>* list : {&out_.operands_, &out_.elements_})
+            for (Operand& value : *list)
+                if (value.kind == OperandKind::Array || value.kind == OperandKind::Dictionary)
+                    value.elements = elements + value.integer;
+    }
+    const Operand* operands = out_.operands_.data();
     out_.operations_.reserve(pending_.size());
     for (const PendingOperation& operation : pending_)
-        out_.operations_.push_back(Operation{operation.op, std::span<const Operand>(values + operation.first, operation.count)});
+        out_.operations_.push_back(Operation{operation.op, std::span<const Operand>(operands + operation.first, operation.count)});
 }
 
 std::expected<ContentOperations, ContentError> tokenize_content(std::string content) {

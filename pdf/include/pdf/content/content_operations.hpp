@@ -95,7 +95,8 @@ private:
 
     std::unique_ptr<std::string> content_ = std::make_unique<std::string>();
     std::unique_ptr<char[]> unescaped_;  // names and strings that needed unescaping
-    std::vector<Operand> values_;        // every operand, arrays' elements included
+    std::vector<Operand> operands_;      // the operations' operands, in order
+    std::vector<Operand> elements_;      // the elements of arrays and dictionaries
     std::vector<Operation> operations_;
     bool over_limit_ = false;
 };

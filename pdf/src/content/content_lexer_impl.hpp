@@ -1,15 +1,15 @@
-// Content stream tokens: one forward pass, a byte-class table for every
+#pragma once
+// The lexer's definitions, inline so that the tokenizer's loop keeps each
+// token in registers: one forward pass, a byte-class table for every
 // decision, no recursion and no allocation (unescaped values go into the
-// caller's buffer).
-#include "content/content_lexer.hpp"
-
+// caller's buffer). Included only by content_lexer.hpp.
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
 
 namespace folioscope::content_lexing {
-namespace {
+namespace detail {
 
 // What a byte starts, outside strings.
 enum ByteKind : std::uint8_t {
@@ -73,12 +73,10 @@ constexpr std::array<bool, 256> make_text_bytes() {
 }
 constexpr std::array<bool, 256> text_bytes = make_text_bytes();
 
-inline Token make_token(TokenKind kind, std::size_t begin, std::size_t end) {
-    Token token;
+inline void set_token(Token& token, TokenKind kind, std::size_t begin, std::size_t end) {
     token.kind = kind;
     token.begin = begin;
     token.end = end;
-    return token;
 }
 
 inline std::uint8_t kind_of(char c) { return byte_kinds[static_cast<unsigned char>(c)]; }
@@ -88,7 +86,7 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // the image data.
 constexpr std::size_t kContentProbeBytes = 64;
 
-bool reads_as_content(std::string_view input, std::size_t from) {
+inline bool reads_as_content(std::string_view input, std::size_t from) {
     std::size_t end = std::min(input.size(), from + kContentProbeBytes);
     for (std::size_t i = from; i < end; ++i)
         if (!text_bytes[static_cast<unsigned char>(input[i])]) return false;
@@ -96,14 +94,14 @@ bool reads_as_content(std::string_view input, std::size_t from) {
 }
 
 // "EI" at `at`, followed by white space, a delimiter or the end.
-bool is_image_end_at(std::string_view input, std::size_t at) {
+inline bool is_image_end_at(std::string_view input, std::size_t at) {
     if (at + 2 > input.size() || input[at] != 'E' || input[at + 1] != 'I') return false;
     return at + 2 == input.size() || kind_of(input[at + 2]) != kRegular;
 }
 
 // Writes the unescaped form of a literal string's body to `out`; returns
 // the number of bytes written.
-std::size_t unescape_literal(std::string_view raw, char* out) {
+inline std::size_t unescape_literal(std::string_view raw, char* out) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];
@@ -143,7 +141,7 @@ std::size_t unescape_literal(std::string_view raw, char* out) {
 
 // Writes a name with #xx escapes resolved; a "#" without two hex digits
 // after it stays as it is.
-std::size_t unescape_name(std::string_view raw, char* out) {
+inline std::size_t unescape_name(std::string_view raw, char* out) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == '#' && i + 2 < raw.size()) {
@@ -160,124 +158,92 @@ std::size_t unescape_name(std::string_view raw, char* out) {
     return n;
 }
 
-// A number as content writes it: an optional sign, digits, at most one ".";
-// at least one digit. Exponents are not part of the syntax.
-struct NumberShape {
-    bool valid = false;
-    bool is_integer = false;
-    bool negative = false;
-    std::size_t digits_begin = 0;  // after the sign
-    std::size_t integer_digits = 0;
-    bool nonzero_integer_part = false;  // out of range means too large, not too small
-};
+// Powers of ten that a float holds exactly.
+constexpr std::array<float, 11> kExactPowersOfTen{1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-NumberShape shape_of_number(std::string_view text) {
-    NumberShape shape;
-    std::size_t i = 0;
-    if (text[0] == '+' || text[0] == '-') {
-        shape.negative = text[0] == '-';
-        i = 1;
-    }
-    shape.digits_begin = i;
-    std::size_t digits = 0;
-    for (; i < text.size() && is_digit(text[i]); ++i, ++digits) shape.nonzero_integer_part |= text[i] != '0';
-    shape.integer_digits = digits;
-    if (i == text.size()) {
-        shape.valid = digits > 0;
-        shape.is_integer = true;
-        return shape;
-    }
-    if (text[i] != '.') return shape;
-    for (++i; i < text.size() && is_digit(text[i]); ++i) ++digits;
-    shape.valid = i == text.size() && digits > 0;
-    return shape;
-}
-
-float parse_real(std::string_view text, const NumberShape& shape) {
+// A real with too many digits for the exact quick path: read by the library,
+// which rounds correctly. `digits` is the text after the sign.
+inline float parse_long_real(std::string_view digits, bool negative, bool nonzero_integer_part) {
     float value = 0.0f;
-    const char* first = text.data() + shape.digits_begin;
-    auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), value, std::chars_format::fixed);
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
     (void)ptr;
-    if (ec == std::errc::result_out_of_range)
-        value = shape.nonzero_integer_part ? std::numeric_limits<float>::infinity() : 0.0f;
-    return shape.negative ? -value : value;
+    // Out of range means too large when the integer part is not zero, too small otherwise.
+    if (ec == std::errc::result_out_of_range) value = nonzero_integer_part ? std::numeric_limits<float>::infinity() : 0.0f;
+    return negative ? -value : value;
 }
 
-}  // namespace
+}  // namespace detail
 
-bool is_white_space(unsigned char byte) { return byte_kinds[byte] == kWhite; }
-bool is_delimiter(unsigned char byte) { return byte_kinds[byte] > kWhite; }
+using namespace detail;
 
-Token Lexer::fail(std::string_view message, std::size_t at) {
+inline void Lexer::fail(Token& token, std::string_view message, std::size_t at) {
     failed_ = true;
     position_ = input_.size();
-    Token token = make_token(TokenKind::Error, at, at);
+    set_token(token, TokenKind::Error, at, at);
     token.bytes = message;
-    return token;
 }
 
-std::string_view Lexer::keep_unescaped(std::size_t length) {
+inline std::string_view Lexer::keep_unescaped(std::size_t length) {
     std::string_view kept(unescaped_ + unescaped_size_, length);
     unescaped_size_ += length;
     return kept;
 }
 
-Token Lexer::next() {
-    if (failed_) return make_token(TokenKind::End, input_.size(), input_.size());
+inline void Lexer::next(Token& token) {
+    if (failed_) return set_token(token, TokenKind::End, input_.size(), input_.size());
     if (image_data_next_) {
         image_data_next_ = false;
-        return lex_inline_image_data();
+        return lex_inline_image_data(token);
     }
     const std::size_t size = input_.size();
     while (position_ < size) {
+        while (position_ < size && kind_of(input_[position_]) == kWhite) ++position_;
+        if (position_ == size) break;
         const std::size_t begin = position_;
-        Token token;
         switch (kind_of(input_[begin])) {
-            case kWhite:
-                ++position_;
-                continue;
+            case kWhite: continue;
             case kPercent: {
                 std::size_t end = begin + 1;
                 while (end < size && input_[end] != '\r' && input_[end] != '\n') ++end;
                 position_ = end;
-                return make_token(TokenKind::Comment, begin, end);
+                return set_token(token, TokenKind::Comment, begin, end);
             }
-            case kSlash: token = lex_name(begin); break;
-            case kOpenParen: token = lex_literal_string(begin); break;
-            case kCloseParen: return fail("unbalanced ')'", begin);
+            case kSlash: lex_name(token, begin); break;
+            case kOpenParen: lex_literal_string(token, begin); break;
+            case kCloseParen: return fail(token, "unbalanced ')'", begin);
             case kLess:
                 if (begin + 1 < size && input_[begin + 1] == '<') {
                     position_ = begin + 2;
-                    token = make_token(TokenKind::DictOpen, begin, position_);
+                    set_token(token, TokenKind::DictOpen, begin, position_);
                 } else {
-                    token = lex_hex_string(begin);
+                    lex_hex_string(token, begin);
                 }
                 break;
             case kGreater:
                 if (begin + 1 < size && input_[begin + 1] == '>') {
                     position_ = begin + 2;
-                    token = make_token(TokenKind::DictClose, begin, position_);
+                    set_token(token, TokenKind::DictClose, begin, position_);
                     break;
                 }
-                return fail("unexpected '>'", begin);
+                return fail(token, "unexpected '>'", begin);
             case kOpenBracket:
                 position_ = begin + 1;
-                token = make_token(TokenKind::ArrayOpen, begin, position_);
+                set_token(token, TokenKind::ArrayOpen, begin, position_);
                 break;
             case kCloseBracket:
                 position_ = begin + 1;
-                token = make_token(TokenKind::ArrayClose, begin, position_);
+                set_token(token, TokenKind::ArrayClose, begin, position_);
                 break;
-            case kBrace: return fail("unexpected brace", begin);
-            default: token = lex_regular(begin); break;
+            case kBrace: return fail(token, "unexpected brace", begin);
+            default: lex_regular(token, begin); break;
         }
         if (in_image_dictionary_ || token.kind == TokenKind::Keyword) track_inline_image(token);
-        return token;
+        return;
     }
-    return make_token(TokenKind::End, size, size);
+    return set_token(token, TokenKind::End, size, size);
 }
 
-void Lexer::track_inline_image(const Token& token) {
+inline void Lexer::track_inline_image(const Token& token) {
     if (token.kind == TokenKind::Keyword) {
         if (token.bytes == "BI") {
             in_image_dictionary_ = true;
@@ -294,27 +260,27 @@ void Lexer::track_inline_image(const Token& token) {
     last_key_is_length_ = token.kind == TokenKind::Name && (token.bytes == "L" || token.bytes == "Length");
 }
 
-Token Lexer::lex_name(std::size_t begin) {
+inline void Lexer::lex_name(Token& token, std::size_t begin) {
     std::size_t end = begin + 1;
     while (end < input_.size() && kind_of(input_[end]) == kRegular) ++end;
     position_ = end;
-    Token token = make_token(TokenKind::Name, begin, end);
+    set_token(token, TokenKind::Name, begin, end);
     std::string_view raw = input_.substr(begin + 1, end - begin - 1);
     if (unescaped_ != nullptr && raw.find('#') != std::string_view::npos)
         token.bytes = keep_unescaped(unescape_name(raw, unescaped_ + unescaped_size_));
     else
         token.bytes = raw;
-    return token;
+    return;
 }
 
-Token Lexer::lex_literal_string(std::size_t begin) {
+inline void Lexer::lex_literal_string(Token& token, std::size_t begin) {
     const std::size_t size = input_.size();
     std::size_t depth = 1;
     bool needs_unescape = false;
     std::size_t i = begin + 1;
     for (;;) {
         while (i < size && !string_specials[static_cast<unsigned char>(input_[i])]) ++i;
-        if (i >= size) return fail("unterminated string", begin);
+        if (i >= size) return fail(token, "unterminated string", begin);
         char c = input_[i];
         if (c == '(') {
             ++depth;
@@ -327,16 +293,16 @@ Token Lexer::lex_literal_string(std::size_t begin) {
         ++i;
     }
     position_ = i + 1;
-    Token token = make_token(TokenKind::String, begin, position_);
+    set_token(token, TokenKind::String, begin, position_);
     std::string_view raw = input_.substr(begin + 1, i - begin - 1);
     if (unescaped_ != nullptr && needs_unescape)
         token.bytes = keep_unescaped(unescape_literal(raw, unescaped_ + unescaped_size_));
     else
         token.bytes = raw;
-    return token;
+    return;
 }
 
-Token Lexer::lex_hex_string(std::size_t begin) {
+inline void Lexer::lex_hex_string(Token& token, std::size_t begin) {
     const std::size_t size = input_.size();
     char* out = unescaped_ != nullptr ? unescaped_ + unescaped_size_ : nullptr;
     std::size_t written = 0;
@@ -347,7 +313,7 @@ Token Lexer::lex_hex_string(std::size_t begin) {
         std::uint8_t value = hex_values[c];
         if (value == 0xFF) {
             if (byte_kinds[c] == kWhite) continue;
-            return fail("bad hex digit in string", i);
+            return fail(token, "bad hex digit in string", i);
         }
         if (high < 0) {
             high = value;
@@ -357,51 +323,87 @@ Token Lexer::lex_hex_string(std::size_t begin) {
             high = -1;
         }
     }
-    if (i >= size) return fail("unterminated hex string", begin);
+    if (i >= size) return fail(token, "unterminated hex string", begin);
     if (high >= 0) {  // an odd last digit reads as if followed by 0
         if (out != nullptr) out[written] = static_cast<char>(high * 16);
         ++written;
     }
     position_ = i + 1;
-    Token token = make_token(TokenKind::HexString, begin, position_);
+    set_token(token, TokenKind::HexString, begin, position_);
     token.bytes = out != nullptr ? keep_unescaped(written) : input_.substr(begin + 1, i - begin - 1);
-    return token;
+    return;
 }
 
-Token Lexer::lex_regular(std::size_t begin) {
-    std::size_t end = begin + 1;
-    while (end < input_.size() && kind_of(input_[end]) == kRegular) ++end;
-    position_ = end;
-    std::string_view text = input_.substr(begin, end - begin);
-    Token token = make_token(TokenKind::Keyword, begin, end);
-    token.bytes = text;
-    char first = text[0];
-    if (!is_digit(first) && first != '+' && first != '-' && first != '.') return token;
-    NumberShape shape = shape_of_number(text);
-    if (!shape.valid) return token;
+// A run of regular bytes: a number when it reads as one (an optional sign,
+// digits with at most one ".", at least one digit; no exponent), a keyword
+// otherwise. Numbers are read in the same pass that finds the run's end.
+inline void Lexer::lex_regular(Token& token, std::size_t begin) {
+    const std::size_t size = input_.size();
+    const char* data = input_.data();
+    std::size_t i = begin;
+    bool negative = false;
+    if (data[i] == '+' || data[i] == '-') {
+        negative = data[i] == '-';
+        ++i;
+    }
+    const std::size_t digits_begin = i;
+    std::uint64_t mantissa = 0;
+    std::size_t integer_digits = 0, fraction_digits = 0;
+    bool dot = false, nonzero_integer_part = false;
+    for (; i < size; ++i) {
+        char c = data[i];
+        if (is_digit(c)) {
+            if (integer_digits + fraction_digits < 19) mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+            if (dot) {
+                ++fraction_digits;
+            } else {
+                ++integer_digits;
+                nonzero_integer_part |= c != '0';
+            }
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            break;
+        }
+    }
+    const bool is_number = integer_digits + fraction_digits > 0 && (i == size || kind_of(data[i]) != kRegular);
+    if (!is_number) {
+        while (i < size && kind_of(data[i]) == kRegular) ++i;
+        position_ = i;
+        set_token(token, TokenKind::Keyword, begin, i);
+        token.bytes = input_.substr(begin, i - begin);
+        return;
+    }
+    position_ = i;
+    set_token(token, TokenKind::Integer, begin, i);
+    token.bytes = input_.substr(begin, i - begin);
     // Up to 18 digits always fit a signed 64-bit integer; longer integers
     // are read as reals.
-    if (shape.is_integer && shape.integer_digits <= 18) {
-        std::int64_t value = 0;
-        for (std::size_t i = shape.digits_begin; i < text.size(); ++i) value = value * 10 + (text[i] - '0');
-        token.kind = TokenKind::Integer;
-        token.integer = shape.negative ? -value : value;
-        return token;
+    if (!dot && integer_digits <= 18) {
+        auto value = static_cast<std::int64_t>(mantissa);
+        token.integer = negative ? -value : value;
+        return;
     }
     token.kind = TokenKind::Real;
-    token.real = parse_real(text, shape);
-    return token;
+    // Up to 7 digits are exact in a float, as are the powers of ten up to
+    // 1e10, so one division rounds correctly.
+    if (integer_digits + fraction_digits <= 7 && fraction_digits < kExactPowersOfTen.size()) {
+        float value = static_cast<float>(mantissa) / kExactPowersOfTen[fraction_digits];
+        token.real = negative ? -value : value;
+        return;
+    }
+    token.real = parse_long_real(input_.substr(digits_begin, i - digits_begin), negative, nonzero_integer_part);
+    return;
 }
 
-Token Lexer::lex_inline_image_data() {
+inline void Lexer::lex_inline_image_data(Token& token) {
     const std::size_t size = input_.size();
     std::size_t begin = position_;
     if (begin < size && kind_of(input_[begin]) == kWhite) ++begin;  // the one separator after "ID"
     auto data_token = [&](std::size_t data_end, std::size_t next) {
         position_ = next;
-        Token token = make_token(TokenKind::InlineImageData, begin, data_end);
+        set_token(token, TokenKind::InlineImageData, begin, data_end);
         token.bytes = input_.substr(begin, data_end - begin);
-        return token;
     };
     // A declared length is trusted when "EI" follows the data it covers.
     if (image_length_ && *image_length_ >= 0 && static_cast<std::uint64_t>(*image_length_) <= size - begin) {
@@ -423,7 +425,7 @@ Token Lexer::lex_inline_image_data() {
         if (reads_as_content(input_, at + 2)) return data_token(at > begin ? at - 1 : at, at + 2);
     }
     if (probe && (!no_content_after_ei_from_ || begin < *no_content_after_ei_from_)) no_content_after_ei_from_ = begin;
-    if (first_end == std::string_view::npos) return fail("inline image without EI", begin);
+    if (first_end == std::string_view::npos) return fail(token, "inline image without EI", begin);
     return data_token(first_end > begin ? first_end - 1 : first_end, first_end + 2);
 }
 
