@@ -69,4 +69,13 @@ inline constexpr std::size_t pdf_struct_table_text_bytes = 67108864;  // 64 MiB
 // once per subtable kind; a hostile one can repeat a subtable over them).
 inline constexpr std::size_t font_cmap_code_points = 1U << 22;
 
+// PDF content: the most operations of one page's content that are walked (a
+// page with more is treated as empty), the most operands of all its
+// operations together (arrays' elements included; past it the page is
+// treated like one with too many operations), and the deepest nesting of
+// arrays and dictionaries in it.
+inline constexpr std::size_t content_operations = 1'000'000;
+inline constexpr std::size_t content_operands = 8'000'000;
+inline constexpr std::size_t content_nesting = 256;
+
 }  // namespace quorvane::limits
