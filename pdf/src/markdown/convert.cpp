@@ -1,9 +1,11 @@
 #include "pdf/markdown/convert.hpp"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -34,7 +36,15 @@ enum class LineKind {
     Caption, Heading, StructListItem, ListItem, ListContinuation, StructQuote, Centered, IndentedQuote, Code, Paragraph
 };
 
-using Emitted = std::set<std::pair<std::uint32_t, std::size_t>>;
+// The blocks of one page not yet written, by position in the page's list,
+// and the highest of their positions: a line at or above it needs no scan,
+// so placing blocks costs nothing per line once they are written.
+struct PendingBlocks {
+    std::vector<std::size_t> positions;
+    float highest = -std::numeric_limits<float>::infinity();
+};
+
+using Pending = std::unordered_map<std::uint32_t, PendingBlocks>;
 
 struct Inputs {
     const MarkdownOptions& options;
@@ -56,8 +66,8 @@ struct MarkdownWriter {
     float prev_y = kPageStartY;
     float prev_first_x = 0.0f;
     bool prev_dot_leaders = false;
-    Emitted emitted_tables;
-    Emitted emitted_images;
+    Pending pending_tables;
+    Pending pending_images;
 
     void close_quote() {
         if (quote_open) output += '\n';
@@ -103,32 +113,49 @@ bool has_dot_leaders(std::string_view plain) {
     return plain.find("....") != std::string_view::npos || dot_runs(plain) >= 2;
 }
 
-template <typename Entry, typename Above>
-void write_blocks(MarkdownWriter& writer, const std::vector<Entry>* entries, std::uint32_t page, Emitted& emitted,
-                  Above above, bool close_quote) {
-    if (!entries) return;
-    for (std::size_t position = 0; position < entries->size(); ++position) {
-        const Entry& entry = (*entries)[position];
-        if (!above(entry) || emitted.contains({page, position})) continue;
-        if (close_quote) writer.close_quote();
+template <typename Entry>
+PendingBlocks& pending_of(Pending& pending, const std::vector<Entry>& entries, std::uint32_t page, float Entry::*y) {
+    auto [found, inserted] = pending.try_emplace(page);
+    if (inserted) {
+        for (std::size_t position = 0; position < entries.size(); ++position) {
+            found->second.positions.push_back(position);
+            found->second.highest = std::max(found->second.highest, entries[position].*y);
+        }
+    }
+    return found->second;
+}
+
+// Writes, in list order, the page's pending blocks that lie above `line_y`
+// (all of them when `line_y` is absent).
+template <typename Map>
+void write_blocks(MarkdownWriter& writer, const Map& map, Pending& pending, std::uint32_t page,
+                  std::optional<float> line_y, float Map::mapped_type::value_type::*y) {
+    auto entries = map.find(page);
+    if (entries == map.end()) return;
+    PendingBlocks& blocks = pending_of(pending, entries->second, page, y);
+    if (blocks.positions.empty() || (line_y && !(blocks.highest > *line_y))) return;
+    std::vector<std::size_t> kept;
+    float highest = -std::numeric_limits<float>::infinity();
+    for (std::size_t position : blocks.positions) {
+        const auto& entry = entries->second[position];
+        if (line_y && !(entry.*y > *line_y)) {
+            kept.push_back(position);
+            highest = std::max(highest, entry.*y);
+            continue;
+        }
+        if (line_y) writer.close_quote();
         writer.close_paragraph();
         writer.output += '\n';
         writer.output += entry.markdown;
         writer.output += '\n';
-        emitted.insert({page, position});
     }
-}
-
-template <typename Map>
-const typename Map::mapped_type* entries_of(const Map& map, std::uint32_t page) {
-    auto found = map.find(page);
-    return found == map.end() ? nullptr : &found->second;
+    blocks.positions = std::move(kept);
+    blocks.highest = highest;
 }
 
 void emit_page_blocks(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
-    auto always = [](const auto&) { return true; };
-    write_blocks(writer, entries_of(in.tables, page), page, writer.emitted_tables, always, false);
-    write_blocks(writer, entries_of(in.images, page), page, writer.emitted_images, always, false);
+    write_blocks(writer, in.tables, writer.pending_tables, page, std::nullopt, &RenderedTable::top);
+    write_blocks(writer, in.images, writer.pending_images, page, std::nullopt, &PlacedImage::y);
 }
 
 void change_page(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
@@ -155,10 +182,8 @@ void change_page(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
 }
 
 void emit_blocks_above(MarkdownWriter& writer, const Inputs& in, const TextLine& line) {
-    write_blocks(writer, entries_of(in.tables, line.page), line.page, writer.emitted_tables,
-                 [&](const RenderedTable& table) { return table.top > line.y; }, true);
-    write_blocks(writer, entries_of(in.images, line.page), line.page, writer.emitted_images,
-                 [&](const PlacedImage& image) { return image.y > line.y; }, true);
+    write_blocks(writer, in.tables, writer.pending_tables, line.page, line.y, &RenderedTable::top);
+    write_blocks(writer, in.images, writer.pending_images, line.page, line.y, &PlacedImage::y);
 }
 
 LineFacts gather_facts(const Inputs& in, const TextLine& line, std::size_t index, float prev_y) {
