@@ -16,7 +16,8 @@ RUN_SECONDS="${1:-60}"
 shift || true
 TARGETS=("$@")
 OFFICE_TARGETS=(csv patch_json markdown_parse extract_ir_json markdown_from_bytes tables_ir create_document patch_docx)
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(xml zip "${OFFICE_TARGETS[@]}")
+PDF_SOURCE_TARGETS=(pdf_markdown)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(xml zip "${OFFICE_TARGETS[@]}" "${PDF_SOURCE_TARGETS[@]}")
 JOBS="${JOBS:-4}"
 
 # libstdc++'s std::expected needs clang 19 or newer; the fuzzer runtime comes
@@ -63,7 +64,13 @@ OFFICE_INCLUDES=(-I"$ROOT/core/include" -I"$ROOT/docx/include" -I"$ROOT/pptx/inc
                  -I"$ROOT/markdown/include")
 build_target() {
   local target="$1"
-  if is_office_target "$target"; then
+  if [ "$target" = pdf_markdown ]; then
+    # The Markdown stage of the PDF side needs only its own sources and the
+    # Unicode helpers of core.
+    "$CXX_FUZZ" "${FLAGS[@]}" -I"$ROOT/pdf/include" -I"$ROOT/pdf/src" "$ROOT"/pdf/src/markdown/*.cpp \
+      "$ROOT/core/src/unicode_text.cpp" "$ROOT/fuzz/${target}_fuzzer.cpp" \
+      $(pkg-config --libs libpcre2-8 icu-uc) -o "$OUT/${target}_fuzzer"
+  elif is_office_target "$target"; then
     build_office_libraries
     "$CXX_FUZZ" -std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
       -fno-sanitize-recover=undefined "${OFFICE_INCLUDES[@]}" "$ROOT/fuzz/${target}_fuzzer.cpp" \
