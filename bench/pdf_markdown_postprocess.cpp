@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         best = seconds < best ? seconds : best;
         out_size = out.size();
     }
-    std::printf("%12zu bytes  %8.3f s  %8.1f MB/s  (out %zu bytes)\n", text.size(), best, text.size() / 1e6 / best,
+    std::printf("%12zu bytes  %8.3f s  %8.1f MB/s  (out %zu bytes)\n", text.size(), best, static_cast<double>(text.size()) / 1e6 / best,
                 out_size);
     return 0;
 }
