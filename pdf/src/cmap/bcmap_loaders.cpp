@@ -17,7 +17,6 @@
 #include "cmap/generated_tables.hpp"
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
-#include "core/xml.hpp"
 
 namespace folioscope {
 

@@ -11,7 +11,6 @@
 #include "cmap/cmap_limits.hpp"
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
-#include "core/xml.hpp"
 
 namespace folioscope {
 

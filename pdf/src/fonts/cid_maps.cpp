@@ -5,7 +5,6 @@
 
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
-#include "core/xml.hpp"
 #include "last_writer_fill.hpp"
 #include "pdf/cmap/text_cmap.hpp"
 #include "pdf_values.hpp"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/utf8.hpp"
-#include "core/xml.hpp"
 #include "pdf/cmap/glyph_names.hpp"
 #include "pdf_values.hpp"
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/utf8.hpp"
-#include "core/xml.hpp"
 #include "pdf_values.hpp"
 
 namespace folioscope {
