@@ -28,4 +28,26 @@ inline constexpr std::uint64_t table_cells = 20'000'000;
 // Number formats: the most decimals a format may ask for.
 inline constexpr int number_format_decimals = 30;
 
+// PDF streams: the most bytes one stream may decode to, and the most decoded
+// bytes one loaded document may produce over its life. A stream past either
+// counts as a stream that failed to decode.
+inline constexpr std::uint64_t pdf_stream_decoded_bytes = 268435456;     // 256 MiB
+inline constexpr std::uint64_t pdf_document_decoded_bytes = 2147483648;  // 2 GiB
+
+// PDF object graphs (page tree ancestors, nested forms and resources): the
+// deepest chain a walk follows before it stops with what it has gathered.
+inline constexpr std::size_t pdf_graph_depth = 256;
+
+// PDF layout: the most 2-point bins of the column coverage histogram of one
+// page (a text width of 131,072 points, far beyond any real page); a page
+// whose text spreads wider, or whose coordinates are not finite, is read as
+// one column.
+inline constexpr std::size_t pdf_column_bins = 65536;
+
+// PDF structure-tree tables: the most columns of one tagged table, and the
+// most bytes of cell text one tagged table may gather. A table past either
+// is not laid out as a table; its text stays in the running text.
+inline constexpr std::size_t pdf_struct_table_columns = 256;
+inline constexpr std::size_t pdf_struct_table_text_bytes = 67108864;  // 64 MiB
+
 }  // namespace quorvane::limits

@@ -134,16 +134,21 @@ std::expected<DocumentIr, OoxmlError> extract_pptx(Bytes content, const std::opt
     using namespace pptx;
     auto package = open_package(content);
     if (!package) return fail(package);
-    auto presentation = read_required_part(*package, std::string(kPresentationPart));
+    return extract_pptx(*package, slide_filter);
+}
+
+std::expected<DocumentIr, OoxmlError> extract_pptx(Package& package, const std::optional<SlideFilter>& slide_filter) {
+    using namespace pptx;
+    auto presentation = read_required_part(package, std::string(kPresentationPart));
     if (!presentation) return std::unexpected(std::move(presentation.error()));
     auto entries = read_slide_list(*presentation, slide_filter);
     if (!entries) return std::unexpected(std::move(entries.error()));
-    auto relationships = read_relationships(*package, kPresentationPart);
+    auto relationships = read_relationships(package, kPresentationPart);
     if (!relationships) return fail(relationships);
     TargetMap slide_targets = relationships_by_id(*relationships, kPresentationPart);
-    auto authors = read_authors(*package, *relationships);
+    auto authors = read_authors(package, *relationships);
     if (!authors) return std::unexpected(std::move(authors.error()));
-    auto properties = read_properties(*package);
+    auto properties = read_properties(package);
     if (!properties) return std::unexpected(std::move(properties.error()));
 
     DocumentIr document;
@@ -151,7 +156,7 @@ std::expected<DocumentIr, OoxmlError> extract_pptx(Bytes content, const std::opt
     document.properties = std::move(*properties);
     CopyBudget budget;
     for (const SlideEntry& entry : *entries) {
-        auto slide = read_slide(*package, entry, slide_targets, *authors, budget);
+        auto slide = read_slide(package, entry, slide_targets, *authors, budget);
         if (!slide) return std::unexpected(std::move(slide.error()));
         document.slides.push_back(std::move(*slide));
     }

@@ -1,8 +1,8 @@
-#include "core/patch/text_replace.hpp"
+#include "patch/text_replace.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/patch/xml_text.hpp"
+#include "patch/xml_text.hpp"
 
 namespace quorvane::patch {
 namespace {

@@ -75,9 +75,11 @@ std::expected<PropertyMap, OoxmlError> read_flat_properties(Package& package, st
 // The sheet names of "xl/workbook.xml" (none when the part is missing); XML
 // errors end the list quietly.
 std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Bytes package_bytes);
+std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Package& package);
 
 // A spreadsheet document whose sheets carry only their names.
 std::expected<DocumentIr, OoxmlError> xlsx_names_only_document(Bytes package_bytes);
+std::expected<DocumentIr, OoxmlError> xlsx_names_only_document(Package& package);
 
 // The value of the first attribute with this local name, unescaped (raw with
 // invalid UTF-8 replaced when unescaping fails).
