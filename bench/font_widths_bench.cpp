@@ -1,0 +1,71 @@
+// Widths and decoders of the fonts of a document's first page: the time to
+// load the document, to build the width map of the page's fonts (repeated),
+// and to build the page's decoder table, with the peak memory of the run.
+//
+//   font_widths_bench <file.pdf> [repeats]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pdf/fonts/font_decoders.hpp"
+#include "pdf/fonts/font_widths.hpp"
+#include "pdf/load/reader.hpp"
+
+using namespace folioscope;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double milliseconds_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+long peak_rss_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: font_widths_bench <file.pdf> [repeats]\n");
+    return 2;
+  }
+  const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
+  std::ifstream in(argv[1], std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  auto start = Clock::now();
+  auto document = Document::load(std::move(bytes));
+  if (!document) {
+    std::fprintf(stderr, "load failed: %s\n", document.error().message.c_str());
+    return 1;
+  }
+  const FontResources fonts = document->page_fonts(*document->page(1));
+  std::printf("load_ms %.1f\n", milliseconds_since(start));
+
+  std::size_t codes = 0;
+  double best = 1e300;
+  for (int i = 0; i < repeats; ++i) {
+    start = Clock::now();
+    const FontWidthMap widths = build_font_width_map(*document, fonts);
+    best = std::min(best, milliseconds_since(start));
+    codes = 0;
+    for (const auto& [name, font] : widths) codes += font.widths.size();
+  }
+  std::printf("widths_ms %.1f codes %zu\n", best, codes);
+
+  start = Clock::now();
+  FontDecoderTable table;
+  build_page_font_decoders(fonts, *document, table, std::nullopt);
+  std::printf("decoders_ms %.1f decoders %zu\n", milliseconds_since(start), table.size());
+  std::printf("peak_rss_mib %ld\n", peak_rss_mib());
+  return 0;
+}

@@ -1,0 +1,98 @@
+"""Font widths on a hostile W array: a Type0 font whose descendant's W array
+holds a million ranges, each over the whole CID space (0 65535 w). Our width
+map writes each CID once (last range wins); the bench reports the time to
+load the document and build the widths and decoders of its page, beside
+pypdfium2 opening the same file and extracting the page's text (which loads
+the font and its widths), in the same run.
+
+    make build && python3 bench/font_widths_bench.py [--ranges N] [--repeats R]
+
+Not part of `make test`; timing is reported, never judged.
+"""
+import argparse
+import pathlib
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+BUILD = ROOT / "build" / "dev"
+
+
+def hostile_pdf(ranges):
+    w = " ".join(f"0 65535 {i % 1000}" for i in range(ranges))
+    content = b"BT /F1 12 Tf 72 720 Td <00410042> Tj ET"
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type0 /BaseFont /Hostile /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
+        b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Hostile /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /W 8 0 R >>",
+        b"<< /Type /FontDescriptor /FontName /Hostile /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>",
+        ("[" + w + "]").encode(),
+    ]
+    out = bytearray(b"%PDF-1.7\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return bytes(out)
+
+
+def pkg_libs(*packages):
+    result = subprocess.run(["pkg-config", "--libs", *packages], capture_output=True, text=True, check=True)
+    return result.stdout.split()
+
+
+def compile_bench(out):
+    libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "markdown" / "libqv_markdown.a", BUILD / "xlsx" / "libqv_xlsx.a",
+                 BUILD / "pptx" / "libqv_pptx.a", BUILD / "docx" / "libqv_docx.a", BUILD / "core" / "libqv_core.a"]
+    includes = [f"-I{ROOT / folder / 'include'}" for folder in ("core", "pdf")]
+    subprocess.run(["g++", "-std=c++2b", "-O2", *includes, str(ROOT / "bench" / "font_widths_bench.cpp"),
+                    "-Wl,--start-group", *map(str, libraries), "-Wl,--end-group",
+                    *pkg_libs("libqpdf", "freetype2", "icu-uc", "icu-i18n", "libdeflate", "libpcre2-8"), "-lpthread",
+                    "-o", str(out)], check=True)
+
+
+def run_pdfium(path):
+    import pypdfium2 as pdfium
+    start = time.perf_counter()
+    document = pdfium.PdfDocument(str(path))
+    page = document[0]
+    text = page.get_textpage().get_text_range()
+    elapsed = (time.perf_counter() - start) * 1000
+    return elapsed, len(text)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ranges", type=int, default=1_000_000)
+    parser.add_argument("--repeats", type=int, default=3)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as folder:
+        folder = pathlib.Path(folder)
+        pdf = folder / "hostile-w.pdf"
+        pdf.write_bytes(hostile_pdf(args.ranges))
+        binary = folder / "font_widths_bench"
+        compile_bench(binary)
+        print(f"file: {pdf.stat().st_size / 1e6:.1f} MB, W array of {args.ranges} ranges over CIDs 0-65535")
+        ours = subprocess.run([str(binary), str(pdf), str(args.repeats)], check=True, capture_output=True, text=True)
+        print("ours:", " ".join(ours.stdout.split()))
+        try:
+            elapsed, chars = run_pdfium(pdf)
+            peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024
+            print(f"pypdfium2: open+text_ms {elapsed:.1f} chars {chars} peak_rss_mib {peak}")
+        except ImportError:
+            print("pypdfium2: not installed")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
