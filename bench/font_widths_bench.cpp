@@ -51,16 +51,20 @@ int main(int argc, char** argv) {
   const FontResources fonts = document->page_fonts(*document->page(1));
   std::printf("load_ms %.1f\n", milliseconds_since(start));
 
+  // The first build also parses the W array; later ones find it parsed.
   std::size_t codes = 0;
+  double first = 0.0;
   double best = 1e300;
-  for (int i = 0; i < repeats; ++i) {
+  for (int i = 0; i < std::max(repeats, 1); ++i) {
     start = Clock::now();
     const FontWidthMap widths = build_font_width_map(*document, fonts);
-    best = std::min(best, milliseconds_since(start));
+    const double elapsed = milliseconds_since(start);
+    if (i == 0) first = elapsed;
+    best = std::min(best, elapsed);
     codes = 0;
     for (const auto& [name, font] : widths) codes += font.widths.size();
   }
-  std::printf("widths_ms %.1f codes %zu\n", best, codes);
+  std::printf("first_widths_ms %.1f best_widths_ms %.1f codes %zu\n", first, best, codes);
 
   start = Clock::now();
   FontDecoderTable table;

@@ -72,26 +72,36 @@ def run_pdfium(path):
     return elapsed, len(text)
 
 
+def pdfium_child(path):
+    try:
+        elapsed, chars = run_pdfium(path)
+    except ImportError:
+        print("not installed")
+        return
+    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024
+    print(f"open+text_ms {elapsed:.1f} chars {chars} peak_rss_mib {peak}")
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--pdfium":
+        return pdfium_child(sys.argv[2])
     parser = argparse.ArgumentParser()
-    parser.add_argument("--ranges", type=int, default=1_000_000)
+    parser.add_argument("--ranges", type=int, nargs="+", default=[250_000, 500_000, 1_000_000])
     parser.add_argument("--repeats", type=int, default=3)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         folder = pathlib.Path(folder)
-        pdf = folder / "hostile-w.pdf"
-        pdf.write_bytes(hostile_pdf(args.ranges))
         binary = folder / "font_widths_bench"
         compile_bench(binary)
-        print(f"file: {pdf.stat().st_size / 1e6:.1f} MB, W array of {args.ranges} ranges over CIDs 0-65535")
-        ours = subprocess.run([str(binary), str(pdf), str(args.repeats)], check=True, capture_output=True, text=True)
-        print("ours:", " ".join(ours.stdout.split()))
-        try:
-            elapsed, chars = run_pdfium(pdf)
-            peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024
-            print(f"pypdfium2: open+text_ms {elapsed:.1f} chars {chars} peak_rss_mib {peak}")
-        except ImportError:
-            print("pypdfium2: not installed")
+        for ranges in args.ranges:
+            pdf = folder / f"hostile-w-{ranges}.pdf"
+            pdf.write_bytes(hostile_pdf(ranges))
+            print(f"{pdf.stat().st_size / 1e6:.1f} MB file, W array of {ranges} ranges over CIDs 0-65535")
+            ours = subprocess.run([str(binary), str(pdf), str(args.repeats)], check=True, capture_output=True, text=True)
+            print("  ours:     ", " ".join(ours.stdout.split()))
+            # pypdfium2 in a child process of its own, so that its peak memory is its own.
+            peer = subprocess.run([sys.executable, __file__, "--pdfium", str(pdf)], capture_output=True, text=True)
+            print("  pypdfium2:", peer.stdout.strip() or peer.stderr.strip().splitlines()[-1])
 
 
 if __name__ == "__main__":
