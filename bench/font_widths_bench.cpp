@@ -3,6 +3,7 @@
 // and to build the page's decoder table, with the peak memory of the run.
 //
 //   font_widths_bench <file.pdf> [repeats]
+//   font_widths_bench --all-pages <file.pdf>   (the decoder table of every page and its forms)
 #include <sys/resource.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "pdf/fonts/font_decoders.hpp"
 #include "pdf/fonts/font_widths.hpp"
@@ -33,7 +35,29 @@ long peak_rss_mib() {
 
 }  // namespace
 
+// The document's decoder table, filled page by page as the content
+// extraction does it: each page's fonts, then the forms of its resources.
+int all_pages(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto document = Document::load(std::move(bytes));
+  if (!document) return 1;
+  const auto start = Clock::now();
+  FontDecoderTable table;
+  for (const Object& page : document->pages()) {
+    build_page_font_decoders(document->page_fonts(page), *document, table, std::nullopt);
+    VisitedObjects visited;
+    for (const Object& resources : document->page_resource_chain(page)) {
+      collect_form_font_decoders(resources, *document, table, visited, std::nullopt);
+    }
+  }
+  std::printf("pages %zu all_pages_ms %.1f decoders %zu peak_rss_mib %ld\n", document->page_count(),
+              milliseconds_since(start), table.size(), peak_rss_mib());
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--all-pages") return all_pages(argv[2]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: font_widths_bench <file.pdf> [repeats]\n");
     return 2;

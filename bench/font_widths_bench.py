@@ -1,11 +1,18 @@
-"""Font widths on a hostile W array: a Type0 font whose descendant's W array
+"""Font widths on a hostile W array, and the decoder table of a long document
+whose pages share their fonts: a Type0 font whose descendant's W array
 holds a million ranges, each over the whole CID space (0 65535 w). Our width
 map writes each CID once (last range wins); the bench reports the time to
 load the document and build the widths and decoders of its page, beside
 pypdfium2 opening the same file and extracting the page's text (which loads
 the font and its widths), in the same run.
 
-    make build && python3 bench/font_widths_bench.py [--ranges N] [--repeats R]
+    make build && python3 bench/font_widths_bench.py [--ranges N ...] [--repeats R] [--pages P]
+
+The second part builds the decoder table of every page of a P-page document
+whose pages all use one Font dictionary of 50 fonts and one form XObject with
+50 more, none of which yields a map (their ToUnicode streams and programs are
+unreadable, the worst case for a table that only remembers what it stored):
+the work must not grow with pages times fonts.
 
 Not part of `make test`; timing is reported, never judged.
 """
@@ -45,6 +52,49 @@ def hostile_pdf(ranges):
         out += b"%010d 00000 n \n" % offset
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     return bytes(out)
+
+
+def shared_fonts_pdf(pages, fonts=50):
+    objects = {}
+    def add(body):
+        objects[len(objects) + 1] = body
+        return len(objects)
+    junk = add(b"<< /Length 9 >>\nstream\nnot a map\nendstream")
+    font_refs = []
+    for i in range(2 * fonts):
+        program = add(b"<< /Length 9 >>\nstream\nnot fonts\nendstream")
+        tounicode = add(b"<< /Length 9 >>\nstream\nnot a map\nendstream")
+        font_refs.append(add(b"<< /Type /Font /Subtype /TrueType /ToUnicode %d 0 R /FontDescriptor << /FontFile2 %d 0 R >> >>" % (tounicode, program)))
+    page_fonts = add(b"<< " + b" ".join(b"/F%d %d 0 R" % (i, r) for i, r in enumerate(font_refs[:fonts])) + b" >>")
+    form_fonts = b"<< " + b" ".join(b"/G%d %d 0 R" % (i, r) for i, r in enumerate(font_refs[fonts:])) + b" >>"
+    form = add(b"<< /Subtype /Form /Length 0 /Resources << /Font " + form_fonts + b" >> >>\nstream\n\nendstream")
+    resources = add(b"<< /Font %d 0 R /XObject << /X %d 0 R >> >>" % (page_fonts, form))
+    content = add(b"<< /Length 6 >>\nstream\n/X Do\nendstream")
+    tree = len(objects) + 1 + pages
+    kids = [add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R /Resources %d 0 R >>" % (tree, content, resources)) for _ in range(pages)]
+    assert add(b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % k for k in kids) + b"] /Count %d >>" % pages) == tree
+    catalog = add(b"<< /Type /Catalog /Pages %d 0 R >>" % tree)
+    del junk
+    out = bytearray(b"%PDF-1.7\n")
+    offsets = []
+    for number in range(1, len(objects) + 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + objects[number] + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, catalog, xref)
+    return bytes(out)
+
+
+def pdfium_all_pages(path):
+    import pypdfium2 as pdfium
+    start = time.perf_counter()
+    document = pdfium.PdfDocument(str(path))
+    for page in document:
+        page.get_textpage().get_text_range()
+    return (time.perf_counter() - start) * 1000
 
 
 def pkg_libs(*packages):
@@ -88,6 +138,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--ranges", type=int, nargs="+", default=[250_000, 500_000, 1_000_000])
     parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--pages", type=int, nargs="+", default=[250, 1000])
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         folder = pathlib.Path(folder)
@@ -102,6 +153,16 @@ def main():
             # pypdfium2 in a child process of its own, so that its peak memory is its own.
             peer = subprocess.run([sys.executable, __file__, "--pdfium", str(pdf)], capture_output=True, text=True)
             print("  pypdfium2:", peer.stdout.strip() or peer.stderr.strip().splitlines()[-1])
+        for pages in args.pages:
+            pdf = folder / f"shared-fonts-{pages}.pdf"
+            pdf.write_bytes(shared_fonts_pdf(pages))
+            print(f"{pages} pages sharing 100 fonts (50 on the page, 50 in a form)")
+            ours = subprocess.run([str(binary), "--all-pages", str(pdf)], check=True, capture_output=True, text=True)
+            print("  ours:     ", " ".join(ours.stdout.split()))
+            try:
+                print(f"  pypdfium2: open+text of every page_ms {pdfium_all_pages(pdf):.1f}")
+            except ImportError:
+                print("  pypdfium2: not installed")
 
 
 if __name__ == "__main__":
