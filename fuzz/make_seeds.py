@@ -1,38 +1,61 @@
-"""Writes the seed inputs of the office fuzz targets into a folder, from the
-shared corpus and the test fixtures:
+"""Writes seed inputs of the fuzz targets into a folder:
 
-    python3 fuzz/make_seeds.py TARGET OUT_DIR
+    python3 fuzz/make_seeds.py TARGET OUT_DIR           # the working set
+    python3 fuzz/make_seeds.py --small TARGET OUT_DIR   # a few small seeds
 
-Package targets get each corpus package as text parts ("@@@ <name>" lines,
-see fuzz/package_input.hpp), binary parts left out and long parts cut;
-Markdown targets get the Markdown samples of the tests (and, with the module
-on PYTHONPATH, its Markdown of corpus files); the CSV target the
-corpus's CSV files; the patch-JSON target a few patch documents.
+The small form is what is committed under fuzz/seeds/<target>/: it is made
+from the project's own material only (the tests' Markdown samples, the
+packages the module writes from them, a few hand-written CSV texts), and
+needs the module on PYTHONPATH. scripts/fuzz.sh adds the working set, made
+from the corpus when it is there. Package targets get each corpus package as text
+parts ("@@@ <name>" lines, see fuzz/package_input.hpp), binary parts left
+out; Markdown targets get the Markdown samples of the tests (and, with the
+module on PYTHONPATH, its Markdown of corpus files); the CSV target the
+corpus's CSV files; the patch-JSON target a few patch documents. The corpus
+is QUORVANE_CORPUS (default ../shared/corpus beside the repository).
 """
+import io
 import json
+import os
 import pathlib
 import sys
 import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-CORPUS = ROOT.parent / "shared" / "corpus"
+CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS", ROOT.parent / "shared" / "corpus"))
 sys.path.insert(0, str(ROOT / "tests"))
 
-MAX_PART = 48 * 1024
-MAX_SEED = 200 * 1024
-MAX_TEXT_SEED = 16 * 1024
 TEXT_SUFFIXES = (".xml", ".rels", ".vml")
 
 
-def corpus(kind):
+class Limits:
+    def __init__(self, small):
+        self.small = small  # own material only, no corpus
+        self.part = 48 * 1024
+        self.seed = 200 * 1024
+        self.text_seed = 16 * 1024
+
+
+def corpus(kind, limits):
     folder = CORPUS / kind
-    return sorted(p for p in folder.iterdir() if p.is_file()) if folder.is_dir() else []
+    if limits.small or not folder.is_dir():
+        return []
+    return sorted(p for p in folder.iterdir() if p.is_file() and not p.name.startswith("."))
 
 
-def parts_seed(path):
+def own_packages(kind):
+    """Packages the module writes from the tests' Markdown samples."""
+    import _quorvane
+    from fixtures import markdown_samples
+
+    for label, samples in (("sample", markdown_samples.SAMPLES), ("hostile", markdown_samples.HOSTILE_SAMPLES)):
+        yield f"own-{label}-{kind}", _quorvane.create_document_from_markdown(samples[kind], kind)
+
+
+def parts_seed(source, limits):
     """The package's text parts as one fuzz input, or None when it is no ZIP."""
     try:
-        archive = zipfile.ZipFile(path)
+        archive = zipfile.ZipFile(io.BytesIO(source) if isinstance(source, bytes) else source)
     except zipfile.BadZipFile:
         return None
     pieces = []
@@ -40,32 +63,37 @@ def parts_seed(path):
         for name in archive.namelist():
             if not name.endswith(TEXT_SUFFIXES):
                 continue
-            data = archive.read(name)[:MAX_PART]
+            data = archive.read(name)[: limits.part]
             pieces.append(b"@@@ " + name.encode() + b"\n" + data)
-    return b"\n".join(pieces)[:MAX_SEED]
+    return b"\n".join(pieces)[: limits.seed]
 
 
-def package_seeds(kinds):
+def package_seeds(kinds, limits):
     for kind in kinds:
-        for path in corpus(kind):
-            seed = parts_seed(path)
+        if limits.small:
+            for name, package in own_packages(kind):
+                yield name, parts_seed(package, limits)
+        for path in corpus(kind, limits):
+            seed = parts_seed(path, limits)
             if seed:
                 yield path.stem, seed
 
 
-def markdown_seeds():
+def markdown_seeds(limits):
     """The tests' Markdown samples, and when the module is importable the
     Markdown it writes for the smaller corpus files, in both profiles."""
     from fixtures import markdown_samples
 
     yield from ((f"{kind}", text.encode()) for kind, text in markdown_samples.SAMPLES.items())
     yield from ((f"hostile_{kind}", text.encode()) for kind, text in markdown_samples.HOSTILE_SAMPLES.items())
+    if limits.small:
+        return
     try:
         import _quorvane
     except ImportError:
         return
     for kind in ("docx", "pptx", "xlsx", "csv"):
-        for path in corpus(kind):
+        for path in corpus(kind, limits):
             if path.stat().st_size > 100_000 or path.suffix != "." + kind:
                 continue
             for style in ("compact", "human"):
@@ -73,12 +101,21 @@ def markdown_seeds():
                     text = _quorvane.markdown_from_bytes(path.read_bytes(), format=kind, markdown_style=style)
                 except ValueError:
                     continue
-                yield f"{path.stem}_{style}", text.encode()[:MAX_TEXT_SEED]
+                yield f"{path.stem}_{style}", text.encode()[: limits.text_seed]
 
 
-def csv_seeds():
-    for path in corpus("csv"):
-        yield path.stem, path.read_bytes()[:MAX_TEXT_SEED]
+CSV_TEXTS = {
+    "quoted": b'name,note\r\n"Doe, J","said ""hi""\nthen left"\r\n=SUM(A1),\r\n',
+    "ragged-semicolon": b"a;b;c\n1;2\n;;;;\n\xef\xbb\xbfx;y\n",
+    "unicode": "col\u00e9,\u65e5\u672c\n\u00fc,|pipe|\n".encode(),
+}
+
+
+def csv_seeds(limits):
+    if limits.small:
+        yield from CSV_TEXTS.items()
+    for path in corpus("csv", limits):
+        yield path.stem, path.read_bytes()[: limits.text_seed]
 
 
 PATCHES = [
@@ -94,9 +131,51 @@ PATCHES = [
 ]
 
 
-def patch_json_seeds():
+def patch_json_seeds(limits):
     for index, patch in enumerate(PATCHES):
         yield f"patch_{index}", json.dumps(patch, indent=index % 2).encode()
+
+
+# A number format code, a zero byte, then the worksheet part.
+WORKSHEETS = {
+    "date": b'yyyy-mm-dd hh:mm:ss\0<worksheet><sheetData><row r="1"><c r="A1" s="1"><v>45292.75</v></c>'
+    b'<c r="B1" t="s"><v>0</v></c></row></sheetData></worksheet>',
+    "currency": b'[$\xe2\x82\xac-407] #,##0.00;[Red]-#,##0.00\0<worksheet><sheetData><row r="2">'
+    b'<c r="C2" s="1"><v>-1234.5</v></c><c r="D2" t="inlineStr"><is><t>x</t></is></c>'
+    b'<c r="E2"><f>SUM(C2:C2)</f><v>1</v></c></row></sheetData></worksheet>',
+    "sparse": b'0.00%\0<worksheet><sheetData><row r="9"><c r="Z9" s="3"><v>0.5</v></c></row>'
+    b'<row r="3"><c r="B3" t="b"><v>1</v></c><c r="A3" t="e"><v>#N/A</v></c></row></sheetData></worksheet>',
+}
+
+
+def worksheet_seeds(limits):
+    yield from WORKSHEETS.items()
+
+
+def zip_seeds(limits):
+    """Tiny archives of each shape, so that the fuzzer reaches the record
+    parsing fast, and the smallest real packages."""
+    shapes = {
+        "stored": dict(compression=zipfile.ZIP_STORED),
+        "deflated": dict(compression=zipfile.ZIP_DEFLATED),
+        "zip64": dict(compression=zipfile.ZIP_DEFLATED, force_zip64=True),
+    }
+    for label, options in shapes.items():
+        buffer = io.BytesIO()
+        force = options.pop("force_zip64", False)
+        with zipfile.ZipFile(buffer, "w", **options) as archive:
+            archive.writestr("[Content_Types].xml", '<Types><Default Extension="xml" ContentType="a"/></Types>')
+            with archive.open("word/document.xml", "w", force_zip64=force) as entry:
+                entry.write(b"<w:document><w:t>x</w:t></w:document>")
+            archive.writestr("word/_rels/document.xml.rels",
+                             '<Relationships><Relationship Id="r" Target="../a.xml"/></Relationships>')
+        yield f"tiny-{label}", buffer.getvalue()
+    for kind in ("docx", "xlsx", "pptx"):
+        if limits.small:
+            yield from own_packages(kind)
+        for path in corpus(kind, limits):
+            if path.stat().st_size <= 64 * 1024:
+                yield path.stem, path.read_bytes()
 
 
 SEEDS = {
@@ -104,17 +183,26 @@ SEEDS = {
     "patch_json": patch_json_seeds,
     "markdown_parse": markdown_seeds,
     "create_document": markdown_seeds,
-    "extract_ir_json": lambda: package_seeds(("docx", "pptx", "xlsx")),
-    "markdown_from_bytes": lambda: [*package_seeds(("docx", "pptx", "xlsx")), *csv_seeds()],
-    "tables_ir": lambda: package_seeds(("xlsx",)),
-    "patch_docx": lambda: package_seeds(("docx",)),
+    "extract_ir_json": lambda limits: package_seeds(("docx", "pptx", "xlsx"), limits),
+    "markdown_from_bytes": lambda limits: [*package_seeds(("docx", "pptx", "xlsx"), limits), *csv_seeds(limits)],
+    "tables_ir": lambda limits: package_seeds(("xlsx",), limits),
+    "patch_docx": lambda limits: package_seeds(("docx",), limits),
+    "patch_pptx": lambda limits: package_seeds(("pptx",), limits),
+    "patch_xlsx": lambda limits: package_seeds(("xlsx",), limits),
+    "worksheet": worksheet_seeds,
+    "zip": zip_seeds,
 }
 
 
 def main():
-    target, out = sys.argv[1], pathlib.Path(sys.argv[2])
+    args = sys.argv[1:]
+    small = "--small" in args
+    args = [a for a in args if a != "--small"]
+    target, out = args[0], pathlib.Path(args[1])
+    if target not in SEEDS:
+        return  # a target whose seeds are only the committed ones
     out.mkdir(parents=True, exist_ok=True)
-    for name, data in SEEDS[target]():
+    for name, data in SEEDS[target](Limits(small)):
         (out / f"seed-{name}").write_bytes(data)
 
 

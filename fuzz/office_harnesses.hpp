@@ -13,8 +13,7 @@
 
 #include "core/ir_json.hpp"
 #include "core/package.hpp"
-#include "core/patch/engines.hpp"
-#include "core/patch/patch_json.hpp"
+#include "patch/patch_json.hpp"
 #include "core/sniff_format.hpp"
 #include "core/xml.hpp"
 #include "docx/docx_reader.hpp"
@@ -22,7 +21,7 @@
 #include "markdown/create_document.hpp"
 #include "markdown/docling_export.hpp"
 #include "markdown/parse_markdown.hpp"
-#include "markdown/pipeline_markdown.hpp"
+#include "convert/document_conversions.hpp"
 #include "markdown/render_markdown.hpp"
 #include "package_input.hpp"
 #include "pptx/pptx_reader.hpp"
@@ -45,7 +44,7 @@ inline std::string_view text_of(const std::uint8_t* data, std::size_t size) {
 
 // Markdown and patch JSON reach the library as Python str, always valid
 // UTF-8: other byte strings are no input these functions can be given.
-inline bool is_python_text(std::string_view text) { return xml::is_valid_utf8(text); }
+inline bool is_python_text(std::string_view text) { return is_valid_utf8(text); }
 
 // The CSV reader through both of its outputs: they read the same records, so
 // they fail together, and the JSON they write is well-formed.
@@ -130,7 +129,7 @@ inline void exercise_markdown_from_bytes(const std::uint8_t* data, std::size_t s
     ByteBuffer package = parts ? package_from_parts(input) : ByteBuffer(data, data + size);
     std::optional<std::string> format = parts ? std::nullopt : std::optional<std::string>("csv");
     for (const RenderOptions& options : {RenderOptions{}, kHumanOptions}) {
-        auto markdown = render_markdown_from_bytes(package, format, options, false, nullptr);
+        auto markdown = convert::markdown(package, format, options, false);
         if (!markdown) {
             check(!markdown.error().empty());
             return;
@@ -160,33 +159,6 @@ inline void exercise_tables_ir(const std::uint8_t* data, std::size_t size) {
     }
     auto names = read_sheet_names(package);
     check(names || !ooxml_error_text(names.error()).empty());
-}
-
-// The patch engine behind _patch_docx_json_with_report, with patches that
-// take each of its roads: replacement keeping run formatting (with the raw
-// fallback), a raw body replacement, a metadata scope and the core title.
-inline void exercise_patch_docx(const std::uint8_t* data, std::size_t size) {
-    ByteBuffer package = package_from_parts(text_of(data, size));
-    static const char* const patches[] = {
-        R"({"scoped_replacements":[{"scope":"all_text","replace":{"from":"the","to":"a <b> & c",)"
-        R"("match_policy":"whole_word_case_insensitive","preserve_formatting":true}}]})",
-        R"({"replace_body_title":{"from":"w:t","to":"w:t","mode":"first"},"set_core_title":"T & <t>"})",
-        R"({"scoped_replacements":[{"scope":"body","replace":{"from":"e","to":"","preserve_formatting":true}},)"
-        R"({"scope":"metadata_all","replace":{"from":"a","to":"b","match_policy":"case_insensitive"}}]})",
-    };
-    for (const char* text : patches) {
-        auto patch = patch::parse_docx_patch(text);
-        check(patch.has_value());
-        auto output = patch::patch_docx(package, *patch);
-        if (!output) {
-            check(!patch::fmt_patch_error(output.error()).empty());
-            continue;
-        }
-        check(is_valid_json(patch::write_patch_output(*output)));
-        auto archive = zip::Reader::open(output->content);
-        check(archive.has_value());
-        for (std::size_t i = 0; i < archive->size(); ++i) check(archive->read(i).has_value());
-    }
 }
 
 // create_document_from_markdown for each package kind: whatever it writes

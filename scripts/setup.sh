@@ -5,7 +5,7 @@ set -euo pipefail
 
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
-  libdeflate-dev libpcre2-dev libicu-dev libqpdf-dev libfreetype-dev libgtest-dev
+  libdeflate-dev libpcre2-dev libicu-dev libqpdf-dev libfreetype-dev libgtest-dev zlib1g-dev
   qpdf poppler-utils
 )
 PIP_PACKAGES=(

@@ -32,13 +32,19 @@ constexpr std::array<std::pair<std::string_view, FileFormat>, 3> kMainParts{{
 
 }  // namespace
 
-std::expected<FileFormat, std::string> sniff_format(Bytes content) {
-    if (has_pdf_header(content)) return FileFormat::Pdf;
+std::expected<SniffedInput, std::string> sniff_input(Bytes content) {
+    if (has_pdf_header(content)) return SniffedInput{FileFormat::Pdf, std::nullopt};
     auto package = open_package(content);
     if (!package) return std::unexpected(opc_error_text(package.error()));
     for (const auto& [part, format] : kMainParts)
-        if (has_part(*package, part)) return format;
+        if (has_part(*package, part)) return SniffedInput{format, std::move(*package)};
     return std::unexpected(std::string(kUndetectedFormatMessage));
+}
+
+std::expected<FileFormat, std::string> sniff_format(Bytes content) {
+    auto sniffed = sniff_input(content);
+    if (!sniffed) return std::unexpected(std::move(sniffed.error()));
+    return sniffed->format;
 }
 
 }  // namespace quorvane

@@ -1,10 +1,12 @@
 #pragma once
 // Recognising a document's format from its content.
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "core/bytes.hpp"
 #include "core/file_format.hpp"
+#include "core/package.hpp"
 
 namespace quorvane {
 
@@ -19,5 +21,13 @@ inline constexpr std::string_view kUndetectedFormatMessage =
 // Csv. The error is the final text: the package layer's text when the bytes
 // do not open as a package, or kUndetectedFormatMessage.
 std::expected<FileFormat, std::string> sniff_format(Bytes content);
+
+// The same, keeping the package that was opened to find the format (absent
+// for PDF), so that its reader need not open it again.
+struct SniffedInput {
+    FileFormat format;
+    std::optional<Package> package;
+};
+std::expected<SniffedInput, std::string> sniff_input(Bytes content);
 
 }  // namespace quorvane

@@ -43,29 +43,33 @@ std::string part_base_name(std::string_view part_name) {
     std::size_t slash = part_name.rfind('/');
     std::string_view base = slash == std::string_view::npos ? part_name : part_name.substr(slash + 1);
     if (base.ends_with(".xml")) base.remove_suffix(4);
-    return xml::utf8_lossy(base);
+    return utf8_lossy(base);
 }
 
 }  // namespace docx
 
 std::expected<DocumentIr, DocumentError> extract_docx(Bytes content) {
-    using namespace docx;
     auto package = open_package(content);
     if (!package) return std::unexpected(to_document_error(std::move(package.error())));
-    auto comments = read_comment_map(*package);
+    return extract_docx(*package);
+}
+
+std::expected<DocumentIr, DocumentError> extract_docx(Package& package) {
+    using namespace docx;
+    auto comments = read_comment_map(package);
     if (!comments) return std::unexpected(std::move(comments.error()));
 
     DocumentIr document;
     document.kind = DocumentKind::Docx;
     CopyBudget budget;
-    auto ok = add_story_section(*package, "word/document.xml", "body", *comments, budget, document);
-    if (ok) ok = add_prefixed_sections(*package, "word/header", *comments, budget, document);
-    if (ok) ok = add_prefixed_sections(*package, "word/footer", *comments, budget, document);
-    if (ok) ok = add_story_section(*package, "word/footnotes.xml", "footnotes", *comments, budget, document);
-    if (ok) ok = add_story_section(*package, "word/endnotes.xml", "endnotes", *comments, budget, document);
+    auto ok = add_story_section(package, "word/document.xml", "body", *comments, budget, document);
+    if (ok) ok = add_prefixed_sections(package, "word/header", *comments, budget, document);
+    if (ok) ok = add_prefixed_sections(package, "word/footer", *comments, budget, document);
+    if (ok) ok = add_story_section(package, "word/footnotes.xml", "footnotes", *comments, budget, document);
+    if (ok) ok = add_story_section(package, "word/endnotes.xml", "endnotes", *comments, budget, document);
     if (!ok) return std::unexpected(std::move(ok.error()));
 
-    auto properties = read_docx_properties(*package);
+    auto properties = read_docx_properties(package);
     if (!properties) return std::unexpected(std::move(properties.error()));
     document.properties = std::move(*properties);
     return document;

@@ -3,7 +3,6 @@
 // marker comment, the properties block, then one level-2 heading per sheet,
 // section, slide or page with its paragraphs, pipe tables, comments, notes
 // and formulas. The text is what the Markdown parser reads back.
-#include <cstdint>
 #include <string>
 
 #include "core/ir.hpp"
@@ -11,11 +10,7 @@
 
 namespace quorvane {
 
-// The render flags word of the options (one switch per byte).
-std::uint64_t render_flags_word(const RenderOptions& options);
-
 // Renders a whole document; it cannot fail.
 std::string render_markdown(const DocumentIr& document, const RenderOptions& options);
-std::string render_markdown(const DocumentIr& document, std::uint64_t flags);
 
 }  // namespace quorvane

@@ -1,11 +1,13 @@
 #include "markdown/render_markdown.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 #include <variant>
 
 #include "render/white_space.hpp"
-#include "xlsx/markdown_pieces.hpp"
+#include "markdown/pipe_table.hpp"
+#include "markdown/render_pieces.hpp"
 
 namespace quorvane {
 
@@ -13,11 +15,10 @@ namespace {
 
 // How one rendering runs: the switches and the output, shared by the steps.
 struct Renderer {
-    std::uint64_t flags;
+    const RenderOptions& options;
     std::string& out;
 
-    bool is_set(RenderFlag flag) const { return render_flag_set(flags, flag); }
-    bool human() const { return is_set(RenderFlag::HumanStyle); }
+    bool human() const { return options.style == MarkdownStyle::Human; }
 
     void append_number(std::uint64_t value) {
         char digits[24];
@@ -85,7 +86,7 @@ struct Renderer {
             out.append(*table.caption);
             out.push_back('\n');
         }
-        bool promote = is_set(RenderFlag::FirstRowAsHeader) && !table.rows.empty();
+        bool promote = options.use_first_row_as_header && !table.rows.empty();
         std::size_t columns = 0;
         if (promote) {
             render_row(table.rows.front());
@@ -148,7 +149,7 @@ struct Renderer {
                 render_table(table);
                 out.push_back('\n');
             }
-            if (is_set(RenderFlag::Formulas) && !sheet.formulas.empty()) {
+            if (options.include_formulas && !sheet.formulas.empty()) {
                 write_formulas(out, sheet.formulas, human());
             }
         }
@@ -162,7 +163,7 @@ struct Renderer {
     void render_sections(const std::vector<Section>& sections) {
         bool first = true;
         for (const Section& section : sections) {
-            if (!is_set(RenderFlag::HeadersFooters) && is_header_or_footer(section.name)) continue;
+            if (!options.include_headers_footers && is_header_or_footer(section.name)) continue;
             if (!first) out.push_back('\n');
             first = false;
             out.append("## Section: ");
@@ -190,7 +191,7 @@ struct Renderer {
             const auto* paragraph = std::get_if<Paragraph>(&block);
             if (looking_for_title && paragraph != nullptr && all_text(*paragraph)) {
                 scratch.clear();
-                Renderer scratch_renderer{flags, scratch};
+                Renderer scratch_renderer{options, scratch};
                 scratch_renderer.render_inlines(paragraph->inlines, Escape::None);
                 if (trim_white_space(scratch) == title) {
                     looking_for_title = false;
@@ -246,29 +247,11 @@ std::string_view kind_marker_name(DocumentKind kind) {
 
 }  // namespace
 
-std::uint64_t render_flags_word(const RenderOptions& options) {
-    std::uint64_t flags = 0;
-    auto put = [&](bool on, RenderFlag flag) {
-        if (on) flags |= render_flag_bit(flag);
-    };
-    put(options.include_document_properties, RenderFlag::DocumentProperties);
-    put(options.include_headers_footers, RenderFlag::HeadersFooters);
-    put(options.include_formulas, RenderFlag::Formulas);
-    put(options.include_frontmatter, RenderFlag::Frontmatter);
-    put(options.use_first_row_as_header, RenderFlag::FirstRowAsHeader);
-    put(options.style == MarkdownStyle::Human, RenderFlag::HumanStyle);
-    return flags;
-}
-
 std::string render_markdown(const DocumentIr& document, const RenderOptions& options) {
-    return render_markdown(document, render_flags_word(options));
-}
-
-std::string render_markdown(const DocumentIr& document, std::uint64_t flags) {
     std::string out;
-    Renderer renderer{flags, out};
-    if (renderer.is_set(RenderFlag::Frontmatter)) write_marker_comment(out, kind_marker_name(document.kind), flags);
-    if (renderer.is_set(RenderFlag::DocumentProperties) && document.properties) {
+    Renderer renderer{options, out};
+    if (options.include_frontmatter) write_marker_comment(out, kind_marker_name(document.kind), options);
+    if (options.include_document_properties && document.properties) {
         write_properties_block(out, *document.properties, renderer.human());
     }
     switch (document.kind) {

@@ -13,6 +13,7 @@
 #include "core/bytes.hpp"
 #include "core/errors.hpp"
 #include "core/ir.hpp"
+#include "core/package.hpp"
 
 namespace quorvane {
 
@@ -21,6 +22,9 @@ using SlideFilter = std::set<std::uint64_t>;
 
 // The whole conversion. Any failure ends it with no partial result.
 std::expected<DocumentIr, OoxmlError> extract_pptx(Bytes content,
+                                                   const std::optional<SlideFilter>& slide_filter = std::nullopt);
+// The same, from a package the caller has already opened.
+std::expected<DocumentIr, OoxmlError> extract_pptx(Package& package,
                                                    const std::optional<SlideFilter>& slide_filter = std::nullopt);
 
 // `extract_pptx` of every slide, written as the compact IR JSON.

@@ -3,6 +3,7 @@
 #include "pptx/pptx_reader.hpp"
 
 #include "core/ir_json.hpp"
+#include "core/property_parts.hpp"
 #include "extract/pptx_parts.hpp"
 
 namespace quorvane {
@@ -63,20 +64,9 @@ std::expected<AuthorMap, OoxmlError> read_authors(Package& package, const std::v
 }
 
 std::expected<std::optional<DocumentProperties>, OoxmlError> read_properties(Package& package) {
-    auto core = read_properties_part(package, "docProps/core.xml");
-    if (!core) return fail(core);
-    auto app = read_properties_part(package, "docProps/app.xml");
-    if (!app) return fail(app);
-    auto custom_text = read_part_text(package, "docProps/custom.xml");
-    if (!custom_text) return fail(custom_text);
-    PropertyMap custom;
-    if (*custom_text) {
-        auto read = read_custom_properties(**custom_text);
-        if (!read) return std::unexpected(std::move(read.error()));
-        custom = std::move(*read);
-    }
-    if (core->empty() && app->empty() && custom.empty()) return std::optional<DocumentProperties>();
-    return DocumentProperties{std::move(*core), std::move(*app), std::move(custom)};
+    auto properties = read_document_properties(package);
+    if (!properties) return fail(properties);
+    return std::move(*properties);
 }
 
 // The paragraphs of the slide's first notes slide; absent when it has none.
@@ -134,16 +124,21 @@ std::expected<DocumentIr, OoxmlError> extract_pptx(Bytes content, const std::opt
     using namespace pptx;
     auto package = open_package(content);
     if (!package) return fail(package);
-    auto presentation = read_required_part(*package, std::string(kPresentationPart));
+    return extract_pptx(*package, slide_filter);
+}
+
+std::expected<DocumentIr, OoxmlError> extract_pptx(Package& package, const std::optional<SlideFilter>& slide_filter) {
+    using namespace pptx;
+    auto presentation = read_required_part(package, std::string(kPresentationPart));
     if (!presentation) return std::unexpected(std::move(presentation.error()));
     auto entries = read_slide_list(*presentation, slide_filter);
     if (!entries) return std::unexpected(std::move(entries.error()));
-    auto relationships = read_relationships(*package, kPresentationPart);
+    auto relationships = read_relationships(package, kPresentationPart);
     if (!relationships) return fail(relationships);
     TargetMap slide_targets = relationships_by_id(*relationships, kPresentationPart);
-    auto authors = read_authors(*package, *relationships);
+    auto authors = read_authors(package, *relationships);
     if (!authors) return std::unexpected(std::move(authors.error()));
-    auto properties = read_properties(*package);
+    auto properties = read_properties(package);
     if (!properties) return std::unexpected(std::move(properties.error()));
 
     DocumentIr document;
@@ -151,7 +146,7 @@ std::expected<DocumentIr, OoxmlError> extract_pptx(Bytes content, const std::opt
     document.properties = std::move(*properties);
     CopyBudget budget;
     for (const SlideEntry& entry : *entries) {
-        auto slide = read_slide(*package, entry, slide_targets, *authors, budget);
+        auto slide = read_slide(package, entry, slide_targets, *authors, budget);
         if (!slide) return std::unexpected(std::move(slide.error()));
         document.slides.push_back(std::move(*slide));
     }

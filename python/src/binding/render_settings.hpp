@@ -6,7 +6,7 @@
 #include <string>
 
 #include "binding/call_error.hpp"
-#include "markdown/render_options.hpp"
+#include "convert/document_conversions.hpp"
 
 namespace quorvane::py {
 

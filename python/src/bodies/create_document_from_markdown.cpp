@@ -2,7 +2,7 @@
 #include "binding/conversions.hpp"
 #include "binding/interpreter_lock.hpp"
 #include "bodies/bodies.hpp"
-#include "markdown/create_document.hpp"
+#include "convert/create_document.hpp"
 
 namespace quorvane::py {
 
@@ -11,7 +11,7 @@ BodyResult create_document_from_markdown_body(const BoundArguments& args) {
     if (!markdown) return std::unexpected(markdown.error());
     auto format = to_text("format", args.get(1));
     if (!format) return std::unexpected(format.error());
-    auto package = without_interpreter_lock([&] { return quorvane::create_document_from_markdown(*markdown, *format); });
+    auto package = without_interpreter_lock([&] { return convert::create_document(*markdown, *format); });
     if (!package) return library_error_to_value_error(std::move(package.error()));
     return to_python_bytes(*package);
 }

@@ -2,7 +2,7 @@
 #include "binding/conversions.hpp"
 #include "binding/interpreter_lock.hpp"
 #include "bodies/bodies.hpp"
-#include "xlsx/csv.hpp"
+#include "convert/spreadsheet_tables.hpp"
 
 namespace quorvane::py {
 
@@ -16,12 +16,10 @@ BodyResult extract_csv_tables_ir_json_body(const BoundArguments& args) {
     if (*delimiter > 0x7F) {
         return library_error_to_value_error("delimiter must be a single-byte character");
     }
-    CsvOptions options;
-    options.include_document_properties = *properties;
-    options.delimiter = static_cast<char>(*delimiter);
-    auto json = without_interpreter_lock(
-        [&] { return csv_to_tables_ir_json(Bytes(*content), options); });
-    if (!json) return library_error_to_value_error(csv_error_text(json.error()));
+    auto json = without_interpreter_lock([&] {
+        return convert::csv_tables_ir_json(Bytes(*content), static_cast<char>(*delimiter), *properties);
+    });
+    if (!json) return library_error_to_value_error(std::move(json.error()));
     return to_python_text(*json);
 }
 

@@ -2,15 +2,15 @@
 #include "binding/conversions.hpp"
 #include "binding/interpreter_lock.hpp"
 #include "bodies/bodies.hpp"
-#include "xlsx/workbook.hpp"
+#include "convert/spreadsheet_tables.hpp"
 
 namespace quorvane::py {
 
 BodyResult extract_sheet_names_body(const BoundArguments& args) {
     auto content = to_document("content", args.get(0));
     if (!content) return std::unexpected(content.error());
-    auto names = without_interpreter_lock([&] { return read_sheet_names(Bytes(*content)); });
-    if (!names) return library_error_to_value_error(ooxml_error_text(names.error()));
+    auto names = without_interpreter_lock([&] { return convert::sheet_names(Bytes(*content)); });
+    if (!names) return library_error_to_value_error(std::move(names.error()));
     return to_python_text_list(*names);
 }
 

@@ -2,7 +2,7 @@
 #include "binding/conversions.hpp"
 #include "binding/interpreter_lock.hpp"
 #include "bodies/bodies.hpp"
-#include "xlsx/table_ir.hpp"
+#include "convert/spreadsheet_tables.hpp"
 
 namespace quorvane::py {
 
@@ -19,8 +19,8 @@ BodyResult extract_tables_ir_json_body(const BoundArguments& args) {
     options.style_aware_values = *style_aware;
     options.streaming_rows = *streaming;
     options.include_document_properties = *properties;
-    auto json = without_interpreter_lock([&] { return xlsx_tables_ir_json(Bytes(*content), options); });
-    if (!json) return library_error_to_value_error(ooxml_error_text(json.error()));
+    auto json = without_interpreter_lock([&] { return convert::tables_ir_json(Bytes(*content), options); });
+    if (!json) return library_error_to_value_error(std::move(json.error()));
     return to_python_text(*json);
 }
 

@@ -3,8 +3,7 @@
 #include "binding/interpreter_lock.hpp"
 #include "binding/render_settings.hpp"
 #include "bodies/bodies.hpp"
-#include "bodies/pdf_reader_hook.hpp"
-#include "markdown/pipeline_markdown.hpp"
+#include "convert/document_conversions.hpp"
 
 namespace quorvane::py {
 
@@ -18,12 +17,10 @@ BodyResult markdown_from_bytes_body(const BoundArguments& args) {
     auto options = parse_markdown_style(*settings);
     if (!options) return std::unexpected(options.error());
 
-    // The format name is read, or the content sniffed, inside the pipeline,
-    // with the lock released.
-    auto markdown = without_interpreter_lock([&] {
-        return render_markdown_from_bytes(Bytes(*content), *format, *options, settings->force_extract,
-                                          pdf_document_reader());
-    });
+    // The format name is read, or the content sniffed, inside the
+    // conversion, with the lock released.
+    auto markdown = without_interpreter_lock(
+        [&] { return convert::markdown(Bytes(*content), *format, *options, settings->force_extract); });
     if (!markdown) return library_error_to_value_error(std::move(markdown.error()));
     return to_python_text(*markdown);
 }

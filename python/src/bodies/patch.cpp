@@ -6,8 +6,8 @@
 #include "binding/conversions.hpp"
 #include "binding/interpreter_lock.hpp"
 #include "bodies/bodies.hpp"
-#include "core/patch/engines.hpp"
-#include "core/patch/patch_json.hpp"
+#include "patch/engines.hpp"
+#include "patch/patch_json.hpp"
 
 namespace quorvane::py {
 

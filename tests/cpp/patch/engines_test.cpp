@@ -1,10 +1,10 @@
-#include "core/patch/engines.hpp"
+#include "patch/engines.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "core/patch/package.hpp"
+#include "patch/package.hpp"
 #include "core/zip.hpp"
 
 namespace quorvane::patch {

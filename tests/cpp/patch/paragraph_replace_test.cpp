@@ -1,4 +1,4 @@
-#include "core/patch/paragraph_replace.hpp"
+#include "patch/paragraph_replace.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/patch/patch_json.hpp"
+#include "patch/patch_json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/patch/sheet_rename.hpp"
+#include "patch/sheet_rename.hpp"
 
 #include <gtest/gtest.h>
 

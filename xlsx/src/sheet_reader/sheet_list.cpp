@@ -75,7 +75,7 @@ std::vector<std::string> scan_sheet_names(std::string_view text) {
         for (const xml::Attribute& attribute : event->attributes()) {
             if (attribute.name != "name") continue;
             auto value = xml::unescape(attribute.raw_value);
-            names.push_back(value ? std::move(*value) : xml::utf8_lossy(attribute.raw_value));
+            names.push_back(value ? std::move(*value) : utf8_lossy(attribute.raw_value));
         }
     }
 }
@@ -106,20 +106,38 @@ std::expected<std::vector<SheetRef>, OoxmlError> read_workbook_sheets(Package& p
 std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Bytes package_bytes) {
     auto package = open_package(package_bytes);
     if (!package) return std::unexpected(to_ooxml_error(std::move(package.error())));
-    auto text = workbook_text(*package);
+    return read_sheet_names(*package);
+}
+
+std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Package& package) {
+    auto text = workbook_text(package);
     if (!text) return std::unexpected(std::move(text.error()));
     if (!*text) return std::vector<std::string>{};
     return scan_sheet_names(**text);
 }
 
+namespace {
+
+DocumentIr names_only_document(std::vector<std::string>& names) {
+    DocumentIr document;
+    document.kind = DocumentKind::Xlsx;
+    document.sheets.reserve(names.size());
+    for (std::string& name : names) document.sheets.push_back(Sheet{std::move(name), {}, {}, {}});
+    return document;
+}
+
+}  // namespace
+
 std::expected<DocumentIr, OoxmlError> xlsx_names_only_document(Bytes package_bytes) {
     auto names = read_sheet_names(package_bytes);
     if (!names) return std::unexpected(std::move(names.error()));
-    DocumentIr document;
-    document.kind = DocumentKind::Xlsx;
-    document.sheets.reserve(names->size());
-    for (std::string& name : *names) document.sheets.push_back(Sheet{std::move(name), {}, {}, {}});
-    return document;
+    return names_only_document(*names);
+}
+
+std::expected<DocumentIr, OoxmlError> xlsx_names_only_document(Package& package) {
+    auto names = read_sheet_names(package);
+    if (!names) return std::unexpected(std::move(names.error()));
+    return names_only_document(*names);
 }
 
 }  // namespace quorvane

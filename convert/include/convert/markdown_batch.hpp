@@ -1,0 +1,27 @@
+#pragma once
+// Many documents to Markdown with one format and one set of render options,
+// on the calling thread or on a pool that lives for one call only.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/bytes.hpp"
+#include "markdown/render_options.hpp"
+
+namespace quorvane::convert {
+
+// The threads a batch asks for: the caller's count, or the machine's
+// parallelism when none or 0 is given.
+std::uint64_t batch_threads(std::optional<std::uint64_t> workers);
+
+// The Markdown texts in input order, or the first error's text. Each
+// document's bytes are released as soon as it is converted. Fewer than two
+// threads or documents convert in order on the calling thread.
+std::expected<std::vector<std::string>, std::string> markdown_batch(std::vector<ByteBuffer>& documents,
+                                                                    const std::optional<std::string>& format_name,
+                                                                    const RenderOptions& options,
+                                                                    std::uint64_t threads);
+
+}  // namespace quorvane::convert

@@ -1,0 +1,84 @@
+#include "convert/document_conversions.hpp"
+
+#include "core/ir_json.hpp"
+#include "document_readers.hpp"
+#include "markdown/docling_export.hpp"
+#include "markdown/render_markdown.hpp"
+#include "markdown/render_spreadsheet.hpp"
+
+namespace quorvane::convert {
+
+namespace {
+
+TextResult json_of(ReadDocument document) {
+    if (!document) return std::unexpected(std::move(document.error()));
+    return ir_to_json(*document);
+}
+
+// CSV text is read as one sheet holding one table, as the CSV tables form
+// reads it with its defaults.
+TextResult csv_ir_json(Bytes content) {
+    auto json = csv_to_tables_ir_json(content, default_csv_options(false));
+    if (!json) return std::unexpected(csv_error_text(json.error()));
+    return std::move(*json);
+}
+
+// Workbooks keep only their sheet names in the Docling document.
+ReadDocument read_for_docling(Bytes content, ChosenInput& input) {
+    switch (input.format) {
+        case FileFormat::Docx: return read_docx(content, input.package);
+        case FileFormat::Xlsx: return read_xlsx_names(content, input.package);
+        case FileFormat::Csv: return read_csv(content, false);
+        case FileFormat::Pptx: return read_pptx(content, input.package);
+        case FileFormat::Pdf: return read_pdf(content, false);
+    }
+    return std::unexpected(std::string(kUnknownFormatNameMessage));
+}
+
+TextResult rendered(ReadDocument document, const RenderOptions& options) {
+    if (!document) return std::unexpected(std::move(document.error()));
+    return render_markdown(*document, options);
+}
+
+// Workbooks are rendered sheet by sheet from their grids, not from the IR.
+TextResult xlsx_markdown(Bytes content, std::optional<Package>& package, const RenderOptions& options) {
+    auto markdown =
+        read_from(content, package, [&](auto&& source) { return render_xlsx_markdown(source, options); });
+    if (!markdown) return std::unexpected(ooxml_error_text(markdown.error()));
+    return std::move(*markdown);
+}
+
+}  // namespace
+
+TextResult ir_json(Bytes content, ChosenInput& input) {
+    switch (input.format) {
+        case FileFormat::Docx: return json_of(read_docx(content, input.package));
+        case FileFormat::Xlsx: return json_of(read_xlsx_names(content, input.package));
+        case FileFormat::Csv: return csv_ir_json(content);
+        case FileFormat::Pptx: return json_of(read_pptx(content, input.package));
+        case FileFormat::Pdf: return pdf_ir_json(content);
+    }
+    return std::unexpected(std::string(kUnknownFormatNameMessage));
+}
+
+TextResult docling_json(Bytes content, ChosenInput& input) {
+    auto document = read_for_docling(content, input);
+    if (!document) return std::unexpected(std::move(document.error()));
+    return export_docling(*document);
+}
+
+TextResult markdown(Bytes content, const std::optional<std::string>& format_name, const RenderOptions& options,
+                    bool force_extract) {
+    auto input = choose_input(content, format_name);
+    if (!input) return std::unexpected(std::move(input.error()));
+    switch (input->format) {
+        case FileFormat::Docx: return rendered(read_docx(content, input->package), options);
+        case FileFormat::Xlsx: return xlsx_markdown(content, input->package, options);
+        case FileFormat::Csv: return rendered(read_csv(content, options.include_document_properties), options);
+        case FileFormat::Pptx: return rendered(read_pptx(content, input->package), options);
+        case FileFormat::Pdf: return rendered(read_pdf(content, force_extract), options);
+    }
+    return std::unexpected(std::string(kUnknownFormatNameMessage));
+}
+
+}  // namespace quorvane::convert

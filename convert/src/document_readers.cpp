@@ -1,0 +1,56 @@
+#include "document_readers.hpp"
+
+#include "docx/docx_reader.hpp"
+#include "pptx/pptx_reader.hpp"
+#include "xlsx/workbook.hpp"
+
+namespace quorvane::convert {
+
+namespace {
+
+template <class Error, class TextOf>
+ReadDocument or_error_text(std::expected<DocumentIr, Error> document, TextOf text_of) {
+    if (!document) return std::unexpected(text_of(document.error()));
+    return std::move(*document);
+}
+
+}  // namespace
+
+CsvOptions default_csv_options(bool include_document_properties) {
+    CsvOptions options;
+    options.sheet_name = "Sheet1";
+    options.flexible = true;
+    options.include_document_properties = include_document_properties;
+    options.delimiter = ',';
+    return options;
+}
+
+ReadDocument read_docx(Bytes content, std::optional<Package>& package) {
+    auto document = read_from(content, package, [](auto&& source) { return extract_docx(source); });
+    return or_error_text(std::move(document), document_error_text);
+}
+
+ReadDocument read_pptx(Bytes content, std::optional<Package>& package) {
+    auto document = read_from(content, package, [](auto&& source) { return extract_pptx(source); });
+    return or_error_text(std::move(document), ooxml_error_text);
+}
+
+ReadDocument read_csv(Bytes content, bool include_document_properties) {
+    return or_error_text(csv_to_document(content, default_csv_options(include_document_properties)),
+                         csv_error_text);
+}
+
+ReadDocument read_xlsx_names(Bytes content, std::optional<Package>& package) {
+    auto document = read_from(content, package, [](auto&& source) { return xlsx_names_only_document(source); });
+    return or_error_text(std::move(document), ooxml_error_text);
+}
+
+ReadDocument read_pdf(Bytes, bool) {
+    return std::unexpected(std::string("PDF conversion is not available in this build"));
+}
+
+std::expected<std::string, std::string> pdf_ir_json(Bytes) {
+    return std::unexpected(std::string("extract_ir_json is not available in this build for .pdf"));
+}
+
+}  // namespace quorvane::convert

@@ -1,0 +1,41 @@
+#pragma once
+// The readers of each input format, with their errors turned into display
+// texts. A reader takes the package sniffing opened when there is one, and
+// opens the content itself otherwise.
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "core/bytes.hpp"
+#include "core/file_format.hpp"
+#include "core/ir.hpp"
+#include "core/package.hpp"
+#include "xlsx/csv.hpp"
+
+namespace quorvane::convert {
+
+using ReadDocument = std::expected<DocumentIr, std::string>;
+
+// How CSV text is read when the caller gives no CSV settings: one sheet
+// "Sheet1" holding one table, records of any length, comma-separated.
+CsvOptions default_csv_options(bool include_document_properties);
+
+// Calls `read` with the opened package when there is one, else with the bytes.
+template <class Read>
+auto read_from(Bytes content, std::optional<Package>& package, Read read) {
+    return package ? read(*package) : read(content);
+}
+
+ReadDocument read_docx(Bytes content, std::optional<Package>& package);
+ReadDocument read_pptx(Bytes content, std::optional<Package>& package);
+ReadDocument read_csv(Bytes content, bool include_document_properties);
+
+// A workbook as a document of its sheet names only.
+ReadDocument read_xlsx_names(Bytes content, std::optional<Package>& package);
+
+// PDF input, which this build cannot convert yet: every road of a PDF ends
+// here with its "not available" text.
+ReadDocument read_pdf(Bytes content, bool force_extract);
+std::expected<std::string, std::string> pdf_ir_json(Bytes content);
+
+}  // namespace quorvane::convert

@@ -1,0 +1,26 @@
+#pragma once
+// Pipe tables as every renderer writes them: the escaping of a cell's text,
+// one row and the separator row. Everything appends to `out`.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// Appends `text` with every "|" written as "\|"; nothing else changes.
+void escape_cell_pipes(std::string& out, std::string_view text);
+
+// Appends the text of one pipe-table cell: "|" as "\|", and every line
+// break (LF, CR or CR LF) as "<br>", so that a table row stays on one line.
+void escape_table_cell(std::string& out, std::string_view text);
+
+// "|", then " --- |" `columns` times, then a line feed.
+void write_separator_row(std::string& out, std::size_t columns);
+
+// One pipe-table row of exactly end - start cells: missing cells are empty,
+// cells past `end` are left out.
+void write_table_row(std::string& out, std::span<const std::string_view> row, std::size_t start,
+                     std::size_t end);
+
+}  // namespace quorvane

@@ -1,0 +1,136 @@
+// The word-processing and presentation engines: scoped replacements, raw or
+// keeping run formatting, then the document title, then the rewrite.
+#include "patch/element_scan.hpp"
+#include "patch/engines.hpp"
+#include "patch/package.hpp"
+#include "patch/paragraph_replace.hpp"
+
+namespace quorvane::patch {
+
+namespace {
+
+using Status = std::expected<void, PatchError>;
+
+const std::string kDocument = "word/document.xml";
+const std::string kCore = "docProps/core.xml";
+
+
+bool is_docx_metadata(DocxScope scope) {
+    return scope == DocxScope::MetadataCore || scope == DocxScope::MetadataApp ||
+           scope == DocxScope::MetadataCustom || scope == DocxScope::MetadataAll;
+}
+
+// A pass whose failure is dropped; true when it changed something.
+bool optional_raw_pass(PartMap& parts, const std::vector<std::string>& names, const TextSearch& search,
+                       PatchReport& report) {
+    if (names.empty()) return false;
+    return replace_in_parts(parts, names, search, report).has_value();
+}
+
+Status apply_docx_replacement(PartMap& parts, const std::vector<std::string>& names, const ScopedDocxReplace& scoped,
+                              PatchReport& report) {
+    ReplacementSearches search(scoped.replace);
+    if (scoped.scope == DocxScope::MetadataCoreTitle) return replace_in_part(parts, kCore, search.raw, report);
+    std::vector<std::string> selected = docx_scope_parts(names, scoped.scope);
+    if (!scoped.replace.preserve_formatting || is_docx_metadata(scoped.scope)) {
+        return replace_in_parts(parts, selected, search.raw, report);
+    }
+    bool changed = replace_in_paragraphs(parts, selected, kDocxParagraph, kDocxText, search.text, report);
+    if (scoped.scope == DocxScope::AllText) {
+        changed = optional_raw_pass(parts, docx_scope_parts(names, DocxScope::MetadataAll), search.raw, report) ||
+                  changed;
+    }
+    if (changed) return {};
+    return replace_in_parts(parts, selected, search.raw, report);
+}
+
+Status apply_pptx_replacement(PartMap& parts, const std::vector<std::string>& names, const ScopedPptxReplace& scoped,
+                              PatchReport& report) {
+    ReplacementSearches search(scoped.replace);
+    const PptxScope scope = scoped.scope;
+    if (scope == PptxScope::MetadataCoreTitle) return replace_in_part(parts, kCore, search.raw, report);
+    if (!scoped.replace.preserve_formatting) {
+        return replace_in_parts(parts, pptx_scope_parts(names, scope), search.raw, report);
+    }
+    const bool all = scope == PptxScope::AllText;
+    bool changed = false;
+    if (all || scope == PptxScope::SlideTitles || scope == PptxScope::SlideBody) {
+        changed = replace_in_paragraphs(parts, pptx_scope_parts(names, PptxScope::SlideBody), kPptxParagraph,
+                                        kPptxText, search.text, report) ||
+                  changed;
+    }
+    if (all || scope == PptxScope::Notes) {
+        changed = replace_in_paragraphs(parts, pptx_scope_parts(names, PptxScope::Notes), kPptxParagraph, kPptxText,
+                                        search.text, report) ||
+                  changed;
+    }
+    if (all || scope == PptxScope::Comments) {
+        changed = replace_in_paragraphs(parts, pptx_scope_parts(names, PptxScope::Comments), kPptxComment,
+                                        kPptxCommentText, search.text, report) ||
+                  changed;
+    }
+    if (all) {
+        changed = optional_raw_pass(parts, pptx_scope_parts(names, PptxScope::CommentAuthors), search.raw, report) ||
+                  changed;
+        changed = optional_raw_pass(parts, pptx_scope_parts(names, PptxScope::MetadataAll), search.raw, report) ||
+                  changed;
+    }
+    if (changed) return {};
+    return replace_in_parts(parts, pptx_scope_parts(names, scope), search.raw, report);
+}
+
+std::expected<PatchOutput, PatchError> finish(PartMap& parts, const std::optional<std::string>& title,
+                                              PatchReport& report) {
+    if (auto written = write_core_title(parts, title, report); !written) return std::unexpected(written.error());
+    auto content = write_parts(parts);
+    if (!content) return std::unexpected(content.error());
+    return PatchOutput{std::move(*content), report};
+}
+
+}  // namespace
+
+std::expected<PatchOutput, PatchError> patch_docx(Bytes package, const DocxPatch& patch) {
+    auto parts = load_parts(package);
+    if (!parts) return std::unexpected(parts.error());
+    const std::vector<std::string> names = part_names(*parts);
+    PatchReport report;
+    if (patch.replace_body_title) {
+        ReplacementSearches search(*patch.replace_body_title);
+        if (auto done = replace_in_part(*parts, kDocument, search.raw, report); !done)
+            return std::unexpected(done.error());
+    }
+    for (const ScopedDocxReplace& scoped : patch.scoped_replacements) {
+        if (auto done = apply_docx_replacement(*parts, names, scoped, report); !done)
+            return std::unexpected(done.error());
+    }
+    return finish(*parts, patch.set_core_title, report);
+}
+
+std::expected<PatchOutput, PatchError> patch_pptx(Bytes package, const PptxPatch& patch) {
+    auto parts = load_parts(package);
+    if (!parts) return std::unexpected(parts.error());
+    const std::vector<std::string> names = part_names(*parts);
+    PatchReport report;
+    for (const ScopedPptxReplace& scoped : patch.scoped_replacements) {
+        if (auto done = apply_pptx_replacement(*parts, names, scoped, report); !done)
+            return std::unexpected(done.error());
+    }
+    return finish(*parts, patch.set_core_title, report);
+}
+
+std::expected<ByteBuffer, PatchError> apply_ooxml_patch(Bytes package, const OoxmlPatchRequest& request) {
+    auto parts = load_parts(package);
+    if (!parts) return std::unexpected(parts.error());
+    PatchReport report;
+    for (const OoxmlTextEdit& edit : request.edits) {
+        // Raw edits stay raw: `to` is written as given, markup included.
+        TextReplace replace{edit.from, edit.to, ReplaceMode::First, MatchPolicy::Exact, false};
+        if (auto done = replace_in_part(*parts, edit.part, TextSearch(replace), report); !done)
+            return std::unexpected(done.error());
+    }
+    if (auto written = write_core_title(*parts, request.core_title, report); !written)
+        return std::unexpected(written.error());
+    return write_parts(*parts);
+}
+
+}  // namespace quorvane::patch
