@@ -77,5 +77,8 @@ inline constexpr std::size_t font_cmap_code_points = 1U << 22;
 inline constexpr std::size_t pdf_content_operations = 1'000'000;
 inline constexpr std::size_t pdf_content_operands = 8'000'000;
 inline constexpr std::size_t pdf_content_nesting = 256;
+inline constexpr std::size_t content_operations = 1'000'000;
+inline constexpr std::size_t content_operands = 8'000'000;
+inline constexpr std::size_t content_nesting = 256;
 
 }  // namespace quorvane::limits
