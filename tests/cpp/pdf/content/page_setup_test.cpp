@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../../../../fuzz/pdf_content_harness.hpp"
 #include "../support/pdf_builder.hpp"
 #include "pdf/content/page_content.hpp"
 
@@ -99,6 +104,40 @@ TEST(PageSetup, MissingPageGivesEmptySetup) {
     ASSERT_TRUE(setup);
     EXPECT_TRUE(setup->fonts.empty());
     EXPECT_TRUE(setup->operations.operations().empty());
+}
+
+}  // namespace
+}  // namespace folioscope
+
+namespace folioscope {
+namespace {
+
+// The corpus folder: QUORVANE_CORPUS when set, else the one beside the
+// repository.
+std::filesystem::path corpus_folder() {
+    if (const char* chosen = std::getenv("QUORVANE_CORPUS")) return chosen;
+    return QV_CORPUS_DIR;
+}
+
+TEST(PageSetupCorpus, EveryPageOfTheRealPdfsDecodesIntoOperations) {
+    std::filesystem::path folder = corpus_folder() / "pdf";
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+    std::size_t pages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".pdf") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto document = Document::load(std::move(bytes), std::string());
+        if (!document) continue;  // encrypted with a real password, or beyond repair
+        for (const Object& page : document->pages()) {
+            auto setup = prepare_page_content(*document, *page.reference_id());
+            EXPECT_TRUE(setup) << entry.path().filename() << ": " << (setup ? "" : setup.error().message);
+            // Paths and words of every page, as the fuzz target drives them.
+            if (setup) fuzz::drive_paths_and_words(setup->operations);
+            ++pages;
+        }
+    }
+    EXPECT_GT(pages, 500u);
 }
 
 }  // namespace
