@@ -137,10 +137,10 @@ TEST(LinesToMarkdownTest, MonospaceFontsOpenAndCloseCodeFences) {
 
 TEST(LinesToMarkdownTest, StructureRolesGiveHeadingsListsQuotesAndCaptions) {
     StructRoleMap roles;
-    roles[1][1] = {StructRoleKind::H3, ""};
-    roles[1][2] = {StructRoleKind::LI, ""};
-    roles[1][3] = {StructRoleKind::BlockQuote, ""};
-    roles[1][4] = {StructRoleKind::Caption, ""};
+    roles[1][1] = StructRole::H3;
+    roles[1][2] = StructRole::LI;
+    roles[1][3] = StructRole::BlockQuote;
+    roles[1][4] = StructRole::Caption;
     std::vector<TextLine> lines = {
         make_line({{.text = "Hi", .mcid = 1}}, 700.0f),
         make_line({{.text = "tagged item", .mcid = 2}}, 660.0f),
