@@ -35,14 +35,14 @@ inline void exercise_worksheet_with_format_code(const std::uint8_t* data, std::s
         const NumberFormat format = classify_format_code(164, code);
         std::string text = format_fixed(value, format.decimals, format.thousands);
         append_serial_date(text, value, true, format.has_time, format.has_seconds);
-        require_xlsx(xml::is_valid_utf8(text));
+        require_xlsx(is_valid_utf8(text));
     }
 
     PackageWriter writer;
     const char* rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     writer.add_package_relationship({"rId1", std::string(rel) + "/officeDocument", "xl/workbook.xml", {}});
     std::string styles = "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"" +
-                         escape_xml_attr(xml::utf8_lossy(code)) +
+                         escape_xml_attr(utf8_lossy(code)) +
                          "\"/></numFmts><cellXfs><xf/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/>"
                          "<xf numFmtId=\"10\"/></cellXfs></styleSheet>";
     bool written =
@@ -65,7 +65,7 @@ inline void exercise_worksheet_with_format_code(const std::uint8_t* data, std::s
         XlsxReadOptions options;
         options.style_aware_values = style_aware;
         auto json = xlsx_tables_ir_json(Bytes(*package), options);
-        if (json) require_xlsx(xml::is_valid_utf8(*json));
+        if (json) require_xlsx(is_valid_utf8(*json));
     }
 }
 

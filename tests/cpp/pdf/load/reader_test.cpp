@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/limits.hpp"
+#include "../support/flate_zeros.hpp"
 #include "../support/pdf_builder.hpp"
 
 namespace folioscope {
@@ -114,25 +115,7 @@ TEST(PdfReader, StreamsGiveStoredAndDecodedBytes) {
 // A stream that inflates past the per-stream cap fails, and fails at once the
 // next time; memory stays near the cap.
 TEST(PdfReader, DecodedSizeIsCapped) {
-    const std::size_t chunk = 1 << 20;
-    const std::string zeros(chunk, '\0');
-    z_stream z{};
-    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
-    std::string packed;
-    std::string out(1 << 16, '\0');
-    const std::uint64_t total = quorvane::limits::pdf_stream_decoded_bytes + chunk;
-    for (std::uint64_t done = 0; done < total; done += chunk) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-        z.avail_in = static_cast<uInt>(chunk);
-        const int flush = done + chunk >= total ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = static_cast<uInt>(out.size());
-            deflate(&z, flush);
-            packed.append(out.data(), out.size() - z.avail_out);
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
+    const std::string packed = testing::flate_zeros(quorvane::limits::pdf_stream_decoded_bytes + (1 << 20));
 
     PdfBuilder pdf;
     const int bomb = pdf.add("<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" +
