@@ -124,7 +124,7 @@ std::optional<CidSource> cid_source(const Object& font, const Document& document
   const Object encoding = font.get("Encoding");
   if (fonts_detail::is_identity_encoding(encoding)) return CidSource{true, std::nullopt};
   if (auto name = fonts_detail::direct_name(encoding)) {
-    auto cmap = load_cid_bcmap(quorvane::xml::utf8_lossy(*name), bcmaps);
+    auto cmap = load_cid_bcmap(quorvane::utf8_lossy(*name), bcmaps);
     if (!cmap) return std::nullopt;
     return CidSource{false, std::move(cmap)};
   }
@@ -153,7 +153,7 @@ std::optional<std::string> cid_system_ordering(const Object& font) {
   if (!info.is_dictionary()) return std::nullopt;
   const auto ordering = info.get("Ordering").as_string();
   if (!ordering) return std::nullopt;
-  return quorvane::xml::utf8_lossy(*ordering);
+  return quorvane::utf8_lossy(*ordering);
 }
 
 std::optional<std::vector<std::uint16_t>> read_cid_to_gid_map(const Object& descendant, const Document& document) {

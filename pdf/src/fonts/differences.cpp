@@ -30,7 +30,7 @@ std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const 
     if (element.is_integer()) {
       code = static_cast<std::uint8_t>(*element.as_integer());
     } else if (auto name = element.as_name()) {
-      const std::string text = quorvane::xml::utf8_lossy(*name);
+      const std::string text = quorvane::utf8_lossy(*name);
       if (is_gid_glyph_name(text)) ++gid_names;
       if (auto character = glyph_name_to_unicode(text)) map.set(code, *character);
       // A name uses up its code even when it resolves to nothing.
@@ -48,7 +48,7 @@ FontDifferences build_differences_map(const Document& document, const FontResour
     auto parsed = parse_differences(document, encoding);
     if (!parsed) continue;
     if (parsed->second > 0) result.has_gid_glyph_names = true;
-    if (!parsed->first.empty()) result.maps.insert_or_assign(quorvane::xml::utf8_lossy(entry->first), parsed->first);
+    if (!parsed->first.empty()) result.maps.insert_or_assign(quorvane::utf8_lossy(entry->first), parsed->first);
   }
   return result;
 }

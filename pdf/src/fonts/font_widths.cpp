@@ -130,7 +130,7 @@ FontWidthMap build_font_width_map(const Document& document, const FontResources&
     } else if (*subtype == "Type1" || *subtype == "Type3" || *subtype == "MMType1" || *subtype == "TrueType") {
       widths = read_simple_font_widths(document, entry->second);
     }
-    if (widths) map.insert_or_assign(quorvane::xml::utf8_lossy(entry->first), std::move(*widths));
+    if (widths) map.insert_or_assign(quorvane::utf8_lossy(entry->first), std::move(*widths));
   }
   return map;
 }
