@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
-  libdeflate-dev libpcre2-dev libicu-dev libqpdf-dev libfreetype-dev libgtest-dev
+  libdeflate-dev libpcre2-dev libicu-dev libqpdf-dev libfreetype-dev libgtest-dev zlib1g-dev
   qpdf poppler-utils python3-venv python3-dev
 )
 PIP_PACKAGES=(

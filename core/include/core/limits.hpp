@@ -42,4 +42,40 @@ inline constexpr std::size_t pool_threads = 65535;
 // Number formats: the most decimals a format may ask for.
 inline constexpr int number_format_decimals = 30;
 
+// PDF streams: the most bytes one stream may decode to, and the most decoded
+// bytes one loaded document may produce over its life. A stream past either
+// counts as a stream that failed to decode.
+inline constexpr std::uint64_t pdf_stream_decoded_bytes = 268435456;     // 256 MiB
+inline constexpr std::uint64_t pdf_document_decoded_bytes = 2147483648;  // 2 GiB
+
+// PDF object graphs (page tree ancestors, nested forms and resources): the
+// deepest chain a walk follows before it stops with what it has gathered.
+inline constexpr std::size_t pdf_graph_depth = 256;
+
+// PDF layout: the most 2-point bins of the column coverage histogram of one
+// page (a text width of 131,072 points, far beyond any real page); a page
+// whose text spreads wider, or whose coordinates are not finite, is read as
+// one column.
+inline constexpr std::size_t pdf_column_bins = 65536;
+
+// PDF structure-tree tables: the most columns of one tagged table, and the
+// most bytes of cell text one tagged table may gather. A table past either
+// is not laid out as a table; its text stays in the running text.
+inline constexpr std::size_t pdf_struct_table_columns = 256;
+inline constexpr std::size_t pdf_struct_table_text_bytes = 67108864;  // 64 MiB
+
+// Embedded font programs: the most code points read from the cmap subtables
+// of one program (a real font maps at most the 1,114,112 Unicode code points
+// once per subtable kind; a hostile one can repeat a subtable over them).
+inline constexpr std::size_t font_cmap_code_points = 1U << 22;
+
+// PDF content: the most operations of one page's content that are walked (a
+// page with more is treated as empty), the most operands of all its
+// operations together (arrays' elements included; past it the page is
+// treated like one with too many operations), and the deepest nesting of
+// arrays and dictionaries in it.
+inline constexpr std::size_t content_operations = 1'000'000;
+inline constexpr std::size_t content_operands = 8'000'000;
+inline constexpr std::size_t content_nesting = 256;
+
 }  // namespace quorvane::limits

@@ -17,4 +17,9 @@ struct DetectedTable {
     bool toc_like = false;
 };
 
+// Takes the four lists over unchanged and records whether the cells read as
+// a table of contents.
+DetectedTable new_detected_table(std::vector<float> columns, std::vector<float> rows, CellGrid cells,
+                                 std::vector<std::size_t> item_indices);
+
 }  // namespace folioscope

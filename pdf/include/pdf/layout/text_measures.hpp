@@ -1,0 +1,49 @@
+#pragma once
+// Measures of text and of positioned items shared by the layout pass and the
+// table detectors: Unicode character classes, trimming, the width an item is
+// laid out with, and the total order of floats used by the stable sorts.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "pdf/content/page_records.hpp"
+
+namespace folioscope {
+
+// Decodes the UTF-8 sequence at `pos` and advances `pos`; a malformed
+// sequence yields U+FFFD and advances by one byte.
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+// Number of Unicode scalar values (malformed bytes count one each).
+std::size_t count_scalars(std::string_view text);
+
+bool is_white_space_char(char32_t c);
+bool is_letter_char(char32_t c);     // Alphabetic
+bool is_upper_char(char32_t c);      // Uppercase
+bool is_lower_char(char32_t c);      // Lowercase
+bool is_numeric_char(char32_t c);    // general categories Nd, Nl, No
+inline bool is_alphanumeric_char(char32_t c) { return is_letter_char(c) || is_numeric_char(c); }
+inline bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// `text` without White_Space characters at either end.
+std::string_view trim_text(std::string_view text);
+
+// True when some character of `text` is a letter.
+bool contains_letter(std::string_view text);
+
+// The width an item occupies: its measured width, or an estimate of half the
+// font size per character when it carries none.
+float layout_width(const TextItem& item);
+inline float right_end(const TextItem& item) { return item.x + layout_width(item); }
+inline float centre_x(const TextItem& item) { return item.x + layout_width(item) * 0.5f; }
+
+// Key whose signed order is the IEEE 754 total order of the float
+// (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN).
+inline std::int32_t total_order_key(float value) {
+    auto bits = std::bit_cast<std::int32_t>(value);
+    return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
+}
+inline bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
+
+}  // namespace folioscope

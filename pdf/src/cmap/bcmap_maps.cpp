@@ -1,0 +1,142 @@
+// The two map readers over the binary CMap records: codes to Unicode text
+// (the character collections' CID-to-Unicode files) and codes to CIDs (the
+// predefined CMaps).
+#include <algorithm>
+
+#include "cmap/bcmap_files.hpp"
+#include "cmap/cmap_limits.hpp"
+
+namespace folioscope {
+
+namespace {
+
+constexpr std::uint16_t kLastCode = 0xFFFF;
+
+// Collects bf records into a ToUnicodeMap.
+class UnicodeSink : public BcmapSink {
+public:
+    UnicodeFile file;
+
+    void usecmap(std::string_view name) override { file.parent = std::string(name); }
+
+    void bf_char(std::uint16_t code, const BcmapValue& destination) override {
+        text_.clear();
+        append_destination_text(destination, text_);
+        if (!text_.empty()) file.map.chars.set(code, text_);
+    }
+
+    // A one-character destination is one range however long; a longer one is
+    // spread over successive codes, one character each, up to the high end
+    // (and never past the last code).
+    void bf_range(std::uint16_t low, std::uint16_t high, const BcmapValue& destination) override {
+        text_.clear();
+        append_destination_text(destination, text_);
+        const std::string_view text = text_;
+        if (text.empty()) return;
+        const std::vector<std::string_view> characters = split_characters(text);
+        if (characters.size() == 1) {
+            file.map.ranges.push_back({low, high, first_code_point(text)});
+            return;
+        }
+        std::uint16_t code = low;
+        for (const std::string_view character : characters) {
+            file.map.chars.set(code, character);
+            if (code == high) break;
+            if (code < kLastCode) ++code;
+        }
+    }
+
+private:
+    std::string text_;  // the current destination's text, reused
+
+    static std::size_t utf8_length(unsigned char lead) {
+        return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    }
+    static std::vector<std::string_view> split_characters(std::string_view text) {
+        std::vector<std::string_view> characters;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t length = std::min(utf8_length(static_cast<unsigned char>(text[i])), text.size() - i);
+            characters.push_back(text.substr(i, length));
+            i += length;
+        }
+        return characters;
+    }
+    static std::uint32_t first_code_point(std::string_view text) {
+        const auto lead = static_cast<unsigned char>(text[0]);
+        const std::size_t length = utf8_length(lead);
+        std::uint32_t cp = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (std::size_t i = 1; i < length; ++i) cp = cp << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+        return cp;
+    }
+};
+
+// Collects cid records into a CidCMap; code_width follows the widest record.
+class CidSink : public BcmapSink {
+public:
+    CidFile file;
+    bool over_budget = false;
+
+    CidSink() { file.map.code_width = 1; }
+
+    void mapping_record(unsigned /*type*/, unsigned width) override {
+        file.map.code_width = static_cast<std::uint8_t>(std::max<unsigned>(file.map.code_width, width));
+    }
+    void usecmap(std::string_view name) override { file.parent = std::string(name); }
+
+    void cid_char(const BcmapValue& code, std::uint32_t cid) override {
+        file.map.cids.set(code.low16(), static_cast<std::uint16_t>(cid));
+    }
+
+    // Codes low..high get consecutive CIDs from the first one; the CID stops
+    // growing at 65535.
+    void cid_range(const BcmapValue& low, const BcmapValue& high, std::uint32_t first_cid) override {
+        const std::uint32_t first = low.low16();
+        const std::uint32_t last = high.low16();
+        if (first > last) return;
+        expanded_ += last - first + 1;
+        if (expanded_ > cmap_limits::cid_range_codes) {
+            over_budget = true;
+            return;
+        }
+        std::uint32_t cid = first_cid & 0xFFFF;
+        for (std::uint32_t code = first; code <= last; ++code) {
+            file.map.cids.set(static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(cid));
+            if (cid < 0xFFFF) ++cid;
+        }
+    }
+
+private:
+    std::uint64_t expanded_ = 0;
+};
+
+}  // namespace
+
+std::expected<UnicodeFile, BcmapError> read_unicode_file(std::string_view bytes) {
+    UnicodeSink sink;
+    // Real files hold a little under two bytes of text per byte.
+    sink.file.map.chars.reserve_text(std::min<std::size_t>(bytes.size() * 2, cmap_limits::bcmap_file_bytes));
+    if (auto status = read_bcmap_records(bytes, sink); !status) return std::unexpected(std::move(status.error()));
+    sort_ranges(sink.file.map.ranges);
+    return std::move(sink.file);
+}
+
+std::expected<CidFile, BcmapError> read_cid_file(std::string_view bytes) {
+    CidSink sink;
+    if (auto status = read_bcmap_records(bytes, sink); !status) return std::unexpected(std::move(status.error()));
+    if (sink.over_budget) return std::unexpected(BcmapError{"bcmap CID ranges cover too many codes"});
+    return std::move(sink.file);
+}
+
+std::expected<ToUnicodeMap, BcmapError> parse_bcmap_unicode(std::string_view bytes, const BcmapsDir& folder) {
+    auto file = read_unicode_file(bytes);
+    if (!file) return std::unexpected(std::move(file.error()));
+    return merge_unicode_parents(std::move(*file), folder, {});
+}
+
+std::expected<CidCMap, BcmapError> parse_bcmap_cid(std::string_view bytes, const BcmapsDir& folder) {
+    auto file = read_cid_file(bytes);
+    if (!file) return std::unexpected(std::move(file.error()));
+    return merge_cid_parents(std::move(*file), folder, {});
+}
+
+}  // namespace folioscope

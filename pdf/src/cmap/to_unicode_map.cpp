@@ -1,0 +1,106 @@
+// The code-to-Unicode map: storage of single-code texts, lookup and merge.
+#include "pdf/cmap/to_unicode_map.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace folioscope {
+
+namespace {
+
+bool is_scalar_value(std::uint64_t value) {
+    return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+}
+
+bool range_contains(const CodeRange& range, std::uint16_t code) {
+    return range.first_code <= code && code <= range.last_code;
+}
+
+// The code point that `range` gives `code`, when the range contains the code
+// and the sum (taken without wrap-around) is a Unicode scalar value.
+std::optional<char32_t> range_code_point(const CodeRange& range, std::uint16_t code) {
+    if (!range_contains(range, code)) return std::nullopt;
+    const std::uint64_t value = std::uint64_t{range.first_code_point} + (code - range.first_code);
+    if (!is_scalar_value(value)) return std::nullopt;
+    return static_cast<char32_t>(value);
+}
+
+// UTF-8 of one scalar value into `out`; returns the byte count.
+std::uint32_t encode_utf8(char32_t cp, char* out) {
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+}  // namespace
+
+void CodeTextTable::set(std::uint16_t code, std::string_view text) {
+    // A replaced text stays in the buffer unused; the buffer is bounded by the
+    // input that filled it. Offsets are 32-bit, so a buffer at that size
+    // takes no more texts.
+    if (texts_.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) return;
+    const TextSlot slot{static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(text.size())};
+    texts_.append(text);
+    slots_.set(code, slot);
+}
+
+MappedText MappedText::view_of(std::string_view text) noexcept {
+    MappedText mapped;
+    // A null data pointer marks inline text, so an empty view points at "".
+    mapped.data_ = text.data() != nullptr ? text.data() : "";
+    mapped.size_ = static_cast<std::uint32_t>(text.size());
+    return mapped;
+}
+
+MappedText MappedText::of_code_point(char32_t code_point) noexcept {
+    MappedText mapped;
+    mapped.size_ = encode_utf8(code_point, mapped.inline_);
+    return mapped;
+}
+
+std::optional<MappedText> lookup_unicode(const ToUnicodeMap& map, std::uint16_t code) noexcept {
+    if (const auto text = map.chars.find(code)) return MappedText::view_of(*text);
+    const auto& ranges = map.ranges;
+    // The range whose first code equals the code, else the insertion point.
+    const auto at = std::lower_bound(ranges.begin(), ranges.end(), code,
+                                     [](const CodeRange& range, std::uint16_t c) { return range.first_code < c; });
+    if (at != ranges.end()) {
+        if (const auto cp = range_code_point(*at, code)) return MappedText::of_code_point(*cp);
+    }
+    if (at != ranges.begin()) {
+        if (const auto cp = range_code_point(*(at - 1), code)) return MappedText::of_code_point(*cp);
+    }
+    return std::nullopt;
+}
+
+void sort_ranges(std::vector<CodeRange>& ranges) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const CodeRange& a, const CodeRange& b) { return a.first_code < b.first_code; });
+}
+
+ToUnicodeMap merge_cmap_entries(ToUnicodeMap parent, ToUnicodeMap child) {
+    child.chars.for_each([&](std::uint16_t code, std::string_view text) { parent.chars.set(code, text); });
+    parent.ranges.insert(parent.ranges.end(), child.ranges.begin(), child.ranges.end());
+    sort_ranges(parent.ranges);
+    parent.code_width = std::max(parent.code_width, child.code_width);
+    return parent;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,428 @@
+#include "pdf/layout/reading_order.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+#include "pdf/layout/text_columns.hpp"
+#include "pdf/layout/text_measures.hpp"
+
+namespace folioscope {
+
+namespace {
+
+constexpr float kDefaultWordGap = 0.1f;
+
+// Folios: one to four digits alone, near the top or bottom edge.
+bool is_page_number_item(const TextItem& item) {
+    const auto t = trim_text(item.text);
+    if (t.empty() || t.size() > 4) return false;
+    if (!std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    return item.y > 720.0f || item.y < 100.0f;
+}
+
+bool in_range(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
+
+bool is_right_to_left(char32_t c) {
+    static constexpr std::pair<char32_t, char32_t> kBlocks[] = {
+        {0x0590, 0x05FF}, {0x0600, 0x06FF}, {0x0700, 0x074F}, {0x0750, 0x077F},
+        {0x0780, 0x07FF}, {0x0800, 0x083F}, {0x0840, 0x085F}, {0x08A0, 0x08FF},
+        {0xFB1D, 0xFB4F}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}};
+    return std::any_of(std::begin(kBlocks), std::end(kBlocks),
+                       [c](const auto& block) { return in_range(c, block.first, block.second); });
+}
+
+// Scripts that take no side: Hangul, kana, CJK ideographs and symbols,
+// half- and full-width forms.
+bool is_direction_neutral_script(char32_t c) {
+    static constexpr std::pair<char32_t, char32_t> kBlocks[] = {
+        {0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F}, {0x30A0, 0x30FF}, {0x3130, 0x318F},
+        {0x4E00, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}};
+    return std::any_of(std::begin(kBlocks), std::end(kBlocks),
+                       [c](const auto& block) { return in_range(c, block.first, block.second); });
+}
+
+bool reads_right_to_left(const std::vector<TextItem>& items) {
+    std::size_t rtl = 0;
+    std::size_t ltr = 0;
+    for (const auto& item : items) {
+        const std::string_view text = item.text;
+        for (std::size_t pos = 0; pos < text.size();) {
+            const char32_t c = next_code_point(text, pos);
+            if (is_right_to_left(c)) {
+                ++rtl;
+            } else if ((in_range(c, U'a', U'z') || in_range(c, U'A', U'Z') || is_letter_char(c)) &&
+                       !is_direction_neutral_script(c)) {
+                ++ltr;
+            }
+        }
+    }
+    return rtl > 0 && rtl > ltr;
+}
+
+bool descending_y(const TextItem& a, const TextItem& b) { return total_less(b.y, a.y); }
+
+bool descending_y_then_x(const TextItem& a, const TextItem& b) {
+    if (total_order_key(a.y) != total_order_key(b.y)) return total_less(b.y, a.y);
+    return total_less(a.x, b.x);
+}
+
+// Items that jump up and down the page by more than 50 points often enough
+// came in drawing order, not reading order.
+bool out_of_reading_order(const std::vector<TextItem>& items) {
+    if (items.size() < 5) return false;
+    std::size_t up = 0;
+    std::size_t down = 0;
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        const float dy = items[i].y - items[i - 1].y;
+        if (dy > 50.0f) ++up;
+        else if (dy < -50.0f) ++down;
+    }
+    return up + down >= 3 && static_cast<float>(up) / static_cast<float>(up + down) > 0.4f;
+}
+
+bool opens_new_line(const TextLine& line, const TextItem& item) {
+    if (item.page != line.page) return true;
+    const float d = std::fabs(line.y - item.y);
+    if (d >= 3.0f) return true;
+    const float first_x = line.items.front().x;
+    const float last_x = line.items.back().x;
+    return d > 0.5f && (std::fabs(item.x - first_x) < 5.0f || item.x < last_x - 10.0f);
+}
+
+float span_width(const ColumnSpan& span) { return span.right - span.left; }
+
+float overlap_with(const TextItem& item, const ColumnSpan& span) {
+    return std::fmax(0.0f, std::fmin(right_end(item), span.right) - std::fmax(item.x, span.left));
+}
+
+bool substantial_overlap(const TextItem& item, const ColumnSpan& span) {
+    const float overlap = overlap_with(item, span);
+    return overlap > 20.0f || overlap > 0.1f * span_width(span);
+}
+
+// A row of items at one height that runs across the columns without
+// breaking at a column boundary is text set across the page.
+bool row_spans_columns(std::vector<std::size_t> row, const std::vector<TextItem>& items, float limit,
+                       const std::vector<float>& boundaries) {
+    std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+    const TextItem& first = items[row.front()];
+    const TextItem& last = items[row.back()];
+    const float extent = last.x + layout_width(last) - first.x;
+    if (extent <= limit) return false;
+    for (std::size_t k = 0; k + 1 < row.size(); ++k) {
+        const TextItem& a = items[row[k]];
+        const TextItem& b = items[row[k + 1]];
+        const float end = a.x + layout_width(a);
+        const float gap = b.x - end;
+        if (gap < 5.0f) continue;
+        const bool breaks_at_boundary = std::any_of(boundaries.begin(), boundaries.end(),
+                                                    [&](float g) { return end - 15.0f < g && g < b.x + 15.0f; });
+        if (breaks_at_boundary) return false;
+    }
+    return true;
+}
+
+std::vector<bool> mark_spanning_rows(const std::vector<TextItem>& items, const std::vector<ColumnSpan>& spans) {
+    std::vector<bool> spanning(items.size(), false);
+    if (items.size() <= 2) return spanning;
+    float widest = 0.0f;
+    for (const auto& span : spans) widest = std::fmax(widest, span_width(span));
+    const float limit = 1.3f * widest;
+    std::vector<float> boundaries;
+    for (std::size_t i = 0; i + 1 < spans.size(); ++i) boundaries.push_back(spans[i].right);
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return descending_y(items[a], items[b]); });
+    for (std::size_t start = 0; start < order.size();) {
+        const float anchor_y = items[order[start]].y;
+        std::size_t end = start + 1;
+        while (end < order.size() && std::fabs(anchor_y - items[order[end]].y) < 5.0f) ++end;
+        if (end - start >= 2) {
+            std::vector<std::size_t> row(order.begin() + static_cast<std::ptrdiff_t>(start),
+                                         order.begin() + static_cast<std::ptrdiff_t>(end));
+            if (row_spans_columns(row, items, limit, boundaries)) {
+                for (const std::size_t i : row) spanning[i] = true;
+            }
+        }
+        start = end;
+    }
+    return spanning;
+}
+
+std::size_t best_span(const TextItem& item, const std::vector<ColumnSpan>& spans) {
+    std::size_t best = 0;
+    float best_overlap = overlap_with(item, spans[0]);
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        const float overlap = overlap_with(item, spans[i]);
+        if (overlap > best_overlap) best = i, best_overlap = overlap;
+    }
+    return best;
+}
+
+struct ColumnLines {
+    std::vector<TextLine> main;
+    std::vector<TextLine> stray;
+};
+
+// The longest run of lines without a large vertical break is the column's
+// text; blocks cut off by a large break are read after all columns.
+ColumnLines split_main_block(std::vector<TextLine> lines) {
+    ColumnLines result;
+    const std::size_t m = lines.size();
+    if (m < 3) {
+        result.main = std::move(lines);
+        return result;
+    }
+    std::vector<float> gaps(m - 1);
+    for (std::size_t k = 0; k + 1 < m; ++k) gaps[k] = lines[k].y - lines[k + 1].y;
+    std::vector<float> sorted = gaps;
+    std::stable_sort(sorted.begin(), sorted.end(), total_less);
+    const float threshold = std::fmax(3.0f * sorted[(m - 1) / 2], 30.0f);
+    std::size_t best_start = 0;
+    std::size_t best_length = 0;
+    std::size_t segment_start = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+        const bool segment_ends = k + 1 == m || gaps[k] > threshold;
+        if (!segment_ends) continue;
+        const std::size_t length = k + 1 - segment_start;
+        if (length >= best_length) best_start = segment_start, best_length = length;
+        segment_start = k + 1;
+    }
+    for (std::size_t k = 0; k < m; ++k) {
+        auto& target = (k >= best_start && k < best_start + best_length) ? result.main : result.stray;
+        target.push_back(std::move(lines[k]));
+    }
+    return result;
+}
+
+float highest_line_y(const std::vector<TextLine>& lines) {
+    float top = lines.front().y;
+    for (const auto& line : lines) top = std::fmax(top, line.y);
+    return top;
+}
+
+void sort_lines_descending(std::vector<TextLine>& lines) {
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
+}
+
+void append_lines(std::vector<TextLine>& out, std::vector<TextLine>& lines) {
+    for (auto& line : lines) out.push_back(std::move(line));
+}
+
+void read_as_text_columns(std::vector<TextLine>& out, std::vector<std::vector<TextLine>> columns,
+                          std::vector<TextLine> spanning) {
+    std::vector<ColumnLines> blocks;
+    float top = std::numeric_limits<float>::infinity();
+    bool any_main = false;
+    for (auto& column : columns) {
+        blocks.push_back(split_main_block(std::move(column)));
+        if (blocks.back().main.empty()) continue;
+        const float highest = highest_line_y(blocks.back().main);
+        top = any_main ? std::fmin(top, highest) : highest;
+        any_main = true;
+    }
+    if (any_main) top = top + 5.0f;
+    std::vector<TextLine> above;
+    std::vector<TextLine> below;
+    for (auto& line : spanning) (line.y > top ? above : below).push_back(std::move(line));
+    std::vector<std::vector<TextLine>> rests(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        for (auto& line : blocks[i].stray) (line.y > top ? above : rests[i]).push_back(std::move(line));
+    }
+    sort_lines_descending(above);
+    sort_lines_descending(below);
+    append_lines(out, above);
+    for (auto& block : blocks) append_lines(out, block.main);
+    for (auto& rest : rests) append_lines(out, rest);
+    append_lines(out, below);
+}
+
+void read_as_rows(std::vector<TextLine>& out, std::vector<std::vector<TextLine>> columns,
+                  std::vector<TextLine> spanning) {
+    std::vector<TextLine> all = std::move(spanning);
+    for (auto& column : columns) append_lines(all, column);
+    std::stable_sort(all.begin(), all.end(), [](const TextLine& a, const TextLine& b) {
+        if (total_order_key(a.y) != total_order_key(b.y)) return total_less(b.y, a.y);
+        return total_less(a.items.front().x, b.items.front().x);
+    });
+    const std::size_t first_of_page = out.size();
+    for (auto& line : all) {
+        if (out.size() > first_of_page) {
+            TextLine& previous = out.back();
+            if (previous.page == line.page && std::fabs(previous.y - line.y) < 3.0f) {
+                for (auto& item : line.items) previous.items.push_back(std::move(item));
+                order_line_items(previous.items);
+                continue;
+            }
+        }
+        out.push_back(std::move(line));
+    }
+}
+
+void layout_multi_column_page(std::vector<TextLine>& out, std::vector<TextItem> items,
+                              const std::vector<ColumnSpan>& spans, float ratio) {
+    const auto spanning_marks = mark_spanning_rows(items, spans);
+    std::vector<TextItem> spanning_items;
+    std::vector<std::vector<TextItem>> column_items(spans.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        TextItem& item = items[i];
+        if (!spanning_marks[i]) {
+            const auto substantial = std::count_if(spans.begin(), spans.end(), [&](const ColumnSpan& span) {
+                return substantial_overlap(item, span);
+            });
+            if (substantial <= 1) {
+                column_items[best_span(item, spans)].push_back(std::move(item));
+                continue;
+            }
+        }
+        spanning_items.push_back(std::move(item));
+    }
+    std::vector<std::vector<TextLine>> columns;
+    columns.reserve(spans.size());
+    for (auto& column : column_items) columns.push_back(group_items_into_lines(std::move(column), ratio));
+    auto spanning = group_items_into_lines(std::move(spanning_items), ratio);
+    if (is_multi_column_text(columns, spans)) {
+        read_as_text_columns(out, std::move(columns), std::move(spanning));
+    } else {
+        read_as_rows(out, std::move(columns), std::move(spanning));
+    }
+}
+
+void layout_one_page(std::vector<TextLine>& out, std::vector<TextItem> items, std::uint32_t page,
+                     const WordGapRatios& word_gaps, const std::unordered_set<std::uint32_t>& table_pages) {
+    const auto gap = word_gaps.find(page);
+    const float ratio = gap == word_gaps.end() ? kDefaultWordGap : gap->second;
+    const auto spans = detect_columns(items, page, table_pages.contains(page));
+    if (spans.size() < 2) {
+        auto lines = group_items_into_lines(std::move(items), ratio);
+        append_lines(out, lines);
+        return;
+    }
+    layout_multi_column_page(out, std::move(items), spans, ratio);
+}
+
+// Whether some value of the ascending `sorted_ys` lies within `tolerance` of
+// `y`: only the nearest value on either side needs checking.
+bool has_partner_within(const std::vector<float>& sorted_ys, float y, float tolerance) {
+    const auto at = std::lower_bound(sorted_ys.begin(), sorted_ys.end(), y, total_less);
+    if (at != sorted_ys.end() && std::fabs(*at - y) < tolerance) return true;
+    return at != sorted_ys.begin() && std::fabs(*std::prev(at) - y) < tolerance;
+}
+
+bool sidebar_beside_text(std::span<const std::vector<TextLine>> columns, std::span<const ColumnSpan> spans,
+                         std::size_t fewest, std::size_t most) {
+    if (columns.size() != 2 || spans.size() != 2) return false;
+    const float w0 = span_width(spans[0]);
+    const float w1 = span_width(spans[1]);
+    const float narrow = std::fmin(w0, w1);
+    const float wide = std::fmax(w0, w1);
+    const auto f = static_cast<float>(fewest);
+    const auto b = static_cast<float>(most);
+    if (!(narrow / wide < 0.5f) || !(f / b < 0.35f) || most < 20 || !(narrow >= 160.0f)) return false;
+    const bool narrow_is_first = !(w1 <= w0);
+    const bool narrow_has_fewer = narrow_is_first ? columns[0].size() <= columns[1].size()
+                                                  : columns[0].size() > columns[1].size();
+    if (!narrow_has_fewer) return false;
+    const float narrow_spacing = mean_line_spacing(columns[narrow_is_first ? 0 : 1]);
+    const float wide_spacing = mean_line_spacing(columns[narrow_is_first ? 1 : 0]);
+    return wide_spacing > 0.0f && narrow_spacing / wide_spacing >= 2.5f;
+}
+
+bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
+    std::size_t shortest = 0;
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+        if (columns[i].size() < columns[shortest].size()) shortest = i;
+    }
+    std::vector<std::vector<float>> others;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i == shortest) continue;
+        std::vector<float> ys;
+        for (const auto& line : columns[i]) ys.push_back(line.y);
+        std::sort(ys.begin(), ys.end(), total_less);
+        others.push_back(std::move(ys));
+    }
+    const auto& lines = columns[shortest];
+    const auto paired = std::count_if(lines.begin(), lines.end(), [&](const TextLine& line) {
+        return std::any_of(others.begin(), others.end(),
+                           [&](const std::vector<float>& ys) { return has_partner_within(ys, line.y, 5.0f); });
+    });
+    return static_cast<float>(paired) / static_cast<float>(lines.size()) > 0.5f;
+}
+
+}  // namespace
+
+std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordGapRatios& word_gaps,
+                                        const std::unordered_set<std::uint32_t>& table_pages) {
+    std::erase_if(items, is_page_number_item);
+    std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) { return a.page < b.page; });
+    std::vector<TextLine> lines;
+    for (std::size_t start = 0; start < items.size();) {
+        const std::uint32_t page = items[start].page;
+        std::size_t end = start;
+        while (end < items.size() && items[end].page == page) ++end;
+        std::vector<TextItem> page_items(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(start)),
+                                         std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(end)));
+        layout_one_page(lines, std::move(page_items), page, word_gaps, table_pages);
+        start = end;
+    }
+    return lines;
+}
+
+std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap_ratio) {
+    std::vector<TextLine> lines;
+    if (items.empty()) return lines;
+    if (out_of_reading_order(items)) std::stable_sort(items.begin(), items.end(), descending_y_then_x);
+    for (auto& item : items) {
+        if (lines.empty() || opens_new_line(lines.back(), item)) {
+            TextLine line;
+            line.y = item.y;
+            line.page = item.page;
+            line.word_gap_ratio = word_gap_ratio;
+            lines.push_back(std::move(line));
+        }
+        lines.back().items.push_back(std::move(item));
+    }
+    for (auto& line : lines) order_line_items(line.items);
+    return lines;
+}
+
+void order_line_items(std::vector<TextItem>& items) {
+    if (items.size() < 2) return;
+    if (reads_right_to_left(items)) {
+        std::stable_sort(items.begin(), items.end(),
+                         [](const TextItem& a, const TextItem& b) { return total_less(b.x, a.x); });
+    } else {
+        std::stable_sort(items.begin(), items.end(),
+                         [](const TextItem& a, const TextItem& b) { return total_less(a.x, b.x); });
+    }
+}
+
+bool is_multi_column_text(std::span<const std::vector<TextLine>> columns, std::span<const ColumnSpan> spans) {
+    if (columns.size() < 2) return false;
+    std::size_t fewest = columns[0].size();
+    std::size_t most = columns[0].size();
+    for (const auto& column : columns) {
+        fewest = std::min(fewest, column.size());
+        most = std::max(most, column.size());
+    }
+    if (fewest < 5) return false;
+    if (fewest <= 14) return sidebar_beside_text(columns, spans, fewest, most);
+    if (static_cast<float>(fewest) / static_cast<float>(most) > 0.7f) return true;
+    return lines_pair_up(columns);
+}
+
+float mean_line_spacing(std::span<const TextLine> lines) {
+    if (lines.size() < 2) return 0.0f;
+    std::vector<float> ys;
+    ys.reserve(lines.size());
+    for (const auto& line : lines) ys.push_back(line.y);
+    std::sort(ys.begin(), ys.end(), total_less);
+    return (ys.back() - ys.front()) / static_cast<float>(lines.size() - 1);
+}
+
+}  // namespace folioscope

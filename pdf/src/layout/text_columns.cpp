@@ -1,0 +1,386 @@
+#include "pdf/layout/text_columns.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "core/limits.hpp"
+#include "pdf/layout/text_measures.hpp"
+
+namespace folioscope {
+
+namespace {
+
+using ItemRefs = std::span<const TextItem* const>;
+
+constexpr float kMinTextWidth = 200.0f;
+constexpr std::size_t kMinItems = 20;
+constexpr std::size_t kValleyItems = 100;
+constexpr std::size_t kValleyWindow = 25;
+
+// Lone characters that mark list items; a "column" of them is a bulleted list.
+constexpr std::array<char32_t, 10> kBullets = {0x2022, 0x25A0, 0x25A1, 0x25AA, 0x25AB,
+                                               0x25C6, 0x25C7, 0x25CB, 0x25CF, 0x25E6};
+
+bool is_lone_bullet(std::string_view text) {
+    const auto t = trim_text(text);
+    if (t.empty()) return false;
+    std::size_t pos = 0;
+    const char32_t c = next_code_point(t, pos);
+    return pos == t.size() && std::find(kBullets.begin(), kBullets.end(), c) != kBullets.end();
+}
+
+// Vertical extent of a group of items.
+struct Extent {
+    float top = std::numeric_limits<float>::quiet_NaN();
+    float bottom = std::numeric_limits<float>::quiet_NaN();
+
+    void add(float y) {
+        top = std::fmax(top, y);
+        bottom = std::fmin(bottom, y);
+    }
+};
+
+float vertical_overlap(const Extent& a, const Extent& b) {
+    return std::fmax(0.0f, std::fmin(a.top, b.top) - std::fmax(a.bottom, b.bottom));
+}
+
+// Items split at x position `at`: by centre, or by whole item (items reaching
+// across `at` on neither side).
+struct Sides {
+    std::vector<const TextItem*> left;
+    std::vector<const TextItem*> right;
+};
+
+Sides split_sides(ItemRefs items, float at, bool by_centre) {
+    Sides sides;
+    for (const TextItem* item : items) {
+        if (by_centre) {
+            const float centre = centre_x(*item);
+            if (centre <= at) sides.left.push_back(item);
+            else if (centre > at) sides.right.push_back(item);
+        } else {
+            if (right_end(*item) <= at) sides.left.push_back(item);
+            else if (item->x >= at) sides.right.push_back(item);
+        }
+    }
+    return sides;
+}
+
+Extent extent_of(const std::vector<const TextItem*>& items) {
+    Extent extent;
+    for (const TextItem* item : items) extent.add(item->y);
+    return extent;
+}
+
+bool sides_too_small(const Sides& sides) {
+    const auto larger = std::max(sides.left.size(), sides.right.size());
+    const auto smaller = std::min(sides.left.size(), sides.right.size());
+    return larger < 10 || smaller < 3;
+}
+
+bool smaller_side_is_bullets(const Sides& sides) {
+    const auto& smaller = sides.right.size() < sides.left.size() ? sides.right : sides.left;
+    const auto bullets = std::count_if(smaller.begin(), smaller.end(),
+                                       [](const TextItem* item) { return is_lone_bullet(item->text); });
+    return static_cast<float>(bullets) / static_cast<float>(smaller.size()) >= 0.8f;
+}
+
+struct AcceptedRun {
+    GapRun run;
+    std::size_t left_count = 0;
+    std::size_t right_count = 0;
+
+    float score() const {
+        return static_cast<float>(run.end - run.start) * static_cast<float>(std::min(left_count, right_count));
+    }
+};
+
+std::optional<AcceptedRun> judge_run(const GapRun& run, ItemRefs items, float min_x, float y_range,
+                                     bool by_centre) {
+    const float gutter = min_x + static_cast<float>(run.start + run.end);
+    const Sides sides = split_sides(items, gutter, by_centre);
+    if (sides_too_small(sides) || smaller_side_is_bullets(sides)) return std::nullopt;
+    if (y_range > 0.0f) {
+        const float overlap = vertical_overlap(extent_of(sides.left), extent_of(sides.right));
+        if (overlap / y_range < 0.3f) return std::nullopt;
+    }
+    return AcceptedRun{run, sides.left.size(), sides.right.size()};
+}
+
+// At most three runs: the best scoring ones, back in position order.
+void keep_best_three(std::vector<AcceptedRun>& runs) {
+    if (runs.size() <= 3) return;
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const AcceptedRun& a, const AcceptedRun& b) { return a.score() > b.score(); });
+    runs.resize(3);
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const AcceptedRun& a, const AcceptedRun& b) { return a.run.start < b.run.start; });
+}
+
+// Coverage histogram in 2-point bins; items wider than 0.6 of the text
+// width (titles across columns) are left out. Ranges are added through a
+// difference array, so the cost is items + bins whatever the item widths.
+std::vector<std::uint32_t> coverage_histogram(ItemRefs items, float min_x, float range, std::size_t bins) {
+    std::vector<std::int64_t> delta(bins + 1, 0);
+    const float limit = static_cast<float>(bins);
+    auto to_bin = [limit](float value) {
+        if (!(value > 0.0f)) return std::size_t{0};
+        return static_cast<std::size_t>(std::min(value, limit));
+    };
+    for (const TextItem* item : items) {
+        if (!(layout_width(*item) <= 0.6f * range)) continue;
+        const std::size_t start = to_bin(std::floor((item->x - min_x) * 0.5f));
+        const std::size_t end = to_bin(std::ceil((right_end(*item) - min_x) * 0.5f));
+        if (start >= end) continue;
+        ++delta[start];
+        --delta[end];
+    }
+    std::vector<std::uint32_t> counts(bins);
+    std::int64_t running = 0;
+    for (std::size_t k = 0; k < bins; ++k) {
+        running += delta[k];
+        counts[k] = static_cast<std::uint32_t>(running);
+    }
+    return counts;
+}
+
+std::vector<GapRun> low_runs(const std::vector<std::uint32_t>& counts) {
+    const std::uint32_t peak = *std::max_element(counts.begin(), counts.end());
+    const auto threshold = static_cast<std::uint32_t>(0.15f * static_cast<float>(peak));
+    std::vector<GapRun> runs;
+    for (std::size_t k = 0; k < counts.size();) {
+        if (counts[k] > threshold) {
+            ++k;
+            continue;
+        }
+        std::size_t end = k;
+        while (end < counts.size() && counts[end] <= threshold) ++end;
+        runs.push_back({k, end});
+        k = end;
+    }
+    return runs;
+}
+
+bool strictly_inside_margins(float units_from_min_x, float range) {
+    return units_from_min_x > 0.05f * range && units_from_min_x < range - 0.05f * range;
+}
+
+std::vector<GapRun> retained_runs(const std::vector<GapRun>& runs, float range) {
+    std::vector<GapRun> kept;
+    for (const auto& run : runs) {
+        if ((run.end - run.start) * 2 < 8) continue;
+        if (strictly_inside_margins(static_cast<float>(run.start + run.end), range)) kept.push_back(run);
+    }
+    return kept;
+}
+
+std::vector<float> smoothed_profile(const std::vector<std::uint32_t>& counts) {
+    const std::size_t bins = counts.size();
+    std::vector<float> smooth(bins);
+    for (std::size_t k = 0; k < bins; ++k) {
+        const std::size_t first = k >= 2 ? k - 2 : 0;
+        const std::size_t last = std::min(k + 2, bins - 1);
+        std::uint64_t sum = 0;
+        for (std::size_t j = first; j <= last; ++j) sum += counts[j];
+        smooth[k] = static_cast<float>(sum) / static_cast<float>(last - first + 1);
+    }
+    return smooth;
+}
+
+struct Valley {
+    std::size_t bin = 0;
+    float depth_ratio = 0.0f;
+};
+
+float window_peak(const std::vector<float>& smooth, std::size_t first, std::size_t last) {
+    float peak = 0.0f;
+    for (std::size_t j = first; j <= last; ++j) peak = std::fmax(peak, smooth[j]);
+    return peak;
+}
+
+std::optional<Valley> valley_at(const std::vector<float>& smooth, std::size_t k, float range) {
+    const float v = smooth[k];
+    if (!(v >= 1.0f)) return std::nullopt;
+    for (std::size_t j = k - 3; j <= k + 3; ++j) {
+        if (!(smooth[j] >= v - 0.5f)) return std::nullopt;
+    }
+    const float left_peak = window_peak(smooth, k - kValleyWindow, k - 1);
+    const float right_peak = window_peak(smooth, k + 1, k + kValleyWindow);
+    if (left_peak < 20.0f || right_peak < 20.0f) return std::nullopt;
+    const float low = std::fmin(left_peak, right_peak);
+    if (low / std::fmax(left_peak, right_peak) < 0.4f) return std::nullopt;
+    const float ratio = v / low;
+    if (!(ratio < 0.6f)) return std::nullopt;
+    if (!strictly_inside_margins(static_cast<float>(2 * k), range)) return std::nullopt;
+    return Valley{k, ratio};
+}
+
+// The deepest valley of the smoothed profile (the first of equally deep
+// ones), which is also the representative of its chain of close valleys.
+std::optional<Valley> deepest_valley(const std::vector<std::uint32_t>& counts, float range) {
+    const std::size_t bins = counts.size();
+    if (bins <= 2 * kValleyWindow) return std::nullopt;
+    const auto smooth = smoothed_profile(counts);
+    std::optional<Valley> best;
+    for (std::size_t k = kValleyWindow; k < bins - kValleyWindow; ++k) {
+        const auto valley = valley_at(smooth, k, range);
+        if (valley && (!best || valley->depth_ratio < best->depth_ratio)) best = valley;
+    }
+    return best;
+}
+
+std::vector<ColumnSpan> single_span(float min_x, float max_right) { return {ColumnSpan{min_x, max_right}}; }
+
+std::vector<ColumnSpan> two_columns_or_one(ItemRefs items, float min_x, float max_right) {
+    auto spans = split_two_columns(items, min_x, max_right);
+    return spans.size() == 2 ? spans : single_span(min_x, max_right);
+}
+
+std::vector<ColumnSpan> columns_from_valley(ItemRefs items, const std::vector<std::uint32_t>& counts,
+                                            float min_x, float max_right, float range) {
+    if (const auto valley = deepest_valley(counts, range)) {
+        const GapRun run{valley->bin - 2, valley->bin + 3};
+        auto spans = split_at_gutters(std::span(&run, 1), items, min_x, max_right, true);
+        if (spans.size() >= 2 && is_prose_column(spans, items)) return spans;
+    }
+    return two_columns_or_one(items, min_x, max_right);
+}
+
+std::vector<ColumnSpan> columns_from_runs(ItemRefs items, const std::vector<GapRun>& runs, float min_x,
+                                          float max_right, bool table_page) {
+    for (const bool by_centre : {true, false}) {
+        auto spans = split_at_gutters(runs, items, min_x, max_right, by_centre);
+        if (spans.size() >= 2) return spans;
+    }
+    if (table_page) return single_span(min_x, max_right);
+    return two_columns_or_one(items, min_x, max_right);
+}
+
+struct ProseLine {
+    float reference_y = 0.0f;
+    float left = std::numeric_limits<float>::quiet_NaN();
+    float right = std::numeric_limits<float>::quiet_NaN();
+};
+
+bool span_reads_as_prose(const ColumnSpan& span, ItemRefs items) {
+    const float width = span.right - span.left;
+    if (width < 120.0f) return false;
+    std::vector<const TextItem*> members;
+    for (const TextItem* item : items) {
+        const float centre = centre_x(*item);
+        if (centre >= span.left && centre <= span.right) members.push_back(item);
+    }
+    if (members.size() < 8) return false;
+    std::stable_sort(members.begin(), members.end(),
+                     [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
+    std::vector<ProseLine> lines;
+    for (const TextItem* item : members) {
+        if (lines.empty() || !(std::fabs(lines.back().reference_y - item->y) < 3.0f)) {
+            lines.push_back({item->y});
+        }
+        auto& line = lines.back();
+        line.left = std::fmin(line.left, std::fmax(item->x, span.left));
+        line.right = std::fmax(line.right, std::fmin(right_end(*item), span.right));
+    }
+    const auto full = std::count_if(lines.begin(), lines.end(), [&](const ProseLine& line) {
+        return std::fmax(line.right - line.left, 0.0f) >= 0.45f * width;
+    });
+    const auto line_count = static_cast<float>(lines.size());
+    return lines.size() >= 8 && static_cast<float>(full) / line_count >= 0.4f &&
+           static_cast<float>(members.size()) / line_count <= 3.5f;
+}
+
+}  // namespace
+
+std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page) {
+    std::vector<const TextItem*> page_items;
+    float min_x = std::numeric_limits<float>::quiet_NaN();
+    float max_right = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& item : items) {
+        if (item.page != page) continue;
+        page_items.push_back(&item);
+        min_x = std::fmin(min_x, item.x);
+        max_right = std::fmax(max_right, right_end(item));
+    }
+    if (page_items.empty()) return {};
+    const float range = max_right - min_x;
+    if (!(range >= kMinTextWidth) || page_items.size() < kMinItems) return single_span(min_x, max_right);
+    const float half_range = std::ceil(range * 0.5f);
+    // The histogram is sized by the text width; absurd or infinite widths
+    // never size an allocation.
+    if (!(half_range <= static_cast<float>(quorvane::limits::pdf_column_bins))) {
+        return single_span(min_x, max_right);
+    }
+    const auto bins = std::max<std::size_t>(1, static_cast<std::size_t>(half_range));
+    const auto counts = coverage_histogram(page_items, min_x, range, bins);
+    const auto runs = retained_runs(low_runs(counts), range);
+    if (runs.empty() && page_items.size() >= kValleyItems && !table_page) {
+        return columns_from_valley(page_items, counts, min_x, max_right, range);
+    }
+    return columns_from_runs(page_items, runs, min_x, max_right, table_page);
+}
+
+std::vector<ColumnSpan> split_at_gutters(std::span<const GapRun> runs, ItemRefs items, float min_x,
+                                         float max_right, bool by_centre) {
+    if (runs.empty()) return single_span(min_x, max_right);
+    Extent all;
+    for (const TextItem* item : items) all.add(item->y);
+    const float y_range = all.top - all.bottom;
+    std::vector<AcceptedRun> accepted;
+    for (const auto& run : runs) {
+        if (auto judged = judge_run(run, items, min_x, y_range, by_centre)) accepted.push_back(*judged);
+    }
+    if (accepted.empty()) return single_span(min_x, max_right);
+    keep_best_three(accepted);
+    std::vector<ColumnSpan> spans;
+    float current = min_x;
+    for (const auto& kept : accepted) {
+        const float boundary = static_cast<float>(kept.run.start + kept.run.end) * 0.5f * 2.0f + min_x;
+        spans.push_back({current, boundary});
+        current = boundary;
+    }
+    spans.push_back({current, max_right});
+    return spans;
+}
+
+std::vector<ColumnSpan> split_two_columns(ItemRefs items, float min_x, float max_right) {
+    const float a = min_x;
+    const float b = max_right;
+    if (b - a < kMinTextWidth || items.size() < 2) return {};
+    std::vector<std::pair<float, float>> intervals;
+    intervals.reserve(items.size());
+    for (const TextItem* item : items) intervals.emplace_back(item->x, right_end(*item));
+    std::stable_sort(intervals.begin(), intervals.end(),
+                     [](const auto& l, const auto& r) { return total_less(l.first, r.first); });
+    float reach = -std::numeric_limits<float>::infinity();
+    float best = 0.0f;
+    float split = 0.0f;
+    for (std::size_t k = 0; k + 1 < intervals.size(); ++k) {
+        reach = std::fmax(reach, intervals[k].second);
+        const float gap = intervals[k + 1].first - reach;
+        if (gap > best) {
+            best = gap;
+            split = (intervals[k + 1].first + reach) / 2.0f;
+        }
+    }
+    if (best < 15.0f) return {};
+    if (split - a < 0.1f * (b - a) || b - split < 0.1f * (b - a)) return {};
+    const Sides sides = split_sides(items, split, true);
+    if (sides_too_small(sides)) return {};
+    const Extent left = extent_of(sides.left);
+    const Extent right = extent_of(sides.right);
+    const float extent =
+        std::fmax(1.0f, std::fmax(left.top, right.top) - std::fmin(left.bottom, right.bottom));
+    if (vertical_overlap(left, right) / extent < 0.2f) return {};
+    return {ColumnSpan{a, split}, ColumnSpan{split, b}};
+}
+
+bool is_prose_column(std::span<const ColumnSpan> spans, ItemRefs items) {
+    return std::all_of(spans.begin(), spans.end(),
+                       [&](const ColumnSpan& span) { return span_reads_as_prose(span, items); });
+}
+
+}  // namespace folioscope

@@ -1,0 +1,40 @@
+#pragma once
+// What the reader adapter keeps behind its public types: the library's object
+// handle inside an Object, and the library's document with the input bytes,
+// the page list and the decode budget inside a Document.
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "pdf/load/reader.hpp"
+
+namespace folioscope::detail {
+
+struct ObjectHandle {
+    QPDFObjectHandle handle;
+
+    static Object wrap(QPDFObjectHandle handle);
+    static const QPDFObjectHandle* unwrap(const Object& object) {
+        return object.handle_ ? &object.handle_->handle : nullptr;
+    }
+};
+
+struct DocumentState {
+    std::shared_ptr<const std::string> bytes;
+    std::optional<std::string> password;
+    std::unique_ptr<QPDF> qpdf;
+    std::vector<Object> pages;
+    std::uint64_t decoded_total = 0;
+    std::unordered_set<ObjectId, ObjectIdHash> oversized_streams;
+};
+
+// The ReaderError for the exception being handled (call inside a catch).
+ReaderError reader_error_from_current_exception();
+
+}  // namespace folioscope::detail

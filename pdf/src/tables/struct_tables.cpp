@@ -1,0 +1,441 @@
+#include "pdf/tables/struct_tables.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "core/limits.hpp"
+#include "pdf/layout/text_measures.hpp"
+
+namespace folioscope {
+
+namespace {
+
+using McidIndex = std::unordered_map<std::int64_t, std::vector<std::size_t>>;
+
+void sort_unique(std::vector<std::size_t>& indices) {
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+}
+
+bool is_row_group(StructRole role) {
+    return role == StructRole::THead || role == StructRole::TBody || role == StructRole::TFoot;
+}
+
+StructRow read_table_row(const StructNode& row, const PageMap& pages) {
+    StructRow cells;
+    for (const auto& child : row.children) {
+        if (child.role != StructRole::TH && child.role != StructRole::TD) continue;
+        StructCell cell;
+        cell.is_header = child.role == StructRole::TH;
+        collect_cell_mcids(child, pages, cell.mcids);
+        cells.push_back(std::move(cell));
+    }
+    return cells;
+}
+
+// One laid-out cell: its text and items, with the left and top of the items.
+struct LaidCell {
+    std::string text;
+    std::vector<std::size_t> items;
+    std::optional<float> left;
+    std::optional<float> top;
+    bool is_header = false;
+};
+
+using LaidRow = std::vector<LaidCell>;
+
+bool refers_to_page(const StructCell& cell, std::uint32_t page) {
+    return std::any_of(cell.mcids.begin(), cell.mcids.end(), [page](const CellMcid& ref) { return ref.page == page; });
+}
+
+bool item_above_or_left(const TextItem& a, const TextItem& b) {
+    if (a.y > b.y) return true;
+    if (b.y > a.y) return false;
+    return a.x < b.x;
+}
+
+LaidCell lay_out_cell(const StructCell& cell, std::span<const TextItem> items, const McidIndex& index,
+                      std::uint32_t page) {
+    LaidCell laid;
+    laid.is_header = cell.is_header;
+    for (const auto& ref : cell.mcids) {
+        if (ref.page != page) continue;
+        const auto found = index.find(ref.mcid);
+        if (found != index.end()) laid.items.insert(laid.items.end(), found->second.begin(), found->second.end());
+    }
+    std::stable_sort(laid.items.begin(), laid.items.end(),
+                     [&](std::size_t a, std::size_t b) { return item_above_or_left(items[a], items[b]); });
+    for (std::size_t k = 0; k < laid.items.size(); ++k) {
+        const std::size_t i = laid.items[k];
+        if (k > 0) laid.text += ' ';
+        laid.text += items[i].text;
+        laid.left = std::fmin(laid.left.value_or(std::numeric_limits<float>::quiet_NaN()), items[i].x);
+        laid.top = std::fmax(laid.top.value_or(std::numeric_limits<float>::quiet_NaN()), items[i].y);
+    }
+    return laid;
+}
+
+float row_top(const LaidRow& row) {
+    std::optional<float> top;
+    for (const auto& cell : row) {
+        if (cell.top) top = top ? std::fmax(*top, *cell.top) : *cell.top;
+    }
+    return top.value_or(0.0f);
+}
+
+std::size_t cells_with_items(const LaidRow& row) {
+    return static_cast<std::size_t>(
+        std::count_if(row.begin(), row.end(), [](const LaidCell& cell) { return cell.left.has_value(); }));
+}
+
+// Per column, the left of that cell in the first row where it found items.
+std::vector<float> first_column_positions(const std::vector<LaidRow>& rows, std::size_t columns) {
+    std::vector<float> positions(columns, 0.0f);
+    for (std::size_t c = 0; c < columns; ++c) {
+        for (const auto& row : rows) {
+            if (c < row.size() && row[c].left) {
+                positions[c] = *row[c].left;
+                break;
+            }
+        }
+    }
+    return positions;
+}
+
+DetectedTable tagged_layout(const std::vector<LaidRow>& rows, std::vector<float> positions, std::size_t columns) {
+    CellGrid cells;
+    std::vector<float> ys;
+    std::vector<std::size_t> indices;
+    for (const auto& row : rows) {
+        std::vector<std::string> texts(columns);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            texts[c] = row[c].text;
+            indices.insert(indices.end(), row[c].items.begin(), row[c].items.end());
+        }
+        cells.push_back(std::move(texts));
+        ys.push_back(row_top(row));
+    }
+    sort_unique(indices);
+    return new_detected_table(std::move(positions), std::move(ys), std::move(cells), std::move(indices));
+}
+
+// Adds values lying more than 18 from every position taken, until there
+// are `columns` positions.
+void add_distinct_positions(std::vector<float>& positions, std::span<const float> values, std::size_t columns) {
+    for (const float value : values) {
+        if (positions.size() >= columns) break;
+        const bool distinct = std::all_of(positions.begin(), positions.end(),
+                                          [value](float taken) { return std::fabs(value - taken) > 18.0f; });
+        if (distinct) positions.push_back(value);
+    }
+    std::stable_sort(positions.begin(), positions.end(), total_less);
+}
+
+std::vector<float> aligned_column_positions(const std::vector<LaidRow>& rows, const std::vector<float>& first_positions,
+                                            std::size_t columns) {
+    const LaidRow* fullest = &rows.front();
+    for (const auto& row : rows) {
+        if (cells_with_items(row) >= cells_with_items(*fullest)) fullest = &row;
+    }
+    std::vector<float> positions;
+    for (const auto& cell : *fullest) {
+        if (cell.left && positions.size() < columns) positions.push_back(*cell.left);
+    }
+    if (positions.size() < columns) {
+        std::vector<float> lefts;
+        for (const auto& row : rows) {
+            for (const auto& cell : row) {
+                if (cell.left) lefts.push_back(*cell.left);
+            }
+        }
+        std::stable_sort(lefts.begin(), lefts.end(), total_less);
+        add_distinct_positions(positions, lefts, columns);
+    }
+    if (positions.size() < columns) add_distinct_positions(positions, first_positions, columns);
+    if (positions.empty()) return first_positions;
+    while (positions.size() < columns) positions.push_back(positions.back());
+    return positions;
+}
+
+void append_to_column(std::string& cell, std::string_view text) {
+    if (!cell.empty()) cell += ' ';
+    cell += text;
+}
+
+DetectedTable aligned_layout(const std::vector<LaidRow>& rows, const std::vector<float>& positions) {
+    CellGrid cells;
+    std::vector<float> ys;
+    std::vector<std::size_t> indices;
+    for (const auto& row : rows) {
+        std::vector<const LaidCell*> placed;
+        std::vector<float> lefts;
+        for (const auto& cell : row) {
+            if (cell.left) placed.push_back(&cell), lefts.push_back(*cell.left);
+        }
+        const auto columns_of = align_positions_dp(lefts, positions);
+        std::vector<std::string> texts(positions.size());
+        for (std::size_t k = 0; k < placed.size() && k < columns_of.size(); ++k) {
+            if (!placed[k]->text.empty()) append_to_column(texts[columns_of[k]], placed[k]->text);
+            indices.insert(indices.end(), placed[k]->items.begin(), placed[k]->items.end());
+        }
+        cells.push_back(std::move(texts));
+        ys.push_back(row_top(row));
+    }
+    sort_unique(indices);
+    return new_detected_table(positions, std::move(ys), std::move(cells), std::move(indices));
+}
+
+struct HeaderLine {
+    float y = 0.0f;
+    std::vector<std::size_t> items;
+};
+
+// Untagged lines just above the table, nearest first, grouped by height.
+std::vector<HeaderLine> header_candidate_lines(std::span<const TextItem> items, const DetectedTable& table) {
+    const float top = table.rows.front();
+    const float left = table.columns.front();
+    const float right = table.columns.back();
+    std::vector<HeaderLine> lines;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TextItem& item = items[i];
+        if (std::binary_search(table.item_indices.begin(), table.item_indices.end(), i)) continue;
+        if (trim_text(item.text).empty()) continue;
+        const float rise = item.y - top;
+        if (!(rise > 0.0f && rise <= 90.0f && item.x >= left - 25.0f && item.x <= right + 120.0f)) continue;
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const HeaderLine& l) { return std::fabs(l.y - item.y) < 5.0f; });
+        if (line != lines.end()) line->items.push_back(i);
+        else lines.push_back({item.y, {i}});
+    }
+    for (auto& line : lines) {
+        std::stable_sort(line.items.begin(), line.items.end(),
+                         [&](std::size_t a, std::size_t b) { return total_less(items[a].x, items[b].x); });
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const HeaderLine& a, const HeaderLine& b) { return total_less(a.y, b.y); });
+    return lines;
+}
+
+std::vector<HeaderLine> accepted_header_lines(std::vector<HeaderLine> lines, float top) {
+    std::vector<HeaderLine> accepted;
+    if (lines.empty() || lines.front().y - top > 35.0f) return accepted;
+    for (auto& line : lines) {
+        if (accepted.size() == 3) break;
+        if (!accepted.empty() && !(line.y - accepted.back().y <= 25.0f)) break;
+        accepted.push_back(std::move(line));
+    }
+    return accepted;
+}
+
+struct HeaderRows {
+    std::vector<std::vector<std::string>> texts;  // per accepted line, nearest first
+    std::vector<std::size_t> items;
+    float y = 0.0f;
+};
+
+std::optional<HeaderRows> header_rows(std::span<const TextItem> items, const DetectedTable& aligned) {
+    const std::size_t columns = aligned.columns.size();
+    const auto lines = accepted_header_lines(header_candidate_lines(items, aligned), aligned.rows.front());
+    if (lines.empty()) return std::nullopt;
+    HeaderRows header;
+    std::vector<bool> reached(columns, false);
+    std::size_t nearest_reached = 0;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        const auto& line = lines[l];
+        if (line.items.size() > columns) return std::nullopt;
+        std::vector<float> xs;
+        for (const std::size_t i : line.items) xs.push_back(items[i].x);
+        const auto columns_of = align_positions_dp(xs, aligned.columns);
+        std::vector<std::string> row(columns);
+        std::vector<bool> line_reached(columns, false);
+        for (std::size_t k = 0; k < line.items.size() && k < columns_of.size(); ++k) {
+            const auto text = trim_text(items[line.items[k]].text);
+            if (text.empty()) continue;
+            append_to_column(row[columns_of[k]], text);
+            header.items.push_back(line.items[k]);
+            line_reached[columns_of[k]] = true;
+            reached[columns_of[k]] = true;
+        }
+        if (l == 0) nearest_reached = static_cast<std::size_t>(std::count(line_reached.begin(), line_reached.end(), true));
+        header.texts.push_back(std::move(row));
+        header.y = l == 0 ? line.y : std::fmax(header.y, line.y);
+    }
+    const auto all_reached = static_cast<std::size_t>(std::count(reached.begin(), reached.end(), true));
+    const std::size_t needed = columns >= 5 ? columns - 1 : columns;
+    if (nearest_reached < 2 || all_reached < needed) return std::nullopt;
+    return header;
+}
+
+// Puts the header lines, highest first, as one row on top of the table.
+void insert_header_row(DetectedTable& table, HeaderRows header) {
+    std::vector<std::string> row(table.columns.size());
+    for (auto line = header.texts.rbegin(); line != header.texts.rend(); ++line) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (!(*line)[c].empty()) append_to_column(row[c], (*line)[c]);
+        }
+    }
+    table.cells.insert(table.cells.begin(), std::move(row));
+    table.rows.insert(table.rows.begin(), header.y);
+    table.item_indices.insert(table.item_indices.end(), header.items.begin(), header.items.end());
+    sort_unique(table.item_indices);
+}
+
+std::optional<DetectedTable> detect_one_table(std::span<const TextItem> items, const StructTable& table,
+                                              const McidIndex& index, std::uint32_t page) {
+    std::vector<const StructRow*> selected;
+    std::size_t columns = 0;
+    for (const auto& row : table.rows) {
+        if (!std::any_of(row.begin(), row.end(), [page](const StructCell& c) { return refers_to_page(c, page); })) continue;
+        selected.push_back(&row);
+        columns = std::max(columns, row.size());
+    }
+    if (selected.size() < 2 || columns <= 1) return std::nullopt;
+    // Every row is padded to the widest one: a hostile width is refused.
+    if (columns > quorvane::limits::pdf_struct_table_columns) return std::nullopt;
+
+    std::vector<LaidRow> rows;
+    std::size_t total = 0;
+    std::size_t matched = 0;
+    std::size_t text_bytes = 0;
+    for (const StructRow* row : selected) {
+        LaidRow laid;
+        for (const auto& cell : *row) {
+            laid.push_back(lay_out_cell(cell, items, index, page));
+            text_bytes += laid.back().text.size();
+            if (laid.back().left) ++matched;
+            ++total;
+        }
+        // Cells that name the same marked content many times could multiply
+        // its text without bound.
+        if (text_bytes > quorvane::limits::pdf_struct_table_text_bytes) return std::nullopt;
+        rows.push_back(std::move(laid));
+    }
+    if (total == 0 || static_cast<float>(matched) / static_cast<float>(total) < 0.3f) return std::nullopt;
+
+    const bool incomplete = std::any_of(rows.begin(), rows.end(),
+                                        [columns](const LaidRow& row) { return cells_with_items(row) < columns; });
+    const auto& first = rows.front();
+    const auto headers = std::count_if(first.begin(), first.end(), [](const LaidCell& c) { return c.is_header; });
+    const bool few_headers = 2 * static_cast<std::size_t>(headers) < first.size();
+    const auto first_positions = first_column_positions(rows, columns);
+    if (incomplete && few_headers && columns >= 3) {
+        auto aligned = aligned_layout(rows, aligned_column_positions(rows, first_positions, columns));
+        if (auto header = header_rows(items, aligned)) {
+            insert_header_row(aligned, std::move(*header));
+            return aligned;
+        }
+    }
+    return tagged_layout(rows, first_positions, columns);
+}
+
+}  // namespace
+
+void collect_struct_tables(std::span<const StructNode> nodes, const PageMap& pages, std::vector<StructTable>& out) {
+    // Explicit stack of (siblings, next index): the tree's depth never
+    // reaches the call stack.
+    std::vector<std::pair<std::span<const StructNode>, std::size_t>> stack{{nodes, 0}};
+    while (!stack.empty()) {
+        auto& [siblings, next] = stack.back();
+        if (next >= siblings.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const StructNode& node = siblings[next++];
+        if (node.role != StructRole::Table) {
+            if (!node.children.empty()) stack.push_back({node.children, 0});
+            continue;
+        }
+        StructTable table;
+        collect_tagged_table_rows(node.children, pages, table.rows);
+        const bool any_cell = std::any_of(table.rows.begin(), table.rows.end(), [](const StructRow& r) { return !r.empty(); });
+        if (table.rows.size() > 1 && any_cell) out.push_back(std::move(table));
+    }
+}
+
+void collect_tagged_table_rows(std::span<const StructNode> children, const PageMap& pages, std::vector<StructRow>& rows) {
+    std::vector<std::pair<std::span<const StructNode>, std::size_t>> stack{{children, 0}};
+    while (!stack.empty()) {
+        auto& [siblings, next] = stack.back();
+        if (next >= siblings.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const StructNode& node = siblings[next++];
+        if (is_row_group(node.role)) {
+            if (!node.children.empty()) stack.push_back({node.children, 0});
+        } else if (node.role == StructRole::TR) {
+            rows.push_back(read_table_row(node, pages));
+        }
+    }
+}
+
+void collect_cell_mcids(const StructNode& node, const PageMap& pages, std::vector<CellMcid>& out) {
+    std::vector<const StructNode*> stack{&node};
+    while (!stack.empty()) {
+        const StructNode* current = stack.back();
+        stack.pop_back();
+        for (const auto& ref : current->mcids) {
+            if (!ref.page) continue;
+            const auto page = pages.find(*ref.page);
+            if (page != pages.end()) out.push_back({ref.mcid, page->second});
+        }
+        for (auto child = current->children.rbegin(); child != current->children.rend(); ++child) {
+            stack.push_back(&*child);
+        }
+    }
+}
+
+std::vector<DetectedTable> detect_struct_tables(std::span<const TextItem> items, std::span<const StructTable> tables,
+                                                std::uint32_t page) {
+    McidIndex index;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].page == page && items[i].mcid) index[*items[i].mcid].push_back(i);
+    }
+    std::vector<DetectedTable> found;
+    for (const auto& table : tables) {
+        if (auto detected = detect_one_table(items, table, index, page)) found.push_back(std::move(*detected));
+    }
+    return found;
+}
+
+std::vector<std::size_t> align_positions_dp(std::span<const float> values, std::span<const float> positions) {
+    const std::size_t n = values.size();
+    const std::size_t m = positions.size();
+    std::vector<std::size_t> result;
+    if (n == 0 || m == 0) return result;
+    if (n >= m) {
+        for (std::size_t j = 0; j < m; ++j) result.push_back(j);
+        return result;
+    }
+    const std::size_t width = m + 1;
+    std::vector<float> cost((n + 1) * width, std::numeric_limits<float>::infinity());
+    std::vector<bool> take((n + 1) * width, false);
+    std::fill(cost.begin(), cost.begin() + static_cast<std::ptrdiff_t>(width), 0.0f);
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (std::size_t j = 1; j <= m; ++j) {
+            const float with = cost[(i - 1) * width + j - 1] + std::fabs(values[i - 1] - positions[j - 1]);
+            const float without = cost[i * width + j - 1];
+            if (with <= without) {
+                cost[i * width + j] = with;
+                take[i * width + j] = true;
+            } else {
+                cost[i * width + j] = without;
+            }
+        }
+    }
+    for (std::size_t i = n, j = m;;) {
+        if (take[i * width + j]) {
+            result.push_back(j - 1);
+            --i;
+        }
+        if (i == 0 || j == 1) break;
+        --j;
+    }
+    std::reverse(result.begin(), result.end());
+    return result;
+}
+
+}  // namespace folioscope

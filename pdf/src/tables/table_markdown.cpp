@@ -1,0 +1,233 @@
+#include "pdf/tables/table_markdown.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "markdown/pipe_table.hpp"
+#include "pdf/layout/text_measures.hpp"
+
+namespace folioscope {
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+bool is_digit_byte(char c) { return c >= '0' && c <= '9'; }
+
+bool all_digits(std::string_view text) { return std::all_of(text.begin(), text.end(), is_digit_byte); }
+
+std::vector<std::string_view> split_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t pos = 0;
+    std::size_t word_start = std::string_view::npos;
+    while (pos < text.size()) {
+        const std::size_t at = pos;
+        const bool space = is_white_space_char(next_code_point(text, pos));
+        if (space && word_start != std::string_view::npos) {
+            words.push_back(text.substr(word_start, at - word_start));
+            word_start = std::string_view::npos;
+        } else if (!space && word_start == std::string_view::npos) {
+            word_start = at;
+        }
+    }
+    if (word_start != std::string_view::npos) words.push_back(text.substr(word_start));
+    return words;
+}
+
+// "12", "1 2", "A-1", "2-15": words of page numbers or lettered page labels.
+bool is_label_word(std::string_view word) {
+    if (word.empty() || word.size() > 8) return false;
+    if (all_digits(word)) return word.size() <= 4;
+    const bool label_chars = std::all_of(word.begin(), word.end(), [](char c) {
+        return c == '-' || is_digit_byte(c) || (c >= 'A' && c <= 'Z');
+    });
+    return label_chars && std::any_of(word.begin(), word.end(), is_digit_byte);
+}
+
+bool is_toc_label(std::string_view cell) {
+    const auto words = split_words(cell);
+    return !words.empty() && std::all_of(words.begin(), words.end(), is_label_word);
+}
+
+bool is_leader_only_cell(std::string_view cell) {
+    std::size_t dots = 0;
+    for (std::size_t pos = 0; pos < cell.size();) {
+        const char32_t c = next_code_point(cell, pos);
+        if (c == U'.') ++dots;
+        else if (!is_white_space_char(c)) return false;
+    }
+    return dots >= 3;
+}
+
+void write_toc_row(std::string& out, const Row& row) {
+    std::vector<std::string_view> cells;
+    for (const auto& cell : row) cells.push_back(trim_text(cell));
+    const auto last = std::find_if(cells.rbegin(), cells.rend(), [](std::string_view c) { return !c.empty(); });
+    if (last == cells.rend()) return;
+    const auto label_index = static_cast<std::size_t>(cells.rend() - last) - 1;
+    const bool has_label = label_index > 0 && is_toc_label(cells[label_index]);
+    const std::size_t title_end = has_label ? label_index : label_index + 1;
+    std::string title;
+    for (std::size_t i = 0; i < title_end; ++i) {
+        if (cells[i].empty() || is_leader_only_cell(cells[i])) continue;
+        if (!title.empty()) title += ' ';
+        title += cells[i];
+    }
+    if (title.empty() && !has_label) return;
+    out += title;
+    if (!title.empty() && has_label) out += '\t';
+    if (has_label) out += cells[label_index];
+    out += '\n';
+}
+
+// "(1)", "()", "(12) see above", "1)", "23) text", "Note: ...", "NOTES: ...".
+bool is_footnote_row(std::string_view first) {
+    if (first.size() >= 2 && first.front() == '(') {
+        const auto close = first.find(')', 1);
+        if (close != std::string_view::npos && all_digits(first.substr(1, close - 1))) return true;
+    }
+    if (first.size() >= 2) {
+        const auto close = first.find(')');
+        if (close != std::string_view::npos && close > 0 && all_digits(first.substr(0, close))) return true;
+    }
+    std::string lower(first.substr(0, 6));
+    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower.starts_with("note:") || lower.starts_with("notes:");
+}
+
+std::size_t count_filled(const Row& row) {
+    return static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](const std::string& c) { return !c.empty(); }));
+}
+
+// The first letter or digit of the cell is an upper-case letter.
+bool is_capitalised(std::string_view cell) {
+    for (std::size_t pos = 0; pos < cell.size();) {
+        const char32_t c = next_code_point(cell, pos);
+        if (is_alphanumeric_char(c)) return is_letter_char(c) && is_upper_char(c);
+    }
+    return false;
+}
+
+bool is_number_text(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return is_digit_byte(c) || c == ',' || c == '-' || c == '.' || c == ' '; });
+}
+
+// What decides whether a row continues the row above.
+struct RowMeasures {
+    bool first_empty = false;
+    std::vector<std::string_view> others;  // non-empty cells after the first
+    bool single_short = false;
+    bool numeric_like = false;
+    bool header_like = false;
+    std::size_t filled = 0;
+};
+
+RowMeasures measure_row(const Row& trimmed) {
+    RowMeasures m;
+    m.first_empty = trimmed.empty() || trimmed.front().empty();
+    for (std::size_t i = 1; i < trimmed.size(); ++i) {
+        if (!trimmed[i].empty()) m.others.push_back(trimmed[i]);
+    }
+    const std::size_t n = m.others.size();
+    m.single_short = n == 1 && m.others.front().size() < 6;
+    if (n >= 2) {
+        std::size_t bytes = 0;
+        std::size_t numbers = 0;
+        for (const auto other : m.others) {
+            bytes += other.size();
+            if (is_number_text(other)) ++numbers;
+        }
+        m.numeric_like = static_cast<float>(bytes) / static_cast<float>(n) <= 10.0f && numbers > n / 2;
+    }
+    if (m.first_empty && trimmed.size() >= 4 && n == trimmed.size() - 1) {
+        const auto capitalised = std::count_if(m.others.begin(), m.others.end(), is_capitalised);
+        m.header_like = static_cast<std::size_t>(capitalised) + 1 >= n;
+    }
+    m.filled = count_filled(trimmed);
+    return m;
+}
+
+std::size_t continuation_limit(std::size_t head_filled) {
+    if (head_filled <= 4) return head_filled == 0 ? 0 : head_filled - 1;
+    return head_filled / 2;
+}
+
+bool continues_row_above(const RowMeasures& m, const std::vector<Row>& output) {
+    if (output.size() < 2) return false;
+    if (m.first_empty) {
+        const bool enough_text = m.others.size() >= 2 || (m.others.size() == 1 && m.others.front().size() >= 6);
+        return enough_text && !m.numeric_like && !m.header_like;
+    }
+    const std::size_t prev_filled = count_filled(output.back());
+    return !m.single_short && !m.numeric_like && prev_filled > m.filled &&
+           m.filled <= continuation_limit(count_filled(output.front()));
+}
+
+void merge_into(Row& target, const Row& row) {
+    for (std::size_t i = 0; i < row.size() && i < target.size(); ++i) {
+        if (row[i].empty()) continue;
+        if (!target[i].empty()) target[i] += ' ';
+        target[i] += row[i];
+    }
+}
+
+void write_pipe_row(std::string& out, const Row& row) {
+    out += '|';
+    for (const auto& cell : row) {
+        quorvane::escape_cell_pipes(out, cell);
+        out += '|';
+    }
+    out += '\n';
+}
+
+std::string format_pipe_table(const CellGrid& cells) {
+    std::vector<Row> output;
+    std::vector<std::string> footnotes;
+    for (const auto& row : cells) {
+        Row trimmed;
+        for (const auto& cell : row) trimmed.emplace_back(trim_text(cell));
+        if (count_filled(trimmed) == 0) continue;
+        if (is_footnote_row(trimmed.front())) {
+            std::string line;
+            for (const auto& cell : trimmed) {
+                if (cell.empty()) continue;
+                if (!line.empty()) line += ' ';
+                line += cell;
+            }
+            footnotes.push_back(std::move(line));
+            continue;
+        }
+        const RowMeasures measures = measure_row(trimmed);
+        if (continues_row_above(measures, output)) merge_into(output.back(), trimmed);
+        else output.push_back(std::move(trimmed));
+    }
+    std::string out;
+    if (output.empty()) return out;
+    for (std::size_t r = 0; r < output.size(); ++r) {
+        write_pipe_row(out, output[r]);
+        if (r > 0) continue;
+        out += '|';
+        for (std::size_t c = 0; c < output[r].size(); ++c) out += "---|";
+        out += '\n';
+    }
+    if (!footnotes.empty()) out += '\n';
+    for (const auto& line : footnotes) {
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string format_table_markdown(const DetectedTable& table) {
+    if (table.cells.empty() || table.cells.front().empty()) return {};
+    if (!table.toc_like) return format_pipe_table(table.cells);
+    std::string out;
+    for (const auto& row : table.cells) write_toc_row(out, row);
+    return out;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,206 @@
+#include "pdf/layout/text_columns.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "../page_builders.hpp"
+#include "pdf/layout/body_font.hpp"
+
+namespace folioscope {
+namespace {
+
+using testing_pages::word;
+
+std::vector<const TextItem*> refs(const std::vector<TextItem>& items) {
+    std::vector<const TextItem*> out;
+    for (const auto& item : items) out.push_back(&item);
+    return out;
+}
+
+void expect_spans(const std::vector<ColumnSpan>& spans, std::vector<std::pair<float, float>> expected) {
+    ASSERT_EQ(spans.size(), expected.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        EXPECT_FLOAT_EQ(spans[i].left, expected[i].first) << i;
+        EXPECT_FLOAT_EQ(spans[i].right, expected[i].second) << i;
+    }
+}
+
+TEST(LayoutBodyFont, MostFrequentSizeSmallerKeyOnTies) {
+    std::vector<TextItem> items;
+    for (int i = 0; i < 5; ++i) items.push_back(word("a", 0, 0, 0, 1, 10.0f));
+    for (int i = 0; i < 5; ++i) items.push_back(word("a", 0, 0, 0, 1, 11.5f));
+    for (int i = 0; i < 20; ++i) items.push_back(word("a", 0, 0, 0, 1, 8.0f));
+    auto stats = compute_body_font_size(items);
+    EXPECT_FLOAT_EQ(stats.body_size, 10.0f);
+    EXPECT_EQ(stats.total, 10u);
+    EXPECT_EQ(stats.histogram.at(115), 5u);
+
+    items.assign(3, word("a", 0, 0, 0, 1, 10.98f));
+    items.push_back(word("a", 0, 0, 0, 1, std::numeric_limits<float>::quiet_NaN()));
+    items.push_back(word("a", 0, 0, 0, 1, 1e30f));  // saturates, never wraps
+    stats = compute_body_font_size(items);
+    EXPECT_EQ(stats.histogram.at(109), 3u);
+    EXPECT_FLOAT_EQ(stats.body_size, 10.9f);
+    EXPECT_EQ(stats.total, 4u);
+
+    EXPECT_FLOAT_EQ(compute_body_font_size({}).body_size, 12.0f);
+    EXPECT_EQ(compute_body_font_size(std::vector<TextItem>{word("a", 0, 0, 0, 1, 8.9f)}).total, 0u);
+}
+
+// `lines` items per column, one per line, at the given lefts and widths.
+std::vector<TextItem> columns_page(const std::vector<std::pair<float, float>>& columns, int lines) {
+    std::vector<TextItem> items;
+    for (int line = 0; line < lines; ++line) {
+        for (const auto& [x, width] : columns) items.push_back(word("text", x, 700.0f - 12.0f * line, width));
+    }
+    return items;
+}
+
+TEST(LayoutColumns, DegeneratePagesGiveOneSpanOrNone) {
+    auto items = columns_page({{72, 218}, {320, 220}}, 30);
+    EXPECT_TRUE(detect_columns(items, 2, false).empty());
+    std::vector<TextItem> nineteen(items.begin(), items.begin() + 19);
+    expect_spans(detect_columns(nineteen, 1, false), {{72, 540}});
+    auto narrow = columns_page({{72, 50}, {200, 60}}, 30);  // text spans 188 units
+    expect_spans(detect_columns(narrow, 1, false), {{72, 260}});
+    // A stray item at an absurd position never sizes the histogram.
+    items.push_back(word("x", 3e37f, 500, 10));
+    EXPECT_EQ(detect_columns(items, 1, false).size(), 1u);
+    items.back().x = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(detect_columns(items, 1, false).size(), 1u);
+}
+
+TEST(LayoutColumns, CleanGutterSplitsAtItsMiddle) {
+    auto items = columns_page({{72, 218}, {320, 220}}, 30);
+    expect_spans(detect_columns(items, 1, false), {{72, 305}, {305, 540}});
+    // A title across both columns is too wide to fill the gutter.
+    items.push_back(word("A title across the page", 72, 760, 468));
+    expect_spans(detect_columns(items, 1, false), {{72, 305}, {305, 540}});
+    // A narrow item in the gutter on every line closes it.
+    for (int line = 0; line < 30; ++line) items.push_back(word("x", 295, 700.0f - 12.0f * line, 20));
+    EXPECT_EQ(detect_columns(items, 1, true).size(), 1u);
+}
+
+TEST(LayoutColumns, NarrowOrMarginalRunsAreNoGutters) {
+    // A 6-unit gap (3 bins) is too narrow.
+    expect_spans(detect_columns(columns_page({{72, 218}, {296, 244}}, 30), 1, true), {{72, 540}});
+    // A 16-unit gap whose middle (10 units in) lies within 5 % of the 288
+    // units of text from its edge.
+    expect_spans(detect_columns(columns_page({{72, 2}, {90, 130}, {222, 138}}, 30), 1, true), {{72, 360}});
+}
+
+TEST(LayoutColumns, BulletColumnIsNoTextColumn) {
+    for (const int bullets : {8, 7}) {
+        std::vector<TextItem> items;
+        for (int line = 0; line < 20; ++line) {
+            const float y = 700.0f - 12.0f * line;
+            items.push_back(word("item text", 100, y, 300));
+            if (line < 10) items.push_back(word(line < bullets ? " \u2022 " : "a", 72, y, 6));
+        }
+        EXPECT_EQ(detect_columns(items, 1, false).size(), bullets == 8 ? 1u : 2u) << bullets;
+    }
+}
+
+TEST(LayoutColumns, TablePageUsesOnlyClearGutters) {
+    // Columns without a 15 % clear band but with a 20-unit gap between them:
+    // found by the widest-gap split unless the page holds a table.
+    auto items = columns_page({{72, 200}, {292, 200}}, 30);
+    for (int line = 0; line < 30; line += 5) items.push_back(word("bridge", 250, 700.0f - 12.0f * line, 80));
+    EXPECT_EQ(detect_columns(items, 1, true).size(), 1u);
+    const auto spans = detect_columns(items, 1, false);
+    ASSERT_EQ(spans.size(), 1u);  // bridges close the widest gap too
+    auto clean = columns_page({{72, 200}, {292, 200}}, 30);
+    clean.push_back(word("x", 100, 300, 5));
+    EXPECT_EQ(detect_columns(clean, 1, true).size(), 2u);
+}
+
+TEST(LayoutColumns, FourAcceptedRunsKeepTheThreeBest) {
+    // Five blocks with gaps of 8, 18, 12 and 18 units: scores 4, 9, 6, 9 (x the
+    // side counts, all equal); the 8-unit gutter is dropped.
+    std::vector<TextItem> items;
+    const std::vector<std::pair<float, float>> blocks = {{0, 100}, {108, 100}, {226, 100}, {338, 100}, {456, 100}};
+    for (int line = 0; line < 12; ++line) {
+        for (const auto& [x, w] : blocks) items.push_back(word("w", x, 700.0f - 12.0f * line, w));
+    }
+    const auto spans = detect_columns(items, 1, false);
+    ASSERT_EQ(spans.size(), 4u);
+    EXPECT_FLOAT_EQ(spans[0].right, 217.0f);
+    EXPECT_FLOAT_EQ(spans[1].right, 332.0f);
+    EXPECT_FLOAT_EQ(spans[2].right, 447.0f);
+}
+
+TEST(LayoutColumns, WidestGapSplit) {
+    std::vector<TextItem> items;
+    for (int line = 0; line < 15; ++line) {
+        items.push_back(word("l", 50, 700.0f - 10.0f * line, 200));
+        items.push_back(word("r", 280, 700.0f - 10.0f * line, 220));
+    }
+    expect_spans(split_two_columns(refs(items), 50, 500), {{50, 265}, {265, 500}});
+    for (auto& item : items) {
+        if (item.text == "r") item.x = 264, item.width = 236;  // gap 14
+    }
+    EXPECT_TRUE(split_two_columns(refs(items), 50, 500).empty());
+    items.clear();
+    for (int line = 0; line < 15; ++line) {
+        items.push_back(word("l", 50, 700.0f - 10.0f * line, 20));
+        items.push_back(word("r", 110, 700.0f - 10.0f * line, 390));  // split at 90, 40 from the left
+    }
+    EXPECT_TRUE(split_two_columns(refs(items), 50, 500).empty());
+}
+
+// Lines of `per_line` members in a span [100, 300].
+std::vector<TextItem> prose_span(int lines, int per_line, int full_lines, float line_gap = 12.0f) {
+    std::vector<TextItem> items;
+    for (int line = 0; line < lines; ++line) {
+        const float y = 700.0f - line_gap * static_cast<float>(line);
+        const float width = line < full_lines ? 180.0f / static_cast<float>(per_line) : 10.0f;
+        for (int m = 0; m < per_line; ++m) items.push_back(word("w", 105.0f + width * m, y, width));
+    }
+    return items;
+}
+
+TEST(LayoutColumns, ProseTest) {
+    const ColumnSpan span{100, 300};
+    EXPECT_TRUE(is_prose_column(std::span(&span, 1), refs(prose_span(8, 3, 8))));
+    const ColumnSpan narrow{100, 219};
+    EXPECT_FALSE(is_prose_column(std::span(&narrow, 1), refs(prose_span(8, 3, 8))));
+    EXPECT_FALSE(is_prose_column(std::span(&span, 1), refs(prose_span(10, 4, 10))));  // 4 per line
+    EXPECT_FALSE(is_prose_column(std::span(&span, 1), refs(prose_span(8, 3, 3))));    // 0.375 full
+    EXPECT_TRUE(is_prose_column(std::span(&span, 1), refs(prose_span(8, 3, 4))));
+    // A member 2.9 below the line's first y shares its line; 3.0 opens one.
+    auto items = prose_span(8, 1, 8);
+    items.push_back(word("w", 105, 700 - 2.9f, 10));
+    EXPECT_TRUE(is_prose_column(std::span(&span, 1), refs(items)));
+    items.back().y = 697.0f;  // 9 lines of 9 members
+    EXPECT_TRUE(is_prose_column(std::span(&span, 1), refs(items)));
+    EXPECT_FALSE(is_prose_column(std::span(&span, 1), refs(prose_span(7, 1, 7))));  // 7 members
+}
+
+// Two prose columns with a narrow item across the gutter on every fourth
+// line, so the gutter is only a valley of the coverage profile.
+std::vector<TextItem> bridged_columns(int lines) {
+    std::vector<TextItem> items;
+    for (int line = 0; line < lines; ++line) {
+        const float y = 700.0f - 12.0f * static_cast<float>(line);
+        items.push_back(word("left", 72, y, 210));
+        items.push_back(word("right", 330, y, 210));
+        if (line % 4 == 0) items.push_back(word("bridge", 270, y, 72));
+    }
+    return items;
+}
+
+TEST(LayoutColumns, ValleySearchOnlyFromHundredItems) {
+    const auto hundred = bridged_columns(40);  // 80 + 10 items
+    ASSERT_LT(hundred.size(), 100u);
+    EXPECT_EQ(detect_columns(hundred, 1, false).size(), 1u);
+    const auto more = bridged_columns(48);  // 96 + 12 items
+    const auto spans = detect_columns(more, 1, false);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_GT(spans[0].right, 282.0f);
+    EXPECT_LT(spans[0].right, 330.0f);
+    EXPECT_EQ(detect_columns(more, 1, true).size(), 1u);
+}
+
+}  // namespace
+}  // namespace folioscope

@@ -1,0 +1,152 @@
+#include "pdf/load/reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/limits.hpp"
+#include "../support/flate_zeros.hpp"
+#include "../support/pdf_builder.hpp"
+
+namespace folioscope {
+namespace {
+
+using testing::PdfBuilder;
+using testing::ref;
+
+Document must_load(std::string bytes, std::optional<std::string> password = std::nullopt) {
+    auto doc = Document::load(std::move(bytes), std::move(password));
+    EXPECT_TRUE(doc.has_value()) << (doc ? "" : doc.error().message);
+    return std::move(*doc);
+}
+
+TEST(PdfReader, LoadsPagesAndReadsValuesThroughReferences) {
+    PdfBuilder pdf;
+    const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int content = pdf.add_stream("", "BT /F1 12 Tf (Hi) Tj ET");
+    const int widths = pdf.add("[1 2.5 (str) /Nm true null]");
+    pdf.add_page_tree({PdfBuilder::page(content, "/Font << /F1 " + ref(font) + " /F2 << /Subtype /Type3 >> >>",
+                                        "/W " + ref(widths))});
+    Document doc = must_load(pdf.build());
+    ASSERT_EQ(doc.page_count(), 1u);
+    const Object page = *doc.page(1);
+    EXPECT_TRUE(page.is_reference());
+    EXPECT_FALSE(doc.page(0));
+    EXPECT_FALSE(doc.page(2));
+
+    const Object fonts = page.get("Resources").get("Font");
+    EXPECT_FALSE(fonts.is_reference());
+    EXPECT_EQ(fonts.get("F1").reference_id(), (ObjectId{static_cast<std::uint32_t>(font), 0}));
+    EXPECT_EQ(fonts.get("F1").get("BaseFont").as_name(), "Helvetica");
+    EXPECT_TRUE(fonts.get("F1").get("Subtype").is_name("Type1"));
+    EXPECT_TRUE(fonts.get("F2").is_dictionary());
+    EXPECT_FALSE(fonts.get("F2").reference_id());
+    EXPECT_TRUE(fonts.get("F3").is_null());
+
+    const Object array = page.get("W");
+    ASSERT_EQ(array.size(), 6u);
+    EXPECT_EQ(array.at(0).as_integer(), 1);
+    EXPECT_FALSE(array.at(1).as_integer());
+    EXPECT_EQ(array.at(1).as_number(), 2.5);
+    EXPECT_EQ(array.at(2).as_string(), "str");
+    EXPECT_EQ(array.at(3).as_name(), "Nm");
+    EXPECT_EQ(array.at(4).as_bool(), true);
+    EXPECT_TRUE(array.at(5).is_null());
+    EXPECT_TRUE(array.at(6).is_null());
+    EXPECT_FALSE(array.at(2).as_name());
+
+    EXPECT_EQ(doc.page_content_ids(page), (std::vector<ObjectId>{{static_cast<std::uint32_t>(content), 0}}));
+    EXPECT_TRUE(doc.object({static_cast<std::uint32_t>(content), 0})->is_stream());
+    EXPECT_FALSE(doc.object({999, 0}));
+    EXPECT_TRUE(doc.root().get("Pages").is_dictionary());
+}
+
+TEST(PdfReader, PageResourcesComeFromThePageAndItsAncestors) {
+    PdfBuilder pdf;
+    const int inherited = pdf.add("<< /Font << /F1 << /Subtype /Type1 >> /F9 << /Subtype /TrueType >> >> >>");
+    const int own_by_ref = pdf.add("<< /Font << /F1 << /Subtype /Type3 >> >> >>");
+    const int content = pdf.add_stream("", "");
+    pdf.add_page_tree({"<< /Type /Page /Contents " + ref(content) + " /Resources " + ref(own_by_ref) + " >>",
+                       "<< /Type /Page /Resources << /Font << /F5 << >> >> >> >>"},
+                      "/Resources " + ref(inherited));
+    Document doc = must_load(pdf.build());
+    ASSERT_EQ(doc.page_count(), 2u);
+
+    const PageResources first = doc.page_resources(*doc.page(1));
+    EXPECT_FALSE(first.own);
+    ASSERT_EQ(first.by_reference.size(), 2u);
+    EXPECT_EQ(first.by_reference[0].reference_id()->number, static_cast<std::uint32_t>(own_by_ref));
+    EXPECT_EQ(first.by_reference[1].reference_id()->number, static_cast<std::uint32_t>(inherited));
+
+    const PageResources second = doc.page_resources(*doc.page(2));
+    ASSERT_TRUE(second.own);
+    EXPECT_TRUE(second.own->get("Font").has("F5"));
+    ASSERT_EQ(second.by_reference.size(), 1u);
+
+    // The nearest dictionary that names a font wins.
+    const auto fonts = doc.page_fonts(*doc.page(1));
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts[0].first, "F1");
+    EXPECT_TRUE(fonts[0].second.get("Subtype").is_name("Type3"));
+    EXPECT_EQ(fonts[1].first, "F9");
+    EXPECT_EQ(doc.page_fonts(*doc.page(2)).size(), 3u);
+}
+
+TEST(PdfReader, StreamsGiveStoredAndDecodedBytes) {
+    PdfBuilder pdf;
+    const int plain = pdf.add_stream("", "plain bytes");
+    const int packed = pdf.add_stream("", "packed bytes", true);
+    const int image = pdf.add_stream("/Filter /DCTDecode", "\xFF\xD8\xFF not really");
+    const int broken = pdf.add_stream("/Filter /FlateDecode", "not deflate at all");
+    pdf.add_page_tree({PdfBuilder::page(plain)});
+    Document doc = must_load(pdf.build());
+    auto stream = [&](int n) { return *doc.object({static_cast<std::uint32_t>(n), 0}); };
+
+    EXPECT_EQ(doc.decoded_stream_data(stream(plain)), "plain bytes");
+    EXPECT_FALSE(Document::has_filter(stream(plain)));
+    EXPECT_EQ(doc.decoded_stream_data(stream(packed)), "packed bytes");
+    EXPECT_TRUE(Document::has_filter(stream(packed)));
+    EXPECT_NE(doc.stored_stream_data(stream(packed)), "packed bytes");
+    EXPECT_EQ(doc.stored_stream_data(stream(image)), "\xFF\xD8\xFF not really");
+    EXPECT_EQ(doc.decoded_stream_data(stream(image)).error().kind, ReaderErrorKind::DecodeFailed);
+    EXPECT_FALSE(doc.decoded_stream_data(stream(broken)));
+    EXPECT_FALSE(doc.decoded_stream_data(Object{}));
+    EXPECT_FALSE(doc.stored_stream_data(*doc.page(1)));
+}
+
+// A stream that inflates past the per-stream cap fails, and fails at once the
+// next time; memory stays near the cap.
+TEST(PdfReader, DecodedSizeIsCapped) {
+    const std::string packed = testing::flate_zeros(quorvane::limits::pdf_stream_decoded_bytes + (1 << 20));
+
+    PdfBuilder pdf;
+    const int bomb = pdf.add("<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" +
+                             packed + "\nendstream");
+    pdf.add_page_tree({PdfBuilder::page(bomb)});
+    Document doc = must_load(pdf.build());
+    const Object stream = *doc.object({static_cast<std::uint32_t>(bomb), 0});
+    auto first = doc.decoded_stream_data(stream);
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error().kind, ReaderErrorKind::DecodeLimit);
+    const std::uint64_t after_first = doc.decoded_bytes_total();
+    EXPECT_LE(after_first, quorvane::limits::pdf_stream_decoded_bytes);
+    EXPECT_EQ(doc.decoded_stream_data(stream).error().kind, ReaderErrorKind::DecodeLimit);
+    EXPECT_EQ(doc.decoded_bytes_total(), after_first);
+}
+
+TEST(PdfReader, ReopenGivesAnIndependentDocumentOverTheSameBytes) {
+    Document doc = must_load(testing::pdf_with_pages({"a", "b"}));
+    auto again = doc.reopen();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->page_count(), 2u);
+    EXPECT_EQ(again->bytes().data(), doc.bytes().data());
+}
+
+TEST(PdfReader, LoadFailuresAreValues) {
+    auto garbage = Document::load(std::string("%PDF-1.4\nnothing here at all"));
+    ASSERT_FALSE(garbage);
+    EXPECT_FALSE(garbage.error().message.empty());
+    auto empty = Document::load(std::string());
+    EXPECT_FALSE(empty);
+}
+
+}  // namespace
+}  // namespace folioscope
