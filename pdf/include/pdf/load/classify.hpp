@@ -16,17 +16,18 @@ using quorvane::PdfClassification;
 // Which pages decide the classification.
 struct PageSelection {
     enum class Kind : std::uint8_t { Adaptive, All, Sample, Pages };
-    Kind kind = Kind::Adaptive;
+    Kind kind = Kind::Sample;
     std::uint32_t count = 8;           // Sample
     std::vector<std::uint32_t> pages;  // Pages
 
-    static PageSelection adaptive() { return {}; }
+    static PageSelection adaptive() { return {Kind::Adaptive, 8, {}}; }
     static PageSelection all() { return {Kind::All, 8, {}}; }
     static PageSelection sample(std::uint32_t count) { return {Kind::Sample, count, {}}; }
     static PageSelection listed(std::vector<std::uint32_t> pages) { return {Kind::Pages, 8, std::move(pages)}; }
 };
 
-// The classification settings of one analysis.
+// The classification settings of one analysis (the analysis defaults:
+// Sample(8), at least 3 text operators, a text-page share of 0.6).
 struct ClassificationOptions {
     PageSelection page_selection;
     std::uint32_t min_text_ops = 3;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/limits.hpp"
 #include "../support/flate_zeros.hpp"
 #include "../support/pdf_builder.hpp"
@@ -138,6 +140,31 @@ TEST(PdfReader, ReopenGivesAnIndependentDocumentOverTheSameBytes) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->page_count(), 2u);
     EXPECT_EQ(again->bytes().data(), doc.bytes().data());
+}
+
+// Reopened documents share only the immutable input: each thread reads its
+// own document at the same time.
+TEST(PdfReader, ReopenedDocumentsWorkOnSeparateThreads) {
+    PdfBuilder pdf;
+    std::vector<std::string> pages;
+    for (int i = 0; i < 50; ++i) pages.push_back(PdfBuilder::page(pdf.add_stream("", "BT (page) Tj ET", true)));
+    pdf.add_page_tree(pages);
+    Document doc = must_load(pdf.build());
+    std::vector<Document> copies;
+    for (int i = 0; i < 4; ++i) copies.push_back(std::move(*doc.reopen()));
+    std::vector<std::size_t> decoded(copies.size());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < copies.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (const Object& page : copies[t].pages()) {
+                for (const ObjectId& id : copies[t].page_content_ids(page)) {
+                    decoded[t] += copies[t].decoded_stream_data(*copies[t].object(id)).value_or("").size();
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t bytes : decoded) EXPECT_EQ(bytes, 50u * 15u);
 }
 
 TEST(PdfReader, LoadFailuresAreValues) {

@@ -4,11 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <unordered_set>
 
 #include "pdf/content/page_records.hpp"
-#include "pdf/tables/rendered_table.hpp"
+#include "pdf/markdown/markdown_records.hpp"
 
 namespace folioscope {
+
+// Document indices of the text items taken by filed tables.
+using TableItemIndices = std::unordered_set<std::size_t>;
 
 // What the pass needs of its caller's page and region.
 struct PageHeuristicContext {
