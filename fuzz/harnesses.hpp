@@ -10,6 +10,7 @@
 
 #include "core/errors.hpp"
 #include "core/package.hpp"
+#include "core/property_parts.hpp"
 #include "core/sniff_format.hpp"
 #include "core/xml.hpp"
 #include "core/xml_escape.hpp"
@@ -44,7 +45,7 @@ inline void tokenize_all(std::string_view text, xml::Options options) {
                 for (const xml::Attribute& attribute : event->attributes()) {
                     require(inside(attribute.raw_value, event->raw));
                     scratch = xml::decode_attribute_value(attribute.raw_value);
-                    require(xml::is_valid_utf8(scratch) || !xml::is_valid_utf8(attribute.raw_value));
+                    require(is_valid_utf8(scratch) || !is_valid_utf8(attribute.raw_value));
                 }
                 (void)xml::attribute_by_local_name(*event, "val");
                 if (!event->self_closing && event->name.size() % 7 == 3) (void)tokens.skip_element();
@@ -52,7 +53,7 @@ inline void tokenize_all(std::string_view text, xml::Options options) {
             case xml::EventKind::Text:
                 scratch.clear();
                 (void)xml::append_unescaped(event->text, scratch);
-                require(xml::is_valid_utf8(xml::utf8_lossy(event->text)));
+                require(is_valid_utf8(utf8_lossy(event->text)));
                 break;
             case xml::EventKind::EndTag:
             case xml::EventKind::CData: break;
@@ -107,7 +108,7 @@ inline void exercise_package(Bytes bytes) {
         const std::string name(package->archive.entry(i).name);
         (void)has_part(*package, name);
         auto text = read_part_text(*package, name);
-        if (text && *text) require(xml::is_valid_utf8(**text));
+        if (text && *text) require(is_valid_utf8(**text));
         (void)read_part_bytes(*package, name);
         if (auto relationships = read_relationships(*package, name)) {
             for (const Relationship& relationship : *relationships) (void)resolve_target(name, relationship);

@@ -178,7 +178,71 @@ def zip_seeds(limits):
                 yield path.stem, path.read_bytes()
 
 
+def tiny_pdf(pages, extra_objects=()):
+    """A small PDF: each page a (content, resources) pair; extra objects are
+    appended after the pages and may be referenced from them by number."""
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", None]
+    kids = []
+    for content, resources in pages:
+        page_number = len(objects) + 1
+        kids.append(f"{page_number} 0 R")
+        objects.append(f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents {page_number + 1} 0 R "
+                       f"/Resources << {resources} >> >>")
+        objects.append(f"<< /Length {len(content)} >>\nstream\n{content}\nendstream")
+    objects[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {len(pages)} >>"
+    objects.extend(extra_objects)
+    out = b"%PDF-1.7\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += f"{number} 0 obj\n{body}\nendobj\n".encode("latin-1")
+    xref = len(out)
+    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode()
+    out += b"".join(f"{offset:010d} 00000 n \n".encode() for offset in offsets)
+    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
+    return out
+
+
+def pdf_seeds(limits):
+    """Small hand-made PDFs of each kind the detector looks at, and the
+    corpus PDFs that fit the fuzzer's input size."""
+    text = "BT /F1 12 Tf 72 720 Td (Hello, world) Tj [(A) 120 <42>] TJ ET 0 0 m 10 10 l S 0 0 5 5 re f*"
+    yield "text", tiny_pdf([(text, "/Font << /F1 5 0 R >>")],
+                           ["<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"])
+    yield "scan", tiny_pdf([("q 612 0 0 792 0 0 cm /Im0 Do Q", "/XObject << /Im0 5 0 R >>")],
+                           ["<< /Type /XObject /Subtype /Image /Width 2000 /Height 3000 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 1 /Length 1 >>\nstream\nx\nendstream"])
+    yield "form-type0", tiny_pdf(
+        [("/Fm0 Do /F0 9 Tf <0001> Tj", "/XObject << /Fm0 5 0 R >> /Font << /F0 6 0 R >>")],
+        ["<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 9 >>\nstream\n(form) Tj\nendstream",
+         "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [7 0 R] >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /W [1 [500] 100 110 500] /FontDescriptor 8 0 R >>",
+         "<< /Type /FontDescriptor /FontName /X >>"])
+    yield "tagged-bare-types", tiny_pdf([(text, "")], ["<< /Type /StructTreeRoot /K 6 0 R >>",
+                                                      "<< /Type /StructElem /S P /K 0 >>"])
+    for path in corpus("pdf", limits):
+        if path.stat().st_size <= 256 * 1024:
+            yield path.stem, path.read_bytes()
+
+
+def pdf_content_seeds(limits):
+    """The decoded page contents of the corpus PDFs (up to 16 KiB each), read
+    with the qpdf tool when it is there."""
+    sys.path.insert(0, str(ROOT / "scripts"))
+    import shutil
+    if limits.small or shutil.which("qpdf") is None:
+        return
+    from pdf_page_contents import page_contents
+    for path in corpus("pdf", limits):
+        if path.suffix != ".pdf":
+            continue
+        for number, content in page_contents(path):
+            if content and len(content) <= limits.text_seed:
+                yield f"{path.stem}-p{number}", content
+
+
 SEEDS = {
+    "pdf_load": pdf_seeds,
     "csv": csv_seeds,
     "patch_json": patch_json_seeds,
     "markdown_parse": markdown_seeds,
@@ -191,6 +255,7 @@ SEEDS = {
     "patch_xlsx": lambda limits: package_seeds(("xlsx",), limits),
     "worksheet": worksheet_seeds,
     "zip": zip_seeds,
+    "pdf_content": pdf_content_seeds,
 }
 
 

@@ -44,7 +44,7 @@ inline std::string_view text_of(const std::uint8_t* data, std::size_t size) {
 
 // Markdown and patch JSON reach the library as Python str, always valid
 // UTF-8: other byte strings are no input these functions can be given.
-inline bool is_python_text(std::string_view text) { return xml::is_valid_utf8(text); }
+inline bool is_python_text(std::string_view text) { return is_valid_utf8(text); }
 
 // The CSV reader through both of its outputs: they read the same records, so
 // they fail together, and the JSON they write is well-formed.

@@ -4,6 +4,7 @@
 
 #include <unicode/unistr.h>
 
+#include "core/utf8.hpp"
 #include "markdown/xlsx_writer.hpp"
 
 namespace quorvane {
@@ -12,20 +13,15 @@ namespace {
 
 constexpr std::size_t kMaxNameUnits = 31;  // UTF-16 code units, as applications count
 
-std::size_t utf8_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    return lead >= 0xC0 ? 2 : 1;
-}
-
 // Forbidden characters become "_"; control characters and the noncharacters
 // U+FFFE and U+FFFF are dropped; the name is cut to 31 UTF-16 units.
 std::string cleaned_name(std::string_view name, std::size_t max_units) {
     std::string out;
     std::size_t units = 0;
     for (std::size_t pos = 0; pos < name.size();) {
-        const std::size_t length = std::min(utf8_length(static_cast<unsigned char>(name[pos])), name.size() - pos);
+        // Names come from text, always UTF-8; a malformed sequence would be
+        // taken as the bytes of its longest well-formed prefix.
+        const std::size_t length = decode_utf8(name, pos).length;
         const std::string_view character = name.substr(pos, length);
         pos += length;
         if (length == 1 && static_cast<unsigned char>(character[0]) < 0x20) continue;

@@ -9,13 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/limits.hpp"
 #include "patch/patch_json.hpp"
 
 namespace quorvane::patch::json {
 
 // Nesting allowed in one document, arrays and objects of every kind counted,
 // skipped values included.
-inline constexpr int kMaxDepth = 128;
+inline constexpr int kMaxDepth = limits::json_depth;
 
 class Reader {
 public:

@@ -117,7 +117,7 @@ std::expected<void, PatchError> write_core_title(PartMap& parts, const std::opti
     report.parts_scanned += 1;
     auto found = parts.find(std::string(kCorePart));
     if (found == parts.end()) return std::unexpected(PatchError::missing_part(std::string(kCorePart)));
-    auto updated = with_title(utf8_lossy(found->second), escape_xml(*title));
+    auto updated = with_title(utf8_lossy(as_text(found->second)), escape_xml(*title));
     if (!updated) return std::unexpected(PatchError::text_not_found(std::string(kCorePart), std::string(updated.error())));
     store_text(found->second, *updated);
     report.parts_modified += 1;

@@ -120,7 +120,7 @@ bool replace_in_paragraphs(PartMap& parts, const std::vector<std::string>& names
         report.parts_scanned += 1;
         auto found = parts.find(name);
         if (found == parts.end()) continue;
-        std::string text = utf8_lossy(found->second);
+        std::string text = utf8_lossy(as_text(found->second));
         std::string out;
         std::size_t count = replace_in_part_text(text, block, text_node, search, out);
         if (count == 0) continue;

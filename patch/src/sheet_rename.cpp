@@ -163,7 +163,7 @@ void update_part_references(PartMap& parts, const std::string& name, const Eleme
     auto found = parts.find(name);
     if (found == parts.end()) return;
     std::size_t total = 0;
-    std::string updated = element_pattern_pass(utf8_lossy(found->second), pattern, rename.from, rename.to, total);
+    std::string updated = element_pattern_pass(utf8_lossy(as_text(found->second)), pattern, rename.from, rename.to, total);
     if (total == 0) return;
     store_text(found->second, updated);
     report.parts_modified += 1;
@@ -303,7 +303,7 @@ std::expected<void, PatchError> rename_sheet(PartMap& parts, const XlsxSheetRena
     report.parts_scanned += 1;
     auto workbook = parts.find(kWorkbook);
     if (workbook == parts.end()) return std::unexpected(PatchError::missing_part(kWorkbook));
-    const std::string text = utf8_lossy(workbook->second);
+    const std::string text = utf8_lossy(as_text(workbook->second));
     const std::vector<SheetElement> sheets = find_sheet_elements(text);
     std::string renamed;
     std::size_t copied = 0;

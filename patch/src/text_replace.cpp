@@ -50,7 +50,7 @@ namespace {
 // stored and counted only when it is greater than 0).
 std::expected<std::size_t, PatchError> replace_in_present_part(std::vector<std::uint8_t>& part,
                                                                const TextSearch& search, PatchReport& report) {
-    std::string text = utf8_lossy(part);
+    std::string text = utf8_lossy(as_text(part));
     auto replaced = apply_text_replace(text, search);
     if (!replaced) return std::unexpected(replaced.error());
     if (replaced->count == 0) return 0;

@@ -49,7 +49,7 @@ std::size_t replace_text_elements(const std::string& text, const TextSearch& sea
 // The element pass over one present part; true when it was stored.
 bool replace_text_elements_in_part(std::vector<std::uint8_t>& part, const TextSearch& search, PatchReport& report) {
     std::string out;
-    std::size_t total = replace_text_elements(utf8_lossy(part), search, out);
+    std::size_t total = replace_text_elements(utf8_lossy(as_text(part)), search, out);
     if (total == 0) return false;
     store_text(part, out);
     report.parts_modified += 1;
@@ -96,7 +96,7 @@ Status replace_sheet_names(PartMap& parts, const TextSearch& search, PatchReport
     report.parts_scanned += 1;
     auto workbook = parts.find(kWorkbook);
     if (workbook == parts.end()) return std::unexpected(PatchError::missing_part(kWorkbook));
-    const std::string text = utf8_lossy(workbook->second);
+    const std::string text = utf8_lossy(as_text(workbook->second));
     std::string out;
     std::size_t copied = 0;
     std::size_t sum = 0;

@@ -21,9 +21,23 @@ inline constexpr std::uint64_t zip_entries = 1'000'000;
 // keeps one name per open element).
 inline constexpr std::size_t xml_depth = 65536;
 
+// JSON (patch documents): the deepest nesting of arrays and objects read.
+inline constexpr int json_depth = 128;
+
 // Tables: the largest number of cells (after padding) of one table, worksheet
 // grid or CSV document.
 inline constexpr std::uint64_t table_cells = 20'000'000;
+
+// Worksheets: a rectangle is built densely while rows x columns stays within
+// dense_grid_cells; beyond it only occupied rows and columns are kept. One
+// grid holds at most grid_text_bytes of cell text (summed over its cells): a
+// few short parts may otherwise repeat one long shared string into an output
+// far larger than memory.
+inline constexpr std::uint64_t dense_grid_cells = 2'000'000;
+inline constexpr std::uint64_t grid_text_bytes = 1ULL << 30;  // 1 GiB
+
+// Worker pools: the most threads one pool starts, whatever the caller asks.
+inline constexpr std::size_t pool_threads = 65535;
 
 // Number formats: the most decimals a format may ask for.
 inline constexpr int number_format_decimals = 30;
@@ -49,5 +63,22 @@ inline constexpr std::size_t pdf_column_bins = 65536;
 // is not laid out as a table; its text stays in the running text.
 inline constexpr std::size_t pdf_struct_table_columns = 256;
 inline constexpr std::size_t pdf_struct_table_text_bytes = 67108864;  // 64 MiB
+
+// Embedded font programs: the most code points read from the cmap subtables
+// of one program (a real font maps at most the 1,114,112 Unicode code points
+// once per subtable kind; a hostile one can repeat a subtable over them).
+inline constexpr std::size_t font_cmap_code_points = 1U << 22;
+
+// PDF content: the most operations of one page's content that are walked (a
+// page with more is treated as empty), the most operands of all its
+// operations together (arrays' elements included; past it the page is
+// treated like one with too many operations), and the deepest nesting of
+// arrays and dictionaries in it.
+inline constexpr std::size_t pdf_content_operations = 1'000'000;
+inline constexpr std::size_t pdf_content_operands = 8'000'000;
+inline constexpr std::size_t pdf_content_nesting = 256;
+inline constexpr std::size_t content_operations = 1'000'000;
+inline constexpr std::size_t content_operands = 8'000'000;
+inline constexpr std::size_t content_nesting = 256;
 
 }  // namespace quorvane::limits

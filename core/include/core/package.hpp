@@ -76,8 +76,5 @@ std::string resolve_target(std::string_view source_part, const Relationship& rel
 // Id to resolved target; a later id replaces an earlier one.
 std::unordered_map<std::string, std::string> relationships_by_id(const std::vector<Relationship>& relationships,
                                                                  std::string_view source_part);
-// A flat property part (docProps/core.xml, docProps/app.xml): element local
-// name to its trimmed, unescaped text; absent part gives an empty map.
-std::expected<PropertyMap, OpcError> read_properties_part(Package& package, std::string_view part_name);
 
 }  // namespace quorvane

@@ -4,10 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane {
+#include "core/utf8.hpp"
 
-// Appends the UTF-8 encoding of one code point.
-void append_utf8(std::string& out, char32_t code);
+namespace quorvane {
 
 // True for characters with the Unicode White_Space property.
 bool is_unicode_white_space(char32_t code);

@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/limits.hpp"
+
 namespace quorvane {
 
-inline constexpr std::size_t kMaxPoolThreads = 65535;
+inline constexpr std::size_t kMaxPoolThreads = limits::pool_threads;
 
 // The number of threads this process may run at once (CPU affinity and
 // cgroup quota respected), or none when it cannot be determined.

@@ -49,6 +49,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/utf8.hpp"
+
 namespace quorvane::xml {
 
 struct XmlError {
@@ -197,10 +199,6 @@ std::expected<void, XmlError> append_unescaped(std::string_view raw, std::string
 std::expected<std::string, XmlError> unescape(std::string_view raw);
 // True when `raw` holds an entity or character reference ("&").
 inline bool needs_unescape(std::string_view raw) { return raw.find('&') != std::string_view::npos; }
-
-// Valid UTF-8 stays as it is; every invalid sequence becomes U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
 
 // An attribute value unescaped; when it cannot be unescaped, the raw value
 // with invalid UTF-8 replaced by U+FFFD.

@@ -76,7 +76,7 @@ std::expected<Package, OpcError> open_package(Bytes bytes) {
     if (declared > limits::part_bytes) return std::unexpected(part_too_large(kContentTypesPart, declared));
     auto text = package.archive.read_text(**index);
     if (!text) return std::unexpected(to_opc_error(text.error()));
-    if (!xml::is_valid_utf8(*text)) return std::unexpected(OpcError::io("stream did not contain valid UTF-8"));
+    if (!is_valid_utf8(*text)) return std::unexpected(OpcError::io("stream did not contain valid UTF-8"));
     if (auto parsed = parse_content_types(*text, package.defaults, package.overrides); !parsed)
         return std::unexpected(parsed.error());
     return package;
@@ -86,7 +86,7 @@ std::expected<std::optional<std::string>, OpcError> read_part_text(Package& pack
     name = drop_one_slash(name);
     auto text = read_counted<std::string>(package, name);
     if (!text || !*text) return text;
-    if (!xml::is_valid_utf8(**text)) **text = xml::utf8_lossy(**text);
+    if (!is_valid_utf8(**text)) **text = utf8_lossy(**text);
     return text;
 }
 

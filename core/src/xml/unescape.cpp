@@ -1,4 +1,4 @@
-// Resolution of entity and character references, and UTF-8 checks.
+// Resolution of entity and character references.
 #include <array>
 #include <cstring>
 #include <string>
@@ -51,36 +51,6 @@ XmlError reference_error(std::string message, std::size_t at) {
     return XmlError{std::move(message), at};
 }
 
-// Length of the valid UTF-8 sequence at `i`, or the length of its longest
-// valid prefix negated (at least 1) when it is invalid.
-int utf8_sequence(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char b0 = byte(i);
-    if (b0 < 0x80) return 1;
-    int length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) length = 2;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        if (b0 == 0xE0) low = 0xA0;
-        if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        if (b0 == 0xF0) low = 0x90;
-        if (b0 == 0xF4) high = 0x8F;
-    } else {
-        return -1;
-    }
-    for (int k = 1; k < length; ++k) {
-        if (i + k >= s.size()) return -k;
-        unsigned char b = byte(i + k);
-        if (b < low || b > high) return -k;
-        low = 0x80;
-        high = 0xBF;
-    }
-    return length;
-}
-
 }  // namespace
 
 std::expected<void, XmlError> append_unescaped(std::string_view raw, std::string& out) {
@@ -121,41 +91,6 @@ std::expected<std::string, XmlError> unescape(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     if (auto done = append_unescaped(raw, out); !done) return std::unexpected(std::move(done.error()));
-    return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        // Skip ASCII eight bytes at a time.
-        while (i + 8 <= bytes.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes.data() + i, 8);
-            if (word & 0x8080808080808080ULL) break;
-            i += 8;
-        }
-        if (i >= bytes.size()) break;
-        int length = utf8_sequence(bytes, i);
-        if (length < 0) return false;
-        i += static_cast<std::size_t>(length);
-    }
-    return true;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        int length = utf8_sequence(bytes, i);
-        if (length > 0) {
-            out.append(bytes.substr(i, static_cast<std::size_t>(length)));
-            i += static_cast<std::size_t>(length);
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += static_cast<std::size_t>(-length);
-        }
-    }
     return out;
 }
 

@@ -7,7 +7,7 @@ std::string_view element_name(const xml::Event& event) {
     // Names are plain ASCII in every real part; only a non-ASCII name needs
     // the UTF-8 check.
     for (char c : event.name) {
-        if (static_cast<unsigned char>(c) >= 0x80) return xml::is_valid_utf8(event.name) ? local : std::string_view{};
+        if (static_cast<unsigned char>(c) >= 0x80) return is_valid_utf8(event.name) ? local : std::string_view{};
     }
     return local;
 }

@@ -43,7 +43,7 @@ std::string part_base_name(std::string_view part_name) {
     std::size_t slash = part_name.rfind('/');
     std::string_view base = slash == std::string_view::npos ? part_name : part_name.substr(slash + 1);
     if (base.ends_with(".xml")) base.remove_suffix(4);
-    return xml::utf8_lossy(base);
+    return utf8_lossy(base);
 }
 
 }  // namespace docx

@@ -4,39 +4,24 @@
 
 #include <unicode/uchar.h>
 
+#include "core/utf8.hpp"
+
 namespace quorvane::markdown_parse {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-std::size_t sequence_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
+// An invalid sequence reads as one U+FFFD of one byte, so that scanning goes
+// on at the next byte.
 CodePoint code_point_at(std::string_view text, std::size_t pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    const std::size_t length = sequence_length(lead);
-    if (length == 1) return {lead, 1};
-    if (length == 0 || pos + length > text.size()) return {kReplacement, 1};
-    char32_t value = lead & (0xFF >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[pos + i]);
-        if (!is_continuation(byte)) return {kReplacement, 1};
-        value = (value << 6) | (byte & 0x3F);
-    }
-    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-    if (overlong || surrogate || value > 0x10FFFF) return {kReplacement, 1};
-    return {value, length};
+    const Utf8Sequence sequence = decode_utf8(text, pos);
+    if (!sequence.valid) return {kReplacement, 1};
+    return {sequence.code, sequence.length};
 }
 
 CodePoint code_point_before(std::string_view text, std::size_t end) {

@@ -82,17 +82,6 @@ void write_sheet(std::string& out, std::string_view name, std::size_t position, 
     }
 }
 
-std::expected<DocumentProperties, OoxmlError> read_spreadsheet_properties(Package& package) {
-    DocumentProperties properties;
-    auto core = read_flat_properties(package, "docProps/core.xml");
-    if (!core) return std::unexpected(core.error());
-    properties.core = std::move(*core);
-    auto app = read_flat_properties(package, "docProps/app.xml");
-    if (!app) return std::unexpected(app.error());
-    properties.app = std::move(*app);
-    return properties;
-}
-
 }  // namespace
 
 void trim_empty_edges(SheetGrid& grid) {
@@ -126,7 +115,7 @@ std::expected<std::string, OoxmlError> render_xlsx_markdown(Package& package, co
     // The property parts are read only when the block is asked for.
     std::optional<DocumentProperties> properties;
     if (options.include_document_properties) {
-        auto read = read_spreadsheet_properties(package);
+        auto read = read_workbook_properties(package);
         if (!read) return std::unexpected(std::move(read.error()));
         properties = std::move(*read);
     }

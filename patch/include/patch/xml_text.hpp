@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/bytes.hpp"
+#include "core/utf8.hpp"
+
 namespace quorvane::patch {
 
 // Escapes "&", "<", ">", '"' and "'" (the ampersand first), and drops the
@@ -24,8 +27,5 @@ std::string unescape_xml(std::string_view text);
 // are taken literally. None when the content holds markup (an element or a
 // comment), which is never treated as text.
 std::optional<std::string> decode_element_text(std::string_view content);
-
-// A part's bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::span<const std::uint8_t> bytes);
 
 }  // namespace quorvane::patch

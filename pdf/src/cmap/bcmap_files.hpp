@@ -10,6 +10,9 @@
 
 namespace folioscope {
 
+// Appends a destination's text as bcmap_hex_to_string reads its bytes.
+void append_destination_text(const BcmapValue& destination, std::string& out);
+
 struct UnicodeFile {
     ToUnicodeMap map;  // ranges sorted, code_width 0
     std::optional<std::string> parent;

@@ -16,7 +16,7 @@
 #include "cmap/cmap_limits.hpp"
 #include "cmap/generated_tables.hpp"
 #include "core/unicode_text.hpp"
-#include "core/xml.hpp"
+#include "core/utf8.hpp"
 
 namespace folioscope {
 
@@ -84,7 +84,7 @@ std::optional<ToUnicodeMap> load_unicode_by_name(const std::string& name, const 
 BcmapsDir bcmaps_dir() {
     if (const char* value = std::getenv(kFolderVariable); value != nullptr) {
         const std::string path(value);
-        if (quorvane::xml::utf8_lossy(path) == path && is_directory(path)) return BcmapFolder{path, {}};
+        if (quorvane::utf8_lossy(path) == path && is_directory(path)) return BcmapFolder{path, {}};
     }
     if (auto installed = folder_beside_module()) return BcmapFolder{std::move(*installed), {}};
 #ifdef QV_SOURCE_BCMAPS_DIR

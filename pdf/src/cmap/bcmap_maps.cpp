@@ -20,15 +20,18 @@ public:
     void usecmap(std::string_view name) override { file.parent = std::string(name); }
 
     void bf_char(std::uint16_t code, const BcmapValue& destination) override {
-        const std::string text = bcmap_hex_to_string(destination.view());
-        if (!text.empty()) file.map.chars.set(code, text);
+        text_.clear();
+        append_destination_text(destination, text_);
+        if (!text_.empty()) file.map.chars.set(code, text_);
     }
 
     // A one-character destination is one range however long; a longer one is
     // spread over successive codes, one character each, up to the high end
     // (and never past the last code).
     void bf_range(std::uint16_t low, std::uint16_t high, const BcmapValue& destination) override {
-        const std::string text = bcmap_hex_to_string(destination.view());
+        text_.clear();
+        append_destination_text(destination, text_);
+        const std::string_view text = text_;
         if (text.empty()) return;
         const std::vector<std::string_view> characters = split_characters(text);
         if (characters.size() == 1) {
@@ -44,6 +47,8 @@ public:
     }
 
 private:
+    std::string text_;  // the current destination's text, reused
+
     static std::size_t utf8_length(unsigned char lead) {
         return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     }
@@ -108,6 +113,8 @@ private:
 
 std::expected<UnicodeFile, BcmapError> read_unicode_file(std::string_view bytes) {
     UnicodeSink sink;
+    // Real files hold a little under two bytes of text per byte.
+    sink.file.map.chars.reserve_text(std::min<std::size_t>(bytes.size() * 2, cmap_limits::bcmap_file_bytes));
     if (auto status = read_bcmap_records(bytes, sink); !status) return std::unexpected(std::move(status.error()));
     sort_ranges(sink.file.map.ranges);
     return std::move(sink.file);

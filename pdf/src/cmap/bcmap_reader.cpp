@@ -3,10 +3,11 @@
 // arithmetic on codes and destinations is modulo 256^width.
 #include "pdf/cmap/bcmap_reader.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
-#include "core/unicode_text.hpp"
+#include "cmap/bcmap_files.hpp"
 
 namespace folioscope {
 
@@ -31,28 +32,20 @@ constexpr unsigned kBfSourceWidth = 2;
 
 BcmapError eof_error() { return {std::string(kUnexpectedEof)}; }
 
-BcmapValue zero_value(unsigned width) {
-    BcmapValue value;
-    value.size = static_cast<std::uint8_t>(width);
-    return value;
+// Arithmetic on values of one width is modulo 256^width.
+unsigned __int128 width_mask(unsigned width) {
+    return width >= 16 ? ~static_cast<unsigned __int128>(0) : (static_cast<unsigned __int128>(1) << (8 * width)) - 1;
 }
 
-// a + b, both of a's width.
+BcmapValue zero_value(unsigned width) { return BcmapValue::of(0, width); }
+
+// a + b, in a's width.
 BcmapValue add_values(BcmapValue a, const BcmapValue& b) {
-    unsigned carry = 0;
-    for (int i = a.size - 1; i >= 0; --i) {
-        const unsigned sum = unsigned{a.bytes[i]} + b.bytes[i] + carry;
-        a.bytes[i] = static_cast<std::uint8_t>(sum);
-        carry = sum >> 8;
-    }
-    return a;
+    return BcmapValue::of((a.number() + b.number()) & width_mask(a.size), a.size);
 }
 
 BcmapValue increment(BcmapValue value) {
-    for (int i = value.size - 1; i >= 0; --i) {
-        if (++value.bytes[i] != 0) break;
-    }
-    return value;
+    return BcmapValue::of((value.number() + 1) & width_mask(value.size), value.size);
 }
 
 // A forward cursor over the file's bytes.
@@ -87,38 +80,34 @@ public:
 
     // The groups of a number of any length, keeping the low 8 * width bits.
     std::optional<BcmapValue> hex_number(unsigned width) {
-        BcmapValue value = zero_value(width);
+        const unsigned __int128 mask = width_mask(width);
+        unsigned __int128 value = 0;
         while (true) {
             const auto b = byte();
             if (!b) return std::nullopt;
-            shift_in_seven_bits(value, *b & 0x7Fu);
-            if ((*b & 0x80) == 0) return value;
+            value = ((value << 7) | (*b & 0x7Fu)) & mask;
+            if ((*b & 0x80) == 0) return BcmapValue::of(value, width);
         }
     }
 
-    // A hex number read as a zigzag-coded signed delta.
+    // A hex number read as a zigzag-coded signed delta: half the number,
+    // with every bit inverted when it was odd.
     std::optional<BcmapValue> signed_hex_number(unsigned width) {
         auto value = hex_number(width);
         if (!value) return std::nullopt;
-        const bool negative = value->bytes[width - 1] & 1;
-        unsigned carried = 0;
-        for (unsigned i = 0; i < width; ++i) {
-            const unsigned next = value->bytes[i] & 1;
-            value->bytes[i] = static_cast<std::uint8_t>((value->bytes[i] >> 1) | (carried << 7));
-            carried = next;
-        }
-        if (negative) {
-            for (unsigned i = 0; i < width; ++i) value->bytes[i] = static_cast<std::uint8_t>(~value->bytes[i]);
-        }
-        return value;
+        unsigned __int128 number = value->number();
+        const bool negative = (number & 1) != 0;
+        number >>= 1;
+        if (negative) number = ~number & width_mask(width);
+        return BcmapValue::of(number, width);
     }
 
     std::optional<BcmapValue> raw(unsigned width) {
         if (bytes_.size() - pos_ < width) return std::nullopt;
-        BcmapValue value = zero_value(width);
-        for (unsigned i = 0; i < width; ++i) value.bytes[i] = static_cast<std::uint8_t>(bytes_[pos_ + i]);
+        unsigned __int128 number = 0;
+        for (unsigned i = 0; i < width; ++i) number = number << 8 | static_cast<std::uint8_t>(bytes_[pos_ + i]);
         pos_ += width;
-        return value;
+        return BcmapValue::of(number, width);
     }
 
     // A length and that many numbers, one byte each.
@@ -136,15 +125,6 @@ public:
     }
 
 private:
-    static void shift_in_seven_bits(BcmapValue& value, unsigned group) {
-        unsigned carried = group;
-        for (int i = value.size - 1; i >= 0; --i) {
-            const unsigned wide = (unsigned{value.bytes[i]} << 7) | carried;
-            value.bytes[i] = static_cast<std::uint8_t>(wide);
-            carried = wide >> 8;
-        }
-    }
-
     std::string_view bytes_;
     std::size_t pos_ = 0;
 };
@@ -310,17 +290,14 @@ Status read_mapping_record(Cursor& in, std::uint8_t record_byte, BcmapSink& sink
 
 }  // namespace
 
-std::uint16_t BcmapValue::low16() const {
-    if (size == 0) return 0;
-    if (size == 1) return bytes[0];
-    return static_cast<std::uint16_t>(bytes[size - 2] << 8 | bytes[size - 1]);
-}
-
-std::uint32_t BcmapValue::low32() const {
-    std::uint32_t value = 0;
-    const unsigned start = size > 4 ? size - 4u : 0u;
-    for (unsigned i = start; i < size; ++i) value = value << 8 | bytes[i];
-    return value;
+std::array<std::uint8_t, 16> BcmapValue::big_endian() const {
+    std::array<std::uint8_t, 16> bytes{};
+    unsigned __int128 rest = number();
+    for (int i = size - 1; i >= 0; --i) {
+        bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(rest);
+        rest >>= 8;
+    }
+    return bytes;
 }
 
 std::expected<void, BcmapError> read_bcmap_records(std::string_view bytes, BcmapSink& sink) {
@@ -336,28 +313,72 @@ std::expected<void, BcmapError> read_bcmap_records(std::string_view bytes, Bcmap
     return {};
 }
 
-std::string bcmap_hex_to_string(std::string_view bytes) {
-    std::string text;
-    if (bytes.size() % 2 != 0) {
-        for (char c : bytes) quorvane::append_utf8(text, static_cast<std::uint8_t>(c));
-        return text;
+namespace {
+
+void append_code_point(std::string& out, char32_t cp) {
+    char buffer[4];
+    std::size_t length = 0;
+    if (cp < 0x80) {
+        buffer[length++] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        buffer[length++] = static_cast<char>(0xC0 | (cp >> 6));
+        buffer[length++] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        buffer[length++] = static_cast<char>(0xE0 | (cp >> 12));
+        buffer[length++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        buffer[length++] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        buffer[length++] = static_cast<char>(0xF0 | (cp >> 18));
+        buffer[length++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        buffer[length++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        buffer[length++] = static_cast<char>(0x80 | (cp & 0x3F));
     }
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char32_t unit = static_cast<char32_t>(static_cast<std::uint8_t>(bytes[i]) << 8 |
-                                                    static_cast<std::uint8_t>(bytes[i + 1]));
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-            const char32_t low = static_cast<char32_t>(static_cast<std::uint8_t>(bytes[i + 2]) << 8 |
-                                                       static_cast<std::uint8_t>(bytes[i + 3]));
+    out.append(buffer, length);
+}
+
+// Appends the text of `count` units (16-bit when `wide`, else bytes) read by
+// `unit_at`: UTF-16 with surrogate pairs joined and lone surrogates dropped,
+// or one Latin-1 character per byte.
+template <typename UnitAt>
+void append_units(std::size_t count, bool wide, UnitAt&& unit_at, std::string& out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const char32_t unit = unit_at(i);
+        if (!wide) {
+            append_code_point(out, unit);
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
+            const char32_t low = unit_at(i + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                quorvane::append_utf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
+                append_code_point(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
                 continue;
             }
         }
-        if (unit >= 0xD800 && unit <= 0xDFFF) continue;  // a lone surrogate
-        quorvane::append_utf8(text, unit);
+        if (unit < 0xD800 || unit > 0xDFFF) append_code_point(out, unit);
     }
+}
+
+}  // namespace
+
+std::string bcmap_hex_to_string(std::string_view bytes) {
+    std::string text;
+    const bool wide = bytes.size() % 2 == 0;
+    const auto byte_at = [&](std::size_t i) { return static_cast<char32_t>(static_cast<std::uint8_t>(bytes[i])); };
+    append_units(wide ? bytes.size() / 2 : bytes.size(), wide,
+                 [&](std::size_t i) { return wide ? byte_at(2 * i) << 8 | byte_at(2 * i + 1) : byte_at(i); }, text);
     return text;
+}
+
+void append_destination_text(const BcmapValue& destination, std::string& out) {
+    const bool wide = destination.size % 2 == 0;
+    const unsigned unit_bytes = wide ? 2 : 1;
+    const std::size_t count = destination.size / unit_bytes;
+    const unsigned __int128 number = destination.number();
+    append_units(count, wide, [&](std::size_t i) {
+        const unsigned shift = 8 * unit_bytes * static_cast<unsigned>(count - 1 - i);
+        return static_cast<char32_t>((number >> shift) & (wide ? 0xFFFF : 0xFF));
+    }, out);
 }
 
 }  // namespace folioscope

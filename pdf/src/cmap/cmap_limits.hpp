@@ -13,7 +13,7 @@ inline constexpr std::size_t usecmap_depth = 16;
 // Codes written by expanding the CID ranges of one CMap. A range covers at
 // most 65,536 codes, but a small file can repeat one over and over; the
 // largest real CMap expands to about 30,000 codes.
-inline constexpr std::uint64_t cid_range_codes = std::uint64_t{1} << 22;
+inline constexpr std::uint64_t cid_range_codes = std::uint64_t{1} << 18;
 
 // The largest binary CMap file read (real ones are under 50 KB).
 inline constexpr std::size_t bcmap_file_bytes = std::size_t{16} << 20;

@@ -10,7 +10,7 @@
 
 #include "cmap/cmap_limits.hpp"
 #include "core/unicode_text.hpp"
-#include "core/xml.hpp"
+#include "core/utf8.hpp"
 
 namespace folioscope {
 
@@ -339,7 +339,7 @@ std::optional<std::string> parse_hex_utf16_text(std::string_view token) {
 }
 
 std::optional<ToUnicodeMap> parse_tounicode_cmap(std::string_view bytes, const BcmapsDir& bcmaps) {
-    const std::string text = quorvane::xml::utf8_lossy(bytes);
+    const std::string text = quorvane::utf8_lossy(bytes);
     const auto code_space = code_space_width(text);
     const auto parent = usecmap_name(text);
     ToUnicodeMap map;
@@ -358,7 +358,7 @@ std::optional<ToUnicodeMap> parse_tounicode_cmap(std::string_view bytes, const B
 }
 
 std::optional<CidCMap> parse_cid_cmap(std::string_view bytes) {
-    const std::string text = quorvane::xml::utf8_lossy(bytes);
+    const std::string text = quorvane::utf8_lossy(bytes);
     const auto code_space = code_space_width(text);
     CidCMap map;
     SourceLengths lengths;

@@ -1,6 +1,7 @@
 // Document: loading from memory, the page list, object lookup, page
 // resources and stream data with decode caps.
 #include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDFLogger.hh>
 
@@ -69,6 +70,12 @@ void open_in_library(DocumentState& state) {
     // The library reads the document's own buffer in place; it never copies it.
     state.qpdf->processMemoryFile("PDF document", state.bytes->data(), state.bytes->size(),
                                   state.password ? state.password->c_str() : nullptr);
+    // The library also accepts the given password as the owner password. A
+    // document opens only through its user password, as viewers do: one with
+    // an empty owner password but a real user password stays closed.
+    if (state.qpdf->isEncrypted() && !state.qpdf->userPasswordMatched()) {
+        throw QPDFExc(qpdf_e_password, "PDF document", "", 0, "the document needs a user password");
+    }
     for (const QPDFObjectHandle& page : state.qpdf->getAllPages()) state.pages.push_back(ObjectHandle::wrap(page));
 }
 

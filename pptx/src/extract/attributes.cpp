@@ -7,7 +7,7 @@ std::optional<std::string> relationship_id_attribute(const xml::Event& tag) {
         bool prefixed = attribute.name.find_first_of(":}") != std::string_view::npos;
         if (!prefixed || attribute.local_name() != "id") continue;
         if (auto value = xml::unescape(attribute.raw_value)) return std::move(*value);
-        return xml::utf8_lossy(attribute.raw_value);
+        return utf8_lossy(attribute.raw_value);
     }
     return std::nullopt;
 }

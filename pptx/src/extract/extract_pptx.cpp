@@ -3,6 +3,7 @@
 #include "pptx/pptx_reader.hpp"
 
 #include "core/ir_json.hpp"
+#include "core/property_parts.hpp"
 #include "extract/pptx_parts.hpp"
 
 namespace quorvane {
@@ -63,20 +64,9 @@ std::expected<AuthorMap, OoxmlError> read_authors(Package& package, const std::v
 }
 
 std::expected<std::optional<DocumentProperties>, OoxmlError> read_properties(Package& package) {
-    auto core = read_properties_part(package, "docProps/core.xml");
-    if (!core) return fail(core);
-    auto app = read_properties_part(package, "docProps/app.xml");
-    if (!app) return fail(app);
-    auto custom_text = read_part_text(package, "docProps/custom.xml");
-    if (!custom_text) return fail(custom_text);
-    PropertyMap custom;
-    if (*custom_text) {
-        auto read = read_custom_properties(**custom_text);
-        if (!read) return std::unexpected(std::move(read.error()));
-        custom = std::move(*read);
-    }
-    if (core->empty() && app->empty() && custom.empty()) return std::optional<DocumentProperties>();
-    return DocumentProperties{std::move(*core), std::move(*app), std::move(custom)};
+    auto properties = read_document_properties(package);
+    if (!properties) return fail(properties);
+    return std::move(*properties);
 }
 
 // The paragraphs of the slide's first notes slide; absent when it has none.

@@ -51,8 +51,6 @@ AuthorMap read_comment_authors(std::string_view part_text);
 std::vector<Comment> read_slide_comments(std::string_view part_text, const AuthorMap& authors,
                                          CopyBudget& budget, bool& over_budget);
 
-std::expected<PropertyMap, OoxmlError> read_custom_properties(std::string_view part_text);
-
 // The value of the first attribute whose name has a prefix and the local name "id".
 std::optional<std::string> relationship_id_attribute(const xml::Event& tag);
 

@@ -4,6 +4,7 @@
 
 #include "core/errors.hpp"
 #include "core/package.hpp"
+#include "core/property_parts.hpp"
 #include "zip_fixtures.hpp"
 
 namespace quorvane {

@@ -24,7 +24,7 @@ TEST(XmlText, EscapeAndUnescape) {
 
 TEST(XmlText, InvalidUtf8BecomesReplacementCharacters) {
     const std::uint8_t bytes[] = {'a', 0xFF, 'b', 0xE2, 0x82, 'c', 0xC3, 0xA9};
-    EXPECT_EQ(utf8_lossy(bytes), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xC3\xA9");
+    EXPECT_EQ(utf8_lossy(as_text(bytes)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xC3\xA9");
 }
 
 struct ReplaceCase {

@@ -68,9 +68,9 @@ std::expected<WorkbookContext, OoxmlError> load_workbook_context(Package& packag
 // is an error, and so is a sheet whose relationship id names no relationship.
 std::expected<std::vector<SheetRef>, OoxmlError> read_workbook_sheets(Package& package);
 
-// A flat property part keyed by qualified element names ("dc:title"); a
-// missing part gives an empty map.
-std::expected<PropertyMap, OoxmlError> read_flat_properties(Package& package, std::string_view part_name);
+// The core and extended properties keyed by qualified element names
+// ("dc:title"); missing parts give empty maps.
+std::expected<DocumentProperties, OoxmlError> read_workbook_properties(Package& package);
 
 // The sheet names of "xl/workbook.xml" (none when the part is missing); XML
 // errors end the list quietly.

@@ -9,13 +9,11 @@
 #include <cstring>
 #include <optional>
 
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace quorvane {
 
 namespace {
-
-using namespace xlsx_utf8;
 
 constexpr std::uint8_t kQuote = '"';
 

@@ -34,7 +34,7 @@ std::string_view attribute_value(std::string_view raw, std::string& scratch) {
     if (!xml::needs_unescape(raw)) return raw;
     scratch.clear();
     if (xml::append_unescaped(raw, scratch)) return scratch;
-    scratch = xml::utf8_lossy(raw);
+    scratch = utf8_lossy(raw);
     return scratch;
 }
 

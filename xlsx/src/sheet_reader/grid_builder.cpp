@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/limits.hpp"
-#include "xlsx/limits.hpp"
+#include "core/limits.hpp"
 
 namespace quorvane {
 

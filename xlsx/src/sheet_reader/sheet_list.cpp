@@ -75,7 +75,7 @@ std::vector<std::string> scan_sheet_names(std::string_view text) {
         for (const xml::Attribute& attribute : event->attributes()) {
             if (attribute.name != "name") continue;
             auto value = xml::unescape(attribute.raw_value);
-            names.push_back(value ? std::move(*value) : xml::utf8_lossy(attribute.raw_value));
+            names.push_back(value ? std::move(*value) : utf8_lossy(attribute.raw_value));
         }
     }
 }

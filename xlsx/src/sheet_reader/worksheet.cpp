@@ -4,7 +4,7 @@
 
 #include "sheet_reader/cell_text.hpp"
 #include "sheet_reader/grid_builder.hpp"
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 #include "xlsx/sheet_reader.hpp"
 
 namespace quorvane {
@@ -26,8 +26,8 @@ struct PartText {
 
 PartText part_text(SharedBytes bytes) {
     const std::string_view text = as_text(*bytes);
-    if (xlsx_utf8::is_valid_utf8(text)) return {text, std::move(bytes)};
-    auto repaired = std::make_shared<const std::string>(xml::utf8_lossy(text));
+    if (is_valid_utf8(text)) return {text, std::move(bytes)};
+    auto repaired = std::make_shared<const std::string>(utf8_lossy(text));
     return {*repaired, repaired};
 }
 

@@ -39,17 +39,6 @@ std::expected<void, OoxmlError> append_sheet(std::string& out, Package& package,
     return {};
 }
 
-std::expected<DocumentProperties, OoxmlError> read_document_properties(Package& package) {
-    DocumentProperties properties;
-    auto core = read_flat_properties(package, "docProps/core.xml");
-    if (!core) return std::unexpected(std::move(core.error()));
-    auto app = read_flat_properties(package, "docProps/app.xml");
-    if (!app) return std::unexpected(std::move(app.error()));
-    properties.core = std::move(*core);
-    properties.app = std::move(*app);
-    return properties;
-}
-
 // Several sheets may name one worksheet part; the package reads it once, but
 // each sheet parses it again. The XML parsed for all sheets together stays
 // within the package limit, so a short workbook part cannot repeat a large
@@ -96,7 +85,7 @@ std::expected<std::string, OoxmlError> xlsx_tables_ir_json(Bytes package_bytes, 
         return sheets_json;
     }
     // The properties are read after the sheets but written before them.
-    auto properties = read_document_properties(*package);
+    auto properties = read_workbook_properties(*package);
     if (!properties) return std::unexpected(std::move(properties.error()));
     std::string out;
     out.reserve(sheets_json.size() + 1024);

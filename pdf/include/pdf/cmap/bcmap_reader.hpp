@@ -19,17 +19,24 @@ struct BcmapError {
 };
 
 // A fixed-width big-endian value of 1 to 16 bytes, as the format stores codes
-// and destination strings.
+// and destination strings, held as one number below 256^size (its high and
+// low 64 bits).
 struct BcmapValue {
-    std::array<std::uint8_t, 16> bytes{};
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
     std::uint8_t size = 0;
 
-    std::string_view view() const { return {reinterpret_cast<const char*>(bytes.data()), size}; }
+    unsigned __int128 number() const { return static_cast<unsigned __int128>(high) << 64 | low; }
+    static BcmapValue of(unsigned __int128 number, unsigned size) {
+        return {static_cast<std::uint64_t>(number >> 64), static_cast<std::uint64_t>(number), static_cast<std::uint8_t>(size)};
+    }
+    // The value's bytes, most significant first; the first `size` are used.
+    std::array<std::uint8_t, 16> big_endian() const;
     // The value of the last two bytes: a code's key in the maps.
-    std::uint16_t low16() const;
+    std::uint16_t low16() const { return static_cast<std::uint16_t>(low & 0xFFFF); }
     // The value of the last four bytes (codes are at most four bytes wide in
     // real files).
-    std::uint32_t low32() const;
+    std::uint32_t low32() const { return static_cast<std::uint32_t>(low & 0xFFFFFFFF); }
 };
 
 // Receives the entries of a file in file order. Every hook does nothing by

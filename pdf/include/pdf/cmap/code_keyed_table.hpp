@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace folioscope {
@@ -14,12 +15,24 @@ namespace folioscope {
 template <typename Value>
 class CodeKeyedTable {
 public:
+    CodeKeyedTable() = default;
+    CodeKeyedTable(CodeKeyedTable&&) noexcept = default;
+    CodeKeyedTable& operator=(CodeKeyedTable&&) noexcept = default;
+    CodeKeyedTable(const CodeKeyedTable& other) : page_index_(other.page_index_), size_(other.size_) {
+        pages_.reserve(other.pages_.size());
+        for (const auto& page : other.pages_) pages_.push_back(std::make_unique<Page>(*page));
+    }
+    CodeKeyedTable& operator=(const CodeKeyedTable& other) {
+        if (this != &other) *this = CodeKeyedTable(other);
+        return *this;
+    }
+
     // The value stored under `code`, or null. The pointer stays valid until
     // the table is changed.
     const Value* find(std::uint16_t code) const noexcept {
         const std::uint16_t page = page_index_[code >> 8];
         if (page == 0) return nullptr;
-        const Page& slots = pages_[page - 1];
+        const Page& slots = *pages_[page - 1];
         return slots.present[code & 0xFF] ? &slots.values[code & 0xFF] : nullptr;
     }
 
@@ -44,7 +57,7 @@ public:
         for (std::size_t high = 0; high < 256; ++high) {
             const std::uint16_t page = page_index_[high];
             if (page == 0) continue;
-            const Page& slots = pages_[page - 1];
+            const Page& slots = *pages_[page - 1];
             for (std::size_t low = 0; low < 256; ++low) {
                 if (slots.present[low]) visit(static_cast<std::uint16_t>(high << 8 | low), slots.values[low]);
             }
@@ -60,14 +73,15 @@ private:
     Page& page_for(std::uint16_t code) {
         std::uint16_t& page = page_index_[code >> 8];
         if (page == 0) {
-            pages_.emplace_back();
+            pages_.push_back(std::make_unique<Page>());
             page = static_cast<std::uint16_t>(pages_.size());
         }
-        return pages_[page - 1];
+        return *pages_[page - 1];
     }
 
     std::array<std::uint16_t, 256> page_index_{};  // 0: no page, else page number + 1
-    std::vector<Page> pages_;
+    // Pages stay where they were allocated, so a growing table never copies them.
+    std::vector<std::unique_ptr<Page>> pages_;
     std::size_t size_ = 0;
 };
 

@@ -40,6 +40,8 @@ public:
 
     std::size_t size() const noexcept { return slots_.size(); }
     bool empty() const noexcept { return slots_.empty(); }
+    // Room for this many bytes of text, so filling a large map copies less.
+    void reserve_text(std::size_t bytes) { texts_.reserve(bytes); }
 
     // Calls visit(code, text) for every entry, in ascending code order.
     template <typename Visit>

@@ -135,7 +135,9 @@ TEST(BcmapFiles, EveryFileReadsToItsEndWithItsCounts) {
         } else {
             const auto map = load_cid_bcmap(name, folder);
             ASSERT_TRUE(map) << name;
-            if (*widths.rbegin() <= 2) EXPECT_EQ(std::to_string(map->cids.size()), row[17]) << name;
+            if (*widths.rbegin() <= 2) {
+                EXPECT_EQ(std::to_string(map->cids.size()), row[17]) << name;
+            }
         }
     }
 }

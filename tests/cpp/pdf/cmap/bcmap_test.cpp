@@ -154,7 +154,7 @@ TEST(BcmapReader, RefusesBrokenFiles) {
 }
 
 TEST(BcmapReader, RepeatedFullCidRangesAreRefused) {
-    std::string hex = "02 61 83 00";  // 384 ranges of two-byte codes
+    std::string hex = "02 61 83 00";  // 384 full ranges of two-byte codes
     hex += " 00 00 83 FF 7F 01";
     for (int i = 1; i < 384; ++i) hex += " 00 83 FF 7F 01";  // each again from 0 (the low end wraps)
     const auto map = parse_bcmap_cid(bytes(hex), std::nullopt);
@@ -277,7 +277,7 @@ TEST(BcmapLoaders, FolderFromTheEnvironment) {
     const std::string here = QV_FIXTURES_DIR "/cmap";
     setenv("FOLIOSCOPE_BCMAPS_DIR", here.c_str(), 1);
     EXPECT_EQ(bcmaps_dir()->path, here);
-    for (const std::string other : {here + "/README.md", here + "/missing", std::string("\xFF")}) {
+    for (const std::string& other : {here + "/README.md", here + "/missing", std::string("\xFF")}) {
         setenv("FOLIOSCOPE_BCMAPS_DIR", other.c_str(), 1);
         const auto dir = bcmaps_dir();
         ASSERT_TRUE(dir);

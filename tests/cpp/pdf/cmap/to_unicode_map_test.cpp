@@ -91,6 +91,13 @@ TEST(CodeTextTable, ReplacesAndVisitsInCodeOrder) {
     std::string order;
     table.for_each([&](std::uint16_t, std::string_view text) { order += text; });
     EXPECT_EQ(order, "bmz");
+
+    // A copy owns its own pages.
+    CodeTextTable copy = table;
+    copy.set(0x0100, "changed");
+    EXPECT_EQ(table.find(0x0100), "m");
+    EXPECT_EQ(copy.find(0x0100), "changed");
+    EXPECT_EQ(copy.find(0xFFFF), "z");
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/limits.hpp"
+#include "../support/flate_zeros.hpp"
 #include "../support/pdf_builder.hpp"
 
 namespace folioscope {
@@ -114,25 +117,7 @@ TEST(PdfReader, StreamsGiveStoredAndDecodedBytes) {
 // A stream that inflates past the per-stream cap fails, and fails at once the
 // next time; memory stays near the cap.
 TEST(PdfReader, DecodedSizeIsCapped) {
-    const std::size_t chunk = 1 << 20;
-    const std::string zeros(chunk, '\0');
-    z_stream z{};
-    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
-    std::string packed;
-    std::string out(1 << 16, '\0');
-    const std::uint64_t total = quorvane::limits::pdf_stream_decoded_bytes + chunk;
-    for (std::uint64_t done = 0; done < total; done += chunk) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-        z.avail_in = static_cast<uInt>(chunk);
-        const int flush = done + chunk >= total ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = static_cast<uInt>(out.size());
-            deflate(&z, flush);
-            packed.append(out.data(), out.size() - z.avail_out);
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
+    const std::string packed = testing::flate_zeros(quorvane::limits::pdf_stream_decoded_bytes + (1 << 20));
 
     PdfBuilder pdf;
     const int bomb = pdf.add("<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" +
@@ -155,6 +140,31 @@ TEST(PdfReader, ReopenGivesAnIndependentDocumentOverTheSameBytes) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->page_count(), 2u);
     EXPECT_EQ(again->bytes().data(), doc.bytes().data());
+}
+
+// Reopened documents share only the immutable input: each thread reads its
+// own document at the same time.
+TEST(PdfReader, ReopenedDocumentsWorkOnSeparateThreads) {
+    PdfBuilder pdf;
+    std::vector<std::string> pages;
+    for (int i = 0; i < 50; ++i) pages.push_back(PdfBuilder::page(pdf.add_stream("", "BT (page) Tj ET", true)));
+    pdf.add_page_tree(pages);
+    Document doc = must_load(pdf.build());
+    std::vector<Document> copies;
+    for (int i = 0; i < 4; ++i) copies.push_back(std::move(*doc.reopen()));
+    std::vector<std::size_t> decoded(copies.size());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < copies.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (const Object& page : copies[t].pages()) {
+                for (const ObjectId& id : copies[t].page_content_ids(page)) {
+                    decoded[t] += copies[t].decoded_stream_data(*copies[t].object(id)).value_or("").size();
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t bytes : decoded) EXPECT_EQ(bytes, 50u * 15u);
 }
 
 TEST(PdfReader, LoadFailuresAreValues) {

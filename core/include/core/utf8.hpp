@@ -1,0 +1,35 @@
+#pragma once
+// UTF-8: the one decoder and encoder of the library. Well-formed means no
+// overlong forms, no surrogates and nothing above U+10FFFF.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// One sequence read at a position. A well-formed one gives its code point
+// and length; otherwise `valid` is false and `length` is the bytes of its
+// longest well-formed prefix (at least 1), the part that a lossy reading
+// replaces by one U+FFFD.
+struct Utf8Sequence {
+    char32_t code = 0;
+    std::size_t length = 1;
+    bool valid = false;
+};
+
+// `pos` must be inside `text`.
+Utf8Sequence decode_utf8(std::string_view text, std::size_t pos);
+
+// The length of the longest prefix of `text` that is well-formed UTF-8.
+std::size_t utf8_valid_prefix(std::string_view text);
+inline bool is_valid_utf8(std::string_view text) { return utf8_valid_prefix(text) == text.size(); }
+
+bool is_ascii(std::string_view text);
+
+// Valid UTF-8 stays as it is; every invalid sequence becomes U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// Appends the UTF-8 encoding of one code point.
+void append_utf8(std::string& out, char32_t code);
+
+}  // namespace quorvane

@@ -1,0 +1,57 @@
+#pragma once
+// What the content interpreter reads of a page before it walks it: the
+// page's font tables and its content, gathered from all its content streams,
+// cleaned of comments and decoded into operations.
+#include <expected>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/errors.hpp"
+#include "pdf/content/content_operations.hpp"
+#include "pdf/fonts/differences.hpp"
+#include "pdf/fonts/font_resources.hpp"
+#include "pdf/fonts/font_widths.hpp"
+#include "pdf/load/reader.hpp"
+
+namespace folioscope {
+
+// The font tables and operations of one page. Tables are keyed by font
+// resource name (its bytes as UTF-8, invalid sequences replaced by U+FFFD).
+struct PageSetup {
+    FontResources fonts;  // resource name to font dictionary, in name byte order
+    FontWidthMap widths;
+    FontDifferences differences;
+    std::unordered_map<std::string, std::string> base_fonts;  // fonts whose BaseFont is a name
+    ContentOperations operations;
+};
+
+// Gathers the page's font tables and its operations. Fonts, entries and
+// streams that cannot be read are passed over; the one error is content that
+// cannot be decoded into operations (Parse, with the tokenizer's message).
+std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page);
+
+// The page's content streams, joined and decoded into operations. A stream
+// that cannot be decoded contributes its stored bytes; objects that are
+// missing or not streams are passed over. The joined content is capped at
+// the per-stream decode cap: a stream that would take it past the cap is
+// left out.
+std::expected<ContentOperations, quorvane::InspectError> page_operations(const Document& document, const Object& page);
+
+// The bytes with every comment ("%" up to, not including, the next CR or LF)
+// replaced by one space. A "%" inside a literal string, a hex string or the
+// data of an inline image is kept. Bytes after a syntax error are copied
+// unchanged.
+std::string strip_content_comments(std::string_view bytes);
+
+// Appends one content stream to the page's buffer. Streams after the first
+// are preceded by a newline: a page may split its content between any two
+// tokens ("ET" at the end of one stream and "BT" at the start of the next
+// must stay two operators).
+void append_content_stream(std::string& buffer, std::string_view stream, bool first);
+
+// The joined content of a page as operations: comments are stripped when the
+// content holds a "%", then the bytes are tokenized.
+std::expected<ContentOperations, ContentError> operations_of_content(std::string content);
+
+}  // namespace folioscope

@@ -1,0 +1,49 @@
+#pragma once
+// Extra code-to-Unicode maps of Type0 fonts: an alternative reading of an
+// Identity font's ToUnicode map (re-keyed through the CIDToGIDMap, or
+// renumbered from 1 when the W array says the CIDs are small), and the map of
+// the font's character collection (codes to CIDs through the Encoding CMap,
+// CIDs to Unicode through the collection's binary CMap file). Nothing here
+// reports an error: whatever does not fit gives no map.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/cmap/to_unicode_map.hpp"
+#include "pdf/load/reader.hpp"
+
+namespace folioscope {
+
+// The ToUnicode map (unchanged) and, for Identity-encoded fonts whose
+// smallest ToUnicode code is 3 or more, an alternative map.
+std::pair<ToUnicodeMap, std::optional<ToUnicodeMap>> refine_identity_tounicode(ToUnicodeMap map, const Object& font,
+                                                                              const Document& document);
+
+// The font's codes to Unicode through its character collection.
+std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,
+                                                  const BcmapsDir& bcmaps);
+
+// The glyph ids of a CIDToGIDMap stream, indexed by CID (two bytes each,
+// high byte first; a last odd byte is ignored).
+std::optional<std::vector<std::uint16_t>> read_cid_to_gid_map(const Object& descendant, const Document& document);
+
+// A glyph-id keyed map re-keyed to CIDs: CID i gets the text of glyph
+// cid_to_gid[i]. Only CIDs 0 to 65,535 exist, so entries past the last CID
+// are ignored rather than wrapped onto low CIDs.
+std::optional<ToUnicodeMap> remap_through_cid_to_gid(const ToUnicodeMap& by_glyph,
+                                                     const std::vector<std::uint16_t>& cid_to_gid);
+
+// The first descendant font of a Type0 font.
+std::optional<Object> first_descendant_font(const Object& font, const Document& document);
+
+// True when an entry of the descendant's W array covers `code`.
+bool w_array_covers(const Object& descendant, const Document& document, std::uint16_t code);
+
+// The Ordering of a font's CIDSystemInfo: a string object's bytes as UTF-8
+// (invalid sequences replaced by U+FFFD).
+std::optional<std::string> cid_system_ordering(const Object& font);
+
+}  // namespace folioscope

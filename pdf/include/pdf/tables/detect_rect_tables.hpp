@@ -1,0 +1,27 @@
+#pragma once
+// Tables drawn with rectangles: a box around every cell, coloured row
+// stripes, or one tall box per column.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pdf/content/page_records.hpp"
+#include "pdf/tables/detected_table.hpp"
+#include "pdf/tables/rect_areas.hpp"
+
+namespace folioscope {
+
+struct RectTablesResult {
+    std::vector<DetectedTable> tables;
+    std::vector<RectArea> areas;  // empty whenever `tables` is not
+};
+
+// The rectangle tables of `page` among `rects`, filled with `items` (whose
+// positions the tables' `item_indices` give); when there is none, the areas
+// where rectangles cluster. Tries, in order: each group of touching boxes as
+// a cell grid or stripe table, all groups pooled, the groups that failed read
+// with the text lines inside them, and all boxes at once.
+RectTablesResult detect_rect_tables(std::span<const TextItem> items, std::span<const PageRect> rects,
+                                    std::uint32_t page);
+
+}  // namespace folioscope

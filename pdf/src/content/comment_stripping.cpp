@@ -1,0 +1,39 @@
+// Comments out of content bytes, with the token rules of the tokenizer: a
+// "%" inside a literal or hex string, or inside inline image data, is data.
+#include "content/content_lexer.hpp"
+#include "pdf/content/page_content.hpp"
+
+namespace folioscope {
+
+std::string strip_content_comments(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    content_lexing::Lexer lexer(bytes, nullptr);
+    content_lexing::Token token;
+    std::size_t copied = 0;
+    for (;;) {
+        lexer.next(token);
+        if (token.kind == content_lexing::TokenKind::End || token.kind == content_lexing::TokenKind::Error) break;
+        if (token.kind != content_lexing::TokenKind::Comment) continue;
+        // The comment becomes one space; the line end after it stays.
+        out.append(bytes.substr(copied, token.begin - copied));
+        out += ' ';
+        copied = token.end;
+    }
+    // After a syntax error the rest is copied as it is: the tokenizer reports
+    // the same error on it.
+    out.append(bytes.substr(copied));
+    return out;
+}
+
+void append_content_stream(std::string& buffer, std::string_view stream, bool first) {
+    if (!first) buffer += '\n';
+    buffer.append(stream);
+}
+
+std::expected<ContentOperations, ContentError> operations_of_content(std::string content) {
+    if (content.find('%') != std::string::npos) content = strip_content_comments(content);
+    return tokenize_content(std::move(content));
+}
+
+}  // namespace folioscope

@@ -1,0 +1,84 @@
+#pragma once
+// The token level of content streams, shared by the operation tokenizer and
+// the comment-stripping pass so that both agree on where strings, comments
+// and inline image data begin and end.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace folioscope::content_lexing {
+
+enum class TokenKind : std::uint8_t {
+    End,
+    Error,
+    Comment,  // "%" up to, not including, the next CR or LF
+    Integer,
+    Real,
+    Name,
+    String,
+    HexString,
+    ArrayOpen,
+    ArrayClose,
+    DictOpen,
+    DictClose,
+    Keyword,          // a run of regular bytes that is not a number
+    InlineImageData,  // the data after "ID" of an inline image, up to its "EI"
+};
+
+struct Token {
+    TokenKind kind = TokenKind::End;
+    std::size_t begin = 0;  // offsets of the token's bytes in the input
+    std::size_t end = 0;
+    std::int64_t integer = 0;
+    float real = 0.0f;
+    // Name, String, HexString: the value (unescaped when the lexer has an
+    // unescape buffer, the raw bytes otherwise). Keyword, InlineImageData:
+    // the bytes. Error: the message.
+    std::string_view bytes;
+};
+
+// Pulls tokens from content bytes. With an unescape buffer (at least as
+// large as the input; every unescaped value is shorter than its raw form)
+// names with #xx escapes, literal strings with escapes or CR line ends, and
+// hex strings are unescaped into it. After an Error every call returns End.
+class Lexer {
+public:
+    Lexer(std::string_view input, char* unescape_buffer)
+        : input_(input), unescaped_(unescape_buffer) {}
+
+    // Reads the next token into `token` (filled in place: only the fields
+    // its kind uses are set).
+    void next(Token& token);
+    std::size_t position() const { return position_; }
+
+private:
+    void lex_name(Token& token, std::size_t begin);
+    void lex_literal_string(Token& token, std::size_t begin);
+    void lex_hex_string(Token& token, std::size_t begin);
+    void lex_regular(Token& token, std::size_t begin);
+    void lex_inline_image_data(Token& token);
+    void fail(Token& token, std::string_view message, std::size_t at);
+    std::string_view keep_unescaped(std::size_t length);
+    void track_inline_image(const Token& token);
+
+    std::string_view input_;
+    char* unescaped_;
+    std::size_t unescaped_size_ = 0;
+    std::size_t position_ = 0;
+    bool failed_ = false;
+
+    // Inline images: between "BI" and "ID" an "L" or "Length" key followed by
+    // an integer gives the data length; after "ID" the next token is the data.
+    bool in_image_dictionary_ = false;
+    bool last_key_is_length_ = false;
+    std::optional<std::int64_t> image_length_;
+    bool image_data_next_ = false;
+    // The fallback search for "EI" found no end that reads as content after
+    // this offset; later searches from there take the first "EI".
+    std::optional<std::size_t> no_content_after_ei_from_;
+};
+
+}  // namespace folioscope::content_lexing
+
+#include "content/content_lexer_impl.hpp"

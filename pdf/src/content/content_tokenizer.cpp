@@ -1,0 +1,307 @@
+// Content bytes to operations: tokens from the lexer are gathered on one
+// explicit stack (no recursion), arrays and dictionaries are moved into the
+// flat operand list when they close, and an operator takes the operands
+// gathered since the previous one.
+#include <algorithm>
+#include <limits>
+
+#include "content/content_lexer.hpp"
+#include "core/limits.hpp"
+#include "pdf/content/content_operations.hpp"
+
+namespace folioscope {
+
+std::optional<float> Operand::number() const {
+    if (kind == OperandKind::Real) return real;
+    if (kind == OperandKind::Integer) return static_cast<float>(integer);
+    return std::nullopt;
+}
+
+std::string_view Operand::text() const {
+    switch (kind) {
+        case OperandKind::Name:
+        case OperandKind::String:
+        case OperandKind::InlineImageData: return {bytes, size};
+        default: return {};
+    }
+}
+
+std::span<const Operand> Operand::items() const {
+    if (kind != OperandKind::Array && kind != OperandKind::Dictionary) return {};
+    return {elements, size};
+}
+
+const Operand* Operand::find(std::string_view key) const {
+    if (kind != OperandKind::Dictionary) return nullptr;
+    std::span<const Operand> entries = items();
+    for (std::size_t i = 0; i + 1 < entries.size(); i += 2)
+        if (entries[i].text() == key) return &entries[i + 1];
+    return nullptr;
+}
+
+namespace {
+
+using content_lexing::Token;
+using content_lexing::TokenKind;
+
+Operand view_operand(OperandKind kind, std::string_view bytes) {
+    Operand operand;
+    operand.kind = kind;
+    operand.bytes = bytes.data();
+    operand.size = static_cast<std::uint32_t>(bytes.size());
+    return operand;
+}
+
+std::string at_offset(std::string_view message, std::size_t offset) {
+    std::string text(message);
+    text += " at content byte ";
+    text += std::to_string(offset);
+    return text;
+}
+
+// An operation while the operand list can still grow: its operands as
+// positions in that list.
+struct PendingOperation {
+    std::string_view op;
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
+// An array, dictionary or inline image dictionary not yet closed; its
+// elements so far are the gathered operands from `first` on.
+struct OpenContainer {
+    enum class Kind : std::uint8_t { Array, Dictionary, InlineImage } kind;
+    std::size_t first = 0;
+    std::size_t offset = 0;
+};
+
+}  // namespace
+
+class ContentParser {
+public:
+    ContentParser(ContentOperations& out, std::string content) : out_(out) { *out_.content_ = std::move(content); }
+
+    std::optional<ContentError> run();
+
+private:
+    std::optional<ContentError> take(const Token& token);
+    std::optional<ContentError> take_keyword(const Token& token);
+    std::optional<ContentError> open(OpenContainer::Kind kind, std::size_t offset);
+    std::optional<ContentError> close(OpenContainer::Kind kind, const Token& token);
+    std::optional<ContentError> close_dictionary(const OpenContainer& container, std::size_t offset);
+    void push(const Operand& operand);
+    void move_into_elements(std::size_t first, OperandKind kind);
+    bool fold_reference();
+    void emit(std::string_view op);
+    bool over_limits() const;
+    void finish_views();
+
+    static ContentError error(std::string_view message, std::size_t offset) {
+        return ContentError{at_offset(message, offset), offset};
+    }
+
+    ContentOperations& out_;
+    std::vector<Operand> gathered_;  // elements of the open arrays and dictionaries
+    std::vector<OpenContainer> open_;
+    std::vector<PendingOperation> pending_;
+    std::size_t first_operand_ = 0;  // the next operation's first operand in out_.operands_
+    bool stopped_ = false;           // over a limit: nothing more is kept
+};
+
+std::optional<ContentError> ContentParser::run() {
+    const std::string& content = *out_.content_;
+    out_.unescaped_ = std::make_unique_for_overwrite<char[]>(content.size() + 1);
+    // Typical content has an operation every 10 to 20 bytes.
+    pending_.reserve(std::min<std::size_t>(content.size() / 16, quorvane::limits::pdf_content_operations) + 1);
+    out_.operands_.reserve(std::min<std::size_t>(content.size() / 8, quorvane::limits::pdf_content_operands) + 1);
+    content_lexing::Lexer lexer(content, out_.unescaped_.get());
+    Token token;
+    while (!stopped_) {
+        if (over_limits()) {
+            stopped_ = true;
+            break;
+        }
+        lexer.next(token);
+        if (token.kind == TokenKind::End) break;
+        if (auto failure = take(token)) return failure;
+    }
+    if (stopped_) {
+        out_.over_limit_ = true;
+        out_.operands_.clear();
+        out_.elements_.clear();
+        return std::nullopt;
+    }
+    if (!open_.empty()) {
+        const OpenContainer& innermost = open_.back();
+        const char* what = innermost.kind == OpenContainer::Kind::Array        ? "unterminated array"
+                           : innermost.kind == OpenContainer::Kind::Dictionary ? "unterminated dictionary"
+                                                                                : "inline image without ID";
+        return error(what, innermost.offset);
+    }
+    out_.operands_.resize(first_operand_);  // operands after the last operator belong to none
+    finish_views();
+    return std::nullopt;
+}
+
+inline std::optional<ContentError> ContentParser::take(const Token& token) {
+    Operand operand;
+    switch (token.kind) {
+        case TokenKind::Error: return error(token.bytes, token.begin);
+        case TokenKind::Comment:
+        case TokenKind::End: return std::nullopt;
+        case TokenKind::Integer:
+            operand.kind = OperandKind::Integer;
+            operand.integer = token.integer;
+            break;
+        case TokenKind::Real:
+            operand.kind = OperandKind::Real;
+            operand.real = token.real;
+            break;
+        case TokenKind::Name: operand = view_operand(OperandKind::Name, token.bytes); break;
+        case TokenKind::String: operand = view_operand(OperandKind::String, token.bytes); break;
+        case TokenKind::HexString:
+            operand = view_operand(OperandKind::String, token.bytes);
+            operand.hex = true;
+            break;
+        case TokenKind::ArrayOpen: return open(OpenContainer::Kind::Array, token.begin);
+        case TokenKind::DictOpen: return open(OpenContainer::Kind::Dictionary, token.begin);
+        case TokenKind::ArrayClose: return close(OpenContainer::Kind::Array, token);
+        case TokenKind::DictClose: return close(OpenContainer::Kind::Dictionary, token);
+        case TokenKind::Keyword: return take_keyword(token);
+        case TokenKind::InlineImageData:
+            push(view_operand(OperandKind::InlineImageData, token.bytes));
+            emit("BI");
+            return std::nullopt;
+    }
+    push(operand);
+    return std::nullopt;
+}
+
+std::optional<ContentError> ContentParser::take_keyword(const Token& token) {
+    std::string_view word = token.bytes;
+    Operand operand;
+    if (word == "true" || word == "false") {
+        operand.kind = OperandKind::Boolean;
+        operand.boolean = word == "true";
+        push(operand);
+        return std::nullopt;
+    }
+    if (word == "null") {
+        push(operand);
+        return std::nullopt;
+    }
+    if (word == "R" && fold_reference()) return std::nullopt;
+    if (!open_.empty()) {
+        if (word == "ID" && open_.back().kind == OpenContainer::Kind::InlineImage) {
+            OpenContainer container = open_.back();
+            open_.pop_back();
+            return close_dictionary(container, token.begin);
+        }
+        return error("operator " + std::string(word.substr(0, 32)) + " inside an array or dictionary", token.begin);
+    }
+    if (word == "BI") return open(OpenContainer::Kind::InlineImage, token.begin);
+    emit(word);
+    return std::nullopt;
+}
+
+inline void ContentParser::push(const Operand& operand) {
+    if (open_.empty())
+        out_.operands_.push_back(operand);
+    else
+        gathered_.push_back(operand);
+}
+
+std::optional<ContentError> ContentParser::open(OpenContainer::Kind kind, std::size_t offset) {
+    if (open_.size() >= quorvane::limits::pdf_content_nesting) return error("arrays and dictionaries nested too deeply", offset);
+    open_.push_back(OpenContainer{kind, gathered_.size(), offset});
+    return std::nullopt;
+}
+
+std::optional<ContentError> ContentParser::close(OpenContainer::Kind kind, const Token& token) {
+    if (open_.empty() || open_.back().kind != kind)
+        return error(kind == OpenContainer::Kind::Array ? "unexpected ']'" : "unexpected '>>'", token.begin);
+    OpenContainer container = open_.back();
+    open_.pop_back();
+    if (kind == OpenContainer::Kind::Array) {
+        move_into_elements(container.first, OperandKind::Array);
+        return std::nullopt;
+    }
+    return close_dictionary(container, token.begin);
+}
+
+std::optional<ContentError> ContentParser::close_dictionary(const OpenContainer& container, std::size_t offset) {
+    std::size_t count = gathered_.size() - container.first;
+    if (count % 2 != 0) return error("dictionary key without a value", offset);
+    for (std::size_t i = container.first; i < gathered_.size(); i += 2)
+        if (gathered_[i].kind != OperandKind::Name) return error("dictionary key that is not a name", container.offset);
+    move_into_elements(container.first, OperandKind::Dictionary);
+    return std::nullopt;
+}
+
+// The gathered operands from `first` on become the elements of one Array or
+// Dictionary operand, which takes their place at the enclosing level.
+void ContentParser::move_into_elements(std::size_t first, OperandKind kind) {
+    Operand container;
+    container.kind = kind;
+    container.size = static_cast<std::uint32_t>(gathered_.size() - first);
+    container.integer = static_cast<std::int64_t>(out_.elements_.size());  // a position until finish_views
+    out_.elements_.insert(out_.elements_.end(), gathered_.begin() + static_cast<std::ptrdiff_t>(first), gathered_.end());
+    gathered_.resize(first);
+    push(container);
+}
+
+// "n g R" after two integers that can name an object: one Reference.
+bool ContentParser::fold_reference() {
+    std::vector<Operand>& level = open_.empty() ? out_.operands_ : gathered_;
+    std::size_t level_first = open_.empty() ? first_operand_ : open_.back().first;
+    if (level.size() < level_first + 2) return false;
+    const Operand& number = level[level.size() - 2];
+    const Operand& generation = level.back();
+    if (number.kind != OperandKind::Integer || generation.kind != OperandKind::Integer) return false;
+    if (number.integer < 0 || number.integer > std::numeric_limits<std::uint32_t>::max()) return false;
+    if (generation.integer < 0 || generation.integer > std::numeric_limits<std::uint16_t>::max()) return false;
+    Operand reference;
+    reference.kind = OperandKind::Reference;
+    reference.integer = number.integer;
+    reference.size = static_cast<std::uint32_t>(generation.integer);
+    level.resize(level.size() - 2);
+    level.push_back(reference);
+    return true;
+}
+
+inline void ContentParser::emit(std::string_view op) {
+    if (pending_.size() >= quorvane::limits::pdf_content_operations) {
+        stopped_ = true;
+        return;
+    }
+    pending_.push_back(PendingOperation{op, first_operand_, out_.operands_.size() - first_operand_});
+    first_operand_ = out_.operands_.size();
+}
+
+inline bool ContentParser::over_limits() const {
+    return out_.operands_.size() + out_.elements_.size() + gathered_.size() > quorvane::limits::pdf_content_operands;
+}
+
+// The operand lists are complete: positions become pointers.
+void ContentParser::finish_views() {
+    const Operand* elements = out_.elements_.data();
+    if (!out_.elements_.empty()) {  // else there is no array or dictionary
+        for (std::vector<Operand>* list : {&out_.operands_, &out_.elements_})
+            for (Operand& value : *list)
+                if (value.kind == OperandKind::Array || value.kind == OperandKind::Dictionary)
+                    value.elements = elements + value.integer;
+    }
+    const Operand* operands = out_.operands_.data();
+    out_.operations_.reserve(pending_.size());
+    for (const PendingOperation& operation : pending_)
+        out_.operations_.push_back(Operation{operation.op, std::span<const Operand>(operands + operation.first, operation.count)});
+}
+
+std::expected<ContentOperations, ContentError> tokenize_content(std::string content) {
+    ContentOperations result;
+    ContentParser parser(result, std::move(content));
+    if (auto failure = parser.run()) return std::unexpected(std::move(*failure));
+    return result;
+}
+
+}  // namespace folioscope

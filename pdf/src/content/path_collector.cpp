@@ -1,0 +1,250 @@
+// Path operators to rectangles and segments. All geometry is 32-bit float;
+// a comparison with NaN is false, so a NaN coordinate never makes a box and
+// never closes a subpath, and nothing here sizes memory from a coordinate.
+#include "pdf/content/path_collector.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace folioscope {
+namespace {
+
+// Points closer than this in x and in y count as the same point.
+constexpr float kSamePoint = 0.01f;
+// A box side may stray this far from the box's bounds...
+constexpr float kBoxSlack = 0.5f;
+// ...and the box must be wider and higher than this.
+constexpr float kMinBoxSide = 1.0f;
+// Clipping boxes that differ by less than this in every value are one box.
+constexpr float kSameClipBox = 0.5f;
+
+enum class PathAction : std::uint8_t { Move, Line, Close, Rectangle, Stroke, CloseStroke, Fill, End, Clip };
+
+struct PathOperator {
+    std::string_view name;
+    std::size_t operands;
+    PathAction action;
+};
+
+constexpr std::array<PathOperator, 16> kPathOperators{{
+    {"m", 2, PathAction::Move},         {"l", 2, PathAction::Line},         {"h", 0, PathAction::Close},
+    {"re", 4, PathAction::Rectangle},   {"S", 0, PathAction::Stroke},       {"B", 0, PathAction::Stroke},
+    {"B*", 0, PathAction::Stroke},      {"s", 0, PathAction::CloseStroke},  {"b", 0, PathAction::CloseStroke},
+    {"b*", 0, PathAction::CloseStroke}, {"f", 0, PathAction::Fill},         {"F", 0, PathAction::Fill},
+    {"f*", 0, PathAction::Fill},        {"n", 0, PathAction::End},          {"W", 0, PathAction::Clip},
+    {"W*", 0, PathAction::Clip},
+}};
+
+bool differs(Point a, Point b) { return std::fabs(a.x - b.x) > kSamePoint || std::fabs(a.y - b.y) > kSamePoint; }
+
+// Minimum and maximum that ignore a NaN operand.
+struct Bounds {
+    float min_x, max_x, min_y, max_y;
+};
+
+Bounds bounds_of(const std::vector<PathSegment>& group) {
+    Bounds bounds{group[0].x1, group[0].x1, group[0].y1, group[0].y1};
+    auto take = [&](float x, float y) {
+        bounds.min_x = std::fmin(bounds.min_x, x);
+        bounds.max_x = std::fmax(bounds.max_x, x);
+        bounds.min_y = std::fmin(bounds.min_y, y);
+        bounds.max_y = std::fmax(bounds.max_y, y);
+    };
+    for (const PathSegment& segment : group) {
+        take(segment.x1, segment.y1);
+        take(segment.x2, segment.y2);
+    }
+    return bounds;
+}
+
+bool near_either(float value, float low, float high) {
+    return std::fabs(value - low) < kBoxSlack || std::fabs(value - high) < kBoxSlack;
+}
+
+// The axis-aligned box that four segments draw (steps after closing), as
+// min corner, width and height in untransformed space.
+std::optional<std::array<float, 4>> box_of_four(const std::vector<PathSegment>& group) {
+    if (group.size() != 4) return std::nullopt;
+    Bounds b = bounds_of(group);
+    for (const PathSegment& s : group) {
+        if (!near_either(s.x1, b.min_x, b.max_x) || !near_either(s.x2, b.min_x, b.max_x)) return std::nullopt;
+        if (!near_either(s.y1, b.min_y, b.max_y) || !near_either(s.y2, b.min_y, b.max_y)) return std::nullopt;
+    }
+    float width = b.max_x - b.min_x;
+    float height = b.max_y - b.min_y;
+    if (!(width > kMinBoxSide) || !(height > kMinBoxSide)) return std::nullopt;
+    return std::array<float, 4>{b.min_x, b.min_y, width, height};
+}
+
+// The box test of one filled group: three sides are closed back to the
+// start of the first; then exactly four sides must form a box.
+std::optional<std::array<float, 4>> box_of_segments(const std::vector<PathSegment>& group) {
+    if (group.size() != 3) return box_of_four(group);
+    Point end{group[2].x2, group[2].y2};
+    Point first{group[0].x1, group[0].y1};
+    if (!differs(end, first)) return std::nullopt;
+    std::vector<PathSegment> closed = group;
+    closed.push_back(PathSegment{end.x, end.y, first.x, first.y});
+    return box_of_four(closed);
+}
+
+// Float to signed 32-bit integer toward zero, saturating; NaN gives 0.
+std::int32_t saturating_i32(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+struct ClipKey {
+    std::uint32_t page;
+    std::int32_t x, y, width, height;
+    auto operator<=>(const ClipKey&) const = default;
+};
+
+ClipKey clip_key(const PageRect& rect) {
+    return ClipKey{rect.page, saturating_i32(2.0f * rect.x), saturating_i32(2.0f * rect.y),
+                   saturating_i32(2.0f * rect.width), saturating_i32(2.0f * rect.height)};
+}
+
+bool same_clip_box(const PageRect& a, const PageRect& b) {
+    return a.page == b.page && std::fabs(a.x - b.x) < kSameClipBox && std::fabs(a.y - b.y) < kSameClipBox &&
+           std::fabs(a.width - b.width) < kSameClipBox && std::fabs(a.height - b.height) < kSameClipBox;
+}
+
+// Sorted by their rounded values, then each box that repeats the last one
+// kept (within half a unit) is dropped.
+void merge_clip_boxes(std::vector<PageRect>& boxes) {
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const PageRect& a, const PageRect& b) { return clip_key(a) < clip_key(b); });
+    std::vector<PageRect> kept;
+    kept.reserve(boxes.size());
+    for (const PageRect& box : boxes)
+        if (kept.empty() || !same_clip_box(kept.back(), box)) kept.push_back(box);
+    boxes = std::move(kept);
+}
+
+float number_operand(std::span<const Operand> operands, std::size_t index) { return operands[index].number_or(0.0f); }
+
+}  // namespace
+
+bool PathCollector::apply(std::string_view op, std::span<const Operand> operands, const Matrix& ctm) {
+    auto found = std::find_if(kPathOperators.begin(), kPathOperators.end(),
+                              [&](const PathOperator& entry) { return entry.name == op; });
+    if (found == kPathOperators.end()) return false;
+    if (operands.size() < found->operands) return true;
+    auto at = [&](std::size_t index) { return number_operand(operands, index); };
+    switch (found->action) {
+        case PathAction::Move: move_to(at(0), at(1)); break;
+        case PathAction::Line: line_to(at(0), at(1)); break;
+        case PathAction::Close: close_subpath(); break;
+        case PathAction::Rectangle: rectangle(at(0), at(1), at(2), at(3), ctm); break;
+        case PathAction::Stroke: stroke(ctm); break;
+        case PathAction::CloseStroke: close_and_stroke(ctm); break;
+        case PathAction::Fill: fill(ctm); break;
+        case PathAction::End: end_path(); break;
+        case PathAction::Clip: clip(ctm); break;
+    }
+    return true;
+}
+
+void PathCollector::move_to(float x, float y) {
+    current_ = start_ = Point{x, y};
+    has_current_ = has_start_ = true;
+}
+
+void PathCollector::line_to(float x, float y) {
+    if (!has_current_) return;
+    pending_.push_back(PathSegment{current_.x, current_.y, x, y});
+    current_ = Point{x, y};
+}
+
+bool PathCollector::close_segment_needed() const { return has_current_ && has_start_ && differs(current_, start_); }
+
+void PathCollector::close_subpath() {
+    if (has_current_ && has_start_) {
+        if (differs(current_, start_)) pending_.push_back(PathSegment{current_.x, current_.y, start_.x, start_.y});
+        current_ = start_;
+    }
+    if (!pending_.empty()) {
+        subpaths_.push_back(std::move(pending_));
+        pending_.clear();
+    }
+}
+
+PageRect PathCollector::transformed_box(float x, float y, float width, float height, const Matrix& ctm) const {
+    Point corner = transform_point(ctm, x, y);
+    return PageRect{corner.x, corner.y, width * ctm.a, height * ctm.d, page_};
+}
+
+void PathCollector::rectangle(float x, float y, float width, float height, const Matrix& ctm) {
+    re_rects_.push_back(transformed_box(x, y, width, height, ctm));
+}
+
+void PathCollector::stroke(const Matrix& ctm) {
+    for (const PathSegment& s : pending_) {
+        Point from = transform_point(ctm, s.x1, s.y1);
+        Point to = transform_point(ctm, s.x2, s.y2);
+        segments_.push_back(PageSegment{from.x, from.y, to.x, to.y, page_});
+    }
+    end_path();
+}
+
+void PathCollector::close_and_stroke(const Matrix& ctm) {
+    if (close_segment_needed()) pending_.push_back(PathSegment{current_.x, current_.y, start_.x, start_.y});
+    stroke(ctm);
+}
+
+void PathCollector::fill(const Matrix& ctm) {
+    if (!pending_.empty()) {
+        subpaths_.push_back(std::move(pending_));
+        pending_.clear();
+    }
+    for (const std::vector<PathSegment>& group : subpaths_)
+        if (auto box = box_of_segments(group)) fill_rects_.push_back(transformed_box((*box)[0], (*box)[1], (*box)[2], (*box)[3], ctm));
+    end_path();
+}
+
+void PathCollector::end_path() {
+    pending_.clear();
+    subpaths_.clear();
+    has_start_ = false;
+    start_ = current_;
+    has_current_ = false;
+}
+
+// The clipping path is examined, not consumed: the painting operator after
+// "W" ends it.
+void PathCollector::clip(const Matrix& ctm) {
+    const std::vector<PathSegment>* source = !pending_.empty() ? &pending_ : !subpaths_.empty() ? &subpaths_.back() : nullptr;
+    // Only three or four sides can make a box; larger paths are not copied.
+    if (source == nullptr || (source->size() != 3 && source->size() != 4)) return;
+    std::vector<PathSegment> group = *source;
+    if (group.size() == 3) {
+        Point end{group[2].x2, group[2].y2};
+        if (!has_start_ || !differs(end, start_)) return;
+        group.push_back(PathSegment{end.x, end.y, start_.x, start_.y});
+    }
+    if (auto box = box_of_four(group)) clip_rects_.push_back(transformed_box((*box)[0], (*box)[1], (*box)[2], (*box)[3], ctm));
+}
+
+PathRecords PathCollector::finish() && {
+    PathRecords records;
+    records.segments = std::move(segments_);
+    if (!re_rects_.empty()) {
+        records.rects = std::move(re_rects_);
+        return records;
+    }
+    if (clip_rects_.size() >= 2) merge_clip_boxes(clip_rects_);
+    if (clip_rects_.size() > 3 || fill_rects_.empty())
+        records.rects = std::move(clip_rects_);
+    else
+        records.rects = std::move(fill_rects_);
+    return records;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,315 @@
+// Raw runs to words. All geometry is 32-bit float; a comparison with NaN is
+// false, so a NaN position or size never joins a line or a word, and sorts
+// use the total order so that every value has its place.
+#include "pdf/content/word_assembly.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <bit>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "core/unicode_text.hpp"
+
+namespace folioscope {
+namespace {
+
+using Range = std::pair<char32_t, char32_t>;
+
+constexpr std::array<Range, 9> kCjkRanges{{{0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F},
+                                           {0x30A0, 0x30FF}, {0x3130, 0x318F}, {0x4E00, 0x9FFF},
+                                           {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}}};
+
+constexpr std::array<Range, 11> kRightToLeftRanges{{{0x0590, 0x05FF}, {0x0600, 0x06FF}, {0x0700, 0x074F},
+                                                    {0x0750, 0x077F}, {0x0780, 0x07FF}, {0x0800, 0x083F},
+                                                    {0x0840, 0x085F}, {0x08A0, 0x08FF}, {0xFB1D, 0xFB4F},
+                                                    {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}}};
+
+template <std::size_t N>
+bool in_ranges(char32_t c, const std::array<Range, N>& ranges) {
+    for (const Range& range : ranges)
+        if (c >= range.first && c <= range.second) return true;
+    return false;
+}
+
+// A signed integer that orders like the float in the IEEE 754 total order
+// (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN): negative floats order
+// backwards by their bits, so all bits but the sign are flipped for them.
+std::int32_t ordered_bits(float value) {
+    auto bits = std::bit_cast<std::int32_t>(value);
+    return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
+}
+
+bool total_order_less(float a, float b) { return ordered_bits(a) < ordered_bits(b); }
+
+bool is_cjk(char32_t c) { return in_ranges(c, kCjkRanges); }
+bool is_right_to_left(char32_t c) { return in_ranges(c, kRightToLeftRanges); }
+bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
+bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
+// Letters that read left to right: right-to-left letters are alphabetic too,
+// but counting them here would keep every Hebrew or Arabic line from ever
+// reading right to left.
+bool is_letter_like(char32_t c) {
+    return is_ascii_letter(c) || (c >= 0xAA && !is_cjk(c) && !is_right_to_left(c) && is_alphabetic(c));
+}
+
+// Calls `visit` with each character of UTF-8 text; a malformed sequence is
+// one U+FFFD.
+template <class Visit>
+void for_each_char(std::string_view text, Visit visit) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        visit(c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c));
+    }
+}
+
+std::size_t count_chars(std::string_view text) {
+    std::size_t n = 0;
+    for_each_char(text, [&](char32_t) { ++n; });
+    return n;
+}
+
+bool contains_cjk(std::string_view text) {
+    bool found = false;
+    for_each_char(text, [&](char32_t c) { found = found || is_cjk(c); });
+    return found;
+}
+
+// The first and the last character of the text once white space is trimmed.
+std::optional<char32_t> first_char(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::int32_t i = 0;
+    UChar32 c;
+    U8_NEXT(bytes, i, static_cast<std::int32_t>(std::min<std::size_t>(text.size(), 8)), c);
+    return c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
+}
+
+std::optional<char32_t> last_char(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::size_t tail = std::min<std::size_t>(text.size(), 4);
+    std::string_view end = text.substr(text.size() - tail);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(end.data());
+    auto i = static_cast<std::int32_t>(tail);
+    UChar32 c;
+    U8_PREV(bytes, 0, i, c);
+    return c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
+}
+
+std::optional<char32_t> first_non_white(std::string_view text) {
+    return first_char(quorvane::trim_unicode_white_space(text));
+}
+
+std::optional<char32_t> last_non_white(std::string_view text) {
+    return last_char(quorvane::trim_unicode_white_space(text));
+}
+
+// Lines of runs: a run joins the first line (in creation order) of its page
+// whose y lies within 5 units of its own. Lines of one page lie at least 5
+// units apart, so an ordered index finds that line among at most a few
+// neighbours instead of walking every line.
+class LineFinder {
+public:
+    std::size_t line_for(std::uint32_t page, float y) {
+        if (std::isfinite(y)) {
+            std::optional<std::size_t> best;
+            auto it = index_.lower_bound({page, static_cast<double>(y) - 6.0});
+            for (; it != index_.end() && it->first.first == page && it->first.second <= static_cast<double>(y) + 6.0; ++it) {
+                float line_y = static_cast<float>(it->first.second);
+                if (std::fabs(y - line_y) < kSameLine && (!best || it->second < *best)) best = it->second;
+            }
+            if (best) return *best;
+            index_.emplace(std::make_pair(page, static_cast<double>(y)), count_);
+        }
+        return count_++;
+    }
+    std::size_t count() const { return count_; }
+
+private:
+    static constexpr float kSameLine = 5.0f;
+    std::map<std::pair<std::uint32_t, double>, std::size_t> index_;
+    std::size_t count_ = 0;
+};
+
+struct RunLine {
+    std::uint32_t page = 0;
+    float y = 0.0f;
+    std::vector<std::size_t> runs;  // positions in the run list
+};
+
+std::vector<RunLine> group_into_lines(const std::vector<TextItem>& items) {
+    std::vector<RunLine> lines;
+    LineFinder finder;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::size_t line = finder.line_for(items[i].page, items[i].y);
+        if (line == lines.size()) lines.push_back(RunLine{items[i].page, items[i].y, {}});
+        lines[line].runs.push_back(i);
+    }
+    return lines;
+}
+
+bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& runs) {
+    std::size_t right_to_left = 0;
+    std::size_t letters = 0;
+    for (std::size_t run : line.runs)
+        for_each_char(runs[run].text, [&](char32_t c) {
+            right_to_left += is_right_to_left(c) ? 1 : 0;
+            letters += is_letter_like(c) ? 1 : 0;
+        });
+    return right_to_left > 0 && right_to_left > letters;
+}
+
+void order_line(RunLine& line, const std::vector<TextItem>& runs) {
+    if (is_right_to_left_line(line, runs))
+        std::stable_sort(line.runs.begin(), line.runs.end(),
+                         [&](std::size_t a, std::size_t b) { return total_order_less(runs[b].x, runs[a].x); });
+    else
+        std::stable_sort(line.runs.begin(), line.runs.end(),
+                         [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
+}
+
+// The gap beyond which a space goes between a word and the next run.
+float space_threshold(std::optional<char32_t> first, std::optional<char32_t> last, float size) {
+    if (first && std::u32string_view(U")],.;}").find(*first) != std::u32string_view::npos) return 0.25f * size;
+    if (first && last && is_ascii_capital(*first) && is_ascii_capital(*last)) return 0.18f * size;
+    return 0.13f * size;
+}
+
+bool joins_word(const TextItem& next, float size, float gap) {
+    return std::fabs(next.font_size - size) <= 0.2f * size && gap <= 0.75f * size && gap >= -0.5f * size;
+}
+
+// Merges the runs of one ordered line into words.
+void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<TextItem>& words) {
+    for (std::size_t i = 0; i < line.runs.size();) {
+        TextItem& first = runs[line.runs[i]];
+        const float size = first.font_size;
+        float end = first.x + estimated_item_width(first);
+        std::string text = std::move(first.text);
+        std::optional<char32_t> last = last_non_white(text);
+        std::size_t j = i + 1;
+        for (; j < line.runs.size(); ++j) {
+            const TextItem& next = runs[line.runs[j]];
+            const float gap = next.x - end;
+            if (!joins_word(next, size, gap)) break;
+            if (gap > space_threshold(first_non_white(next.text), last, size)) text += ' ';
+            text += next.text;
+            if (auto next_last = last_non_white(next.text)) last = next_last;
+            end = next.x + estimated_item_width(next);
+        }
+        TextItem word = std::move(first);
+        word.text = std::move(text);
+        word.width = end - word.x;
+        words.push_back(std::move(word));
+        i = j;
+    }
+}
+
+bool is_short_digit_run(std::string_view text) {
+    return text.size() <= 4 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool ends_in_letter(std::string_view text) {
+    std::optional<char32_t> c = last_char(text);
+    return c && (is_ascii_letter(*c) || (*c >= 0xAA && is_alphabetic(*c)));
+}
+
+// A small digit run right after a word that ends in a letter: a footnote mark.
+bool attaches_to(const TextItem& digits, const TextItem& word, float largest_size) {
+    if (!(digits.font_size > 0.0f && digits.font_size < 0.75f * largest_size)) return false;
+    if (!is_short_digit_run(digits.text) || !ends_in_letter(word.text)) return false;
+    if (!(word.font_size >= 0.75f * largest_size)) return false;
+    const float gap = digits.x - (word.x + word.width);
+    return gap > -0.3f * word.font_size && gap < 0.2f * word.font_size;
+}
+
+float largest_font_size(const RunLine& line, const std::vector<TextItem>& words) {
+    float largest = 0.0f;
+    for (std::size_t k = 0; k < line.runs.size(); ++k)
+        largest = k == 0 ? words[line.runs[k]].font_size : std::fmax(largest, words[line.runs[k]].font_size);
+    return largest;
+}
+
+std::vector<TextItem> attach_digits(std::vector<TextItem> words) {
+    std::vector<RunLine> lines = group_into_lines(words);
+    std::vector<TextItem> result;
+    result.reserve(words.size());
+    for (RunLine& line : lines) {
+        std::stable_sort(line.runs.begin(), line.runs.end(),
+                         [&](std::size_t a, std::size_t b) { return total_order_less(words[a].x, words[b].x); });
+        const float largest = largest_font_size(line, words);
+        const std::size_t line_start = result.size();
+        for (std::size_t position : line.runs) {
+            TextItem& word = words[position];
+            if (!(largest < 1.0f) && result.size() > line_start && attaches_to(word, result.back(), largest)) {
+                TextItem& previous = result.back();
+                previous.text += word.text;
+                previous.width = word.x + word.width - previous.x;
+            } else {
+                result.push_back(std::move(word));
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+float shown_string_width(std::string_view bytes, const FontWidths& font, float font_size, float char_spacing,
+                         float word_spacing) {
+    float sum = 0.0f;
+    std::size_t codes = 0;
+    std::size_t spaces = 0;
+    auto add = [&](std::uint16_t code) {
+        sum += static_cast<float>(font.widths.find(code).value_or(font.default_width));
+        ++codes;
+        spaces += code == 32 ? 1 : 0;
+    };
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (font.is_cid) {
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) add(static_cast<std::uint16_t>(data[i] << 8 | data[i + 1]));
+    } else {
+        for (std::size_t i = 0; i < bytes.size(); ++i) add(data[i]);
+    }
+    return char_spacing * static_cast<float>(codes) + font_size * (sum * font.scale) +
+           word_spacing * static_cast<float>(spaces);
+}
+
+float estimated_item_width(const TextItem& item) {
+    const float width = item.width;
+    const float size = item.font_size;
+    if (width <= 0.0f || size <= 0.0f || item.text.find(' ') == std::string::npos || contains_cjk(item.text)) return width;
+    const std::size_t chars = count_chars(item.text);
+    if (chars == 0) return width;
+    const auto n = static_cast<float>(chars);
+    if (!(width / n > 0.85f * size)) return width;
+    return std::fmin(size * n * 0.6f, width);
+}
+
+std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
+    if (runs.empty()) return runs;
+    std::vector<RunLine> lines = group_into_lines(runs);
+    for (RunLine& line : lines) order_line(line, runs);
+    if (lines.size() > 1)
+        std::stable_sort(lines.begin(), lines.end(), [](const RunLine& a, const RunLine& b) {
+            if (a.page != b.page) return a.page < b.page;
+            return total_order_less(b.y, a.y);
+        });
+    std::vector<TextItem> words;
+    words.reserve(runs.size());
+    for (const RunLine& line : lines) merge_line(line, runs, words);
+    if (words.size() < 2) return words;
+    return attach_digits(std::move(words));
+}
+
+}  // namespace folioscope

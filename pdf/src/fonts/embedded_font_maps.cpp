@@ -1,0 +1,54 @@
+#include "pdf/fonts/embedded_font_maps.hpp"
+
+#include "pdf/fonts/cid_maps.hpp"
+#include "pdf/fonts/program_maps.hpp"
+#include "pdf_values.hpp"
+
+namespace folioscope {
+
+std::optional<Object> font_program_ref(const Object& descriptor) {
+  for (const char* key : {"FontFile2", "FontFile3"}) {
+    Object program = descriptor.get(key);
+    if (program.is_reference()) return program;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> font_program_bytes(const Object& descriptor, const Document& document) {
+  if (!descriptor.is_dictionary()) return std::nullopt;
+  const auto program = font_program_ref(descriptor);
+  if (!program || !program->is_stream()) return std::nullopt;
+  // Programs stored without a filter are as readable as filtered ones.
+  return fonts_detail::decoded(document, *program);
+}
+
+std::optional<ToUnicodeMap> embedded_font_unicode_map(const Object& font, const Document& document) {
+  const auto subtype = fonts_detail::direct_name(font.get("Subtype"));
+  if (!subtype || *subtype == "Type0") return std::nullopt;
+  const auto bytes = font_program_bytes(font.get("FontDescriptor"), document);
+  if (!bytes) return std::nullopt;
+  return font_program_glyph_map(*bytes);
+}
+
+std::optional<ToUnicodeMap> truetype_cid_unicode_map(const Object& font, const Document& document,
+                                                     const BcmapsDir& bcmaps) {
+  const auto subtype = fonts_detail::direct_name(font.get("Subtype"));
+  if (!subtype || *subtype != "Type0" || !fonts_detail::is_identity_encoding(font.get("Encoding"))) {
+    return std::nullopt;
+  }
+  const auto descendant = first_descendant_font(font, document);
+  if (!descendant) return std::nullopt;
+  if (const auto bytes = font_program_bytes(descendant->get("FontDescriptor"), document)) {
+    if (auto by_glyph = cid_unicode_via_truetype(*bytes)) {
+      if (auto cid_to_gid = read_cid_to_gid_map(*descendant, document)) {
+        if (auto by_cid = remap_through_cid_to_gid(*by_glyph, *cid_to_gid)) return by_cid;
+      }
+      return by_glyph;
+    }
+  }
+  const auto ordering = cid_system_ordering(*descendant);
+  if (!ordering) return std::nullopt;
+  return ordering_ucs2_map(*ordering, bcmaps);
+}
+
+}  // namespace folioscope

@@ -1,0 +1,138 @@
+#include "pdf/fonts/font_widths.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/utf8.hpp"
+#include "pdf_values.hpp"
+
+namespace folioscope {
+
+namespace {
+
+using fonts_detail::direct_value16;
+using fonts_detail::is_direct_number;
+
+// The W array: "c [w1 w2 ...]" gives consecutive CIDs from c their widths,
+// "c_first c_last w" gives the range one width. Malformed entries are
+// skipped as the walk allows; later entries replace earlier ones.
+CodeWidths read_w_array(const Object& w) {
+  CodeWidthsBuilder builder;
+  const std::size_t size = w.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const auto first = direct_value16(w.at(i));
+    if (!first) {
+      i += 1;
+      continue;
+    }
+    if (i + 1 >= size) break;
+    const Object next = w.at(i + 1);
+    if (is_direct_number(next)) {
+      if (i + 2 >= size) break;
+      const auto width = direct_value16(w.at(i + 2));
+      if (width) builder.add_range(*first, *direct_value16(next), *width);
+      i += 3;
+    } else if (next.is_array()) {
+      // Widths in the list go to consecutive CIDs; the CIDs wrap at 16 bits
+      // and an element that is no number still takes its CID.
+      const std::size_t count = next.size();
+      for (std::size_t k = 0; k < count; ++k) {
+        if (auto width = direct_value16(next.at(k))) builder.add(static_cast<std::uint16_t>(*first + k), *width);
+      }
+      i += 2;
+    } else {
+      i += 2;
+    }
+  }
+  return builder.build();
+}
+
+std::uint16_t type0_space_width(const CodeWidths& widths, std::uint16_t default_width) {
+  if (auto space = widths.find(32)) return *space;
+  if (auto three = widths.find(3)) return *three;
+  return default_width != 0 ? static_cast<std::uint16_t>(default_width / 4) : 250;
+}
+
+std::optional<std::uint16_t> integer16(const Object& object) {
+  if (!object.is_integer()) return std::nullopt;
+  return fonts_detail::value16(object);
+}
+
+float font_matrix_scale(const Object& font) {
+  const Object matrix = font.get("FontMatrix");
+  if (!matrix.is_array() || matrix.size() == 0) return 0.001F;
+  const Object first = matrix.at(0);
+  if (first.is_reference() || !first.is_number()) return 0.001F;
+  return static_cast<float>(std::fabs(*first.as_number()));
+}
+
+std::uint16_t simple_space_width(const CodeWidths& widths, float scale) {
+  if (auto space = widths.find(32); space && *space != 0) return *space;
+  if (widths.empty()) return 250;
+  if (std::fabs(scale - 0.001F) > 0.0005F) {
+    // Glyph units other than thousandths (Type3 fonts): a fraction of the
+    // mean width stands in for the space.
+    float sum = 0.0F;
+    widths.for_each([&](std::uint16_t, std::uint16_t width) { sum += static_cast<float>(width); });
+    const float mean = sum / static_cast<float>(widths.size());
+    const float space = std::clamp(std::max(mean * 0.45F, 1.0F), 0.0F, 65535.0F);
+    return static_cast<std::uint16_t>(space);
+  }
+  return 250;
+}
+
+}  // namespace
+
+std::optional<FontWidths> read_type0_widths(const Document&, const Object& font) {
+  const Object descendants = font.get("DescendantFonts");
+  if (!descendants.is_array() || descendants.size() == 0) return std::nullopt;
+  const Object descendant = descendants.at(0);
+  if (!descendant.is_dictionary()) return std::nullopt;
+  FontWidths result;
+  result.is_cid = true;
+  result.scale = 0.001F;
+  result.default_width = direct_value16(descendant.get("DW")).value_or(1000);
+  if (const Object w = descendant.get("W"); w.is_array()) result.widths = read_w_array(w);
+  result.space_width = type0_space_width(result.widths, result.default_width);
+  const Object wmode = font.get("WMode");
+  if (!wmode.is_reference() && wmode.is_integer()) result.wmode = static_cast<std::uint8_t>(*wmode.as_integer());
+  return result;
+}
+
+std::optional<FontWidths> read_simple_font_widths(const Document&, const Object& font) {
+  const auto first_char = integer16(font.get("FirstChar"));
+  const auto last_char = integer16(font.get("LastChar"));
+  const Object widths = font.get("Widths");
+  if (!first_char || !last_char || !widths.is_array()) return std::nullopt;
+  CodeWidthsBuilder builder;
+  const std::size_t count = widths.size();
+  for (std::size_t p = 0; p < count; ++p) {
+    const auto code = static_cast<std::uint16_t>(*first_char + p);
+    if (code > *last_char) break;
+    if (auto width = fonts_detail::value16(widths.at(p))) builder.add(code, *width);
+  }
+  FontWidths result;
+  result.widths = builder.build();
+  result.scale = font_matrix_scale(font);
+  result.space_width = simple_space_width(result.widths, result.scale);
+  return result;
+}
+
+FontWidthMap build_font_width_map(const Document& document, const FontResources& fonts) {
+  FontWidthMap map;
+  for (const auto* entry : fonts_detail::in_name_order(fonts)) {
+    const auto subtype = fonts_detail::direct_name(entry->second.get("Subtype"));
+    if (!subtype) continue;
+    std::optional<FontWidths> widths;
+    if (*subtype == "Type0") {
+      widths = read_type0_widths(document, entry->second);
+    } else if (*subtype == "Type1" || *subtype == "Type3" || *subtype == "MMType1" || *subtype == "TrueType") {
+      widths = read_simple_font_widths(document, entry->second);
+    }
+    if (widths) map.insert_or_assign(quorvane::utf8_lossy(entry->first), std::move(*widths));
+  }
+  return map;
+}
+
+}  // namespace folioscope

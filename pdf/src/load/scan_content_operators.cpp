@@ -1,0 +1,330 @@
+// The byte-level operator scan of page content. It looks at every byte once,
+// front to back, without tokenising. A text or font operator reads its
+// operand "backwards" (the string, array or name that ends just before it);
+// the positions that reading needs (the "(" matching a ")", the nearest "<"
+// or "[", the start of the name before a size) are tracked while scanning, so
+// no operator ever walks back over more than the blanks and digits that touch
+// it, and hostile content stays linear in its length.
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "pdf/load/page_stats.hpp"
+
+namespace folioscope {
+namespace {
+
+constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+
+// Bounds on the tracking memory: past them the oldest entries are dropped
+// (an operand that needs one is then not taken); no sound content comes near.
+constexpr std::size_t max_open_parens = std::size_t{1} << 20;
+constexpr std::size_t max_covered_ranges = std::size_t{1} << 16;
+// Font names: PDF names are at most 127 bytes, and a page selects a handful of
+// fonts. Longer runs are not names, and a set that is full takes no more, so
+// hostile content cannot multiply its size in copied names.
+constexpr std::size_t max_font_name_bytes = 127;
+constexpr std::size_t max_font_names = 4096;
+
+constexpr bool is_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+constexpr bool is_path_operator(char c) {
+    return c == 'B' || c == 'F' || c == 'S' || c == 'c' || c == 'h' || c == 'l' || c == 'm' || c == 's' || c == 'f';
+}
+
+constexpr bool is_size_byte(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+
+// Bytes that end the walk from a font name back to its "/".
+constexpr bool is_name_stop(char c) { return is_blank(c) || c == '(' || c == ')' || c == '/'; }
+
+constexpr bool may_follow_tf(char c) { return is_blank(c) || c == '(' || c == '/' || c == '<' || c == '['; }
+
+// What a byte may do in the scan: start an operator, or change what the
+// operand readers track. Bytes with neither role are passed over at once.
+constexpr std::uint8_t starts_operator = 1;
+constexpr std::uint8_t tracked = 2;
+
+constexpr std::array<std::uint8_t, 256> make_byte_roles() {
+    std::array<std::uint8_t, 256> roles{};
+    for (int c = 0; c < 256; ++c) {
+        const char b = static_cast<char>(c);
+        if (is_path_operator(b) || b == 'r' || b == 'T') roles[c] |= starts_operator;
+        if (is_name_stop(b) || b == '<' || b == '[') roles[c] |= tracked;
+    }
+    return roles;
+}
+constexpr std::array<std::uint8_t, 256> byte_roles = make_byte_roles();
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void add_saturating(std::uint32_t& total, std::uint32_t more) {
+    total = more > std::numeric_limits<std::uint32_t>::max() - total ? std::numeric_limits<std::uint32_t>::max()
+                                                                     : total + more;
+}
+
+// Hexadecimal digits decoded two at a time (blanks dropped before pairing);
+// a pair with another byte is skipped, and a byte that waits for its partner
+// is kept so that decoding can go on later from where it stopped.
+struct HexPairs {
+    int pending = -1;
+
+    void feed(char c, CharacterSet& chars) {
+        if (is_blank(c)) return;
+        if (pending < 0) {
+            pending = static_cast<unsigned char>(c);
+            return;
+        }
+        const int high = hex_value(static_cast<char>(pending));
+        const int low = hex_value(c);
+        pending = -1;
+        if (high < 0 || low < 0) return;
+        const int value = high * 16 + low;
+        if (value != 0x00 && value != 0x09 && value != 0x0A && value != 0x20) chars.set(static_cast<std::size_t>(value));
+    }
+};
+
+class ContentScanner {
+public:
+    ContentScanner(std::string_view content, CharacterSet& chars, FontNameSet& font_names)
+        : s_(content), chars_(chars), font_names_(font_names) {}
+
+    ContentScanCounts run() {
+        if (!s_.empty() && !is_name_stop(s_[0])) runs_[0] = NameRun{0, '\0'};
+        for (std::size_t i = 0; i < s_.size(); ++i) {
+            const std::uint8_t role = byte_roles[static_cast<unsigned char>(s_[i])];
+            if (role == 0) continue;  // most bytes: nothing starts or is tracked here
+            if (role & starts_operator) count_operator_at(i);
+            if (role & tracked) track(i);
+        }
+        return counts_;
+    }
+
+private:
+    bool blank_or_edge_before(std::size_t i) const { return i == 0 || is_blank(s_[i - 1]); }
+    bool blank_or_end_at(std::size_t i) const { return i >= s_.size() || is_blank(s_[i]); }
+    bool escaped(std::size_t i) const { return i > 0 && s_[i - 1] == '\\'; }
+
+    void count_operator_at(std::size_t i) {
+        const char c = s_[i];
+        const char next = i + 1 < s_.size() ? s_[i + 1] : '\0';
+        if (is_path_operator(c)) {
+            if (blank_or_edge_before(i) && blank_or_end_at(i + 1)) {
+                add_saturating(counts_.path_ops, 1);
+            } else if (c == 'f' && next == '*' && blank_or_edge_before(i) && blank_or_end_at(i + 2)) {
+                add_saturating(counts_.path_ops, 1);
+            }
+        } else if (c == 'r' && next == 'e') {
+            if (blank_or_edge_before(i) && blank_or_end_at(i + 2)) add_saturating(counts_.path_ops, 1);
+        } else if (c == 'T' && (next == 'J' || next == 'j')) {
+            if (blank_or_end_at(i + 2)) {
+                add_saturating(counts_.text_ops, 1);
+                take_text_operand(i);
+            }
+        } else if (c == 'T' && next == 'f') {
+            if (i + 2 >= s_.size() || may_follow_tf(s_[i + 2])) {
+                add_saturating(counts_.font_ops, 1);
+                take_font_name(i);
+            }
+        }
+    }
+
+    // The position of the last byte before `i` that is not blank, or none.
+    std::size_t last_non_blank_before(std::size_t i) const {
+        while (i > 0 && is_blank(s_[i - 1])) --i;
+        return i == 0 ? none : i - 1;
+    }
+
+    void take_text_operand(std::size_t t) {
+        const std::size_t end = last_non_blank_before(t);
+        if (end == none || end == 0) return;
+        switch (s_[end]) {
+            case ')':
+                if (end == last_close_ && last_close_match_ != none) add_literal(last_close_match_, end);
+                break;
+            case '>':
+                if (last_lt_ != none) add_hex(last_lt_, end);
+                break;
+            case ']':
+                if (last_bracket_ != none) add_array(last_bracket_, end);
+                break;
+            default: break;
+        }
+    }
+
+    void add_byte(char c) {
+        if (!is_blank(c)) chars_.set(static_cast<unsigned char>(c));
+    }
+
+    // The bytes strictly between the parentheses at `open` and `close`. The
+    // literal ranges taken so far are nested in or apart from this one (they
+    // are matched parenthesis pairs), so the ones inside are skipped: their
+    // bytes are already in the set.
+    void add_literal(std::size_t open, std::size_t close) {
+        std::size_t inner_end = close;
+        while (!covered_.empty() && covered_.back().first > open) {
+            const auto [start, stop] = covered_.back();
+            covered_.pop_back();
+            for (std::size_t j = stop; j < inner_end; ++j) add_byte(s_[j]);
+            inner_end = start;
+        }
+        for (std::size_t j = open + 1; j < inner_end; ++j) add_byte(s_[j]);
+        if (covered_.size() >= max_covered_ranges) covered_.erase(covered_.begin(), covered_.begin() + max_covered_ranges / 2);
+        covered_.emplace_back(open + 1, close);
+    }
+
+    // The hexadecimal string between `open` ("<") and `close` (">"). Strings
+    // read from the same "<" only grow, so decoding goes on where it stopped.
+    void add_hex(std::size_t open, std::size_t close) {
+        if (hex_open_ != open) {
+            hex_open_ = open;
+            hex_next_ = open + 1;
+            hex_ = {};
+        }
+        for (; hex_next_ < close; ++hex_next_) hex_.feed(s_[hex_next_], chars_);
+    }
+
+    // The array between `open` ("[") and `close` ("]"): its hexadecimal and
+    // literal strings; numbers and blanks are passed over. Arrays read from
+    // the same "[" only grow, so parsing goes on where it stopped.
+    void add_array(std::size_t open, std::size_t close) {
+        if (array_open_ != open) {
+            array_open_ = open;
+            array_next_ = open + 1;
+            array_mode_ = ArrayMode::Between;
+            array_hex_ = {};
+            array_depth_ = 0;
+        }
+        for (; array_next_ < close; ++array_next_) feed_array_byte(array_next_);
+    }
+
+    void feed_array_byte(std::size_t j) {
+        const char c = s_[j];
+        switch (array_mode_) {
+            case ArrayMode::Between:
+                if (c == '<') {
+                    array_mode_ = ArrayMode::Hex;
+                    array_hex_ = {};
+                } else if (c == '(') {
+                    array_mode_ = ArrayMode::Literal;
+                    array_depth_ = 1;
+                }
+                break;
+            case ArrayMode::Hex:
+                if (c == '>') {
+                    array_mode_ = ArrayMode::Between;
+                } else {
+                    array_hex_.feed(c, chars_);
+                }
+                break;
+            case ArrayMode::Literal:
+                if (c == '(' && !escaped(j)) {
+                    ++array_depth_;
+                } else if (c == ')' && !escaped(j) && --array_depth_ == 0) {
+                    array_mode_ = ArrayMode::Between;
+                    break;
+                }
+                add_byte(c);
+                break;
+        }
+    }
+
+    // "/Name size Tf": skip the blanks, the size operand and the blanks before
+    // the operator, then take the name run that a "/" starts.
+    void take_font_name(std::size_t t) {
+        std::size_t x = t;
+        while (x > 0 && is_blank(s_[x - 1])) --x;
+        while (x > 0 && is_size_byte(s_[x - 1])) --x;
+        while (x > 0 && is_blank(s_[x - 1])) --x;
+        if (x == 0) return;
+        const std::size_t last = x - 1;
+        if (is_name_stop(s_[last])) return;
+        // The runs are kept newest first; the first that starts at or before
+        // `last` is the run holding it, since runs are split by stop bytes only.
+        for (const NameRun& run : runs_) {
+            if (run.start == none || run.start > last) continue;
+            const std::size_t length = last - run.start + 1;
+            if (run.stop_before == '/' && length <= max_font_name_bytes && font_names_.size() < max_font_names) {
+                font_names_.emplace(s_.substr(run.start, length));
+            }
+            return;
+        }
+    }
+
+    // Updates what the operand readers need after looking at byte `i`.
+    void track(std::size_t i) {
+        const char c = s_[i];
+        if (c == '(' && !escaped(i)) {
+            if (open_parens_.size() >= max_open_parens) {
+                open_parens_.erase(open_parens_.begin(), open_parens_.begin() + max_open_parens / 2);
+            }
+            open_parens_.push_back(i);
+        } else if (c == ')' && !escaped(i)) {
+            last_close_ = i;
+            last_close_match_ = none;
+            if (!open_parens_.empty()) {
+                last_close_match_ = open_parens_.back();
+                open_parens_.pop_back();
+            }
+        } else if (c == '<') {
+            last_lt_ = i;
+        } else if (c == '[') {
+            last_bracket_ = i;
+        }
+        // A stop byte followed by another byte starts a run there.
+        if (is_name_stop(c) && i + 1 < s_.size() && !is_name_stop(s_[i + 1])) {
+            std::rotate(runs_.rbegin(), runs_.rbegin() + 1, runs_.rend());
+            runs_[0] = NameRun{i + 1, c};
+        }
+    }
+
+    enum class ArrayMode : std::uint8_t { Between, Hex, Literal };
+    struct NameRun {
+        std::size_t start = none;
+        char stop_before = '\0';  // the stop byte before the run; NUL at the content's start
+    };
+
+    std::string_view s_;
+    CharacterSet& chars_;
+    FontNameSet& font_names_;
+    ContentScanCounts counts_;
+
+    std::vector<std::size_t> open_parens_;
+    std::size_t last_close_ = none;
+    std::size_t last_close_match_ = none;
+    std::vector<std::pair<std::size_t, std::size_t>> covered_;  // literal interiors taken: [first, second)
+
+    std::size_t last_lt_ = none;
+    std::size_t hex_open_ = none;
+    std::size_t hex_next_ = 0;
+    HexPairs hex_;
+
+    std::size_t last_bracket_ = none;
+    std::size_t array_open_ = none;
+    std::size_t array_next_ = 0;
+    ArrayMode array_mode_ = ArrayMode::Between;
+    HexPairs array_hex_;
+    std::size_t array_depth_ = 0;
+
+    std::array<NameRun, 3> runs_{};
+};
+
+}  // namespace
+
+ContentScanCounts& ContentScanCounts::operator+=(const ContentScanCounts& other) {
+    add_saturating(text_ops, other.text_ops);
+    add_saturating(image_count, other.image_count);
+    add_saturating(path_ops, other.path_ops);
+    add_saturating(font_ops, other.font_ops);
+    return *this;
+}
+
+ContentScanCounts scan_content_operators(std::string_view content, CharacterSet& chars, FontNameSet& font_names) {
+    return ContentScanner(content, chars, font_names).run();
+}
+
+}  // namespace folioscope

@@ -1,0 +1,151 @@
+#include "pdf/markdown/classify.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "markdown/text_chars.hpp"
+
+namespace folioscope {
+
+namespace {
+
+// Visits the roles of the line's items in order until `accept` returns a
+// value for one.
+template <typename Accept>
+auto find_role(const TextLine& line, const StructRoleMap* roles, Accept accept) -> decltype(accept(StructRole{})) {
+    if (!roles) return std::nullopt;
+    auto page = roles->find(line.page);
+    if (page == roles->end()) return std::nullopt;
+    for (const TextItem& item : line.items) {
+        if (!item.mcid) continue;
+        auto role = page->second.find(*item.mcid);
+        if (role == page->second.end()) continue;
+        if (auto found = accept(role->second)) return found;
+    }
+    return std::nullopt;
+}
+
+bool is_neutral_role(StructRole role) {
+    switch (role) {
+        case StructRole::Document: case StructRole::Part: case StructRole::Art:
+        case StructRole::Sect: case StructRole::Div: case StructRole::NonStruct:
+        case StructRole::Private: case StructRole::Span:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<int> size_heading_level(float size, std::span<const float> tiers, float body_size) {
+    const float ratio = size / body_size;
+    if (!(ratio >= 1.2f)) return std::nullopt;
+    if (!tiers.empty()) {
+        for (std::size_t i = 0; i < tiers.size(); ++i) {
+            if (std::fabs(size - tiers[i]) < 0.5f) return static_cast<int>(i) + 1;
+        }
+        if (ratio >= 1.5f) return static_cast<int>(std::min<std::size_t>(tiers.size(), 3)) + 1;
+        return std::nullopt;
+    }
+    if (ratio >= 2.0f) return 1;
+    if (ratio >= 1.5f) return 2;
+    if (ratio >= 1.25f) return 3;
+    return 4;
+}
+
+bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
+    for (std::string_view prefix : prefixes) {
+        if (text.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+// "figure " / "table " followed, after white space, by a number, "#" or "(".
+bool numbered_after(std::string_view text, std::string_view word) {
+    if (!text.starts_with(word)) return false;
+    std::string_view rest = text::trim_start(text.substr(word.size()));
+    return !rest.empty() && ((rest[0] >= '0' && rest[0] <= '9') || rest[0] == '#' || rest[0] == '(');
+}
+
+bool is_numbered_item(std::string_view t) {
+    // The first five characters: a digit somewhere and a "." or ")" with only
+    // digits before the first of them.
+    std::size_t at = 0;
+    bool has_digit = false;
+    bool has_mark = false;
+    bool digits_before_mark = true;
+    for (int n = 0; n < 5 && at < t.size(); ++n) {
+        std::optional<char32_t> c = text::first_char(t.substr(at));
+        std::size_t next = at + 1;
+        while (next < t.size() && (static_cast<unsigned char>(t[next]) & 0xC0) == 0x80) ++next;
+        at = next;
+        if (text::is_digit(*c)) has_digit = true;
+        if (*c == U'.' || *c == U')') {
+            has_mark = true;
+        } else if (!has_mark && !text::is_digit(*c)) {
+            digits_before_mark = false;
+        }
+    }
+    return has_digit && has_mark && digits_before_mark;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool is_lettered_item(std::string_view t) {
+    if (t.size() >= 2 && is_ascii_letter(t[0]) && (t[1] == ')' || t[1] == '.')) return true;
+    // "(" and a third character ")": the second may be any one character.
+    if (t.empty() || t[0] != '(') return false;
+    std::string_view rest = t.substr(1);
+    if (rest.empty()) return false;
+    std::size_t second = 1;
+    while (second < rest.size() && (static_cast<unsigned char>(rest[second]) & 0xC0) == 0x80) ++second;
+    return second < rest.size() && rest[second] == ')';
+}
+
+}  // namespace
+
+std::optional<int> struct_heading_level(const StructRole& role) {
+    switch (role) {
+        case StructRole::H: case StructRole::H1: return 1;
+        case StructRole::H2: return 2;
+        case StructRole::H3: return 3;
+        case StructRole::H4: return 4;
+        case StructRole::H5: return 5;
+        case StructRole::H6: return 6;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<int> heading_level(const TextLine& line, std::span<const float> tiers, const StructRoleMap* roles,
+                                 float body_size) {
+    if (auto tagged = find_role(line, roles, struct_heading_level)) return tagged;
+    float size = line.items.empty() ? body_size : line.items.front().font_size;
+    return size_heading_level(size, tiers, body_size);
+}
+
+std::optional<StructRole> line_structure_type(const TextLine& line, const StructRoleMap* roles) {
+    return find_role(line, roles, [](const StructRole& role) -> std::optional<StructRole> {
+        if (is_neutral_role(role)) return std::nullopt;
+        return role;
+    });
+}
+
+bool is_list_item(std::string_view text) {
+    std::string_view t = text::trim_start(text);
+    if (starts_with_any(t, {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 "})) return true;
+    if (is_numbered_item(t)) return true;
+    return is_lettered_item(t);
+}
+
+bool is_caption_line(std::string_view text) {
+    std::string_view t = text::trim(text);
+    if (starts_with_any(t, {"Figura ", "Fig. ", "Fig ", "Tabela ", "Source:", "Fonte:", "Source ", "Fonte ",
+                            "Note:", "Nota:", "Chart ", "Gr\u00E1fico ", "Graph ", "Diagram ", "Image ",
+                            "Imagem ", "Photo ", "Foto "})) {
+        return true;
+    }
+    if (numbered_after(t, "Figure ") || numbered_after(t, "Table ")) return true;
+    std::string lower = text::to_lower(t);
+    return numbered_after(lower, "figure ") || numbered_after(lower, "table ") || lower.starts_with("source:");
+}
+
+}  // namespace folioscope

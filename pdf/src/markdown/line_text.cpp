@@ -1,0 +1,188 @@
+#include "pdf/markdown/line_text.hpp"
+
+#include <cmath>
+#include <optional>
+
+#include "markdown/text_chars.hpp"
+
+namespace folioscope {
+
+namespace {
+
+bool is_closing_punctuation(char32_t c) {
+    switch (c) {
+        case U'!': case U'\'': case U')': case U',': case U'.': case U';': case U'?': case U']': case U'}':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool cjk(std::optional<char32_t> c) { return c && is_cjk_char(*c); }
+bool digit(std::optional<char32_t> c) { return c && text::is_digit(*c); }
+bool is(std::optional<char32_t> c, char32_t want) { return c && *c == want; }
+
+bool number_boundary(std::optional<char32_t> ch, std::optional<char32_t> c) {
+    bool digit_or_percent_next = digit(c) || is(c, U'%');
+    bool number_before = digit(ch) || is(ch, U',') || is(ch, U'.');
+    bool sign_before = is(ch, U'+') || is(ch, U'-');
+    return (digit_or_percent_next && number_before) || (digit(c) && sign_before);
+}
+
+// The word-gap thresholds of a measured gap that no earlier rule settled.
+bool measured_gap_is_no_space(const TextItem& prev, const TextItem& cur, float gap, std::optional<char32_t> ch,
+                              std::optional<char32_t> c, float ratio) {
+    const float ps = prev.font_size;
+    const std::size_t n_prev = text::char_count(text::trim(prev.text));
+    const std::size_t n_cur = text::char_count(text::trim(cur.text));
+    if (ratio > 0.2f) {
+        if (n_prev == 1) return gap < 1.25f * prev.width;
+        // With no characters before, the threshold is unbounded (+inf).
+        if (n_cur == 1) return gap < 1.25f * prev.width / static_cast<float>(n_prev);
+        return gap < ratio * ps;
+    }
+    if ((n_prev == 1) != (n_cur == 1)) return gap < 0.2f * ps;
+    if (n_prev == 1) {
+        bool number_left = digit(ch) || is(ch, U'%') || is(ch, U'+') || is(ch, U',') || is(ch, U'-') || is(ch, U'.');
+        bool number_right = digit(c) || is(c, U'%');
+        float factor = number_left && number_right ? 0.25f : ratio;
+        return gap < factor * ps;
+    }
+    bool both_lower = ch && c && text::is_lower(*ch) && text::is_lower(*c);
+    return gap < (both_lower ? 0.18f : 0.15f) * ps;
+}
+
+bool measured_no_space(const TextItem& prev, const TextItem& cur, std::optional<char32_t> ch,
+                       std::optional<char32_t> c, float ratio) {
+    const float ps = prev.font_size;
+    float gap = cur.x >= prev.x ? cur.x - (prev.x + prev.width) : prev.x - (cur.x + cur.width);
+    if (gap > 3.0f * ps || gap < -ps) return false;
+    if (!cjk(ch) && !cjk(c) && gap >= 0.0f && gap < 0.01f * ps && has_c0_c2_font_prefix(prev.font)) {
+        return text::word_count(prev.text) >= 3;
+    }
+    if (number_boundary(ch, c)) {
+        if (gap == -ps) return false;
+        return gap < 0.3f * ps;
+    }
+    return measured_gap_is_no_space(prev, cur, gap, ch, c, ratio);
+}
+
+// Without a measured width the previous item's extent is estimated from its
+// character count at 0.45 of the font size per character.
+bool estimated_no_space(const TextItem& prev, const TextItem& cur, std::optional<char32_t> ch,
+                        std::optional<char32_t> c) {
+    const float l = 0.45f * prev.font_size;
+    float gap = cur.x - (prev.x + l * static_cast<float>(text::char_count(prev.text)));
+    if (gap > 6.0f * l) return false;
+    if (cjk(ch) || cjk(c)) return gap < 0.8f * l;
+    if (!ch || !c || !text::is_alphabetic(*ch) || !text::is_alphabetic(*c)) return gap < 0.5f * l;
+    bool both_upper = text::is_upper(*ch) && text::is_upper(*c);
+    bool both_lower = text::is_lower(*ch) && text::is_lower(*c);
+    if (both_upper || both_lower) return gap < 0.8f * l;
+    if (text::is_lower(*ch) && text::is_upper(*c)) return false;
+    return gap < 0.3f * l;
+}
+
+bool starts_with_byte(std::string_view s, char b) { return !s.empty() && s.front() == b; }
+bool ends_with_byte(std::string_view s, char b) { return !s.empty() && s.back() == b; }
+
+// A smaller item raised or lowered by more than a point: an exponent, index or
+// footnote mark, attached to what precedes it.
+bool is_shifted_smaller(const TextItem& prev, const TextItem& cur) {
+    const float ps = prev.font_size;
+    bool smaller = cur.font_size / ps < 0.85f || ps / cur.font_size < 0.85f;
+    return smaller && std::fabs(cur.y - prev.y) > 1.0f;
+}
+
+bool settle_no_space(const TextItem& prev, const TextItem& cur, float ratio) {
+    if (ends_with_byte(prev.text, ' ') || starts_with_byte(cur.text, ' ')) return false;
+    const std::optional<char32_t> ch = text::last_char(text::trim_end(prev.text));
+    const std::optional<char32_t> c = text::first_char(text::trim_start(cur.text));
+    if (c && is_closing_punctuation(*c)) return true;
+    if (is(ch, U':') && c && text::is_alphanumeric(*c)) return false;
+    if (prev.width > 0.0f) return measured_no_space(prev, cur, ch, c, ratio);
+    return estimated_no_space(prev, cur, ch, c);
+}
+
+}  // namespace
+
+bool is_cjk_char(char32_t c) {
+    static constexpr char32_t kRanges[][2] = {
+        {0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F}, {0x30A0, 0x30FF}, {0x3130, 0x318F},
+        {0x4E00, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF},
+    };
+    for (const auto& range : kRanges) {
+        if (c >= range[0] && c <= range[1]) return true;
+    }
+    return false;
+}
+
+bool has_c0_c2_font_prefix(std::string_view font) {
+    return font.size() >= 3 && (font.starts_with("C2_") || font.starts_with("C0_"));
+}
+
+bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_view text_so_far,
+                         float word_gap_ratio) {
+    if (settle_no_space(prev, cur, word_gap_ratio)) return false;
+    if (ends_with_byte(text_so_far, '-')) return false;
+    if (text::trim(cur.text) == "-" || starts_with_byte(cur.text, '-')) return false;
+    if (is_shifted_smaller(prev, cur)) return false;
+    if (ends_with_byte(text_so_far, ' ') || starts_with_byte(cur.text, ' ')) return false;
+    return true;
+}
+
+namespace {
+
+std::string plain_line_text(const TextLine& line) {
+    std::string out;
+    for (std::size_t i = 0; i < line.items.size(); ++i) {
+        if (i > 0 && needs_space_between(line.items[i - 1], line.items[i], out, line.word_gap_ratio)) out += ' ';
+        out += line.items[i].text;
+    }
+    return out;
+}
+
+std::string marked_line_text(const TextLine& line, bool bold_markers, bool italic_markers) {
+    std::string out;
+    bool bold_open = false;
+    bool italic_open = false;
+    for (std::size_t i = 0; i < line.items.size(); ++i) {
+        const TextItem& item = line.items[i];
+        std::string_view trimmed = text::trim(item.text);
+        if (trimmed.empty()) continue;
+        bool space = i > 0 && !out.empty() &&
+                     needs_space_between(line.items[i - 1], item, out, line.word_gap_ratio);
+        bool bold = bold_markers && item.bold;
+        bool italic = italic_markers && item.italic;
+        if (italic_open && !italic) {
+            out += '*';
+            italic_open = false;
+        }
+        if (bold_open && !bold) {
+            out += "**";
+            bold_open = false;
+        }
+        if (space || (starts_with_byte(item.text, ' ') && !out.empty() && !ends_with_byte(out, ' '))) out += ' ';
+        if (bold && !bold_open) {
+            out += "**";
+            bold_open = true;
+        }
+        if (italic && !italic_open) {
+            out += '*';
+            italic_open = true;
+        }
+        out += trimmed;
+    }
+    if (italic_open) out += '*';
+    if (bold_open) out += "**";
+    return out;
+}
+
+}  // namespace
+
+std::string line_text(const TextLine& line, bool bold_markers, bool italic_markers) {
+    if (!bold_markers && !italic_markers) return plain_line_text(line);
+    return marked_line_text(line, bold_markers, italic_markers);
+}
+
+}  // namespace folioscope

@@ -1,0 +1,201 @@
+#include "pdf/markdown/postprocess.hpp"
+
+#include <vector>
+
+#include "core/utf8.hpp"
+#include "markdown/postprocess_patterns.hpp"
+#include "markdown/text_chars.hpp"
+
+namespace folioscope {
+
+namespace patterns = postprocess_patterns;
+
+namespace {
+
+std::string replace_dot_leaders(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    patterns::for_each_match(patterns::dot_leader_regex(), text, [&](const patterns::Match& match) {
+        out.append(text.substr(copied, match.start - copied));
+        out += " ... ";
+        copied = match.end;
+    });
+    out.append(text.substr(copied));
+    return out;
+}
+
+std::string join_spaced_hyphens(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    patterns::for_each_match(patterns::spaced_hyphen_regex(), text, [&](const patterns::Match& match) {
+        out.append(text.substr(copied, match.start - copied));
+        out.append(match.group1);
+        out += '-';
+        out.append(match.group2);
+        copied = match.end;
+    });
+    out.append(text.substr(copied));
+    return out;
+}
+
+// Lines at "\n", without a "\r" that directly precedes it; a closing line
+// feed gives no empty last line.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        std::string_view line = text.substr(start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool is_blank(std::string_view line) { return text::trim(line).empty(); }
+bool is_rule(std::string_view line) { return text::trim(line) == "---"; }
+
+bool is_page_number_dropped(const std::vector<std::string_view>& lines, std::size_t i) {
+    const std::size_t n = lines.size();
+    const bool apart = i == 0 || is_blank(lines[i - 1]) || is_rule(lines[i - 1]);
+    if (i + 1 == n) return apart;
+    if (is_rule(lines[i + 1])) return true;
+    if (is_blank(lines[i + 1]) && i + 2 < n && is_rule(lines[i + 2])) return true;
+    return apart && is_blank(lines[i + 1]);
+}
+
+std::string strip_page_numbers(std::string_view text) {
+    std::vector<std::string_view> lines = split_lines(text);
+    std::string out;
+    out.reserve(text.size());
+    bool first = true;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (is_page_number_line(lines[i]) && is_page_number_dropped(lines, i)) continue;
+        if (!first) out += '\n';
+        out.append(lines[i]);
+        first = false;
+    }
+    return out;
+}
+
+// An address is left alone when it already is a link target ("](" before
+// it) or stands inside link text (more "[" than "]" before it).
+std::string link_urls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    std::size_t counted = 0;
+    long open_brackets = 0;
+    patterns::for_each_match(patterns::url_regex(), text, [&](const patterns::Match& match) {
+        for (; counted < match.start; ++counted) {
+            if (text[counted] == '[') ++open_brackets;
+            if (text[counted] == ']') --open_brackets;
+        }
+        bool target = match.start >= 2 && text.substr(match.start - 2, 2) == "](";
+        if (target || open_brackets > 0) return;
+        std::string_view address = text.substr(match.start, match.end - match.start);
+        out.append(text.substr(copied, match.start - copied));
+        out += '[';
+        out.append(address);
+        out += "](";
+        out.append(address);
+        out += ')';
+        copied = match.end;
+    });
+    out.append(text.substr(copied));
+    return out;
+}
+
+// Inside each line, past its indentation, a space that follows a space goes.
+std::string fold_space_runs(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view rest = text::trim_start(line);
+        out.append(line.substr(0, line.size() - rest.size()));
+        char previous = '\0';
+        for (char c : rest) {
+            if (!(c == ' ' && previous == ' ')) out += c;
+            previous = c;
+        }
+        if (end == std::string_view::npos) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+// Every run of three or more line feeds becomes two.
+std::string fold_blank_lines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t run = 0;
+    for (char c : text) {
+        if (c == '\n') {
+            if (++run <= 2) out += c;
+            continue;
+        }
+        run = 0;
+        out += c;
+    }
+    return out;
+}
+
+// What may follow "page" on a page-number line: nothing, "of ...", a
+// number, or only the word "of" and numbers.
+bool page_word_rest(std::string_view rest) {
+    if (rest.empty() || rest == "of" || rest.starts_with("of ")) return true;
+    if (rest[0] >= '0' && rest[0] <= '9') return true;
+    for (std::string_view word : text::words(rest)) {
+        if (word != "of" && !text::is_ascii_digits(word)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool is_page_number_line(std::string_view line) {
+    std::string_view t = text::trim(line);
+    if (t.empty()) return false;
+    if (t.size() <= 4 && text::is_ascii_digits(t)) return true;
+    std::string lower = text::to_lower(t);
+    if (std::string_view(lower).starts_with("page")) {
+        if (page_word_rest(text::trim(std::string_view(lower).substr(4)))) return true;
+    }
+    if (std::size_t of = t.find(" of "); of != std::string_view::npos) {
+        if (text::is_ascii_digits(text::trim(t.substr(0, of))) && text::is_ascii_digits(text::trim(t.substr(of + 4)))) {
+            return true;
+        }
+    }
+    if (t.size() > 2 && t.front() == '-' && t.back() == '-') {
+        return text::is_ascii_digits(text::trim(t.substr(1, t.size() - 2)));
+    }
+    return false;
+}
+
+std::string postprocess_markdown(std::string text, const MarkdownOptions& options) {
+    // The patterns run without per-call UTF-8 checks, which are only sound on
+    // valid text; the writer's text always is, anything else is repaired.
+    if (!quorvane::is_valid_utf8(text)) text = quorvane::utf8_lossy(text);
+    text = replace_dot_leaders(text);
+    if (options.join_spaced_hyphens) text = join_spaced_hyphens(text);
+    if (options.strip_page_numbers) text = strip_page_numbers(text);
+    if (options.link_urls) text = link_urls(text);
+    text = fold_space_runs(text);
+    text = fold_blank_lines(text);
+    std::string out(text::trim(text));
+    out += '\n';
+    return out;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,85 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "markdown/postprocess_patterns.hpp"
+
+#include <pcre2.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace folioscope::postprocess_patterns {
+
+struct Pattern {
+    pcre2_code* code = nullptr;
+    explicit Pattern(std::string_view source) {
+        int error_code = 0;
+        PCRE2_SIZE error_offset = 0;
+        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), PCRE2_UTF | PCRE2_UCP,
+                             &error_code, &error_offset, nullptr);
+        // The patterns are fixed; a failure here is a fault of this file.
+        if (!code) throw std::logic_error("clean-up pattern does not compile: " + std::string(source));
+        // JIT is an optimisation: without it the interpreter gives the same matches.
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    }
+    ~Pattern() { pcre2_code_free(code); }
+    Pattern(const Pattern&) = delete;
+    Pattern& operator=(const Pattern&) = delete;
+};
+
+namespace {
+
+struct MatchData {
+    pcre2_match_data* data = pcre2_match_data_create(3, nullptr);
+    ~MatchData() { pcre2_match_data_free(data); }
+};
+
+pcre2_match_data* thread_match_data() {
+    thread_local MatchData match_data;
+    return match_data.data;
+}
+
+std::string_view group(std::string_view text, const PCRE2_SIZE* ovector, int count, int index) {
+    if (index >= count || ovector[2 * index] == PCRE2_UNSET) return {};
+    return text.substr(ovector[2 * index], ovector[2 * index + 1] - ovector[2 * index]);
+}
+
+}  // namespace
+
+// Function-local statics: compiled on first use, thread-safe initialisation.
+const Pattern& dot_leader_regex() {
+    static const Pattern pattern(R"(\.{4,})");
+    return pattern;
+}
+
+const Pattern& spaced_hyphen_regex() {
+    static const Pattern pattern(
+        "([a-zA-Z\u00E1\u00E0\u00E2\u00E3\u00E9\u00E8\u00EA\u00ED\u00EF\u00F3\u00F4\u00F5\u00F6\u00FA\u00E7\u00F1"
+        "\u00C1\u00C0\u00C2\u00C3\u00C9\u00C8\u00CA\u00CD\u00CF\u00D3\u00D4\u00D5\u00D6\u00DA\u00C7\u00D1]) - "
+        "([a-zA-Z\u00E1\u00E0\u00E2\u00E3\u00E9\u00E8\u00EA\u00ED\u00EF\u00F3\u00F4\u00F5\u00F6\u00FA\u00E7\u00F1"
+        "\u00C1\u00C0\u00C2\u00C3\u00C9\u00C8\u00CA\u00CD\u00CF\u00D3\u00D4\u00D5\u00D6\u00DA\u00C7\u00D1])");
+    return pattern;
+}
+
+// The greedy run can only give back characters of its own run when the final
+// character fails, and a failed start is followed by a new "http" only after
+// the run, so matching stays linear.
+const Pattern& url_regex() {
+    static const Pattern pattern(R"(https?://[^\s<>\)\]]+[^\s<>\)\]\.\,;])");
+    return pattern;
+}
+
+void for_each_match(const Pattern& pattern, std::string_view text, const std::function<void(const Match&)>& on_match) {
+    pcre2_match_data* data = thread_match_data();
+    auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    std::size_t offset = 0;
+    while (offset <= text.size()) {
+        int rc = pcre2_match(pattern.code, subject, text.size(), offset, PCRE2_NO_UTF_CHECK, data, nullptr);
+        if (rc < 0) return;
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+        Match match{ovector[0], ovector[1], group(text, ovector, rc, 1), group(text, ovector, rc, 2)};
+        on_match(match);
+        // None of the patterns matches empty; step on regardless.
+        offset = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
+    }
+}
+
+}  // namespace folioscope::postprocess_patterns

@@ -1,0 +1,320 @@
+#include "pdf/markdown/preprocess.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/unicode_text.hpp"
+#include "markdown/text_chars.hpp"
+#include "pdf/markdown/line_text.hpp"
+
+namespace folioscope {
+
+namespace {
+
+constexpr std::uint32_t kSmallestPageCount = 3;
+constexpr std::size_t kAllCandidatePositions = 10;
+constexpr std::size_t kEdgeBand = 5;
+constexpr float kPositionMatch = 0.1f;
+constexpr std::size_t kShortestKey = 10;
+constexpr float kSpreadLimit = 0.05f;
+
+struct PageExtent {
+    float lowest = 0.0f;
+    float highest = 0.0f;
+};
+
+using GroupKey = std::pair<std::uint32_t, std::int32_t>;
+
+struct Candidates {
+    std::set<std::uint32_t> pages;
+    std::vector<float> ys;
+};
+
+struct DocumentShape {
+    std::map<std::uint32_t, PageExtent> extents;
+    std::unordered_map<std::uint32_t, std::vector<float>> positions;  // ascending, distinct
+    std::map<GroupKey, std::vector<std::size_t>> groups;              // line indices ascending
+    float mean_extent = 1.0f;
+};
+
+DocumentShape measure_shape(const std::vector<TextLine>& lines) {
+    DocumentShape shape;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TextLine& line = lines[i];
+        auto [extent, inserted] = shape.extents.try_emplace(line.page, PageExtent{line.y, line.y});
+        if (!inserted) {
+            extent->second.lowest = std::min(extent->second.lowest, line.y);
+            extent->second.highest = std::max(extent->second.highest, line.y);
+        }
+        shape.positions[line.page].push_back(line.y);
+        shape.groups[{line.page, text::saturating_round(line.y * 10.0f)}].push_back(i);
+    }
+    for (auto& [page, ys] : shape.positions) {
+        std::sort(ys.begin(), ys.end(), text::total_less);
+        ys.erase(std::unique(ys.begin(), ys.end(),
+                             [](float a, float b) { return text::total_order_key(a) == text::total_order_key(b); }),
+                 ys.end());
+    }
+    float sum = 0.0f;
+    for (const auto& [page, extent] : shape.extents) sum += extent.highest - extent.lowest;
+    float mean = sum / static_cast<float>(shape.extents.size());
+    shape.mean_extent = (mean < 1.0f || std::isnan(mean)) ? 1.0f : mean;
+    return shape;
+}
+
+// A position counts when its page has few positions or it lies among the
+// five lowest (footers) or five highest (headers) of its page.
+bool at_page_edge(const DocumentShape& shape, std::uint32_t page, float y) {
+    const std::vector<float>& positions = shape.positions.at(page);
+    const std::size_t n = positions.size();
+    if (n <= kAllCandidatePositions) return true;
+    // NaN positions sort to the ends and match nothing; between them the
+    // differences to y ascend, so the first match is found by bisection.
+    auto begin = std::find_if(positions.begin(), positions.end(), [](float p) { return !std::isnan(p); });
+    auto end = std::find_if(positions.rbegin(), positions.rend(), [](float p) { return !std::isnan(p); }).base();
+    if (begin >= end) return false;
+    auto first = std::partition_point(begin, end, [y](float p) { return p - y <= -kPositionMatch; });
+    if (first == end || !(std::fabs(*first - y) < kPositionMatch)) return false;
+    const auto i = static_cast<std::size_t>(first - positions.begin());
+    return i < kEdgeBand || i >= n - kEdgeBand;
+}
+
+bool usable_key(std::string_view key) { return key.size() >= kShortestKey && !is_repeated_char_text(key); }
+
+bool stable_height(const std::vector<float>& ys, float mean_extent) {
+    if (ys.size() < 2) return true;
+    const float n = static_cast<float>(ys.size());
+    float sum = 0.0f;
+    for (float y : ys) sum += y;
+    const float mean = sum / n;
+    float squares = 0.0f;
+    for (float y : ys) squares += (y - mean) * (y - mean);
+    const float spread = std::sqrt(squares / n) / mean_extent;
+    return spread < kSpreadLimit;
+}
+
+std::unordered_set<std::string> removal_keys(const std::unordered_map<std::string, Candidates>& candidates,
+                                             std::size_t threshold, float mean_extent) {
+    std::unordered_set<std::string> keys;
+    for (const auto& [key, found] : candidates) {
+        if (found.pages.size() >= threshold && !starts_like_markdown_block(key) && stable_height(found.ys, mean_extent)) {
+            keys.insert(key);
+        }
+    }
+    return keys;
+}
+
+std::string group_key(const std::vector<std::size_t>& members, const std::vector<std::string>& texts) {
+    std::string joined;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i > 0) joined += ' ';
+        joined += texts[members[i]];
+    }
+    return normalize_whitespace(joined);
+}
+
+bool group_at_edge(const DocumentShape& shape, const std::vector<TextLine>& lines, const GroupKey& key,
+                   const std::vector<std::size_t>& members) {
+    return at_page_edge(shape, key.first, lines[members.front()].y);
+}
+
+}  // namespace
+
+std::string normalize_whitespace(std::string_view text) {
+    std::string folded;
+    for (std::string_view word : text::words(text)) {
+        if (!folded.empty()) folded += ' ';
+        folded.append(word);
+    }
+    std::string_view key = folded;
+    while (!key.empty() && key.front() >= '0' && key.front() <= '9') key.remove_prefix(1);
+    key = text::trim_start(key);
+    while (!key.empty() && key.back() >= '0' && key.back() <= '9') key.remove_suffix(1);
+    key = text::trim_end(key);
+    return std::string(key);
+}
+
+bool is_repeated_char_text(std::string_view text) {
+    std::optional<char32_t> first = text::first_char(text);
+    if (!first) return true;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t next = at + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        if (text::first_char(text.substr(at, next - at)) != first) return false;
+        at = next;
+    }
+    return true;
+}
+
+bool starts_like_markdown_block(std::string_view text) {
+    std::string_view t = text::trim_start(text);
+    if (t.empty()) return false;
+    if (t.starts_with("#") || t.starts_with("- ") || t.starts_with("* ") || t.starts_with("\u2022 ")) return true;
+    if (t[0] >= '0' && t[0] <= '9') {
+        return t.find(". ") != std::string_view::npos || t.find(") ") != std::string_view::npos;
+    }
+    return false;
+}
+
+std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines, std::uint32_t page_count) {
+    if (lines.empty() || page_count < kSmallestPageCount) return lines;
+    const DocumentShape shape = measure_shape(lines);
+    std::vector<std::string> texts;
+    texts.reserve(lines.size());
+    for (const TextLine& line : lines) texts.push_back(line_text(line, false, false));
+
+    std::unordered_map<std::string, Candidates> line_candidates;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!at_page_edge(shape, lines[i].page, lines[i].y)) continue;
+        std::string key = normalize_whitespace(texts[i]);
+        if (!usable_key(key)) continue;
+        Candidates& found = line_candidates[key];
+        found.pages.insert(lines[i].page);
+        found.ys.push_back(lines[i].y);
+    }
+    std::unordered_map<std::string, Candidates> group_candidates;
+    for (const auto& [key, members] : shape.groups) {
+        if (members.size() < 2 || !group_at_edge(shape, lines, key, members)) continue;
+        std::string joined = group_key(members, texts);
+        if (!usable_key(joined)) continue;
+        Candidates& found = group_candidates[joined];
+        found.pages.insert(key.first);
+        found.ys.push_back(lines[members.front()].y);
+    }
+
+    const std::size_t threshold = std::max<std::size_t>(3, static_cast<std::size_t>(page_count) * 30 / 100);
+    const auto line_keys = removal_keys(line_candidates, threshold, shape.mean_extent);
+    const auto group_keys = removal_keys(group_candidates, threshold, shape.mean_extent);
+    if (line_keys.empty() && group_keys.empty()) return lines;
+
+    std::vector<bool> marked(lines.size(), false);
+    std::unordered_map<std::string, std::uint32_t> first_pages;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!at_page_edge(shape, lines[i].page, lines[i].y)) continue;
+        std::string key = normalize_whitespace(texts[i]);
+        if (!line_keys.contains(key)) continue;
+        std::uint32_t first = first_pages.try_emplace(key, lines[i].page).first->second;
+        if (lines[i].page > first) marked[i] = true;
+    }
+
+    // Headers split into several lines at one baseline are compared as one
+    // text; of each, the copies on the lowest page stay.
+    std::vector<std::pair<const std::vector<std::size_t>*, std::string>> edge_groups;
+    std::unordered_map<std::string, std::uint32_t> lowest_pages;
+    for (const auto& [key, members] : shape.groups) {
+        if (members.size() < 2 || !group_at_edge(shape, lines, key, members)) continue;
+        std::string joined = group_key(members, texts);
+        if (!group_keys.contains(joined)) continue;
+        auto [lowest, inserted] = lowest_pages.try_emplace(joined, key.first);
+        if (!inserted) lowest->second = std::min(lowest->second, key.first);
+        edge_groups.emplace_back(&members, std::move(joined));
+    }
+    for (const auto& [members, joined] : edge_groups) {
+        std::uint32_t page = lines[members->front()].page;
+        if (page > lowest_pages.at(joined)) {
+            for (std::size_t i : *members) marked[i] = true;
+        }
+    }
+    // A marked line takes the rest of its baseline group at the page edge with it.
+    for (const auto& [key, members] : shape.groups) {
+        if (!group_at_edge(shape, lines, key, members)) continue;
+        bool any = std::any_of(members.begin(), members.end(), [&](std::size_t i) { return marked[i]; });
+        if (any) {
+            for (std::size_t i : members) marked[i] = true;
+        }
+    }
+
+    std::vector<TextLine> kept;
+    kept.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!marked[i]) kept.push_back(std::move(lines[i]));
+    }
+    return kept;
+}
+
+namespace {
+
+std::string plain_text_of(const TextLine& line) { return std::string(text::trim(line_text(line, false, false))); }
+
+bool begins_lower(std::string_view plain) {
+    std::optional<char32_t> c = text::first_char(plain);
+    return c && text::is_lower(*c);
+}
+
+// The capital a drop-cap line contributes, when it is one.
+std::optional<char32_t> drop_cap_letter(const TextLine& line, std::string_view plain, float body_size) {
+    if (plain.empty() || plain.size() > 2) return std::nullopt;
+    const float size = line.items.empty() ? 0.0f : line.items.front().font_size;
+    if (!(size >= 2.5f * body_size)) return std::nullopt;
+    std::optional<char32_t> c = text::first_char(plain);
+    if (!c || !text::is_upper(*c)) return std::nullopt;
+    return c;
+}
+
+// The lines kept so far, with their plain texts and, per page, the positions
+// that a drop cap may fold into (the first one wins).
+struct DropCapTargets {
+    std::vector<TextLine> lines;
+    std::vector<std::string> plain;
+    std::unordered_map<std::uint32_t, std::set<std::size_t>> by_page;
+
+    bool qualifies(std::size_t j) const {
+        if (!begins_lower(plain[j])) return false;
+        if (j == 0) return true;
+        std::optional<char32_t> before = text::first_char(plain[j - 1]);
+        return before && !text::is_lower(*before);
+    }
+
+    void refresh(std::size_t j) {
+        std::set<std::size_t>& page = by_page[lines[j].page];
+        if (qualifies(j)) {
+            page.insert(j);
+        } else {
+            page.erase(j);
+        }
+    }
+
+    void append(TextLine line, std::string plain_text) {
+        lines.push_back(std::move(line));
+        plain.push_back(std::move(plain_text));
+        refresh(lines.size() - 1);
+    }
+
+    bool fold(std::uint32_t page, char32_t letter) {
+        auto found = by_page.find(page);
+        if (found == by_page.end() || found->second.empty()) return false;
+        const std::size_t j = *found->second.begin();
+        TextItem& first = lines[j].items.front();
+        std::string merged;
+        quorvane::append_utf8(merged, letter);
+        merged.append(text::trim(first.text));
+        first.text = std::move(merged);
+        plain[j] = plain_text_of(lines[j]);
+        refresh(j);
+        if (j + 1 < lines.size()) refresh(j + 1);
+        return true;
+    }
+};
+
+}  // namespace
+
+std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float body_size) {
+    DropCapTargets kept;
+    kept.lines.reserve(lines.size());
+    for (TextLine& line : lines) {
+        std::string plain = plain_text_of(line);
+        std::optional<char32_t> letter = drop_cap_letter(line, plain, body_size);
+        // A capital with nowhere to go keeps its text as a line of its own.
+        if (letter && kept.fold(line.page, *letter)) continue;
+        kept.append(std::move(line), std::move(plain));
+    }
+    return std::move(kept.lines);
+}
+
+}  // namespace folioscope

@@ -1,0 +1,184 @@
+#include "markdown/text_chars.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "core/unicode_text.hpp"
+
+namespace folioscope::text {
+
+namespace {
+
+const std::uint8_t* bytes_of(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
+
+std::int32_t length_of(std::string_view text) { return static_cast<std::int32_t>(text.size()); }
+
+char32_t as_char(UChar32 c) { return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c); }
+
+}  // namespace
+
+std::optional<char32_t> first_char(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::int32_t at = 0;
+    UChar32 c;
+    U8_NEXT(bytes_of(text), at, length_of(text), c);
+    return as_char(c);
+}
+
+std::optional<char32_t> last_char(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::int32_t at = length_of(text);
+    UChar32 c;
+    U8_PREV(bytes_of(text), 0, at, c);
+    return as_char(c);
+}
+
+std::size_t char_count(std::string_view text) {
+    std::size_t count = 0;
+    std::int32_t at = 0;
+    const std::int32_t length = length_of(text);
+    while (at < length) {
+        UChar32 c;
+        U8_NEXT(bytes_of(text), at, length, c);
+        ++count;
+    }
+    return count;
+}
+
+bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool is_upper(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
+bool is_lower(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
+
+bool is_alphanumeric(char32_t c) {
+    if (is_alphabetic(c)) return true;
+    auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+std::string_view trim(std::string_view text) { return quorvane::trim_unicode_white_space(text); }
+
+std::string_view trim_start(std::string_view text) {
+    std::int32_t at = 0;
+    const std::int32_t length = length_of(text);
+    while (at < length) {
+        std::int32_t next = at;
+        UChar32 c;
+        U8_NEXT(bytes_of(text), next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        at = next;
+    }
+    return text.substr(static_cast<std::size_t>(at));
+}
+
+std::string_view trim_end(std::string_view text) {
+    std::int32_t end = length_of(text);
+    while (end > 0) {
+        std::int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes_of(text), 0, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = previous;
+    }
+    return text.substr(0, static_cast<std::size_t>(end));
+}
+
+namespace {
+
+// Calls `on_word(start, end)` for every word; stops when it returns false.
+template <typename OnWord>
+void for_each_word(std::string_view text, OnWord on_word) {
+    std::int32_t at = 0;
+    std::int32_t word_start = -1;
+    const std::int32_t length = length_of(text);
+    while (at < length) {
+        std::int32_t next = at;
+        UChar32 c;
+        U8_NEXT(bytes_of(text), next, length, c);
+        bool space = c >= 0 && u_isUWhiteSpace(c);
+        if (!space && word_start < 0) word_start = at;
+        if (space && word_start >= 0) {
+            if (!on_word(word_start, at)) return;
+            word_start = -1;
+        }
+        at = next;
+    }
+    if (word_start >= 0) on_word(word_start, length);
+}
+
+}  // namespace
+
+std::size_t word_count(std::string_view text) {
+    std::size_t count = 0;
+    for_each_word(text, [&](std::int32_t, std::int32_t) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    for_each_word(text, [&](std::int32_t start, std::int32_t end) {
+        out.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        return true;
+    });
+    return out;
+}
+
+std::string_view last_word(std::string_view text) {
+    std::string_view trimmed = trim_end(text);
+    std::int32_t start = length_of(trimmed);
+    while (start > 0) {
+        std::int32_t previous = start;
+        UChar32 c;
+        U8_PREV(bytes_of(trimmed), 0, previous, c);
+        if (c >= 0 && u_isUWhiteSpace(c)) break;
+        start = previous;
+    }
+    return trimmed.substr(static_cast<std::size_t>(start));
+}
+
+std::string to_lower(std::string_view text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length_of(text)));
+    unicode.toLower(icu::Locale::getRoot());
+    std::string out;
+    unicode.toUTF8String(out);
+    return out;
+}
+
+bool is_ascii_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::int32_t total_order_key(float value) {
+    auto bits = std::bit_cast<std::int32_t>(value);
+    // Negative floats order backwards by their bits: flip all but the sign.
+    return bits < 0 ? bits ^ std::numeric_limits<std::int32_t>::max() : bits;
+}
+
+namespace {
+
+std::int32_t saturate(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+std::int32_t saturating_round(float value) { return saturate(std::round(value)); }
+std::int32_t saturating_trunc(float value) { return saturate(std::trunc(value)); }
+
+}  // namespace folioscope::text

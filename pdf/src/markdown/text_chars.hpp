@@ -1,0 +1,51 @@
+#pragma once
+// Character-level helpers on UTF-8 text for the Markdown stage: Unicode
+// properties of single characters, trims, word counts and lower-casing.
+// A malformed byte sequence reads as U+FFFD.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folioscope::text {
+
+std::optional<char32_t> first_char(std::string_view text);
+std::optional<char32_t> last_char(std::string_view text);
+std::size_t char_count(std::string_view text);
+
+bool is_white_space(char32_t c);
+bool is_alphabetic(char32_t c);
+bool is_alphanumeric(char32_t c);
+bool is_upper(char32_t c);
+bool is_lower(char32_t c);
+inline bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+
+// Number of maximal runs of non-white-space characters.
+std::size_t word_count(std::string_view text);
+// The words in order.
+std::vector<std::string_view> words(std::string_view text);
+// The last such run; empty when there is none.
+std::string_view last_word(std::string_view text);
+
+// Full Unicode lower-casing (context-free apart from the final sigma).
+std::string to_lower(std::string_view text);
+
+// True when the text is non-empty and holds only "0" to "9".
+bool is_ascii_digits(std::string_view text);
+
+// Rank of a float under the IEEE 754 total order, for sorting.
+std::int32_t total_order_key(float value);
+inline bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
+
+// Rounds half away from zero and converts, saturating; NaN gives 0.
+std::int32_t saturating_round(float value);
+// Truncates toward zero and converts, saturating; NaN gives 0.
+std::int32_t saturating_trunc(float value);
+
+}  // namespace folioscope::text

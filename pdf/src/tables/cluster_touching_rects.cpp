@@ -1,0 +1,279 @@
+#include "pdf/tables/cluster_touching_rects.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <tuple>
+
+#include "pdf/tables/table_limits.hpp"
+
+namespace folioscope {
+
+namespace {
+
+constexpr float kGrow = 3.0f;
+constexpr std::size_t kGroupCap = 2000;
+// A box spanning more grid cells than this is checked by a plain scan.
+constexpr std::int64_t kMaxCellsPerBox = 64;
+
+// A box grown by 3 on every side, with the same float arithmetic as the
+// touch test, so that the grid never misses a touching pair.
+struct GrownBox {
+    float left;
+    float bottom;
+    float right;
+    float top;
+};
+
+GrownBox grow(const RectBox& box) {
+    return {box.x - kGrow, box.y - kGrow, right_edge(box) + kGrow, top_edge(box) + kGrow};
+}
+
+bool has_nan(const GrownBox& g) {
+    return std::isnan(g.left) || std::isnan(g.bottom) || std::isnan(g.right) || std::isnan(g.top);
+}
+
+bool grown_touch(const GrownBox& a, const GrownBox& b) {
+    if (has_nan(a) || has_nan(b)) return false;
+    return !(a.right < b.left || a.top < b.bottom || a.left > b.right || a.bottom > b.top);
+}
+
+struct CellKey {
+    std::int64_t cx;
+    std::int64_t cy;
+    auto operator<=>(const CellKey&) const = default;
+};
+
+struct CellEntry {
+    CellKey key;
+    std::uint32_t box;
+    bool operator<(const CellEntry& other) const {
+        return std::tie(key, box) < std::tie(other.key, other.box);
+    }
+};
+
+struct CellRange {
+    std::int64_t x0, y0, x1, y1;
+    std::int64_t count() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
+};
+
+// A uniform grid: sorted (cell, box) entries. Cell size is the
+// median grown extent, so a typical box covers a handful of cells; boxes that
+// cover many cells (or lie at infinity) are kept on a list of wide boxes.
+class TouchIndex {
+public:
+    explicit TouchIndex(std::span<const GrownBox> grown) : grown_(grown) {
+        cell_ = pick_cell_size();
+        wide_.assign(grown.size(), false);
+        for (std::uint32_t i = 0; i < grown.size(); ++i) {
+            if (has_nan(grown[i])) continue;
+            auto range = cells_of(grown[i]);
+            if (!range) {
+                wide_[i] = true;
+                wide_list_.push_back(i);
+                continue;
+            }
+            for (auto cx = range->x0; cx <= range->x1; ++cx) {
+                for (auto cy = range->y0; cy <= range->y1; ++cy) entries_.push_back({{cx, cy}, i});
+            }
+        }
+        std::sort(entries_.begin(), entries_.end());
+    }
+
+    bool is_wide(std::size_t i) const { return wide_[i]; }
+
+    // The boxes with an index above `i` that share a cell with box i or are
+    // wide, in ascending order, produced lazily: each cell's entries are
+    // sorted by box, so the cells are merged through a small heap and the
+    // walk can stop as soon as the caller has seen enough.
+    class Candidates {
+    public:
+        Candidates(const TouchIndex& index, std::size_t i) : index_(&index) {
+            auto first_box = static_cast<std::uint32_t>(i + 1);
+            auto range = index.cells_of(index.grown_[i]);
+            if (range) {
+                for (auto cx = range->x0; cx <= range->x1; ++cx) {
+                    for (auto cy = range->y0; cy <= range->y1; ++cy) {
+                        CellEntry probe{{cx, cy}, first_box};
+                        auto it = std::lower_bound(index.entries_.begin(), index.entries_.end(), probe);
+                        auto end = std::upper_bound(it, index.entries_.end(), CellEntry{{cx, cy}, UINT32_MAX});
+                        if (it != end) push({it->box, static_cast<std::size_t>(it - index.entries_.begin()),
+                                             static_cast<std::size_t>(end - index.entries_.begin()), false});
+                    }
+                }
+            }
+            auto wide = std::upper_bound(index.wide_list_.begin(), index.wide_list_.end(), first_box - 1);
+            if (wide != index.wide_list_.end()) {
+                push({*wide, static_cast<std::size_t>(wide - index.wide_list_.begin()), index.wide_list_.size(), true});
+            }
+        }
+
+        // The next candidate, or none at the end.
+        std::optional<std::uint32_t> next() {
+            while (!heap_.empty()) {
+                std::pop_heap(heap_.begin(), heap_.end(), later);
+                Cursor cursor = heap_.back();
+                heap_.pop_back();
+                std::uint32_t box = cursor.box;
+                if (++cursor.pos < cursor.end) {
+                    cursor.box = cursor.wide ? index_->wide_list_[cursor.pos] : index_->entries_[cursor.pos].box;
+                    push(cursor);
+                }
+                if (last_ && *last_ == box) continue;  // the same box, met through another cell
+                last_ = box;
+                return box;
+            }
+            return std::nullopt;
+        }
+
+    private:
+        struct Cursor {
+            std::uint32_t box;
+            std::size_t pos;
+            std::size_t end;
+            bool wide;
+        };
+        static bool later(const Cursor& a, const Cursor& b) { return a.box > b.box; }
+        void push(Cursor cursor) {
+            heap_.push_back(cursor);
+            std::push_heap(heap_.begin(), heap_.end(), later);
+        }
+        std::vector<Cursor> heap_;
+        const TouchIndex* index_ = nullptr;
+        std::optional<std::uint32_t> last_;
+    };
+
+private:
+    float pick_cell_size() const {
+        std::vector<float> extents;
+        extents.reserve(grown_.size());
+        for (const auto& g : grown_) {
+            float extent = std::fmax(g.right - g.left, g.top - g.bottom);
+            if (std::isfinite(extent)) extents.push_back(extent);
+        }
+        if (extents.empty()) return 1.0f;
+        auto middle = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2);
+        std::nth_element(extents.begin(), middle, extents.end());
+        return std::max(*middle, 1.0f);
+    }
+
+    // Floor of value / cell, clamped far inside the 64-bit range; monotone in
+    // the value, so closed intervals that meet share a cell index.
+    std::int64_t cell_index(float value) const {
+        double scaled = std::floor(static_cast<double>(value) / static_cast<double>(cell_));
+        scaled = std::clamp(scaled, -1e15, 1e15);
+        return static_cast<std::int64_t>(scaled);
+    }
+
+    // The cells a grown box covers; none for a box that is not finite or that
+    // covers too many cells to list.
+    std::optional<CellRange> cells_of(const GrownBox& g) const {
+        if (!std::isfinite(g.left) || !std::isfinite(g.right) || !std::isfinite(g.bottom) ||
+            !std::isfinite(g.top) || g.left > g.right || g.bottom > g.top) {
+            return std::nullopt;
+        }
+        CellRange range{cell_index(g.left), cell_index(g.bottom), cell_index(g.right), cell_index(g.top)};
+        if (range.x1 - range.x0 >= kMaxCellsPerBox || range.y1 - range.y0 >= kMaxCellsPerBox ||
+            range.count() > kMaxCellsPerBox) {
+            return std::nullopt;
+        }
+        return range;
+    }
+
+    std::span<const GrownBox> grown_;
+    float cell_ = 1.0f;
+    std::vector<CellEntry> entries_;
+    std::vector<std::uint32_t> wide_list_;
+    std::vector<bool> wide_;
+};
+
+RectGroups single_boxes(std::size_t n) {
+    RectGroups groups;
+    groups.parent.resize(n);
+    for (std::size_t i = 0; i < n; ++i) groups.parent[i] = i;
+    groups.rank.assign(n, 0);
+    groups.size.assign(n, 1);
+    return groups;
+}
+
+void join_by_rank(RectGroups& groups, std::size_t ri, std::size_t rj) {
+    if (groups.rank[ri] < groups.rank[rj]) {
+        groups.parent[ri] = rj;
+        groups.size[rj] += groups.size[ri];
+        return;
+    }
+    groups.parent[rj] = ri;
+    groups.size[ri] += groups.size[rj];
+    if (groups.rank[ri] == groups.rank[rj]) ++groups.rank[ri];
+}
+
+// Handles one touching pair (i, j); true when i's group reached the cap.
+bool take_touching_pair(RectGroups& groups, std::size_t i, std::size_t j) {
+    auto ri = union_find_root(groups.parent, i);
+    auto rj = union_find_root(groups.parent, j);
+    if (ri != rj) join_by_rank(groups, ri, rj);
+    return groups.size[union_find_root(groups.parent, i)] >= kGroupCap;
+}
+
+// Joins box i with the touching boxes after it, in ascending order, exactly
+// as a scan of every later box would; false when the work budget ran out.
+bool join_later_neighbours(RectGroups& groups, std::span<const GrownBox> grown, const TouchIndex& index,
+                           std::size_t i, std::uint64_t& budget) {
+    auto visit = [&](std::size_t j) {
+        if (budget == 0) return false;
+        --budget;
+        return !(grown_touch(grown[i], grown[j]) && take_touching_pair(groups, i, j));
+    };
+    if (index.is_wide(i)) {
+        for (std::size_t j = i + 1; j < grown.size(); ++j) {
+            if (!visit(j)) return budget > 0;
+        }
+        return true;
+    }
+    TouchIndex::Candidates candidates(index, i);
+    while (auto j = candidates.next()) {
+        if (!visit(*j)) return budget > 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t union_find_root(std::vector<std::size_t>& parent, std::size_t index) {
+    std::size_t root = index;
+    while (parent[root] != root) root = parent[root];
+    while (parent[index] != root) {
+        auto next = parent[index];
+        parent[index] = root;
+        index = next;
+    }
+    return root;
+}
+
+bool rects_touch(const RectBox& a, const RectBox& b) { return grown_touch(grow(a), grow(b)); }
+
+std::vector<RectGroup> cluster_touching_rects(std::span<const RectBox> boxes, std::size_t min_size) {
+    const std::size_t n = boxes.size();
+    if (n == 0) return {};
+    std::vector<GrownBox> grown;
+    grown.reserve(n);
+    for (const auto& box : boxes) grown.push_back(grow(box));
+    TouchIndex index(grown);
+    RectGroups groups = single_boxes(n);
+    std::uint64_t budget = table_limits::touch_tests;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (has_nan(grown[i])) continue;
+        if (groups.size[union_find_root(groups.parent, i)] >= kGroupCap) continue;
+        if (!join_later_neighbours(groups, grown, index, i, budget)) break;
+    }
+    std::vector<RectGroup> members(n);
+    for (std::size_t i = 0; i < n; ++i) members[union_find_root(groups.parent, i)].push_back(i);
+    std::vector<RectGroup> result;
+    for (auto& group : members) {
+        if (!group.empty() && group.size() >= min_size) result.push_back(std::move(group));
+    }
+    return result;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,377 @@
+#include "pdf/tables/detect_heuristic_tables.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "pdf/tables/heuristic_phrases.hpp"
+#include "pdf/layout/text_measures.hpp"
+#include "pdf/tables/alignment_grid.hpp"
+#include "pdf/tables/table_limits.hpp"
+
+namespace folioscope {
+
+namespace {
+
+using ConsumedSet = std::unordered_set<std::size_t>;
+
+bool within(float a, float b, float d) { return std::fabs(a - b) < d; }
+
+// Split-phrase indices ordered by y, for range lookups; NaN ys are left out
+// since no range holds them.
+class YIndex {
+public:
+    YIndex(const std::vector<TextItem>& phrases, const std::vector<std::size_t>& members) {
+        for (auto i : members) {
+            if (!std::isnan(phrases[i].y)) by_y_.emplace_back(phrases[i].y, i);
+        }
+        std::stable_sort(by_y_.begin(), by_y_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+
+    // Indices with low <= y <= high (low < y when `open_low`), ascending.
+    std::vector<std::size_t> between(float low, float high, bool open_low = false) const {
+        auto begin = std::partition_point(by_y_.begin(), by_y_.end(), [&](const auto& e) {
+            return open_low ? e.first <= low : e.first < low;
+        });
+        std::vector<std::size_t> found;
+        for (auto it = begin; it != by_y_.end() && it->first <= high; ++it) found.push_back(it->second);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+private:
+    std::vector<std::pair<float, std::size_t>> by_y_;
+};
+
+struct Band {
+    float low;
+    float high;
+};
+
+// Vertical ranges where at least 4 small-print pieces follow each other with
+// gaps of at most 30, from the bottom of the page up.
+std::vector<Band> small_print_bands(const std::vector<TextItem>& split, const std::vector<std::size_t>& small) {
+    std::vector<float> ys;
+    for (auto i : small) ys.push_back(split[i].y);
+    std::stable_sort(ys.begin(), ys.end(), total_less);
+    std::vector<Band> bands;
+    std::size_t start = 0;
+    auto close = [&](std::size_t end) {
+        if (end - start >= 4) bands.push_back({ys[start] - 5.0f, ys[end - 1] + 5.0f});
+    };
+    for (std::size_t i = 1; i < ys.size(); ++i) {
+        if (!(ys[i] - ys[i - 1] <= 30.0f)) {
+            close(i);
+            start = i;
+        }
+    }
+    if (!ys.empty()) close(ys.size());
+    return bands;
+}
+
+std::vector<AlignmentCandidate> candidates_of(const std::vector<TextItem>& split, const std::vector<std::size_t>& ids) {
+    std::vector<AlignmentCandidate> candidates;
+    candidates.reserve(ids.size());
+    for (auto i : ids) candidates.push_back({i, &split[i]});
+    return candidates;
+}
+
+// Nearest column (ties: the leftmost) when x lies within the tolerance
+// derived from the narrowest column gap.
+std::optional<std::size_t> header_column(float x, const std::vector<float>& columns) {
+    if (columns.empty()) return std::nullopt;
+    float g = INFINITY;
+    for (std::size_t k = 1; k < columns.size(); ++k) g = std::fmin(g, columns[k] - columns[k - 1]);
+    float tolerance = std::fmin(50.0f, std::fmax(25.0f, 0.5f * g));
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < columns.size(); ++k) {
+        if (std::fabs(x - columns[k]) < std::fabs(x - columns[best])) best = k;
+    }
+    if (!within(x, columns[best], tolerance)) return std::nullopt;
+    return best;
+}
+
+float header_window(const DetectedTable& table) {
+    if (table.rows.size() == 1) return 30.0f;
+    float window = 2.0f * (table.rows.front() - table.rows.back()) / static_cast<float>(table.rows.size() - 1);
+    return std::fmin(40.0f, std::fmax(10.0f, window));
+}
+
+// A line of larger text just above the table becomes its header row when at
+// least two of its phrases fall into two different columns.
+void add_header_row(DetectedTable& table, const std::vector<TextItem>& split, const YIndex& large) {
+    if (table.rows.empty()) return;
+    float top = table.rows.front();
+    std::vector<std::size_t> ids = large.between(top, top + header_window(table), true);
+    std::stable_sort(ids.begin(), ids.end(), [&](std::size_t a, std::size_t b) { return split[a].y > split[b].y; });
+    FirstLineWithin lines(5.0f);
+    std::vector<std::vector<std::size_t>> members;
+    for (auto i : ids) {
+        auto line = lines.place(split[i].y);
+        if (line == members.size()) members.emplace_back();
+        members[line].push_back(i);
+    }
+    if (members.empty()) return;
+    const auto& nearest = members.back();
+    std::vector<std::string> header(table.columns.size());
+    std::vector<std::size_t> placed;
+    for (auto i : nearest) {
+        auto column = header_column(split[i].x, table.columns);
+        auto text = trim_text(split[i].text);
+        if (!column || text.empty()) continue;
+        if (!header[*column].empty()) header[*column] += ' ';
+        header[*column] += text;
+        placed.push_back(i);
+    }
+    auto filled = std::count_if(header.begin(), header.end(), [](const std::string& h) { return !h.empty(); });
+    if (placed.size() < 2 || filled < 2) return;
+    table.rows.insert(table.rows.begin(), lines.line_y(members.size() - 1));
+    table.cells.insert(table.cells.begin(), std::move(header));
+    table.item_indices.insert(table.item_indices.end(), placed.begin(), placed.end());
+}
+
+bool is_figure_char(char32_t c) {
+    return is_ascii_digit(c) || c == U'$' || c == U'%' || c == U'(' || c == U')' || c == U'+' || c == U',' ||
+           c == U'-' || c == U'.' || c == U'\u20AC' || c == U'\u00A3' || c == U'\u00A5';
+}
+
+bool is_mostly_figures(std::string_view text) {
+    std::size_t total = 0;
+    std::size_t figures = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        ++total;
+        if (is_figure_char(next_code_point(text, pos))) ++figures;
+    }
+    return static_cast<float>(figures) / static_cast<float>(total) >= 0.6f;
+}
+
+bool is_figure_table(const CellGrid& cells) {
+    std::size_t filled = 0;
+    std::size_t figures = 0;
+    for (const auto& row : cells) {
+        for (const auto& cell : row) {
+            auto text = trim_text(cell);
+            if (text.empty()) continue;
+            ++filled;
+            if (is_mostly_figures(text)) ++figures;
+        }
+    }
+    return static_cast<float>(figures) / static_cast<float>(filled) >= 0.7f;
+}
+
+bool is_row_label_candidate(const TextItem& piece, std::size_t index, const ConsumedSet& consumed,
+                            const DetectedTable& table, float row_y, const Band& band) {
+    return !consumed.contains(index) &&
+           std::find(table.item_indices.begin(), table.item_indices.end(), index) == table.item_indices.end() &&
+           within(piece.y, row_y, 5.0f) && piece.x < table.columns.front() - 10.0f && piece.y >= band.low &&
+           piece.y <= band.high;
+}
+
+// Small print to the left of a two- or three-column table of figures becomes
+// a first column of row labels, when enough rows have one.
+void add_label_column(DetectedTable& table, const std::vector<TextItem>& split, const YIndex& small,
+                      const ConsumedSet& consumed, const Band& band) {
+    const std::size_t columns = table.columns.size();
+    const std::size_t rows = table.rows.size();
+    if (columns < 2 || columns > 3 || rows < 5 || !is_figure_table(table.cells)) return;
+    std::vector<std::vector<std::size_t>> labels(rows);
+    std::size_t labelled = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        float row_y = table.rows[r];
+        for (auto i : small.between(row_y - 5.0f, row_y + 5.0f)) {
+            if (is_row_label_candidate(split[i], i, consumed, table, row_y, band)) labels[r].push_back(i);
+        }
+        std::stable_sort(labels[r].begin(), labels[r].end(),
+                         [&](std::size_t a, std::size_t b) { return split[a].x < split[b].x; });
+        if (!labels[r].empty()) ++labelled;
+    }
+    if (labelled < 2 * rows / 5) return;
+    std::optional<float> left;
+    for (const auto& row : labels) {
+        for (auto i : row) left = left ? std::fmin(*left, split[i].x) : split[i].x;
+    }
+    if (!left) return;
+    table.columns.insert(table.columns.begin(), *left);
+    for (std::size_t r = 0; r < rows && r < table.cells.size(); ++r) {
+        std::string text;
+        for (auto i : labels[r]) {
+            if (!text.empty()) text += ' ';
+            text += split[i].text;
+        }
+        table.cells[r].insert(table.cells[r].begin(), std::move(text));
+        table.item_indices.insert(table.item_indices.end(), labels[r].begin(), labels[r].end());
+    }
+}
+
+bool is_small_print(const TextItem& piece, float body_size) {
+    return piece.font_size >= 6.0f && piece.font_size <= 0.9f * body_size;
+}
+
+void small_print_pass(const std::vector<TextItem>& split, float body_size, ConsumedSet& consumed,
+                      std::vector<DetectedTable>& results) {
+    std::vector<std::size_t> small;
+    std::vector<std::size_t> large;
+    for (std::size_t i = 0; i < split.size(); ++i) {
+        if (is_small_print(split[i], body_size)) small.push_back(i);
+        if (split[i].font_size > 0.9f * body_size) large.push_back(i);
+    }
+    if (small.size() < 6) return;
+    YIndex small_index(split, small);
+    YIndex large_index(split, large);
+    for (const auto& band : small_print_bands(split, small)) {
+        auto ids = small_index.between(band.low, band.high);
+        if (ids.size() < 6) continue;
+        auto candidates = candidates_of(split, ids);
+        auto table = build_alignment_grid(candidates, false);
+        if (!table) continue;
+        add_header_row(*table, split, large_index);
+        add_label_column(*table, split, small_index, consumed, band);
+        consumed.insert(table->item_indices.begin(), table->item_indices.end());
+        results.push_back(std::move(*table));
+    }
+}
+
+bool is_body_band_phrase(const TextItem& piece, std::size_t index, const ConsumedSet& consumed, float body_size) {
+    return !consumed.contains(index) && piece.font_size >= 0.85f * body_size && piece.font_size <= 1.05f * body_size &&
+           piece.font_size >= 6.0f;
+}
+
+struct TabularLine {
+    float y;
+    std::vector<float> starts;
+};
+
+// Lines of body-band phrases (the first line within 8 takes a phrase) whose
+// phrases start at two or more x positions more than 20 apart.
+std::vector<TabularLine> tabular_lines(const std::vector<TextItem>& split, const std::vector<std::size_t>& band) {
+    FirstLineWithin grouping(8.0f);
+    std::vector<TabularLine> lines;
+    for (auto i : band) {
+        auto line = grouping.place(split[i].y);
+        if (line == lines.size()) lines.push_back({split[i].y, {}});
+        lines[line].starts.push_back(split[i].x);
+    }
+    std::vector<TabularLine> tabular;
+    for (auto& line : lines) {
+        std::stable_sort(line.starts.begin(), line.starts.end(), total_less);
+        std::vector<float> starts{line.starts.front()};
+        for (float x : line.starts) {
+            if (x - starts.back() > 20.0f) starts.push_back(x);
+        }
+        if (starts.size() >= 2) tabular.push_back({line.y, std::move(starts)});
+    }
+    return tabular;
+}
+
+// Starts of `a` that have a start of `b` within 10; both ascending.
+std::size_t matched_starts(const std::vector<float>& a, const std::vector<float>& b) {
+    std::size_t count = 0;
+    for (float x : a) {
+        auto it = std::partition_point(b.begin(), b.end(), [&](float v) { return v - x <= -10.0f; });
+        if (it != b.end() && within(*it, x, 10.0f)) ++count;
+    }
+    return count;
+}
+
+// Mean pair score of the block's lines at least 0.5: their starts line up.
+// A block too large to score within the work bound is not a region.
+bool is_aligned_block(std::span<const TabularLine> block) {
+    std::uint64_t starts = 0;
+    for (const auto& line : block) starts += line.starts.size();
+    if (static_cast<std::uint64_t>(block.size()) * starts > table_limits::alignment_work) return false;
+    float sum = 0.0f;
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        for (std::size_t j = i + 1; j < block.size(); ++j) {
+            const auto& a = block[i].starts;
+            const auto& b = block[j].starts;
+            auto matched = matched_starts(a, b) + matched_starts(b, a);
+            sum += static_cast<float>(matched) / static_cast<float>(2 * std::max(a.size(), b.size()));
+            ++pairs;
+        }
+    }
+    return sum / static_cast<float>(pairs) >= 0.5f;
+}
+
+std::vector<Band> aligned_regions(std::vector<TabularLine> lines) {
+    std::vector<Band> regions;
+    if (lines.size() <= 2) return regions;
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return total_less(a.y, b.y); });
+    std::vector<float> diffs;
+    for (std::size_t i = 1; i < lines.size(); ++i) diffs.push_back(lines[i].y - lines[i - 1].y);
+    std::stable_sort(diffs.begin(), diffs.end(), total_less);
+    float window = std::fmax(3.0f * diffs[diffs.size() / 2], 25.0f);
+    std::size_t start = 0;
+    auto close = [&](std::size_t end) {
+        if (end - start < 3) return;
+        std::span<const TabularLine> block(lines.data() + start, end - start);
+        if (is_aligned_block(block)) regions.push_back({block.front().y - 5.0f, block.back().y + 5.0f});
+    };
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (!(lines[i].y - lines[i - 1].y <= window)) {
+            close(i);
+            start = i;
+        }
+    }
+    close(lines.size());
+    return regions;
+}
+
+void body_size_pass(const std::vector<TextItem>& split, float body_size, const ConsumedSet& consumed,
+                    std::vector<DetectedTable>& results) {
+    std::vector<std::size_t> band;
+    for (std::size_t i = 0; i < split.size(); ++i) {
+        if (is_body_band_phrase(split[i], i, consumed, body_size)) band.push_back(i);
+    }
+    if (band.size() < 6) return;
+    YIndex band_index(split, band);
+    for (const auto& region : aligned_regions(tabular_lines(split, band))) {
+        auto ids = band_index.between(region.low, region.high);
+        if (ids.size() < 6) continue;
+        auto candidates = candidates_of(split, ids);
+        if (auto table = build_alignment_grid(candidates, true)) results.push_back(std::move(*table));
+    }
+}
+
+// Split-phrase indices back to the input items they were made from.
+void to_item_indices(DetectedTable& table, const SplitPhrases& split, const Phrases& phrases) {
+    std::vector<std::size_t> items;
+    for (auto p : table.item_indices) {
+        const auto& members = phrases.items[split.origin[p]];
+        items.insert(items.end(), members.begin(), members.end());
+    }
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    table.item_indices = std::move(items);
+}
+
+}  // namespace
+
+std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> items, bool multi_column,
+                                                   float body_size) {
+    if (items.size() < 6) return {};
+    auto phrases = build_phrases(items);
+    auto split = split_amount_rows(phrases.phrases);
+    ConsumedSet consumed;
+    std::vector<DetectedTable> results;
+    small_print_pass(split.phrases, body_size, consumed, results);
+    if (!multi_column) body_size_pass(split.phrases, body_size, consumed, results);
+    for (auto& table : results) to_item_indices(table, split, phrases);
+    return results;
+}
+
+std::size_t count_sentence_cells(const CellGrid& rows) {
+    std::size_t count = 0;
+    for (const auto& row : rows) {
+        for (const auto& cell : row) {
+            auto text = trim_text(cell);
+            if (text.size() > 20 && std::string_view(".!?:").find(text.back()) != std::string_view::npos) ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,236 @@
+#include "pdf/tables/detect_rect_tables.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/layout/text_measures.hpp"
+#include "pdf/tables/line_tables.hpp"
+#include "pdf/tables/cluster_touching_rects.hpp"
+#include "pdf/tables/rect_grid_tables.hpp"
+#include "pdf/tables/text_column_grid.hpp"
+
+namespace folioscope {
+
+namespace {
+
+constexpr float kMinBoxSide = 5.0f;
+constexpr std::size_t kContainmentLimit = 2000;
+
+using BoxList = std::vector<RectBox>;
+
+// The page's rectangles as boxes at least 5 units on each side. A rectangle
+// with a coordinate that is not a finite number has no place on the page.
+BoxList page_boxes(std::span<const PageRect> rects, std::uint32_t page) {
+    BoxList boxes;
+    for (const auto& rect : rects) {
+        if (rect.page != page) continue;
+        auto box = normalise_rect(rect);
+        if (!is_finite_box(box) || box.width < kMinBoxSide || box.height < kMinBoxSide) continue;
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
+// j holds i with 2 units of slack, is under 4 times its height and has over
+// 1.2 times its area: i is a cell inside a row stripe.
+bool is_inside_larger(const RectBox& i, const RectBox& j) {
+    return j.x <= i.x + 2.0f && j.y <= i.y + 2.0f && right_edge(j) >= right_edge(i) - 2.0f &&
+           top_edge(j) >= top_edge(i) - 2.0f && j.height < 4.0f * i.height &&
+           j.width * j.height > 1.2f * i.width * i.height;
+}
+
+BoxList drop_contained(const BoxList& boxes) {
+    BoxList kept;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        bool inside = false;
+        for (std::size_t j = 0; j < boxes.size() && !inside; ++j) inside = j != i && is_inside_larger(boxes[i], boxes[j]);
+        if (!inside) kept.push_back(boxes[i]);
+    }
+    return kept;
+}
+
+BoxList clean_boxes(BoxList boxes) {
+    if (boxes.size() <= 5) return boxes;
+    float m = median_width(boxes);
+    std::erase_if(boxes, [&](const RectBox& box) { return box.width > 10.0f * m; });
+    if (boxes.size() < kContainmentLimit) boxes = drop_contained(boxes);
+    return boxes;
+}
+
+std::vector<bool> frame_flags(const BoxList& boxes) {
+    float mh = median_height(boxes);
+    std::vector<bool> flags;
+    flags.reserve(boxes.size());
+    for (const auto& box : boxes) flags.push_back(box.x < 5.0f && box.y < 5.0f && box.height > 20.0f * mh);
+    return flags;
+}
+
+// Groups of touching boxes among the boxes that are no frame, as lists of
+// boxes in box-list order.
+std::vector<BoxList> touching_groups(const BoxList& boxes, const std::vector<bool>& frames) {
+    BoxList unflagged;
+    std::vector<std::size_t> origin;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (frames[i]) continue;
+        unflagged.push_back(boxes[i]);
+        origin.push_back(i);
+    }
+    std::vector<BoxList> groups;
+    for (const auto& group : cluster_touching_rects(unflagged, 6)) {
+        BoxList members;
+        members.reserve(group.size());
+        for (auto k : group) members.push_back(boxes[origin[k]]);
+        groups.push_back(std::move(members));
+    }
+    return groups;
+}
+
+std::vector<float> edge_rows(std::span<const RectBox> boxes, float tolerance) {
+    std::vector<float> ys;
+    ys.reserve(boxes.size() * 2);
+    for (const auto& box : boxes) {
+        ys.push_back(box.y);
+        ys.push_back(top_edge(box));
+    }
+    return dedup_coords(ys, tolerance);
+}
+
+void sort_descending(std::vector<float>& values) {
+    std::stable_sort(values.begin(), values.end(), [](float a, float b) { return total_less(b, a); });
+}
+
+bool narrow_tables_only(const std::vector<DetectedTable>& tables) {
+    return std::all_of(tables.begin(), tables.end(), [](const DetectedTable& t) { return t.columns.size() < 4; });
+}
+
+std::optional<DetectedTable> pooled_table(std::span<const TextItem> items, const std::vector<BoxList>& groups,
+                                          std::uint32_t page) {
+    BoxList pooled;
+    for (const auto& group : groups) pooled.insert(pooled.end(), group.begin(), group.end());
+    auto rows = edge_rows(pooled, 6.0f);
+    if (rows.size() < 4) return std::nullopt;
+    sort_descending(rows);
+    return text_column_grid(items, pooled, rows, page, TextGridProfile::Pooled);
+}
+
+// Row boundaries of a single band of boxes from the lines of text inside it:
+// each line's mean y plus and minus half the median item height.
+std::vector<float> text_line_rows(std::span<const TextItem> items, const BoxList& boxes,
+                                  const std::vector<float>& ys, std::uint32_t page) {
+    auto b = bounds_of(boxes);
+    float low = ys.front() - 5.0f;
+    float high = ys.back() + 5.0f;
+    std::vector<const TextItem*> inside;
+    for (const auto& item : items) {
+        if (item.page == page && item.y >= low && item.y <= high && item.x >= b.left - 5.0f &&
+            item.x <= b.right + 5.0f) {
+            inside.push_back(&item);
+        }
+    }
+    if (inside.size() < 4) return {};
+    std::vector<float> heights;
+    std::vector<float> baselines;
+    for (const auto* item : inside) {
+        heights.push_back(item->height);
+        baselines.push_back(item->y);
+    }
+    float hm = median_value(std::move(heights));
+    std::stable_sort(baselines.begin(), baselines.end(), [](float a, float c) { return total_less(c, a); });
+    std::vector<float> bounds;
+    float sum = baselines[0];
+    std::size_t count = 1;
+    auto close_line = [&] {
+        float mean = sum / static_cast<float>(count);
+        bounds.push_back(mean + 0.5f * hm);
+        bounds.push_back(mean - 0.5f * hm);
+    };
+    for (std::size_t i = 1; i < baselines.size(); ++i) {
+        float mean = sum / static_cast<float>(count);
+        if (std::fabs(baselines[i] - mean) > 0.8f * hm) {
+            close_line();
+            sum = baselines[i];
+            count = 1;
+        } else {
+            sum += baselines[i];
+            ++count;
+        }
+    }
+    close_line();
+    auto rows = dedup_coords(bounds, 3.0f);
+    if (rows.size() < 4) return {};
+    sort_descending(rows);
+    return rows;
+}
+
+std::optional<DetectedTable> leftover_table(std::span<const TextItem> items, const BoxList& boxes,
+                                            std::uint32_t page) {
+    auto ys = edge_rows(boxes, 6.0f);
+    std::vector<float> rows;
+    if (ys.size() > 3) {
+        rows = ys;
+        sort_descending(rows);
+    } else if (!ys.empty()) {
+        rows = text_line_rows(items, boxes, ys, page);
+    }
+    if (rows.empty()) return std::nullopt;
+    float mh = median_height(boxes);
+    BoxList extent;
+    for (const auto& box : boxes) {
+        if (box.height < 10.0f * mh) extent.push_back(box);
+    }
+    if (extent.empty()) return std::nullopt;
+    return text_column_grid(items, extent, rows, page, TextGridProfile::Leftover);
+}
+
+struct GroupPass {
+    std::vector<DetectedTable> tables;
+    std::vector<BoxList> leftover;
+};
+
+GroupPass tables_per_group(std::span<const TextItem> items, const std::vector<BoxList>& groups, std::uint32_t page) {
+    GroupPass pass;
+    for (const auto& group : groups) {
+        auto table = edge_grid_table_with_frame_retry(items, group, page);
+        if (!table) table = banded_rows_table(items, group, page);
+        if (table) {
+            pass.tables.push_back(std::move(*table));
+        } else {
+            pass.leftover.push_back(group);
+        }
+    }
+    return pass;
+}
+
+std::size_t box_count(const std::vector<BoxList>& groups) {
+    std::size_t count = 0;
+    for (const auto& group : groups) count += group.size();
+    return count;
+}
+
+}  // namespace
+
+RectTablesResult detect_rect_tables(std::span<const TextItem> items, std::span<const PageRect> rects,
+                                    std::uint32_t page) {
+    auto boxes = clean_boxes(page_boxes(rects, page));
+    if (boxes.size() <= 5) return {{}, find_rect_areas(items, boxes, {})};
+    auto frames = frame_flags(boxes);
+    auto groups = touching_groups(boxes, frames);
+    auto pass = tables_per_group(items, groups, page);
+    if (narrow_tables_only(pass.tables) && groups.size() >= 3 && box_count(groups) >= 50) {
+        if (auto pooled = pooled_table(items, groups, page)) pass.tables = {std::move(*pooled)};
+    }
+    if (pass.tables.empty()) {
+        for (const auto& group : pass.leftover) {
+            if (group.size() < 6) continue;
+            if (auto table = leftover_table(items, group, page)) pass.tables.push_back(std::move(*table));
+        }
+    }
+    if (pass.tables.empty() && groups.empty() && boxes.size() >= 15) {
+        auto table = banded_rows_table(items, boxes, page);
+        if (table && table->rows.size() >= 10) pass.tables.push_back(std::move(*table));
+    }
+    if (!pass.tables.empty()) return {std::move(pass.tables), {}};
+    return {{}, find_rect_areas(items, boxes, pass.leftover)};
+}
+
+}  // namespace folioscope

@@ -1,0 +1,181 @@
+#include "pdf/tables/heuristic_phrases.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pdf/layout/text_measures.hpp"
+
+namespace folioscope {
+
+std::size_t FirstLineWithin::place(float y) {
+    std::optional<std::size_t> found;
+    if (std::isfinite(y)) {
+        // Lines are pairwise at least `reach` apart, so only the few lines
+        // whose y lies inside a slightly wider window can qualify.
+        float slack = reach_ * 2.0f;
+        auto it = std::lower_bound(by_y_.begin(), by_y_.end(), y - slack,
+                                   [](const auto& entry, float value) { return entry.first < value; });
+        for (; it != by_y_.end() && it->first <= y + slack; ++it) {
+            if (std::fabs(it->first - y) < reach_ && (!found || it->second < *found)) found = it->second;
+        }
+    }
+    if (found) return *found;
+    firsts_.push_back(y);
+    std::size_t line = firsts_.size() - 1;
+    if (std::isfinite(y)) {
+        auto at = std::lower_bound(by_y_.begin(), by_y_.end(), y,
+                                   [](const auto& entry, float value) { return entry.first < value; });
+        by_y_.insert(at, {y, line});
+    }
+    return line;
+}
+
+namespace {
+
+struct Line {
+    float y;
+    std::vector<std::size_t> entries;
+};
+
+std::vector<Line> group_lines(std::span<const TextItem> items) {
+    FirstLineWithin grouping(5.0f);
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto line = grouping.place(items[i].y);
+        if (line == lines.size()) lines.push_back({items[i].y, {}});
+        lines[line].entries.push_back(i);
+    }
+    for (auto& line : lines) {
+        std::stable_sort(line.entries.begin(), line.entries.end(),
+                         [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return total_less(b.y, a.y); });
+    return lines;
+}
+
+bool continues_phrase(const TextItem& e, float size, float right) {
+    float gap = e.x - right;
+    return std::fabs(e.font_size - size) <= 0.2f * size && gap >= -0.5f * size && gap <= 0.75f * size;
+}
+
+bool is_split_letter(char32_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+    return c >= 0xAA && is_letter_char(c);
+}
+
+bool has_two_letters_in_a_row(std::string_view text) {
+    bool previous = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        bool letter = is_split_letter(next_code_point(text, pos));
+        if (letter && previous) return true;
+        previous = letter;
+    }
+    return false;
+}
+
+bool is_amount_token(std::string_view token) {
+    bool digit = false;
+    for (char c : token) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (std::string_view("%()+,-.").find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return digit;
+}
+
+bool is_dash_token(std::string_view token) {
+    return token == "-" || token == "\u2012" || token == "\u2013" || token == "\u2014";
+}
+
+std::vector<std::string_view> split_at_white_space(std::string_view text) {
+    std::vector<std::string_view> tokens;
+    std::size_t start = 0;
+    bool in_token = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t at = pos;
+        bool space = is_white_space_char(next_code_point(text, pos));
+        if (space && in_token) tokens.push_back(text.substr(start, at - start));
+        if (!space && !in_token) start = at;
+        in_token = !space;
+    }
+    if (in_token) tokens.push_back(text.substr(start));
+    return tokens;
+}
+
+// The figures of a run of amounts, or nothing when some token is no figure.
+std::optional<std::vector<std::string>> amount_tokens(std::string_view text) {
+    auto tokens = split_at_white_space(text);
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i] == "$") {
+            if (i + 1 >= tokens.size() || !is_amount_token(tokens[i + 1])) return std::nullopt;
+            result.push_back("$ " + std::string(tokens[i + 1]));
+            ++i;
+        } else if (is_amount_token(tokens[i]) || is_dash_token(tokens[i])) {
+            result.emplace_back(tokens[i]);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+Phrases build_phrases(std::span<const TextItem> items) {
+    Phrases out;
+    for (const auto& line : group_lines(items)) {
+        std::size_t k = 0;
+        while (k < line.entries.size()) {
+            const TextItem& first = items[line.entries[k]];
+            TextItem phrase = clone_text_item(first);
+            std::vector<std::size_t> members{line.entries[k]};
+            float size = first.font_size;
+            float right = first.x + first.width;
+            for (++k; k < line.entries.size() && continues_phrase(items[line.entries[k]], size, right); ++k) {
+                const TextItem& e = items[line.entries[k]];
+                if (e.x - right > 0.13f * size) phrase.text += ' ';
+                phrase.text += e.text;
+                right = e.x + e.width;
+                members.push_back(line.entries[k]);
+            }
+            phrase.width = right - first.x;
+            out.phrases.push_back(std::move(phrase));
+            out.items.push_back(std::move(members));
+        }
+    }
+    return out;
+}
+
+SplitPhrases split_amount_rows(const std::vector<TextItem>& phrases) {
+    SplitPhrases out;
+    for (std::size_t p = 0; p < phrases.size(); ++p) {
+        const TextItem& phrase = phrases[p];
+        std::optional<std::vector<std::string>> tokens;
+        if (phrase.width > 20.0f * phrase.font_size && !has_two_letters_in_a_row(phrase.text)) {
+            tokens = amount_tokens(phrase.text);
+        }
+        if (!tokens || tokens->size() < 3) {
+            out.phrases.push_back(clone_text_item(phrase));
+            out.origin.push_back(p);
+            continue;
+        }
+        float slot = phrase.width / static_cast<float>(tokens->size());
+        for (std::size_t k = 0; k < tokens->size(); ++k) {
+            TextItem piece = clone_text_item(phrase);
+            piece.text = std::move((*tokens)[k]);
+            piece.x = phrase.x + static_cast<float>(k) * slot + 0.5f * slot;
+            piece.width = 0.9f * slot;
+            out.phrases.push_back(std::move(piece));
+            out.origin.push_back(p);
+        }
+    }
+    return out;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,190 @@
+#include "pdf/tables/text_column_grid.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "grid_measures.hpp"
+#include "pdf/layout/text_measures.hpp"
+#include "pdf/tables/line_tables.hpp"
+#include "pdf/tables/table_limits.hpp"
+
+namespace folioscope {
+
+namespace {
+
+// Counts the xs (sorted ascending) with |x - m| < t. NaN values sort to the
+// ends and are never close to anything, so they are cut off first.
+std::size_t count_close(std::span<const float> sorted, float m, float t) {
+    auto begin = sorted.begin();
+    auto end = sorted.end();
+    while (begin != end && std::isnan(*begin)) ++begin;
+    while (begin != end && std::isnan(*(end - 1))) --end;
+    auto low = std::partition_point(begin, end, [&](float x) { return x - m <= -t; });
+    auto high = std::partition_point(low, end, [&](float x) { return x - m < t; });
+    return static_cast<std::size_t>(high - low);
+}
+
+struct Cluster {
+    float sum = 0.0f;
+    std::size_t count = 0;
+    float mean() const { return sum / static_cast<float>(count); }
+};
+
+constexpr std::array<std::string_view, 51> kStopWords = {
+    "a",     "an",   "the",  "of",    "to",      "is",      "was",  "are",  "were", "be",    "been",
+    "in",    "on",   "at",   "with",  "for",     "by",      "as",   "and",  "or",   "but",   "this",
+    "that",  "these", "those", "from", "into",   "has",     "have", "had",  "not",  "don't", "doesn't",
+    "it's",  "its",  "it",   "i",     "me",      "my",      "we",   "our",  "us",   "you",   "your",
+    "they",  "them", "their", "he",   "she",     "his",     "her"};
+
+bool is_word_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'';
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool holds_stop_word(std::string_view text) {
+    std::string word;
+    auto check = [&] {
+        bool hit = std::find(kStopWords.begin(), kStopWords.end(), word) != kStopWords.end();
+        word.clear();
+        return hit;
+    };
+    for (char c : text) {
+        if (is_word_byte(c)) {
+            word += ascii_lower(c);
+        } else if (!word.empty() && check()) {
+            return true;
+        }
+    }
+    return !word.empty() && check();
+}
+
+std::vector<const TextItem*> select_items(std::span<const TextItem> items, std::span<const RectBox> extent_boxes,
+                                          std::span<const float> row_bounds, std::uint32_t page) {
+    auto extent = bounds_of(extent_boxes);
+    float low = row_bounds.back() - 2.0f;
+    float high = row_bounds.front() + 2.0f;
+    std::vector<const TextItem*> selected;
+    for (const auto& item : items) {
+        if (item.page == page && item.y >= low && item.y <= high && item.x >= extent.left - 5.0f &&
+            item.x + item.width <= extent.right + 5.0f) {
+            selected.push_back(&item);
+        }
+    }
+    return selected;
+}
+
+std::vector<float> column_bounds(std::span<const TextItem* const> selected, std::span<const float> positions) {
+    float left = selected[0]->x;
+    float right = selected[0]->x + selected[0]->width;
+    for (const auto* item : selected) {
+        left = std::fmin(left, item->x);
+        right = std::fmax(right, item->x + item->width);
+    }
+    std::vector<float> bounds{left - 5.0f};
+    auto middles = midpoints(positions);
+    bounds.insert(bounds.end(), middles.begin(), middles.end());
+    bounds.push_back(right + 5.0f);
+    return bounds;
+}
+
+std::size_t longest_allowed(TextGridProfile profile, std::size_t column_bands) {
+    if (profile == TextGridProfile::Band && column_bands >= 3) return 2000;
+    return 500;
+}
+
+bool passes_profile(const CellGrid& cells, std::size_t row_bands, std::size_t column_bands,
+                    TextGridProfile profile) {
+    if (count_content_rows(cells) < 2) return false;
+    float min_share = profile == TextGridProfile::Leftover ? 0.25f : 0.4f;
+    if (filled_share(cells, row_bands, column_bands) < min_share) return false;
+    if (longest_cell(cells) > longest_allowed(profile, column_bands)) return false;
+    if (profile == TextGridProfile::Leftover) {
+        if (row_bands > 20 && column_bands <= 3) return false;
+        return column_bands < 4 || !reads_as_prose(cells);
+    }
+    auto content = content_columns(cells, column_bands);
+    if (profile == TextGridProfile::Pooled) return std::all_of(content.begin(), content.end(), [](bool c) { return c; });
+    auto span = content_column_span(content);
+    if (!span || span->first == span->last) return false;
+    return std::all_of(content.begin() + static_cast<std::ptrdiff_t>(span->first),
+                       content.begin() + static_cast<std::ptrdiff_t>(span->last + 1), [](bool c) { return c; });
+}
+
+}  // namespace
+
+std::vector<float> text_column_positions(std::span<const TextItem* const> items) {
+    if (items.empty()) return {};
+    std::vector<float> xs;
+    xs.reserve(items.size());
+    for (const auto* item : items) xs.push_back(item->x);
+    std::stable_sort(xs.begin(), xs.end(), total_less);
+    float step = xs.size() == 1 ? 60.0f : (xs.back() - xs.front()) / static_cast<float>(xs.size() - 1);
+    float t = std::min(50.0f, std::max(15.0f, step));
+    std::vector<Cluster> clusters{{xs[0], 1}};
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+        if (xs[i] - clusters.back().mean() > t) {
+            clusters.push_back({xs[i], 1});
+        } else {
+            clusters.back().sum += xs[i];
+            ++clusters.back().count;
+        }
+    }
+    std::size_t q = xs.size() / clusters.size();
+    std::size_t need = std::max<std::size_t>(2, q / 4);
+    std::vector<float> positions;
+    for (const auto& cluster : clusters) {
+        float m = cluster.mean();
+        if (count_close(xs, m, t) >= need) positions.push_back(m);
+    }
+    return positions;
+}
+
+bool reads_as_prose(const CellGrid& cells) {
+    long long filled = 0;
+    long long stop = 0;
+    for (const auto& row : cells) {
+        for (const auto& cell : row) {
+            auto text = trim_text(cell);
+            if (text.empty()) continue;
+            ++filled;
+            if (holds_stop_word(text)) ++stop;
+        }
+    }
+    return 5 * stop > filled - 1;
+}
+
+std::optional<DetectedTable> text_column_grid(std::span<const TextItem> items,
+                                              std::span<const RectBox> extent_boxes,
+                                              std::span<const float> row_bounds, std::uint32_t page,
+                                              TextGridProfile profile) {
+    if (extent_boxes.empty() || row_bounds.size() < 2) return std::nullopt;
+    auto selected = select_items(items, extent_boxes, row_bounds, page);
+    auto positions = text_column_positions(selected);
+    if (positions.size() < 2) return std::nullopt;
+    auto bounds = column_bounds(selected, positions);
+    std::size_t row_bands = row_bounds.size() - 1;
+    std::size_t column_bands = bounds.size() - 1;
+    if (row_bands > table_limits::grid_row_bands || row_bands * column_bands > table_limits::grid_cells) {
+        return std::nullopt;
+    }
+    auto grid = build_cell_grid(items, bounds, row_bounds, page);
+    if (grid.item_indices.empty() || !passes_profile(grid.cells, row_bands, column_bands, profile)) {
+        return std::nullopt;
+    }
+    if (profile == TextGridProfile::Band) {
+        auto span = content_column_span(content_columns(grid.cells, column_bands));
+        if (span->first > 0 || span->last + 1 < column_bands) {
+            keep_columns(grid.cells, *span);
+            bounds = std::vector<float>(bounds.begin() + static_cast<std::ptrdiff_t>(span->first),
+                                        bounds.begin() + static_cast<std::ptrdiff_t>(span->last + 2));
+        }
+    }
+    return new_detected_table(midpoints(bounds), midpoints(row_bounds), std::move(grid.cells),
+                              std::move(grid.item_indices));
+}
+
+}  // namespace folioscope

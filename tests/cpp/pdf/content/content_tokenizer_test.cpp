@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "pdf/content/content_operations.hpp"
+#include "pdf/content/page_content.hpp"
+
+namespace folioscope {
+namespace {
+
+// A string literal with every byte, embedded NULs included.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+void render_bytes(std::string_view bytes, std::string& out) {
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+}
+
+// One operand in a compact, unambiguous text form.
+void render(const Operand& operand, std::string& out) {
+    char number[32];
+    switch (operand.kind) {
+        case OperandKind::Null: out += "null"; break;
+        case OperandKind::Boolean: out += operand.boolean ? "true" : "false"; break;
+        case OperandKind::Integer: out += std::to_string(operand.integer); break;
+        case OperandKind::Real:
+            std::snprintf(number, sizeof number, "%g", static_cast<double>(operand.real));
+            out += number;
+            out += 'f';
+            break;
+        case OperandKind::Name: out += '/'; render_bytes(operand.text(), out); break;
+        case OperandKind::String:
+            out += operand.hex ? "h(" : "(";
+            render_bytes(operand.text(), out);
+            out += ')';
+            break;
+        case OperandKind::Reference: out += std::to_string(operand.integer) + " " + std::to_string(operand.size) + " R"; break;
+        case OperandKind::InlineImageData: out += "ID{"; render_bytes(operand.text(), out); out += '}'; break;
+        case OperandKind::Array:
+        case OperandKind::Dictionary: {
+            bool array = operand.kind == OperandKind::Array;
+            out += array ? "[" : "<<";
+            for (std::size_t i = 0; i < operand.items().size(); ++i) {
+                if (i > 0) out += ' ';
+                render(operand.items()[i], out);
+            }
+            out += array ? "]" : ">>";
+            break;
+        }
+    }
+}
+
+std::string render(const ContentOperations& content) {
+    std::string out;
+    for (const Operation& operation : content.operations()) {
+        for (const Operand& operand : operation.operands) {
+            render(operand, out);
+            out += ' ';
+        }
+        render_bytes(operation.op, out);
+        out += "; ";
+    }
+    return out;
+}
+
+// The operations of content bytes as text, or "!" and the error message.
+std::string operations_text(std::string content) {
+    auto result = operations_of_content(std::move(content));
+    if (!result) return "!" + result.error().message;
+    return render(*result);
+}
+
+TEST(ContentTokenizer, Operations) {
+    struct Case {
+        std::string content;
+        std::string expected;
+    } cases[] = {
+        {"BT /F1 12 Tf 72 700 Td (Hello) Tj ET", "BT; /F1 12 Tf; 72 700 Td; (Hello) Tj; ET; "},
+        {"[(A) -120 (B) 3.5 <4142>] TJ", "[(A) -120 (B) 3.5f h(AB)] TJ; "},
+        {"[[1 [2]] []]TJ", "[[1 [2]] []] TJ; "},
+        {"/Span<</MCID 3/Sub<</A[1 2<</B true>>]>>/N null>>BDC EMC",
+         "/Span <</MCID 3 /Sub <</A [1 2 <</B true>>]>> /N null>> BDC; EMC; "},
+        {"/A#20B /#41 /C#2 /D#zz / 0 Tf", "/A B /A /C#2 /D#zz / 0 Tf; "},
+        {"(a(b)c)Tj(\\(\\)\\\\\\n\\101\\0533\\\r\nx\\q)Tj", "(a(b)c) Tj; (()\\\\x0AA+3xq) Tj; "},
+        {"(line\r\nend\rx) Tj", "(line\\x0Aend\\x0Ax) Tj; "},
+        {"<48 65\n6C6c 6>Tj <>Tj", "h(Hell`) Tj; h() Tj; "},
+        {"+1 -2 .5 -.5 5. 0.000 1234567890123456789 -0 x", "1 -2 0.5f -0.5f 5f 0f 1.23457e+18f 0 x; "},
+        {"1.2.3 --5 4- x", "1.2.3; --5; 4-; x; "},
+        {"1 % comment ) ( [\n2 m%end", "1 2 m; "},
+        {"/P 5 0 R BDC [1 0 R] x -1 0 R", "/P 5 0 R BDC; [1 0 R] x; -1 0 R; "},
+        {"true false null x", "true false null x; "},
+        {"1 2", ""},  // operands without an operator are dropped
+    };
+    for (const Case& c : cases) EXPECT_EQ(operations_text(c.content), c.expected) << c.content;
+}
+
+TEST(ContentTokenizer, StreamsJoinWithNewline) {
+    std::string buffer;
+    append_content_stream(buffer, "BT (a) Tj ET", true);
+    append_content_stream(buffer, "BT (b) Tj ET", false);
+    EXPECT_EQ(buffer, "BT (a) Tj ET\nBT (b) Tj ET");
+    EXPECT_EQ(operations_text(buffer), "BT; (a) Tj; ET; BT; (b) Tj; ET; ");
+}
+
+TEST(ContentTokenizer, InlineImages) {
+    struct Case {
+        std::string content;
+        std::string expected;
+    } cases[] = {
+        // Data holding "%", "(" and a white-space-bounded "EI" followed by
+        // binary bytes: the end is the "EI" after which content reads.
+        {bytes("q BI /W 2 /H 1 /CS /G ID (%\x01 EI \xFE\xFF EI Q"),
+         "q; <</W 2 /H 1 /CS /G>> ID{(%\\x01 EI \\xFE\\xFF} BI; Q; "},
+        // A declared length decides even where the data reads as content.
+        {"BI /L 6 ID abc EI EI Q", "<</L 6>> ID{abc EI} BI; Q; "},
+        {"BI /Length 2 ID abc EI Q", "<</Length 2>> ID{abc} BI; Q; "},  // wrong length: searched instead
+        {"BI ID EI", "<<>> ID{} BI; "},
+        // No "EI" reads as the end: the first one ends the data.
+        {bytes("BI ID \x80 EI \x81 EI \x82"), "<<>> ID{\\x80} BI; \\x81; EI; \\x82; "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(operations_text(c.content), c.expected) << c.content;
+}
+
+TEST(ContentTokenizer, MalformedContentFailsWithOffset) {
+    struct Case {
+        std::string content;
+        std::string expected;
+    } cases[] = {
+        {"(abc Tj", "!unterminated string at content byte 0"},
+        {"BT (a(b) Tj ET", "!unterminated string at content byte 3"},
+        {"(a\\) Tj", "!unterminated string at content byte 0"},
+        {"x a) Tj", "!unbalanced ')' at content byte 3"},
+        {"<12G4> Tj", "!bad hex digit in string at content byte 3"},
+        {"<1234 Tj", "!bad hex digit in string at content byte 6"},
+        {"<1234", "!unterminated hex string at content byte 0"},
+        {"[1 2 Tj", "!operator Tj inside an array or dictionary at content byte 5"},
+        {"[1 2", "!unterminated array at content byte 0"},
+        {"<< /A 1", "!unterminated dictionary at content byte 0"},
+        {"<< /A >> x", "!dictionary key without a value at content byte 6"},
+        {"<< 1 2 >> x", "!dictionary key that is not a name at content byte 0"},
+        {"] x", "!unexpected ']' at content byte 0"},
+        {"[ >> x", "!unexpected '>>' at content byte 2"},
+        {"> x", "!unexpected '>' at content byte 0"},
+        {"{ 1 } x", "!unexpected brace at content byte 0"},
+        {"BI /W 1 ID abc", "!inline image without EI at content byte 11"},
+        {"BI /W 1", "!inline image without ID at content byte 0"},
+        {std::string(300, '['), "!arrays and dictionaries nested too deeply at content byte 256"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(operations_text(c.content), c.expected) << c.content;
+}
+
+TEST(ContentTokenizer, OperationLimit) {
+    std::string content;
+    for (int i = 0; i < 1'000'000; ++i) content += "n\n";
+    auto at_limit = tokenize_content(content);
+    ASSERT_TRUE(at_limit);
+    EXPECT_FALSE(at_limit->over_operation_limit());
+    EXPECT_EQ(at_limit->operations().size(), 1'000'000u);
+
+    auto over = tokenize_content(content + "n");
+    ASSERT_TRUE(over);
+    EXPECT_TRUE(over->over_operation_limit());
+    EXPECT_TRUE(over->operations().empty());
+}
+
+TEST(ContentTokenizer, OperandLimitCountsNestedValues) {
+    // Few operations, but more operands than any page needs.
+    std::string content;
+    content.reserve(20'000'000);
+    for (int i = 0; i < 9'000'000; ++i) content += "[]";
+    content += " x";
+    auto result = tokenize_content(std::move(content));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->over_operation_limit());
+}
+
+TEST(ContentTokenizer, OperandAccessors) {
+    auto content = tokenize_content("<</MCID 7 /ActualText (fi)>> 2.5 /N [1] BDC");
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->operations().size(), 1u);
+    const Operation& operation = content->operations()[0];
+    ASSERT_EQ(operation.operands.size(), 4u);
+    const Operand* mcid = operation.operands[0].find("MCID");
+    ASSERT_NE(mcid, nullptr);
+    EXPECT_EQ(mcid->integer, 7);
+    EXPECT_EQ(operation.operands[0].find("ActualText")->text(), "fi");
+    EXPECT_EQ(operation.operands[0].find("None"), nullptr);
+    EXPECT_EQ(operation.operands[1].number(), 2.5f);
+    EXPECT_EQ(operation.operands[2].number(), std::nullopt);
+    EXPECT_EQ(operation.operands[2].number_or(0.0f), 0.0f);
+    EXPECT_TRUE(operation.operands[3].text().empty());
+    EXPECT_EQ(operation.operands[3].items().size(), 1u);
+    // Views stay valid when the result moves.
+    ContentOperations moved = std::move(*content);
+    EXPECT_EQ(moved.operations()[0].operands[2].text(), "N");
+}
+
+TEST(ContentTokenizer, HugeNumbersAreInfiniteNotUndefined) {
+    auto content = tokenize_content(std::string(60, '9') + ".5 -" + std::string(60, '9') + " 0." + std::string(60, '0') + "1 x");
+    ASSERT_EQ(content.value().operations().size(), 1u);
+    auto operands = content->operations()[0].operands;
+    EXPECT_EQ(operands[0].number(), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(operands[1].number(), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(operands[2].number(), 0.0f);
+}
+
+TEST(ContentCommentStripping, KeepsStringsAndImageData) {
+    struct Case {
+        std::string content;
+        std::string expected;
+    } cases[] = {
+        {"(50%) Tj", "(50%) Tj"},
+        {"1 0 0 RG % red\r\nBT", "1 0 0 RG  \r\nBT"},
+        {"(a\\) % b) Tj %c", "(a\\) % b) Tj  "},
+        {"<25> Tj % x\n", "<25> Tj  \n"},
+        {"/A%c\n", "/A \n"},
+        // A ">" inside a string inside a dictionary does not end anything.
+        {"<< /T (a>b%c) >> BDC", "<< /T (a>b%c) >> BDC"},
+        {bytes("BI /W 1 ID %\x01 EI \xFE EI %c\nQ"), bytes("BI /W 1 ID %\x01 EI \xFE EI  \nQ")},
+        // After a syntax error the rest stays as it is.
+        {"x) % c", "x) % c"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(strip_content_comments(c.content), c.expected) << c.content;
+}
+
+}  // namespace
+}  // namespace folioscope

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "pdf/content/word_assembly.hpp"
+
+namespace folioscope {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+FontWidths widths_of(std::initializer_list<std::pair<std::uint16_t, std::uint16_t>> entries, std::uint16_t default_width,
+                     bool is_cid) {
+    CodeWidthsBuilder builder;
+    for (auto [code, width] : entries) builder.add(code, width);
+    FontWidths font;
+    font.widths = builder.build();
+    font.default_width = default_width;
+    font.is_cid = is_cid;
+    return font;
+}
+
+TEST(ShownStringWidth, SumsWidthsAndSpacing) {
+    FontWidths all_600 = widths_of({{65, 600}, {66, 600}, {32, 600}}, 0, false);
+    FontWidths no_widths = widths_of({}, 0, false);
+    FontWidths two_byte = widths_of({{0x4142, 500}}, 1000, true);
+    struct Case {
+        std::string bytes;
+        const FontWidths* font;
+        float expected;
+    } cases[] = {
+        {"A B", &all_600, 23.0f},     // 3 × 1 + 10 × 1.8 + 2 × 1
+        {"A B", &no_widths, 5.0f},    // simple font without a width array
+        {"ABC", &two_byte, 6.0f},     // one code (odd byte ignored): 1 + 10 × 0.5
+        {"A", &two_byte, 0.0f},       // no code at all
+        {"AB A", &two_byte, 17.0f},   // 0x4142 and 0x2041 (default 1000): 2 + 10 × 1.5
+    };
+    for (const Case& c : cases) EXPECT_EQ(shown_string_width(c.bytes, *c.font, 10.0f, 1.0f, 2.0f), c.expected) << c.bytes;
+}
+
+TextItem run(std::string text, float x, float y, float width, float size = 10.0f, std::uint32_t page = 1) {
+    TextItem item;
+    item.text = std::move(text);
+    item.x = x;
+    item.y = y;
+    item.width = width;
+    item.height = size;
+    item.font_size = size;
+    item.page = page;
+    return item;
+}
+
+TEST(EstimatedItemWidth, TrustsNarrowRunsAndCapsWideOnes) {
+    struct Case {
+        TextItem item;
+        float expected;
+    } cases[] = {
+        {run("a b", 0, 0, 30), 18.0f},          // 10 per character > 8.5: 10 × 3 × 0.6
+        {run("ab", 0, 0, 30), 30.0f},           // no space
+        {run("a \xE4\xB8\xAD", 0, 0, 30), 30.0f},  // CJK
+        {run("a b", 0, 0, 24), 24.0f},          // 8 per character
+        {run("a b", 0, 0, 0), 0.0f},            // unmeasured stays unmeasured
+        {run("a b", 0, 0, 30, 0.0f), 30.0f},
+        {run("a b", 0, 0, kInf), 18.0f},
+        {run("a b", 0, 0, 30, kInf), 30.0f},
+    };
+    for (const Case& c : cases) EXPECT_EQ(estimated_item_width(c.item), c.expected) << c.item.text;
+    EXPECT_TRUE(std::isnan(estimated_item_width(run("a b", 0, 0, kNaN))));
+    EXPECT_TRUE(std::signbit(estimated_item_width(run("a b", 0, 0, -0.0f))));
+}
+
+std::string texts(const std::vector<TextItem>& items) {
+    std::string out;
+    for (const TextItem& item : items) out += "[" + item.text + "]";
+    return out;
+}
+
+TEST(AssembleWords, MergesRunsIntoWords) {
+    struct Case {
+        const char* name;
+        std::vector<TextItem> runs;
+        std::string expected;
+    } cases[] = {
+        {"close gap", {run("Hel", 0, 0, 10), run("lo", 11, 0, 10)}, "[Hello]"},
+        {"space gap", {run("Hel", 0, 0, 10), run("lo", 11.5f, 0, 10)}, "[Hel lo]"},
+        {"wide gap", {run("Hel", 0, 0, 10), run("lo", 18, 0, 10)}, "[Hel][lo]"},
+        {"capitals", {run("U", 0, 0, 10), run("SA", 11.5f, 0, 10)}, "[USA]"},
+        {"comma", {run("word", 0, 0, 10), run(", next", 12, 0, 10)}, "[word, next]"},
+        {"sizes apart", {run("a", 0, 0, 10, 10), run("b", 10, 0, 10, 13)}, "[a][b]"},
+        {"overlap too far back", {run("ab", 0, 0, 10), run("c", 4.9f, 0, 1)}, "[ab][c]"},
+        {"same line at 4.9", {run("b", 10, 4.9f, 5), run("a", 0, 0, 10)}, "[ab]"},
+        {"lines at 5.0", {run("b", 10, 5, 5), run("a", 0, 0, 10)}, "[b][a]"},
+        {"top line first", {run("low", 0, 100, 10), run("high", 0, 200, 10)}, "[high][low]"},
+        {"pages in order", {run("two", 0, 0, 10, 10, 2), run("one", 0, 0, 10, 10, 1)}, "[one][two]"},
+        {"-0 before +0", {run("b", 0.0f, 0, 0), run("a", -0.0f, 0, 0)}, "[ab]"},
+        {"NaN size never joins", {run("a", 0, 0, 10, kNaN), run("b", 10, 0, 10, kNaN)}, "[a][b]"},
+        // NaN and infinite y open lines of their own (NaN is above +inf in the
+        // total order); NaN x sorts last and never joins.
+        {"non-finite", {run("n", 0, kNaN, 5), run("a", kNaN, 0, 5), run("i", 0, kInf, 5), run("b", 0, 0, 5)},
+         "[n][i][b][a]"},
+        {"one run", {run("a b", 0, 0, 30)}, "[a b]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
+}
+
+TEST(AssembleWords, WordTakesFirstRunAndEstimatedEnd) {
+    TextItem first = run("a b", 5, 7, 30);
+    first.mcid = 4;
+    first.font = "F1";
+    first.bold = true;
+    std::vector<TextItem> words = assemble_words({first, run("c", 25, 7, 5)});
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].text, "a b c");  // gap 25 - (5 + 18) = 2 > 0.13 × 10
+    EXPECT_EQ(words[0].x, 5.0f);
+    EXPECT_EQ(words[0].width, 25.0f);  // 25 + 5 - 5
+    EXPECT_EQ(words[0].mcid, 4);
+    EXPECT_EQ(words[0].font, "F1");
+    EXPECT_TRUE(words[0].bold);
+    EXPECT_EQ(assemble_words({run("a b", 5, 7, 30)})[0].width, 18.0f);
+    EXPECT_TRUE(assemble_words({}).empty());
+}
+
+TEST(AssembleWords, RightToLeftLinesOrderBackwards) {
+    // Two Hebrew runs too far apart to merge: walked right to left, then
+    // returned left to right by the digit pass.
+    std::vector<TextItem> words =
+        assemble_words({run("\xD7\x90", 100, 0, 5), run("\xD7\x91", 50, 0, 5), run("\xD7\x92", 0, 50, 5)});
+    EXPECT_EQ(texts(words), "[\xD7\x92][\xD7\x91][\xD7\x90]");
+    // Right to left, neighbouring unmeasured runs merge in reading order;
+    // a line with more Latin letters than Hebrew ones reads left to right.
+    EXPECT_EQ(texts(assemble_words({run("\xD7\x91", 0, 0, 0), run("\xD7\x90", 4, 0, 0)})), "[\xD7\x90\xD7\x91]");
+    EXPECT_EQ(texts(assemble_words({run("\xD7\x91", 0, 0, 0), run("ab", 4, 0, 0)})), "[\xD7\x91 ab]");
+}
+
+TEST(AssembleWords, AttachesFootnoteDigits) {
+    struct Case {
+        const char* name;
+        std::vector<TextItem> runs;
+        std::string expected;
+    } cases[] = {
+        {"after a letter", {run("word", 0, 0, 20), run("12", 20.5f, 0, 3, 6)}, "[word12]"},
+        {"after a full stop", {run("end.", 0, 0, 20), run("12", 20.5f, 0, 3, 6)}, "[end.][12]"},
+        {"after a CJK letter", {run("\xE4\xB8\xAD", 0, 0, 20), run("1", 20.5f, 0, 3, 6)}, "[\xE4\xB8\xAD" "1]"},
+        {"five digits", {run("word", 0, 0, 20), run("12345", 20.5f, 0, 3, 6)}, "[word][12345]"},
+        {"too far", {run("word", 0, 0, 20), run("1", 22.5f, 0, 3, 6)}, "[word][1]"},
+        {"too large", {run("word", 0, 0, 20), run("1", 20.5f, 0, 3, 7.6f)}, "[word][1]"},
+        {"tiny line", {run("word", 0, 0, 20, 0.9f), run("1", 20.1f, 0, 3, 0.5f)}, "[word][1]"},
+        {"NaN gap", {run("word", 0, 0, kNaN), run("1", 20.5f, 0, 3, 6)}, "[word][1]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
+    std::vector<TextItem> words = assemble_words({run("word", 0, 0, 20), run("12", 20.5f, 0, 3, 6)});
+    EXPECT_EQ(words[0].width, 23.5f);
+}
+
+TEST(AssembleWords, ManyDistinctLinesStayFast) {
+    // Every run on its own line: the line search must not walk every line.
+    std::vector<TextItem> runs;
+    for (int i = 0; i < 200'000; ++i) runs.push_back(run("x", 0, static_cast<float>(i) * 10.0f, 5));
+    EXPECT_EQ(assemble_words(std::move(runs)).size(), 200'000u);
+}
+
+}  // namespace
+}  // namespace folioscope

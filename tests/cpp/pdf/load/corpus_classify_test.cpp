@@ -1,0 +1,80 @@
+// Every PDF of the shared corpus loads (or fails with the specified text) and
+// classifies without crashing; the class of each is printed for review.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "pdf/load/classify.hpp"
+#include "pdf/load/load_document.hpp"
+
+namespace folioscope {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> corpus_pdfs() {
+    std::vector<fs::path> files;
+    // QV_CORPUS_DIR in the environment points at the corpus from checkouts
+    // that do not sit beside it.
+    const char* from_environment = std::getenv("QV_CORPUS_DIR");
+    const fs::path dir = fs::path(from_environment ? from_environment : QV_CORPUS_DIR) / "pdf";
+    if (!fs::is_directory(dir)) return files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() == ".pdf") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// The files that do not load, with the text they fail with: one needs a
+// real password; one carries a banner of plain text before its header.
+const std::map<std::string, std::string> expected_failures = {
+    {"encrypted-user-password-required.pdf", "PDF is encrypted"},
+    {"broken-xref-real-8p.pdf", "Not a PDF: file appears to be plain text"},
+};
+
+// The outcome of checking and loading one file: the error text, or none.
+std::optional<std::string> load_failure(const std::string& bytes, std::optional<LoadedDocument>& loaded) {
+    if (auto header = check_pdf_header(bytes); !header) return quorvane::inspect_error_text(header.error());
+    auto result = load_pdf_document(bytes);
+    if (!result) return quorvane::inspect_error_text(result.error());
+    loaded.emplace(std::move(*result));
+    return std::nullopt;
+}
+
+TEST(PdfCorpus, EveryFileLoadsOrFailsWithTheSpecifiedText) {
+    const auto files = corpus_pdfs();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (const fs::path& path : files) {
+        const std::string name = path.filename().string();
+        std::optional<LoadedDocument> loaded;
+        const auto failure = load_failure(read_file(path), loaded);
+        const auto expected = expected_failures.find(name);
+        if (expected != expected_failures.end()) {
+            EXPECT_EQ(failure, expected->second) << name;
+            continue;
+        }
+        ASSERT_FALSE(failure) << name << ": " << *failure;
+        EXPECT_GT(loaded->page_count, 0u) << name;
+        const DocumentClassification result = classify_document(loaded->document, {});
+        std::cout << "  " << name << ": " << quorvane::pdf_classification_name(result.classification) << " "
+                  << result.confidence << ", " << loaded->page_count << " pages, OCR " << result.pages_needing_ocr.size()
+                  << "\n";
+    }
+}
+
+}  // namespace
+}  // namespace folioscope

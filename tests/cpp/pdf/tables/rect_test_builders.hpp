@@ -1,0 +1,62 @@
+#pragma once
+// Small builders of text items and rectangles for the table detector tests.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdf/content/page_records.hpp"
+#include "pdf/tables/rect_box.hpp"
+
+namespace folioscope::testing {
+
+inline TextItem text_at(std::string text, float x, float y, float width = 20.0f, float size = 10.0f,
+                        std::uint32_t page = 1) {
+    TextItem item;
+    item.text = std::move(text);
+    item.x = x;
+    item.y = y;
+    item.width = width;
+    item.height = size;
+    item.font_size = size;
+    item.page = page;
+    return item;
+}
+
+inline PageRect rect_at(float x, float y, float width, float height, std::uint32_t page = 1) {
+    return {x, y, width, height, page};
+}
+
+// A grid of touching cell boxes: `columns` x `rows` cells of the given size,
+// the top-left cell's upper-left corner at (left, top).
+inline std::vector<PageRect> cell_boxes(float left, float top, int columns, int rows, float width, float height) {
+    std::vector<PageRect> rects;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            rects.push_back(rect_at(left + static_cast<float>(c) * width, top - static_cast<float>(r + 1) * height,
+                                    width, height));
+        }
+    }
+    return rects;
+}
+
+inline std::vector<RectBox> as_boxes(const std::vector<PageRect>& rects) {
+    std::vector<RectBox> boxes;
+    for (const auto& r : rects) boxes.push_back(normalise_rect(r));
+    return boxes;
+}
+
+// One short text in every cell of a `cell_boxes` grid, near the cell's left
+// edge and baseline.
+inline std::vector<TextItem> cell_texts(float left, float top, int columns, int rows, float width, float height) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            items.push_back(text_at("r" + std::to_string(r) + "c" + std::to_string(c),
+                                    left + static_cast<float>(c) * width + 4.0f,
+                                    top - static_cast<float>(r + 1) * height + 4.0f, 14.0f));
+        }
+    }
+    return items;
+}
+
+}  // namespace folioscope::testing
