@@ -64,8 +64,12 @@ def pdfium_pages(path):
     return pages
 
 
+# Direction marks and embeddings that some extractors put around runs.
+_BIDI_CONTROLS = dict.fromkeys(map(ord, "\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069"))
+
+
 def words(text):
-    return unicodedata.normalize("NFKC", text).split()
+    return unicodedata.normalize("NFKC", text).translate(_BIDI_CONTROLS).split()
 
 
 def _longest_increasing(values):

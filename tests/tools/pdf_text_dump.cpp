@@ -59,6 +59,15 @@ int main(int argc, char** argv) {
             }
             const FontDecoderTable table = build_document_font_decoders(loaded->document, bcmaps);
             auto extraction = extract_text_items(loaded->document, table, std::nullopt, false, bcmaps);
+            // Like the analysis pipeline, read the invisible text of a document
+            // whose visible text is empty (a scan with a recognised text layer).
+            const auto has_text = [](const PageExtraction& found) {
+                for (const TextItem& item : found.items)
+                    if (item.kind == TextItemKind::Text) return true;
+                return false;
+            };
+            if (extraction && !has_text(*extraction))
+                extraction = extract_text_items(loaded->document, table, std::nullopt, true, bcmaps);
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             pages = loaded->page_count;
             if (!extraction) {

@@ -32,6 +32,29 @@ std::optional<std::string> usable_lookup(const ToUnicodeMap& map, std::uint16_t 
     return std::string(text);
 }
 
+// The letter-case guard is meant for maps whose letter codes are ASCII (a
+// code mostly maps to its own letter), where a capital mapped to another
+// lower-case letter betrays a broken entry. Subset fonts that number their
+// glyphs in order of use map letter codes to arbitrary letters, correctly:
+// the guard would corrupt every such text, so it is off for them.
+bool letter_guard_applies(const ToUnicodeMap& map, DecodingCache& cache) {
+    if (auto found = cache.letter_guard.find(&map); found != cache.letter_guard.end()) return found->second;
+    std::size_t mapped = 0;
+    std::size_t own = 0;
+    for (char16_t code = 'A'; code <= 'z'; ++code) {
+        if (code > 'Z' && code < 'a') continue;
+        auto text = lookup_unicode(map, code);
+        if (!text || text->text().size() != 1) continue;
+        const char letter = text->text()[0];
+        if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) continue;
+        ++mapped;
+        own += letter == static_cast<char>(code) ? 1 : 0;
+    }
+    const bool applies = 2 * own >= mapped;
+    cache.letter_guard.emplace(&map, applies);
+    return applies;
+}
+
 std::size_t count_characters(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8(text, pos).length) ++count;
@@ -39,10 +62,10 @@ std::size_t count_characters(std::string_view text) {
 }
 
 std::optional<std::string> decode_bytes_via_map(const FontDecoder& decoder, const DifferencesMap* differences,
-                                                unsigned char byte) {
-    if (auto text = usable_lookup(decoder.primary, byte, true)) return text;
+                                                unsigned char byte, bool guard_primary, bool guard_third) {
+    if (auto text = usable_lookup(decoder.primary, byte, guard_primary)) return text;
     if (decoder.third) {
-        if (auto text = usable_lookup(*decoder.third, byte, true)) return text;
+        if (auto text = usable_lookup(*decoder.third, byte, guard_third)) return text;
     }
     if (differences != nullptr) {
         if (auto character = differences->find(byte)) {
@@ -99,17 +122,22 @@ std::optional<std::string> decode_with_font_decoder(const FontDecoder& decoder, 
                                                     const DifferencesMap* differences,
                                                     std::optional<std::uint32_t> key, DecodingCache& cache) {
     const std::size_t n = bytes.size();
+    const bool guard_primary = letter_guard_applies(decoder.primary, cache);
     if (decoder.primary.code_width == 1) {
+        const bool guard_third = decoder.third && letter_guard_applies(*decoder.third, cache);
         std::string out;
         for (char byte : bytes) {
-            if (auto text = decode_bytes_via_map(decoder, differences, static_cast<unsigned char>(byte))) out += *text;
+            if (auto text = decode_bytes_via_map(decoder, differences, static_cast<unsigned char>(byte), guard_primary,
+                                                 guard_third))
+                out += *text;
         }
         return non_empty(std::move(out));
     }
     if (n % 2 == 1) {
         std::string out;
         for (char byte : bytes) {
-            if (auto text = usable_lookup(decoder.primary, static_cast<unsigned char>(byte), true)) out += *text;
+            if (auto text = usable_lookup(decoder.primary, static_cast<unsigned char>(byte), guard_primary))
+                out += *text;
         }
         if (!out.empty()) return out;
     }

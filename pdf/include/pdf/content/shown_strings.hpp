@@ -33,6 +33,8 @@ struct MapChoiceEntry {
 struct DecodingCache {
     std::unordered_map<std::uint32_t, MapChoiceEntry> by_key;
     std::unordered_map<const FontDecoder*, MapChoiceEntry> by_decoder;
+    // Whether the letter-case guard applies to a map (see the decoding).
+    std::unordered_map<const ToUnicodeMap*, bool> letter_guard;
 };
 
 // The bytes a choice of map has to see before it is fixed for the page.
