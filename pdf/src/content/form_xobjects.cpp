@@ -192,7 +192,7 @@ private:
         const Matrix rendering = multiply_matrix(text_matrix_, ctm_);
         float width = 0.0F;
         if (measured) {
-            width = std::abs(w * rendering.a);
+            width = advance_length(w, rendering);
             advance(w);
         }
         if (quorvane::is_unicode_blank(*text)) return;
@@ -213,7 +213,7 @@ private:
             const float ox = text_matrix_.e + piece.start * text_matrix_.a;
             const float oy = text_matrix_.f + piece.start * text_matrix_.b;
             const Point origin = transform_point(ctm_, ox, oy);
-            const float width = widths != nullptr ? std::abs((piece.end - piece.start) * rendering.a) : 0.0F;
+            const float width = widths != nullptr ? advance_length(piece.end - piece.start, rendering) : 0.0F;
             items_.push_back(make_text_run(piece.text, font_, setup_.fonts, rendering, font_size_, origin.x,
                                            origin.y, width, context_.page));
         }

@@ -42,6 +42,23 @@ Matrix matrix_operands(std::span<const Operand> operands) {
                   operands[3].number_or(1), operands[4].number_or(0), operands[5].number_or(0)};
 }
 
+// Character spacing of half an em or more sets every character apart by
+// more than a word space: tables written as one string per row of digits
+// ("0" "0" "0" with wide spacing) would otherwise read as one number.
+constexpr float wide_char_spacing = 0.5F;
+
+std::string spread_characters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = quorvane::decode_utf8(text, pos).length;
+        if (!out.empty() && out.back() != ' ' && text[pos] != ' ') out += ' ';
+        out.append(text.substr(pos, length));
+        pos += length;
+    }
+    return out;
+}
+
 std::size_t count_characters(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < text.size(); pos += quorvane::decode_utf8(text, pos).length) ++count;
@@ -162,7 +179,10 @@ private:
     }
 
     std::optional<std::string> decode(const Operand& operand) {
-        return decode_shown_string(operand, font_, fonts_, forms_.table, forms_.cache);
+        std::optional<std::string> text = decode_shown_string(operand, font_, fonts_, forms_.table, forms_.cache);
+        if (text && graphics_.char_spacing >= wide_char_spacing * font_size_ && font_size_ > 0.0F)
+            return spread_characters(*text);
+        return text;
     }
 
     void count_orientation(const Matrix& rendering) {
@@ -216,7 +236,7 @@ private:
         float width = 0.0F;
         if (w) {
             advance(*w);
-            width = std::abs(*w * rendering.a);
+            width = advance_length(*w, rendering);
         }
         if (quorvane::is_unicode_blank(*text)) return;
         push_run(*text, rendering, rendering.e, rendering.f, width, innermost_mcid());
@@ -251,7 +271,7 @@ private:
                 const float ox = text_matrix_.e + piece.start * text_matrix_.a;
                 const float oy = text_matrix_.f + piece.start * text_matrix_.b;
                 const Point origin = transform_point(graphics_.ctm, ox, oy);
-                const float width = widths != nullptr ? std::abs((piece.end - piece.start) * rendering.a) : 0.0F;
+                const float width = widths != nullptr ? advance_length(piece.end - piece.start, rendering) : 0.0F;
                 push_run(piece.text, rendering, origin.x, origin.y, width, mcid);
             }
         }
@@ -317,7 +337,9 @@ private:
                 // matrix's scale, so only the CTM is applied to it.
                 const float dx = text_matrix_.e - m.e;
                 const float dy = text_matrix_.f - m.f;
-                const float width = std::abs(dx * graphics_.ctm.a + dy * graphics_.ctm.c);
+                const Point end = transform_point(graphics_.ctm, dx, dy);
+                const Point start = transform_point(graphics_.ctm, 0.0F, 0.0F);
+                const float width = std::hypot(end.x - start.x, end.y - start.y);
                 push_run(*entry.actual_text, rendering, rendering.e, rendering.f, width,
                          entry.mcid ? entry.mcid : innermost_mcid());
             }

@@ -18,6 +18,10 @@ bool ends_with_two_capitals(const std::string& text) {
 
 }  // namespace
 
+float advance_length(float advance, const Matrix& rendering) {
+    return std::abs(advance) * std::hypot(rendering.a, rendering.b);
+}
+
 float rendered_font_size(const Matrix& rendering, float font_size) {
     const float first = std::sqrt(rendering.a * rendering.a + rendering.b * rendering.b);
     const float second = std::sqrt(rendering.c * rendering.c + rendering.d * rendering.d);

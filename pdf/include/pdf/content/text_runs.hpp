@@ -21,6 +21,11 @@ namespace folioscope {
 TextItem make_text_run(std::string_view decoded, const std::string& font, const FontTables& tables,
                        const Matrix& rendering, float font_size, float x, float y, float width, std::uint32_t page);
 
+// The length on the page of an advance along the text line: the advance
+// times the length of the rendering matrix's first row, so that text drawn
+// at any angle keeps its width (not only its horizontal extent).
+float advance_length(float advance, const Matrix& rendering);
+
 // The size of text drawn with this rendering matrix and font size.
 float rendered_font_size(const Matrix& rendering, float font_size);
 
