@@ -102,6 +102,8 @@ TEST(PageInterpreter, OperatorCases) {
         {"TJ leading gap", "BT /F1 10 Tf [-5000 (abc)] TJ ET", false, "abc", {{0, 0}}},
         {"TJ of a blank piece", "BT /F1 10 Tf [( ) -5000 (abc)] TJ ET", false, " |abc", {{0, 0}, {52.5F, 0}}},
         {"TJ of numbers only advances", "BT /F1 10 Tf [-1000] TJ (A) Tj ET", false, "A", {{10, 0}}},
+        {"wide character spacing sets characters apart", "BT /F1 10 Tf 5 Tc (00) Tj 4 Tc (12) Tj ET", false,
+         "0 0|12", {{0, 0}, {20, 0}}},
         {"Tf with a name as size keeps the size", "BT /F1 10 Tf /F2 /X Tf (A) Tj ET", false, "A", {{0, 0}}},
     };
     for (const Case& c : cases) {
@@ -144,6 +146,15 @@ TEST(PageInterpreter, NestedActualTextSpans) {
         "BT /F1 10 Tf /Span << /ActualText (outer) >> BDC /Span << /ActualText (inner) >> BDC (x) Tj EMC (y) Tj EMC "
         "ET"));
     EXPECT_EQ(texts(both.runs), "inner|outer");
+}
+
+TEST(PageInterpreter, RotatedTextKeepsItsWidth) {
+    const PageRuns page = walk(one_page("BT /F1 10 Tf 0 1 -1 0 100 200 Tm (AB) Tj [(C) -5000 (D)] TJ ET"));
+    ASSERT_EQ(page.runs.size(), 3U);
+    EXPECT_FLOAT_EQ(page.runs[0].width, 10);
+    EXPECT_FLOAT_EQ(page.runs[1].width, 5);
+    EXPECT_FLOAT_EQ(page.runs[1].y, 210);
+    EXPECT_FLOAT_EQ(page.runs[2].y, 265);
 }
 
 TEST(PageInterpreter, RotatedPageIsTurned) {
