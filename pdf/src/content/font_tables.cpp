@@ -155,6 +155,11 @@ void add_decoding_tables(const Document& document, const FontResources& fonts, c
             continue;
         }
         const auto base_font = tables.base_fonts.find(name);
+        // Wingdings has no standard table: without an Encoding of its own its
+        // codes are read as symbol codes by the decoding's last resort.
+        if (base_font != tables.base_fonts.end() && !font.has("Encoding") &&
+            contains_ascii_lower(base_font->second, "wingdings"))
+            continue;
         const auto differences = tables.differences.maps.find(name);
         tables.encodings.insert_or_assign(
             name, one_byte_encoding(font, base_font == tables.base_fonts.end() ? std::string_view() : base_font->second,
