@@ -192,5 +192,29 @@ TEST(PageTableFallback, ThinRectanglesFromTenOn) {
     EXPECT_TRUE(records.table_item_indices.empty());
 }
 
+TEST(PageTableFallback, AlignmentOverTheWholePageOnlyOnSplitPages) {
+    Page page;
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            TextItem item = word(std::to_string(r * 10 + c) + ".5", 100 + 100.0f * static_cast<float>(c),
+                                 600 - 12.0f * static_cast<float>(r), 16);
+            item.font_size = item.height = 8.0f;
+            page.items.push_back(item);
+        }
+    }
+    PageRegions one_region;
+    one_region.regions.push_back(region_of(page.items));
+    CascadeRecords none;
+    page_table_fallback(one_region, page.input(), none);
+    EXPECT_TRUE(none.tables_by_page.empty());
+
+    PageRegions split = one_region;
+    split.whole_page = region_of(page.items);
+    CascadeRecords found;
+    page_table_fallback(split, page.input(), found);
+    EXPECT_EQ(found.tables_by_page[1].size(), 1u);
+    EXPECT_EQ(found.table_item_indices.size(), page.items.size());
+}
+
 }  // namespace
 }  // namespace folioscope
