@@ -1,7 +1,8 @@
 #pragma once
 // What the reader adapter keeps behind its public types: the library's object
 // handle inside an Object, and the library's document with the input bytes,
-// the page list and the decode budget inside a Document.
+// the page list and the decode budget inside a Document. Included only by
+// the files compiled as C++17 (see reader_library.hpp).
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -12,7 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/load/reader.hpp"
+#include "pdf/load/pdf_object.hpp"
+#include "reader_library.hpp"
 
 namespace folioscope::detail {
 
