@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../page_builders.hpp"
+#include "synthetic_document.hpp"
 
 namespace folioscope {
 namespace {
@@ -207,6 +208,25 @@ TEST(PdfToMarkdown, NoWordTwiceWithTablesAndText) {
     expect_each_word_once(doc, out);
     // The paragraph after the table is not read as one of its rows.
     EXPECT_NE(out.find("|\n\nClosing"), std::string::npos) << out;
+}
+
+// Every page kind alone, then mixed documents: each unique word of the items
+// is written exactly once.
+TEST(PdfToMarkdown, EveryWordOnceOnSyntheticPages) {
+    for (int kind = 0; kind < synthetic::kPageKinds; ++kind) {
+        synthetic::Builder builder(7);
+        builder.page(1, static_cast<synthetic::PageKind>(kind));
+        builder.page(2, static_cast<synthetic::PageKind>(kind));
+        const auto& doc = builder.document();
+        const std::string out = convert_pdf_to_markdown(doc.items, {}, doc.rects, doc.segments, {}, nullptr, {});
+        SCOPED_TRACE("page kind " + std::to_string(kind));
+        for (const auto& item : doc.items) EXPECT_EQ(occurrences(out, item.text), 1u) << item.text << "\n" << out;
+    }
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        const synthetic::Document doc = synthetic::document(20, seed);
+        const std::string out = convert_pdf_to_markdown(doc.items, {}, doc.rects, doc.segments, {}, nullptr, {});
+        for (const auto& item : doc.items) EXPECT_EQ(occurrences(out, item.text), 1u) << item.text << " seed " << seed;
+    }
 }
 
 }  // namespace
