@@ -1,29 +1,39 @@
 # The project's commands. `make test` and `make convert FILE=...` install what
 # is missing first, so they work on a fresh machine.
+#
+# PYTHON is the interpreter the module is built for. The Python packages the
+# tests need go into a virtual environment of the project made from it
+# (build/venv-<tag>, one per interpreter), so an interpreter whose packages
+# the system manages is never changed; every target runs that environment's
+# python. Build output goes to stderr: `make convert FILE=x > x.md` writes
+# only the Markdown.
 PYTHON ?= python3
 BUILD_DIR ?= build/dev
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PYTHON_TAG := $(shell $(PYTHON) -c 'import hashlib, sys; print("py%d.%d-%s" % (sys.version_info[0], sys.version_info[1], hashlib.sha1(sys.executable.encode()).hexdigest()[:8]))')
+VENV ?= build/venv-$(PYTHON_TAG)
+VENV_PYTHON = $(CURDIR)/$(VENV)/bin/python
 
 .PHONY: setup build test test-asan convert clean check-office fuzz fuzz-ci bench
 
 setup:
-	@bash scripts/setup.sh
+	@PYTHON="$(PYTHON)" VENV="$(VENV)" bash scripts/setup.sh >&2
 
 build: setup
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DPython_EXECUTABLE=$$(command -v $(PYTHON)) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DPython_EXECUTABLE=$(VENV_PYTHON) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) >&2
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) -m pytest -q tests/python
+	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(VENV_PYTHON) -m pytest -q -p no:cacheprovider tests/python
 
 # The whole suite on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # The interpreter itself is not instrumented, so the sanitizer runtime is
 # preloaded; leaks are reported for our own code through the suppressions file
 # (the interpreter's own allocations at exit are not ours to report).
 ASAN_DIR ?= build/asan
-PYTHON_EXE = $(shell $(PYTHON) -c 'import sys; print(sys.executable)')
+PYTHON_EXE = $(VENV_PYTHON)
 ASAN_LIB = $(shell $(CXX) -print-file-name=libasan.so)
 UBSAN_LIB = $(shell $(CXX) -print-file-name=libubsan.so)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_odr_violation=0 \
@@ -32,26 +42,26 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:det
 
 test-asan: setup
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON \
-		-DPython_EXECUTABLE=$$(command -v $(PYTHON)) >/dev/null
-	@cmake --build $(ASAN_DIR) -j $(JOBS)
+		-DPython_EXECUTABLE=$(VENV_PYTHON) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS) >&2
 	@cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 	@$(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_odr_violation=0:malloc_context_size=3 LD_PRELOAD="$(ASAN_LIB) $(UBSAN_LIB)" PYTHONMALLOC=malloc \
 		PYTHONPATH=$(CURDIR)/$(ASAN_DIR)/python $(PYTHON_EXE) -m pytest -q -p no:cacheprovider tests/python
 
 convert: build
 	@test -n "$(FILE)" || (echo "usage: make convert FILE=path/to/document" >&2; exit 2)
-	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) -c 'import sys, _quorvane; sys.stdout.write(_quorvane.markdown_from_bytes(open(sys.argv[1], "rb").read()))' "$(FILE)"
+	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(VENV_PYTHON) -c 'import sys, _quorvane; sys.stdout.write(_quorvane.markdown_from_bytes(open(sys.argv[1], "rb").read()))' "$(FILE)"
 
 # Opens every package made from Markdown in LibreOffice (installed when
 # missing). Slow; not part of `make test`.
 check-office: build
 	@bash scripts/install_libreoffice.sh
-	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) scripts/check_office.py
+	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(VENV_PYTHON) scripts/check_office.py
 
 # Every office benchmark against its peers, written to bench/RESULTS.md. The
 # peers live in bench/.venv, created here; the module is the release build.
 BENCH_VENV = bench/.venv
-BENCH_PEERS = python-calamine openpyxl python-docx python-pptx "markitdown[docx,pptx,xlsx]"
+BENCH_PEERS = python-calamine openpyxl python-docx python-pptx "markitdown[docx,pptx,xlsx]" pypdfium2
 
 bench: build
 	@test -x $(BENCH_VENV)/bin/python || $(PYTHON) -m venv $(BENCH_VENV)
@@ -60,12 +70,12 @@ bench: build
 
 # Builds the fuzz targets of fuzz/ and runs each for SECONDS seconds (default 60).
 fuzz:
-	@bash scripts/fuzz.sh $(or $(SECONDS),60)
+	@PYTHON=$(VENV_PYTHON) bash scripts/fuzz.sh $(or $(SECONDS),60)
 
 # What CI runs: every fuzz target for 30 seconds from its seeds, with a fixed
 # random seed; any crash, leak, hang or broken invariant fails it.
 fuzz-ci:
-	@FUZZ_FLAGS=-seed=1 bash scripts/fuzz.sh 30
+	@FUZZ_FLAGS=-seed=1 PYTHON=$(VENV_PYTHON) bash scripts/fuzz.sh 30
 
 clean:
 	rm -rf build

@@ -7,6 +7,7 @@ Prints, per format, the total time of each side and the ratio (peer / ours).
 """
 import argparse
 import io
+import os
 import pathlib
 import sys
 import time
@@ -17,7 +18,7 @@ from pptx.enum.shapes import MSO_SHAPE_TYPE
 
 import _quorvane
 
-CORPUS = pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus"
+CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus")
 
 
 def files(kind):

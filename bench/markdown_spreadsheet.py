@@ -8,6 +8,7 @@ Prints the total time of each side and the ratio (peer / ours).
 """
 import argparse
 import io
+import os
 import pathlib
 import time
 import warnings
@@ -16,7 +17,7 @@ import openpyxl
 
 import _quorvane
 
-CORPUS = pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus"
+CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus")
 
 try:
     import python_calamine

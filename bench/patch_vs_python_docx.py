@@ -6,6 +6,7 @@ Prints both totals and their ratio.
 """
 import io
 import json
+import os
 import pathlib
 import sys
 import time
@@ -14,9 +15,7 @@ import docx
 
 import _quorvane
 
-CORPUS = pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus" / "docx"
-if not CORPUS.is_dir():
-    CORPUS = pathlib.Path("/work/shared/corpus/docx")
+CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus") / "docx"
 
 
 def with_engine(content, patch):

@@ -1,10 +1,11 @@
 // Throughput of the content tokenizer over decoded page contents, beside a
 // loop that makes one comparison per byte (the floor of any byte scanner).
-// Also reports every page whose content does not tokenize.
+// Also reports every page whose content does not tokenize. Times are CPU
+// time of the benchmark's thread, the best of the repeats.
 //
 //   pdf_content_bench <folder of .content files> [repeats]
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,12 +16,18 @@
 #include "pdf/content/content_operations.hpp"
 #include "pdf/content/page_content.hpp"
 
-using Clock = std::chrono::steady_clock;
 using folioscope::operations_of_content;
 
 namespace {
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+// The thread's CPU time: on a shared machine it moves less with the load than
+// the wall clock does.
+double cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+double seconds_since(double start) { return cpu_seconds() - start; }
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,7 +77,7 @@ int main(int argc, char** argv) {
         // The tokenizer owns its input: the copies are made before the clock starts.
         std::vector<std::string> inputs;
         for (const auto& page : pages) inputs.push_back(page.second);
-        auto start = Clock::now();
+        double start = cpu_seconds();
         for (std::string& input : inputs) {
             auto result = folioscope::tokenize_content(std::move(input));
             sink = sink + (result ? result->operations().size() : 0);
@@ -78,13 +85,13 @@ int main(int argc, char** argv) {
         best_tokenize = std::min(best_tokenize, seconds_since(start));
         inputs.clear();
         for (const auto& page : pages) inputs.push_back(page.second);
-        start = Clock::now();
+        start = cpu_seconds();
         for (std::string& input : inputs) {
             auto result = folioscope::operations_of_content(std::move(input));
             sink = sink + (result ? result->operations().size() : 0);
         }
         best_strip_tokenize = std::min(best_strip_tokenize, seconds_since(start));
-        start = Clock::now();
+        start = cpu_seconds();
         for (const auto& page : pages) sink = sink + count_newlines(page.second);
         best_loop = std::min(best_loop, seconds_since(start));
     }

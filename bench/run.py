@@ -27,7 +27,7 @@ import time
 
 BENCH = pathlib.Path(__file__).resolve().parent
 ROOT = BENCH.parent
-CORPUS = ROOT.parent / "shared" / "corpus"
+CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus")
 RESULTS = BENCH / "RESULTS.md"
 SCRIPT_TIMEOUT = 1200
 SLOW_FILE_SECONDS = 1.0

@@ -30,7 +30,7 @@ import time
 import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-CORPUS = ROOT.parent / "shared" / "corpus" / "xlsx"
+CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus") / "xlsx"
 VENV = ROOT / "bench" / ".venv"
 PEERS = ["python-calamine", "openpyxl", "orjson"]
 READERS = ["ours", "ours+json", "ours+orjson", "calamine", "openpyxl"]

@@ -225,6 +225,22 @@ def pdf_seeds(limits):
             yield path.stem, path.read_bytes()
 
 
+def pdf_content_seeds(limits):
+    """The decoded page contents of the corpus PDFs (up to 16 KiB each), read
+    with the qpdf tool when it is there."""
+    sys.path.insert(0, str(ROOT / "scripts"))
+    import shutil
+    if limits.small or shutil.which("qpdf") is None:
+        return
+    from pdf_page_contents import page_contents
+    for path in corpus("pdf", limits):
+        if path.suffix != ".pdf":
+            continue
+        for number, content in page_contents(path):
+            if content and len(content) <= limits.text_seed:
+                yield f"{path.stem}-p{number}", content
+
+
 SEEDS = {
     "pdf_load": pdf_seeds,
     "csv": csv_seeds,
@@ -239,6 +255,7 @@ SEEDS = {
     "patch_xlsx": lambda limits: package_seeds(("xlsx",), limits),
     "worksheet": worksheet_seeds,
     "zip": zip_seeds,
+    "pdf_content": pdf_content_seeds,
 }
 
 

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             item.font = flags & 16 ? "Courier" : "C0_F1";
             if (flags & 32) {
                 item.mcid = flags >> 6;
-                roles[line.page][flags >> 6] = StructRole{static_cast<StructRoleKind>(in.byte() % 50), "X"};
+                roles[line.page][flags >> 6] = static_cast<StructRole>(in.byte() % 50);
             }
             item.text = in.text(in.byte() % 24);
             item.page = line.page;

@@ -1,16 +1,12 @@
 #pragma once
-// What the worksheet fuzz target runs on each input, shared with the test that
-// replays saved crash inputs. A broken invariant aborts. (The CSV reader and
-// the tables form of whole packages have their targets in office_harnesses.hpp.)
-//
-// Build and run one target (clang 19 with libFuzzer; from the repository root):
-//   clang++-19 -std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -Icore/include -Icore/src \
-//     -Ixlsx/include -Ixlsx/src core/src/*.cpp core/src/*/*.cpp $(find xlsx/src -name '*.cpp') \
-//     fuzz/worksheet_fuzzer.cpp -ldeflate -licuuc -o build/worksheet_fuzzer && build/worksheet_fuzzer -max_total_time=60
+// What the worksheet fuzz target runs on each input. A broken invariant
+// aborts. (The CSV reader and the tables form of whole packages have their
+// targets in office_harnesses.hpp.) Run it with `scripts/fuzz.sh 60 worksheet`.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/package_writer.hpp"
 #include "core/xml.hpp"
@@ -45,14 +41,17 @@ inline void exercise_worksheet_with_format_code(const std::uint8_t* data, std::s
                          escape_xml_attr(utf8_lossy(code)) +
                          "\"/></numFmts><cellXfs><xf/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/>"
                          "<xf numFmtId=\"10\"/></cellXfs></styleSheet>";
+    // Built before the chain below: a temporary made on only some of its
+    // paths confuses the compiler's initialisation check.
+    const std::vector<Relationship> sheet_relationships{
+        {"rId1", std::string(rel) + "/worksheet", "worksheets/sheet1.xml", std::nullopt}};
     bool written =
         writer.write_part("xl/workbook.xml",
                           std::string_view("<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/>"
                                            "</sheets></workbook>"))
             .has_value() &&
         writer
-            .write_part_relationships("xl/workbook.xml",
-                                      {{"rId1", std::string(rel) + "/worksheet", "worksheets/sheet1.xml", {}}})
+            .write_part_relationships("xl/workbook.xml", sheet_relationships)
             .has_value() &&
         writer.write_part("xl/styles.xml", std::string_view(styles)).has_value() &&
         writer.write_part("xl/sharedStrings.xml", std::string_view("<sst><si><t>a</t></si><si/></sst>"))

@@ -40,9 +40,22 @@ fi
 # Every library instrumented for the fuzzer; the targets link libFuzzer.
 OUT="$ROOT/build/fuzz"
 mkdir -p "$OUT"
+
+# qpdf 11's JSON.hh defines JSON_array's virtual destructor inline over a
+# vector of the still incomplete JSON, which clang rejects from C++20 on (GCC
+# accepts it). The fuzz build reads a copy in which that destructor is only
+# declared: libqpdf holds its definition and vtable, and our code never
+# destroys one.
+QPDF_JSON=/usr/include/qpdf/JSON.hh
+QPDF_FIX_FLAGS=""
+if [ -f "$QPDF_JSON" ] && grep -q "virtual ~JSON_array() = default;" "$QPDF_JSON"; then
+  mkdir -p "$OUT/qpdf-fix/qpdf"
+  sed 's/virtual ~JSON_array() = default;/virtual ~JSON_array();/' "$QPDF_JSON" >"$OUT/qpdf-fix/qpdf/JSON.hh"
+  QPDF_FIX_FLAGS="-isystem $OUT/qpdf-fix"
+fi
 cmake -S "$ROOT" -B "$OUT" -G Ninja -DCMAKE_C_COMPILER="clang-${CLANG_VERSION}" -DCMAKE_CXX_COMPILER="$CXX_FUZZ" \
   -DCMAKE_BUILD_TYPE=Fuzz -DQUORVANE_FUZZ=ON -DQUORVANE_TESTS=OFF -DPython_EXECUTABLE="$(command -v "$PYTHON")" \
-  -DCMAKE_CXX_FLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+  -DCMAKE_CXX_FLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined $QPDF_FIX_FLAGS" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 build_targets=()
 for target in "${TARGETS[@]}"; do build_targets+=("${target}_fuzzer"); done

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, and only what is missing.
 # Safe to run again: every step checks first.
+#
+# PYTHON (default python3) is the interpreter the module is built for. With
+# VENV set, the Python packages go into that virtual environment of the
+# project, made from PYTHON (with the interpreter's own packages visible), so
+# an interpreter whose packages the system manages is never changed.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libdeflate-dev libpcre2-dev libicu-dev libqpdf-dev libfreetype-dev libgtest-dev zlib1g-dev
-  qpdf poppler-utils
+  qpdf poppler-utils python3-venv python3-dev
 )
 PIP_PACKAGES=(
   "pytest>=7"
@@ -33,6 +39,13 @@ if ((${#missing_apt[@]})); then
 fi
 
 PYTHON="${PYTHON:-python3}"
+if [ -n "${VENV:-}" ]; then
+  if [ ! -x "$VENV/bin/python" ]; then
+    echo "setup: creating the virtual environment $VENV"
+    "$PYTHON" -m venv --system-site-packages "$VENV"
+  fi
+  PYTHON="$VENV/bin/python"
+fi
 missing_pip=$("$PYTHON" - "${PIP_PACKAGES[@]}" <<'PY'
 import sys
 from importlib import metadata
@@ -63,5 +76,5 @@ PY
 if [ -n "$missing_pip" ]; then
   echo "setup: pip installing $missing_pip"
   # shellcheck disable=SC2086
-  "$PYTHON" -m pip install -q $missing_pip
+  "$PYTHON" -m pip install -q --disable-pip-version-check $missing_pip
 fi

@@ -1,11 +1,24 @@
+"""What the Python tests share: the module, and the real documents of the
+corpus. The corpus is found through one setting, QUORVANE_CORPUS (default:
+../shared/corpus beside the repository). When it is missing, the tests that
+need it are skipped, except under CI=true, where the run fails at once."""
+import os
 import pathlib
 import sys
 
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-CORPUS = ROOT.parent / "shared" / "corpus"
+CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus")
+IN_CI = os.environ.get("CI", "").lower() == "true"
 sys.path.insert(0, str(ROOT / "tests"))
+
+OFFICE_KINDS = ("docx", "xlsx", "pptx", "csv")
+
+
+def pytest_configure(config):
+    if IN_CI and not CORPUS.is_dir():
+        pytest.exit(f"the corpus is missing: {CORPUS} (set QUORVANE_CORPUS)", returncode=1)
 
 
 @pytest.fixture(scope="session")
@@ -15,9 +28,34 @@ def qv():
     return _quorvane
 
 
+@pytest.fixture(scope="session")
+def corpus():
+    """The corpus folder; a test that asks for it is skipped when it is missing."""
+    if not CORPUS.is_dir():
+        pytest.skip(f"no corpus at {CORPUS} (set QUORVANE_CORPUS)")
+    return CORPUS
+
+
+def kind_of(path):
+    """docx, xlsx (also .xlsm), pptx, csv or pdf: the corpus folder's name."""
+    return path.parent.name
+
+
 def corpus_files(kind):
-    """The corpus documents of one kind (docx, xlsx, pptx, csv, pdf), sorted."""
+    """The corpus documents of one kind (docx, xlsx, pptx, csv, pdf) whose
+    suffix is the kind, sorted."""
     folder = CORPUS / kind
     if not folder.is_dir():
         return []
     return sorted(p for p in folder.iterdir() if p.is_file() and p.suffix.lower() == "." + kind)
+
+
+def corpus_documents(kinds=OFFICE_KINDS):
+    """Every document of the given corpus folders (the groundtruth folders and
+    other subfolders left out), sorted by kind then name."""
+    found = []
+    for kind in kinds:
+        folder = CORPUS / kind
+        if folder.is_dir():
+            found += sorted(p for p in folder.iterdir() if p.is_file() and not p.name.startswith("."))
+    return found

@@ -1,21 +1,16 @@
 """Every office file of the shared corpus through every module function that
 applies to it: nothing crashes, each call either returns a well-formed result
 or raises a clean ValueError that the file explains, and the Markdown made
-from each file turns back into a valid package. Functions whose bodies have
-not landed yet are passed over, so the sweep grows with the build."""
+from each file turns back into a valid package. An office function that
+answers "not available" fails the sweep."""
 import io
 import json
 import zipfile
 
 import pytest
 
-from fixtures.corpus_calls import (
-    PACKAGE_KIND,
-    calls_for,
-    corpus_documents,
-    kind_of,
-    outcome,
-)
+from conftest import corpus_documents, kind_of
+from fixtures.corpus_calls import PACKAGE_KIND, calls_for, outcome
 
 IR_KIND = {"docx": "Docx", "xlsx": "Xlsx", "pptx": "Pptx", "csv": "Xlsx"}
 
@@ -124,23 +119,18 @@ def check_outcome(label, path, result):
 @pytest.mark.parametrize("path", corpus_documents(), ids=lambda p: f"{kind_of(p)}/{p.name}")
 def test_every_applicable_function_handles_the_file(qv, path):
     data = path.read_bytes()
-    unavailable = []
     markdown = None
     for label, call in calls_for(path):
         result = outcome(call, qv, data)
-        if result[0] == "unavailable":
-            unavailable.append(label)
-            continue
+        assert result[0] != "unavailable", f"{path.name}: {label}: {result[1]}"
         check_outcome(label, path, result)
         if label == "markdown compact" and result[0] == "ok":
             markdown = result[1]
     if markdown is not None:
         kind = PACKAGE_KIND[kind_of(path)]
         created = outcome(qv.create_document_from_markdown, markdown, kind)
-        if created[0] == "ok":
-            valid_package(created[1], kind)
-        else:
-            assert created[0] == "unavailable", f"{path.name}: create_document_from_markdown: {created[1]}"
+        assert created[0] == "ok", f"{path.name}: create_document_from_markdown: {created[1]}"
+        valid_package(created[1], kind)
 
 
 PDF_FUNCTIONS = ("inspect_pdf_json", "inspect_pdf_fonts_json", "extract_ir_json", "docling_from_bytes",

@@ -2,7 +2,6 @@
 and well-formed packages, and peers (python-docx, openpyxl, python-pptx)
 reading back what was written."""
 import io
-import pathlib
 import re
 
 import docx
@@ -10,10 +9,10 @@ import openpyxl
 import pptx
 import pytest
 
+from conftest import CORPUS
 from fixtures.markdown_samples import DOCX_MD, HOSTILE_SAMPLES, PPTX_MD, SAMPLES, XLSX_MD
 from fixtures.office_packages import check_package, parts, relationships
 
-CORPUS_DIR = pathlib.Path(__file__).resolve().parents[2].parent / "shared" / "corpus"
 
 
 
@@ -315,12 +314,12 @@ def test_control_characters_are_dropped_and_packages_open(qv, fmt):
 # ------------------------------------------------------- foreign Markdown
 
 
-FOREIGN_MARKDOWN = sorted((CORPUS_DIR).glob("*/groundtruth/*.md"))
+FOREIGN_MARKDOWN = sorted(CORPUS.glob("*/groundtruth/*.md"))
 FOREIGN_HEADINGS = {"docx": "## Section: ", "xlsx": "## Sheet: ", "pptx": "## Slide 1 - ", "pdf": "## Page: 1\n"}
 
 
 @pytest.mark.parametrize("kind", ["docx", "xlsx", "pptx", "pdf"])
-def test_foreign_markdown_gives_well_formed_packages(qv, kind):
+def test_foreign_markdown_gives_well_formed_packages(qv, corpus, kind):
     # Markdown of other tools read as each kind: lines of unknown forms are
     # paragraphs or dropped, and every package stays well-formed.
     assert FOREIGN_MARKDOWN

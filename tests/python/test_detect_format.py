@@ -74,10 +74,9 @@ def test_malformed_content_types_fails_as_xml(qv):
 
 
 @pytest.mark.parametrize("kind", ["docx", "xlsx", "pptx", "pdf"])
-def test_corpus_files_are_recognised(qv, kind):
+def test_corpus_files_are_recognised(qv, corpus, kind):
     files = corpus_files(kind)
-    if not files:
-        pytest.skip("no corpus")
+    assert files
     wrong = {}
     for path in files:
         try:
@@ -92,7 +91,7 @@ def test_corpus_files_are_recognised(qv, kind):
     assert wrong == {}
 
 
-def test_csv_corpus_is_never_detected(qv):
+def test_csv_corpus_is_never_detected(qv, corpus):
     for path in corpus_files("csv"):
         with pytest.raises(ValueError, match=r"^ZIP error: "):
             qv.detect_format(path.read_bytes())

@@ -78,10 +78,8 @@ def test_workbook_gives_one_empty_group_per_sheet(qv):
     validate(text)
 
 
-def test_presentation_pages_and_slide_groups(qv):
+def test_presentation_pages_and_slide_groups(qv, corpus):
     paths = corpus_files("pptx")
-    if not paths:
-        pytest.skip("no presentations in the corpus")
     document = json.loads(qv.docling_from_bytes(paths[0].read_bytes()))
     slide_groups = [g for g in document["groups"] if g["parent"] == {"$ref": "#/body"}]
     assert all(g["name"].startswith("Slide ") for g in slide_groups)

@@ -181,7 +181,7 @@ def test_pptx_corpus_texts_appear_in_order(qv, path):
             assert ours["notes"] is None
 
 
-def test_parallel_calls_give_the_sequential_results(qv):
+def test_parallel_calls_give_the_sequential_results(qv, corpus):
     from concurrent.futures import ThreadPoolExecutor
 
     jobs = [(p.read_bytes(), kind) for kind in ("docx", "pptx") for p in corpus_files(kind)]

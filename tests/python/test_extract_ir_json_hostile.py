@@ -85,7 +85,7 @@ def damaged_copies(path, rng, count):
 
 
 @pytest.mark.parametrize("kind", ["docx", "pptx"])
-def test_damaged_corpus_packages_fail_cleanly(qv, kind):
+def test_damaged_corpus_packages_fail_cleanly(qv, corpus, kind):
     rng = random.Random(20261216)
     for path in sorted(corpus_files(kind), key=lambda p: p.stat().st_size)[:10]:
         for data in damaged_copies(path, rng, 8):

@@ -99,11 +99,8 @@ def test_style_error_comes_before_the_format_error(qv):
     assert str(failure.value) == "markdown_style must be one of: compact, human"
 
 
-def test_word_processing_headers_and_footers_switch(qv):
-    paths = [p for p in corpus_files("docx") if p.name == "header-footer-first-page.docx"]
-    if not paths:
-        pytest.skip("corpus file missing")
-    content = paths[0].read_bytes()
+def test_word_processing_headers_and_footers_switch(qv, corpus):
+    content = (corpus / "docx" / "header-footer-first-page.docx").read_bytes()
     with_parts = qv.markdown_from_bytes(content)
     without = qv.markdown_from_bytes(content, include_headers_footers=False)
     assert "## Section: header" in with_parts

@@ -1,7 +1,8 @@
-"""Markdown of spreadsheet packages: sheet by sheet from the worksheet grids."""
+"""Markdown of spreadsheet packages: sheet by sheet from the worksheet grids.
+(Whole outputs of small workbooks are golden files in tests/golden/.)"""
 import pytest
 
-from fixtures.render_workbooks import Formula, date_styles_xml, workbook
+from fixtures.render_workbooks import date_styles_xml, workbook
 
 PLAIN = dict(include_frontmatter=False)
 NO_HEADER = dict(include_frontmatter=False, use_first_row_as_header=False)
@@ -46,13 +47,6 @@ def test_compact_profile_trims_trailing_rows_and_columns(qv, rows, style, expect
     assert md(qv, workbook([("S", rows)]), markdown_style=style, **NO_HEADER) == "## Sheet: S\n\n" + expected
 
 
-def test_cells_are_escaped_and_padded_sheet_names_are_not(qv):
-    content = workbook([("a|b", [["x|y", "two\nlines"], ["z"]])])
-    assert md(qv, content, **PLAIN) == (
-        "## Sheet: a|b\n\n### Table 1 (rows 1\u20132, cols A\u2013B)\n"
-        "| x\\|y | two<br>lines |\n| --- | --- |\n| z |  |\n\n")
-
-
 def test_first_row_header_with_a_single_row_has_no_data_row(qv):
     assert md(qv, workbook([("S", [["h1", "h2"]])]), **PLAIN) == (
         "## Sheet: S\n\n### Table 1 (rows 1\u20131, cols A\u2013B)\n| h1 | h2 |\n| --- | --- |\n\n")
@@ -69,44 +63,12 @@ def test_numbers_keep_their_stored_text_whatever_their_style(qv):
     assert md(qv, content, **PLAIN).endswith("| 45292 | 45292 |\n| --- | --- |\n\n")
 
 
-FORMULA_SHEETS = [
-    ("A", [["1"], ["2"], ["3"], ["", "", Formula("=SUM(A1:A3)", 6)], ["", "", Formula("SUM(A1:A3)", 6)]]),
-    ("B", [[Formula("A1*2", 2)]]),
-]
-
-
-def test_formulas_in_both_profiles_restart_per_sheet(qv):
-    human = md(qv, workbook(FORMULA_SHEETS), markdown_style=HUMAN, **PLAIN)
-    assert ("### Formulas\n[^f1]: C4 = `=SUM(A1:A3)`\n[^f2]: C5 = `=SUM(A1:A3)`\n\n## Sheet: B" in human)
-    assert human.endswith("### Formulas\n[^f1]: A1 = `=A1*2`\n\n")
-    compact = md(qv, workbook(FORMULA_SHEETS), **PLAIN)
-    assert "C4=`=SUM(A1:A3)`\nC5=`=SUM(A1:A3)`\n\n## Sheet: B" in compact
-    without = md(qv, workbook(FORMULA_SHEETS), include_formulas=False, **PLAIN)
-    assert "`" not in without
-
-
 def test_formulas_switch_on_a_sheet_without_formulas_adds_nothing(qv):
     assert md(qv, workbook([("S", [["1"]])]), **PLAIN).endswith("| 1 |\n| --- |\n\n")
 
 
-def test_properties_block_sorted_and_escaped(qv):
-    content = workbook([], core={"dc:title": "T|1"}, app={"Application": "X"})
-    assert md(qv, content, include_document_properties=True, markdown_style=HUMAN, **PLAIN) == (
-        "### Document Properties\n- Application: X\n- dc:title: T\\|1\n\n---\n\n")
-    assert md(qv, content, include_document_properties=True, **PLAIN) == (
-        "properties: Application=X; dc:title=T\\|1\n\n")
-    assert md(qv, content, **PLAIN) == ""
-
-
 def test_properties_switch_without_property_parts_writes_no_block(qv):
     assert md(qv, workbook([]), include_document_properties=True, **PLAIN) == ""
-
-
-def test_marker_comment_reports_every_switch(qv):
-    text = md(qv, workbook([]), include_document_properties=True, markdown_style=HUMAN,
-              use_first_row_as_header=False, include_formulas=False, include_headers_footers=False)
-    assert text == ("<!-- quorvane: kind=xlsx profile=human first_row_as_header=false formulas=false "
-                    "headers_footers=false properties=true -->\n\n")
 
 
 def test_malformed_last_sheet_fails_the_whole_call(qv):

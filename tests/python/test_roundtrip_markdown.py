@@ -15,14 +15,6 @@ TOKEN = re.compile(r"[^\s|]+")
 MAX_SPREADSHEET_BYTES = 300_000
 
 
-def renderer_available(qv):
-    try:
-        qv.markdown_from_bytes(b"a,b\n", format="csv")
-    except ValueError as error:
-        return "not available" not in str(error)
-    return True
-
-
 def paragraph_text(paragraph):
     return "".join(item["Text"] if "Text" in item else item["Link"]["display"] for item in paragraph["inlines"])
 
@@ -115,9 +107,7 @@ def assert_kept(before, after, name):
                                       {"use_first_row_as_header": False, "include_document_properties": True}],
                          ids=["compact", "human", "real-headers"])
 @pytest.mark.parametrize("kind", ["docx", "pptx"])
-def test_office_documents_round_trip(qv, kind, settings):
-    if not renderer_available(qv):
-        pytest.skip("markdown_from_bytes is not built yet")
+def test_office_documents_round_trip(qv, corpus, kind, settings):
     collect = collect_docx if kind == "docx" else collect_pptx
     for path in corpus_files(kind):
         content = path.read_bytes()
@@ -134,9 +124,7 @@ def test_office_documents_round_trip(qv, kind, settings):
 
 @pytest.mark.parametrize("style", ["compact", "human"])
 @pytest.mark.parametrize("kind", ["xlsx", "csv"])
-def test_spreadsheets_round_trip(qv, kind, style):
-    if not renderer_available(qv):
-        pytest.skip("markdown_from_bytes is not built yet")
+def test_spreadsheets_round_trip(qv, corpus, kind, style):
     for path in corpus_files(kind):
         content = path.read_bytes()
         if len(content) > MAX_SPREADSHEET_BYTES:

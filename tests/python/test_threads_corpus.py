@@ -5,15 +5,8 @@ where it shows data races that corrupt memory and leaks on shared paths."""
 import concurrent.futures
 import itertools
 
-from fixtures.corpus_calls import (
-    COMMON_WORD_PATCH,
-    OFFICE_KINDS,
-    PACKAGE_KIND,
-    calls_for,
-    corpus_documents,
-    kind_of,
-    outcome,
-)
+from conftest import OFFICE_KINDS, corpus_documents, kind_of
+from fixtures.corpus_calls import COMMON_WORD_PATCH, PACKAGE_KIND, calls_for, outcome
 
 THREADS = 8
 # Per kind, the smaller files: every reader path, a short run time.
@@ -79,7 +72,7 @@ def assert_same(alone, at_once, keys):
         assert at_once[key] == alone[key], f"{key}: result differs when run alongside other threads"
 
 
-def test_threads_give_the_sequential_results(qv):
+def test_threads_give_the_sequential_results(qv, corpus):
     files = selection()
     assert len({kind_of(p) for p in files}) == len(OFFICE_KINDS)
     tasks = single_document_tasks(qv, files)
@@ -90,7 +83,7 @@ def test_threads_give_the_sequential_results(qv):
     assert_same(alone, at_once, [key for key, _, _ in tasks])
 
 
-def test_batches_from_several_threads_give_the_sequential_results(qv):
+def test_batches_from_several_threads_give_the_sequential_results(qv, corpus):
     tasks = batch_tasks(qv, selection())
     alone = run_alone(tasks)
     at_once = run_at_once(tasks * 2)

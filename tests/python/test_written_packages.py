@@ -8,12 +8,7 @@ MARKDOWN = "## Section: body\n\nHello & <world>\n"
 
 
 def created(qv, fmt):
-    try:
-        return qv.create_document_from_markdown(MARKDOWN, fmt)
-    except ValueError as error:
-        if "not available" in str(error):
-            pytest.skip("document creation is not built yet")
-        raise
+    return qv.create_document_from_markdown(MARKDOWN, fmt)
 
 
 @pytest.mark.parametrize("fmt", ["docx", "xlsx", "pptx"])

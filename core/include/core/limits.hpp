@@ -85,6 +85,9 @@ inline constexpr std::size_t font_cmap_code_points = 1U << 22;
 // operations together (arrays' elements included; past it the page is
 // treated like one with too many operations), and the deepest nesting of
 // arrays and dictionaries in it.
+inline constexpr std::size_t pdf_content_operations = 1'000'000;
+inline constexpr std::size_t pdf_content_operands = 8'000'000;
+inline constexpr std::size_t pdf_content_nesting = 256;
 inline constexpr std::size_t content_operations = 1'000'000;
 inline constexpr std::size_t content_operands = 8'000'000;
 inline constexpr std::size_t content_nesting = 256;

@@ -3,6 +3,7 @@
 // arithmetic on codes and destinations is modulo 256^width.
 #include "pdf/cmap/bcmap_reader.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 

@@ -112,8 +112,8 @@ std::optional<ContentError> ContentParser::run() {
     const std::string& content = *out_.content_;
     out_.unescaped_ = std::make_unique_for_overwrite<char[]>(content.size() + 1);
     // Typical content has an operation every 10 to 20 bytes.
-    pending_.reserve(std::min<std::size_t>(content.size() / 16, quorvane::limits::content_operations) + 1);
-    out_.operands_.reserve(std::min<std::size_t>(content.size() / 8, quorvane::limits::content_operands) + 1);
+    pending_.reserve(std::min<std::size_t>(content.size() / 16, quorvane::limits::pdf_content_operations) + 1);
+    out_.operands_.reserve(std::min<std::size_t>(content.size() / 8, quorvane::limits::pdf_content_operands) + 1);
     content_lexing::Lexer lexer(content, out_.unescaped_.get());
     Token token;
     while (!stopped_) {
@@ -212,7 +212,7 @@ inline void ContentParser::push(const Operand& operand) {
 }
 
 std::optional<ContentError> ContentParser::open(OpenContainer::Kind kind, std::size_t offset) {
-    if (open_.size() >= quorvane::limits::content_nesting) return error("arrays and dictionaries nested too deeply", offset);
+    if (open_.size() >= quorvane::limits::pdf_content_nesting) return error("arrays and dictionaries nested too deeply", offset);
     open_.push_back(OpenContainer{kind, gathered_.size(), offset});
     return std::nullopt;
 }
@@ -270,7 +270,7 @@ bool ContentParser::fold_reference() {
 }
 
 inline void ContentParser::emit(std::string_view op) {
-    if (pending_.size() >= quorvane::limits::content_operations) {
+    if (pending_.size() >= quorvane::limits::pdf_content_operations) {
         stopped_ = true;
         return;
     }
@@ -279,7 +279,7 @@ inline void ContentParser::emit(std::string_view op) {
 }
 
 inline bool ContentParser::over_limits() const {
-    return out_.operands_.size() + out_.elements_.size() + gathered_.size() > quorvane::limits::content_operands;
+    return out_.operands_.size() + out_.elements_.size() + gathered_.size() > quorvane::limits::pdf_content_operands;
 }
 
 // The operand lists are complete: positions become pointers.

@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -15,7 +16,6 @@
 #include <utility>
 
 #include "core/unicode_text.hpp"
-#include "pdf/content/float_order.hpp"
 
 namespace folioscope {
 namespace {
@@ -37,6 +37,16 @@ bool in_ranges(char32_t c, const std::array<Range, N>& ranges) {
         if (c >= range.first && c <= range.second) return true;
     return false;
 }
+
+// A signed integer that orders like the float in the IEEE 754 total order
+// (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN): negative floats order
+// backwards by their bits, so all bits but the sign are flipped for them.
+std::int32_t ordered_bits(float value) {
+    auto bits = std::bit_cast<std::int32_t>(value);
+    return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
+}
+
+bool total_order_less(float a, float b) { return ordered_bits(a) < ordered_bits(b); }
 
 bool is_cjk(char32_t c) { return in_ranges(c, kCjkRanges); }
 bool is_right_to_left(char32_t c) { return in_ranges(c, kRightToLeftRanges); }
@@ -254,6 +264,26 @@ std::vector<TextItem> attach_digits(std::vector<TextItem> words) {
 }
 
 }  // namespace
+
+float shown_string_width(std::string_view bytes, const FontWidths& font, float font_size, float char_spacing,
+                         float word_spacing) {
+    float sum = 0.0f;
+    std::size_t codes = 0;
+    std::size_t spaces = 0;
+    auto add = [&](std::uint16_t code) {
+        sum += static_cast<float>(font.widths.find(code).value_or(font.default_width));
+        ++codes;
+        spaces += code == 32 ? 1 : 0;
+    };
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (font.is_cid) {
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) add(static_cast<std::uint16_t>(data[i] << 8 | data[i + 1]));
+    } else {
+        for (std::size_t i = 0; i < bytes.size(); ++i) add(data[i]);
+    }
+    return char_spacing * static_cast<float>(codes) + font_size * (sum * font.scale) +
+           word_spacing * static_cast<float>(spaces);
+}
 
 float estimated_item_width(const TextItem& item) {
     const float width = item.width;

@@ -25,11 +25,11 @@ auto find_role(const TextLine& line, const StructRoleMap* roles, Accept accept) 
     return std::nullopt;
 }
 
-bool is_neutral_role(StructRoleKind kind) {
-    switch (kind) {
-        case StructRoleKind::Document: case StructRoleKind::Part: case StructRoleKind::Art:
-        case StructRoleKind::Sect: case StructRoleKind::Div: case StructRoleKind::NonStruct:
-        case StructRoleKind::Private: case StructRoleKind::Span:
+bool is_neutral_role(StructRole role) {
+    switch (role) {
+        case StructRole::Document: case StructRole::Part: case StructRole::Art:
+        case StructRole::Sect: case StructRole::Div: case StructRole::NonStruct:
+        case StructRole::Private: case StructRole::Span:
             return true;
         default:
             return false;
@@ -104,13 +104,13 @@ bool is_lettered_item(std::string_view t) {
 }  // namespace
 
 std::optional<int> struct_heading_level(const StructRole& role) {
-    switch (role.kind) {
-        case StructRoleKind::H: case StructRoleKind::H1: return 1;
-        case StructRoleKind::H2: return 2;
-        case StructRoleKind::H3: return 3;
-        case StructRoleKind::H4: return 4;
-        case StructRoleKind::H5: return 5;
-        case StructRoleKind::H6: return 6;
+    switch (role) {
+        case StructRole::H: case StructRole::H1: return 1;
+        case StructRole::H2: return 2;
+        case StructRole::H3: return 3;
+        case StructRole::H4: return 4;
+        case StructRole::H5: return 5;
+        case StructRole::H6: return 6;
         default: return std::nullopt;
     }
 }
@@ -124,7 +124,7 @@ std::optional<int> heading_level(const TextLine& line, std::span<const float> ti
 
 std::optional<StructRole> line_structure_type(const TextLine& line, const StructRoleMap* roles) {
     return find_role(line, roles, [](const StructRole& role) -> std::optional<StructRole> {
-        if (role.kind != StructRoleKind::Custom && is_neutral_role(role.kind)) return std::nullopt;
+        if (is_neutral_role(role)) return std::nullopt;
         return role;
     });
 }

@@ -96,7 +96,7 @@ struct LineFacts {
     bool all_bold = false;
 };
 
-bool has_role(const LineFacts& facts, StructRoleKind kind) { return facts.role && facts.role->kind == kind; }
+bool has_role(const LineFacts& facts, StructRole role) { return facts.role == role; }
 
 std::size_t dot_runs(std::string_view plain) {
     std::size_t runs = 0;
@@ -318,12 +318,12 @@ bool is_centred(const Inputs& in, const TextLine& line, const LineFacts& facts) 
 
 LineKind classify_line(MarkdownWriter& writer, const Inputs& in, const TextLine& line, const LineFacts& facts,
                        int& level) {
-    const bool code = has_role(facts, StructRoleKind::Code) ||
+    const bool code = has_role(facts, StructRole::Code) ||
                       (in.options.detect_code_blocks && has_monospace_font(line));
-    if (code && has_role(facts, StructRoleKind::Caption)) return LineKind::Caption;
+    if (code && has_role(facts, StructRole::Caption)) return LineKind::Caption;
     if (!code) {
         writer.close_fence();
-        if (has_role(facts, StructRoleKind::Caption)) return LineKind::Caption;
+        if (has_role(facts, StructRole::Caption)) return LineKind::Caption;
     }
     if (is_caption_line(facts.plain)) return LineKind::Caption;
     if (auto heading = heading_of(writer, in, line, facts)) {
@@ -331,13 +331,13 @@ LineKind classify_line(MarkdownWriter& writer, const Inputs& in, const TextLine&
         return LineKind::Heading;
     }
     const bool list_item = is_list_item(facts.plain);
-    if (has_role(facts, StructRoleKind::LI) && !list_item && !writer.list_open) return LineKind::StructListItem;
+    if (has_role(facts, StructRole::LI) && !list_item && !writer.list_open) return LineKind::StructListItem;
     if (in.options.detect_lists && list_item) return LineKind::ListItem;
     if (continues_list(writer, line, facts) && facts.dy < 7.0f * in.stats.body.body_size && !list_item &&
         facts.plain.find("....") == std::string::npos && dot_runs(facts.plain) <= 1) {
         return LineKind::ListContinuation;
     }
-    if (has_role(facts, StructRoleKind::BlockQuote)) return LineKind::StructQuote;
+    if (has_role(facts, StructRole::BlockQuote)) return LineKind::StructQuote;
     if (is_centred(in, line, facts)) return LineKind::Centered;
     if (in.options.indent_blockquotes) {
         if (auto found = in.stats.page_margins.find(line.page); found != in.stats.page_margins.end()) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/utf8.hpp"
 #include "markdown/postprocess_patterns.hpp"
 #include "markdown/text_chars.hpp"
 
@@ -185,7 +186,7 @@ bool is_page_number_line(std::string_view line) {
 std::string postprocess_markdown(std::string text, const MarkdownOptions& options) {
     // The patterns run without per-call UTF-8 checks, which are only sound on
     // valid text; the writer's text always is, anything else is repaired.
-    if (!text::is_valid_utf8(text)) text = text::repair_utf8(text);
+    if (!quorvane::is_valid_utf8(text)) text = quorvane::utf8_lossy(text);
     text = replace_dot_leaders(text);
     if (options.join_spaced_hyphens) text = join_spaced_hyphens(text);
     if (options.strip_page_numbers) text = strip_page_numbers(text);

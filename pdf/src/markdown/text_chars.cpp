@@ -161,35 +161,6 @@ bool is_ascii_digits(std::string_view text) {
     return true;
 }
 
-bool is_valid_utf8(std::string_view text) {
-    std::int32_t at = 0;
-    const std::int32_t length = length_of(text);
-    while (at < length) {
-        UChar32 c;
-        U8_NEXT(bytes_of(text), at, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-std::string repair_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::int32_t at = 0;
-    const std::int32_t length = length_of(text);
-    while (at < length) {
-        std::int32_t start = at;
-        UChar32 c;
-        U8_NEXT(bytes_of(text), at, length, c);
-        if (c < 0) {
-            quorvane::append_utf8(out, U'\uFFFD');
-        } else {
-            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
-        }
-    }
-    return out;
-}
-
 std::int32_t total_order_key(float value) {
     auto bits = std::bit_cast<std::int32_t>(value);
     // Negative floats order backwards by their bits: flip all but the sign.

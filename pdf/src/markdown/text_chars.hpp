@@ -39,10 +39,6 @@ std::string to_lower(std::string_view text);
 // True when the text is non-empty and holds only "0" to "9".
 bool is_ascii_digits(std::string_view text);
 
-// Copy of the text with every malformed byte sequence replaced by U+FFFD.
-std::string repair_utf8(std::string_view text);
-bool is_valid_utf8(std::string_view text);
-
 // Rank of a float under the IEEE 754 total order, for sorting.
 std::int32_t total_order_key(float value);
 inline bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }

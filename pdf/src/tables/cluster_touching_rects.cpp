@@ -83,26 +83,66 @@ public:
 
     bool is_wide(std::size_t i) const { return wide_[i]; }
 
-    // Boxes with an index above `i` that share a cell with box i or are wide,
-    // ascending and each once.
-    void candidates_after(std::size_t i, std::vector<std::uint32_t>& out) const {
-        out.clear();
-        auto range = cells_of(grown_[i]);
-        if (!range) return;
-        for (auto cx = range->x0; cx <= range->x1; ++cx) {
-            for (auto cy = range->y0; cy <= range->y1; ++cy) {
-                CellEntry probe{{cx, cy}, static_cast<std::uint32_t>(i + 1)};
-                for (auto it = std::lower_bound(entries_.begin(), entries_.end(), probe);
-                     it != entries_.end() && it->key == probe.key; ++it) {
-                    out.push_back(it->box);
+    // The boxes with an index above `i` that share a cell with box i or are
+    // wide, in ascending order, produced lazily: each cell's entries are
+    // sorted by box, so the cells are merged through a small heap and the
+    // walk can stop as soon as the caller has seen enough.
+    class Candidates {
+    public:
+        Candidates(const TouchIndex& index, std::size_t i) : index_(&index) {
+            auto first_box = static_cast<std::uint32_t>(i + 1);
+            auto range = index.cells_of(index.grown_[i]);
+            if (range) {
+                for (auto cx = range->x0; cx <= range->x1; ++cx) {
+                    for (auto cy = range->y0; cy <= range->y1; ++cy) {
+                        CellEntry probe{{cx, cy}, first_box};
+                        auto it = std::lower_bound(index.entries_.begin(), index.entries_.end(), probe);
+                        auto end = std::upper_bound(it, index.entries_.end(), CellEntry{{cx, cy}, UINT32_MAX});
+                        if (it != end) push({it->box, static_cast<std::size_t>(it - index.entries_.begin()),
+                                             static_cast<std::size_t>(end - index.entries_.begin()), false});
+                    }
                 }
             }
+            auto wide = std::upper_bound(index.wide_list_.begin(), index.wide_list_.end(), first_box - 1);
+            if (wide != index.wide_list_.end()) {
+                push({*wide, static_cast<std::size_t>(wide - index.wide_list_.begin()), index.wide_list_.size(), true});
+            }
         }
-        auto wide_from = std::upper_bound(wide_list_.begin(), wide_list_.end(), static_cast<std::uint32_t>(i));
-        out.insert(out.end(), wide_from, wide_list_.end());
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-    }
+
+        // The next candidate, or none at the end.
+        std::optional<std::uint32_t> next() {
+            while (!heap_.empty()) {
+                std::pop_heap(heap_.begin(), heap_.end(), later);
+                Cursor cursor = heap_.back();
+                heap_.pop_back();
+                std::uint32_t box = cursor.box;
+                if (++cursor.pos < cursor.end) {
+                    cursor.box = cursor.wide ? index_->wide_list_[cursor.pos] : index_->entries_[cursor.pos].box;
+                    push(cursor);
+                }
+                if (last_ && *last_ == box) continue;  // the same box, met through another cell
+                last_ = box;
+                return box;
+            }
+            return std::nullopt;
+        }
+
+    private:
+        struct Cursor {
+            std::uint32_t box;
+            std::size_t pos;
+            std::size_t end;
+            bool wide;
+        };
+        static bool later(const Cursor& a, const Cursor& b) { return a.box > b.box; }
+        void push(Cursor cursor) {
+            heap_.push_back(cursor);
+            std::push_heap(heap_.begin(), heap_.end(), later);
+        }
+        std::vector<Cursor> heap_;
+        const TouchIndex* index_ = nullptr;
+        std::optional<std::uint32_t> last_;
+    };
 
 private:
     float pick_cell_size() const {
@@ -179,7 +219,7 @@ bool take_touching_pair(RectGroups& groups, std::size_t i, std::size_t j) {
 // Joins box i with the touching boxes after it, in ascending order, exactly
 // as a scan of every later box would; false when the work budget ran out.
 bool join_later_neighbours(RectGroups& groups, std::span<const GrownBox> grown, const TouchIndex& index,
-                           std::size_t i, std::vector<std::uint32_t>& scratch, std::uint64_t& budget) {
+                           std::size_t i, std::uint64_t& budget) {
     auto visit = [&](std::size_t j) {
         if (budget == 0) return false;
         --budget;
@@ -191,13 +231,9 @@ bool join_later_neighbours(RectGroups& groups, std::span<const GrownBox> grown, 
         }
         return true;
     }
-    index.candidates_after(i, scratch);
-    if (scratch.size() > budget) {
-        budget = 0;
-        return false;
-    }
-    for (auto j : scratch) {
-        if (!visit(j)) return budget > 0;
+    TouchIndex::Candidates candidates(index, i);
+    while (auto j = candidates.next()) {
+        if (!visit(*j)) return budget > 0;
     }
     return true;
 }
@@ -225,12 +261,11 @@ std::vector<RectGroup> cluster_touching_rects(std::span<const RectBox> boxes, st
     for (const auto& box : boxes) grown.push_back(grow(box));
     TouchIndex index(grown);
     RectGroups groups = single_boxes(n);
-    std::vector<std::uint32_t> scratch;
     std::uint64_t budget = table_limits::touch_tests;
     for (std::size_t i = 0; i < n; ++i) {
         if (has_nan(grown[i])) continue;
         if (groups.size[union_find_root(groups.parent, i)] >= kGroupCap) continue;
-        if (!join_later_neighbours(groups, grown, index, i, scratch, budget)) break;
+        if (!join_later_neighbours(groups, grown, index, i, budget)) break;
     }
     std::vector<RectGroup> members(n);
     for (std::size_t i = 0; i < n; ++i) members[union_find_root(groups.parent, i)].push_back(i);

@@ -11,6 +11,7 @@
 #include "core/package.hpp"
 #include "core/sniff_format.hpp"
 #include "core/xml.hpp"
+#include "corpus_dir.hpp"
 
 namespace quorvane {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 std::vector<std::filesystem::path> corpus_packages() {
     std::vector<std::filesystem::path> files;
     for (const char* kind : {"docx", "xlsx", "pptx"}) {
-        std::filesystem::path folder = std::filesystem::path(QV_CORPUS_DIR) / kind;
+        std::filesystem::path folder = testing::corpus_dir() / kind;
         if (!std::filesystem::is_directory(folder)) continue;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             if (entry.is_regular_file()) files.push_back(entry.path());
@@ -37,8 +38,9 @@ std::string tokenize_to_end(std::string_view text) {
 }
 
 TEST(PackageCorpus, EveryPartReadsAndEveryXmlPartTokenizes) {
+    QV_REQUIRE_CORPUS();
     auto files = corpus_packages();
-    if (files.empty()) GTEST_SKIP() << "no corpus";
+    ASSERT_FALSE(files.empty());
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         std::ifstream in(path, std::ios::binary);
@@ -52,7 +54,9 @@ TEST(PackageCorpus, EveryPartReadsAndEveryXmlPartTokenizes) {
             auto text = read_part_text(*package, name);
             ASSERT_TRUE(text) << name << ": " << opc_error_text(text.error());
             ASSERT_TRUE(*text) << name;
-            if (name.ends_with(".xml") || name.ends_with(".rels")) EXPECT_EQ(tokenize_to_end(**text), "") << name;
+            if (name.ends_with(".xml") || name.ends_with(".rels")) {
+                EXPECT_EQ(tokenize_to_end(**text), "") << name;
+            }
             auto relationships = read_relationships(*package, name);
             EXPECT_TRUE(relationships) << name;
         }

@@ -18,10 +18,10 @@ struct RawEntry {
     std::string data;  // uncompressed
     std::uint16_t method = 8;
     std::uint16_t flags = 0;
-    std::optional<std::uint64_t> declared_size;  // default: the real size
-    std::optional<std::uint32_t> crc;            // default: the real CRC-32
+    std::optional<std::uint64_t> declared_size{};  // default: the real size
+    std::optional<std::uint32_t> crc{};            // default: the real CRC-32
     bool zip64 = false;                          // sizes and offset through a ZIP64 extra field
-    std::string compressed_override;             // when set, written instead of the compressed data
+    std::string compressed_override{};             // when set, written instead of the compressed data
 };
 
 inline void put16(ByteBuffer& out, std::uint64_t v) {
@@ -46,7 +46,7 @@ inline std::string deflate_raw(const std::string& data, int level = 6) {
 }
 
 struct ArchiveOptions {
-    std::string prefix;        // bytes before the archive
+    std::string prefix{};      // bytes before the archive
     bool zip64_end = false;    // write the ZIP64 end record and locator
 };
 

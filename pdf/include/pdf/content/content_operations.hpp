@@ -108,7 +108,7 @@ private:
 // string, array, dictionary or inline image, a closing delimiter without its
 // opening one, a bad hex digit, an operator inside an array or dictionary, a
 // dictionary key that is not a name, or nesting deeper than the limit.
-// Content with more than `limits::content_operations` operations is not an
+// Content with more than `limits::pdf_content_operations` operations is not an
 // error: the result is empty and flagged `over_operation_limit`.
 std::expected<ContentOperations, ContentError> tokenize_content(std::string content);
 

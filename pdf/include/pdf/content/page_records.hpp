@@ -58,12 +58,19 @@ struct PageSegment {
 using WordGapRatios = std::unordered_map<std::uint32_t, float>;
 
 // Everything one extraction run gives for a document.
+//
+// `items` come page by page in ascending page number: first a page's words
+// in the order the word assembly gives them, then its link items in the
+// order of its annotations. After the last page come the form-field items of
+// the whole document, each with the page of its widget, so the items of one
+// page are not always contiguous: filter on `page`. `rects` and `segments`
+// come page by page, each page's in the order its path collector gives.
 struct PageExtraction {
     std::vector<TextItem> items;
     std::vector<PageRect> rects;
     std::vector<PageSegment> segments;
-    WordGapRatios word_gap_ratios;
-    std::unordered_set<std::uint32_t> gid_name_pages;
+    WordGapRatios word_gap_ratios;  // a page without an entry reads as 0.1; entries lie in [0.5, 2.0]
+    std::unordered_set<std::uint32_t> gid_name_pages;  // pages with a font naming "gid" glyphs
 };
 
 }  // namespace folioscope

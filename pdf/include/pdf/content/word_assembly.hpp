@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/content/page_records.hpp"
+#include "pdf/fonts/font_widths.hpp"
 
 namespace folioscope {
 
@@ -16,32 +17,8 @@ namespace folioscope {
 // × codes equal to 32. Codes are single bytes, or big-endian byte pairs when
 // `font.is_cid` (an odd last byte is ignored). A code without an entry in
 // `font.widths` has `font.default_width`.
-//
-// `font` is any font-widths record with the fields `widths` (a map from code
-// to width in glyph units with `find`), `scale`, `default_width` and
-// `is_cid`.
-template <class FontWidthsRecord>
-float shown_string_width(std::string_view bytes, const FontWidthsRecord& font, float font_size, float char_spacing,
-                         float word_spacing) {
-    using Code = typename decltype(font.widths)::key_type;
-    float sum = 0.0f;
-    std::size_t codes = 0;
-    std::size_t spaces = 0;
-    auto add = [&](std::uint32_t code) {
-        auto found = font.widths.find(static_cast<Code>(code));
-        sum += static_cast<float>(found != font.widths.end() ? found->second : font.default_width);
-        ++codes;
-        spaces += code == 32 ? 1 : 0;
-    };
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (font.is_cid) {
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) add(static_cast<std::uint32_t>(data[i]) << 8 | data[i + 1]);
-    } else {
-        for (std::size_t i = 0; i < bytes.size(); ++i) add(data[i]);
-    }
-    return char_spacing * static_cast<float>(codes) + font_size * (sum * static_cast<float>(font.scale)) +
-           word_spacing * static_cast<float>(spaces);
-}
+float shown_string_width(std::string_view bytes, const FontWidths& font, float font_size, float char_spacing,
+                         float word_spacing);
 
 // The width the assembly trusts for a run: its own, except that a run with
 // a space whose width per character is beyond 0.85 × its size is taken as

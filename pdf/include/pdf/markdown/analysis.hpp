@@ -12,7 +12,7 @@
 #include "pdf/layout/layout_records.hpp"
 #include "pdf/markdown/markdown_options.hpp"
 #include "pdf/markdown/markdown_records.hpp"
-#include "pdf/structure/struct_role.hpp"
+
 
 namespace folioscope {
 

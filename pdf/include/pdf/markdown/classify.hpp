@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "pdf/layout/layout_records.hpp"
-#include "pdf/structure/struct_role.hpp"
+#include "pdf/markdown/markdown_records.hpp"
 
 namespace folioscope {
 

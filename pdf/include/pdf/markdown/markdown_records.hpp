@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/structure/struct_records.hpp"
+
 namespace folioscope {
 
 // A table already written as Markdown, placed on its page by `top`.
@@ -25,5 +27,9 @@ struct PlacedImage {
 using TablesByPage = std::unordered_map<std::uint32_t, std::vector<RenderedTable>>;
 using ImagesByPage = std::unordered_map<std::uint32_t, std::vector<PlacedImage>>;
 using AreaSplitPages = std::unordered_set<std::uint32_t>;
+
+// Page number to (marked-content id to structure role), from the tagged
+// structure tree.
+using StructRoleMap = std::unordered_map<std::uint32_t, std::unordered_map<std::int64_t, StructRole>>;
 
 }  // namespace folioscope

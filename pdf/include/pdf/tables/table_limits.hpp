@@ -9,7 +9,7 @@ namespace folioscope::table_limits {
 
 // Touch tests that one grouping of rectangles may make. Past it the grouping
 // stops and keeps the groups gathered so far.
-inline constexpr std::uint64_t touch_tests = 100'000'000;
+inline constexpr std::uint64_t touch_tests = 20'000'000;
 
 // A rectangle grid with more row bands, or more cells, is not a table.
 inline constexpr std::size_t grid_row_bands = 2'400;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "pdf/content/word_assembly.hpp"
@@ -15,25 +14,24 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// The fields of a font's widths that measuring reads.
-struct TestWidths {
-    std::unordered_map<std::uint16_t, std::uint16_t> widths;
-    float scale = 0.001f;
-    std::uint16_t default_width = 0;
-    bool is_cid = false;
-};
+FontWidths widths_of(std::initializer_list<std::pair<std::uint16_t, std::uint16_t>> entries, std::uint16_t default_width,
+                     bool is_cid) {
+    CodeWidthsBuilder builder;
+    for (auto [code, width] : entries) builder.add(code, width);
+    FontWidths font;
+    font.widths = builder.build();
+    font.default_width = default_width;
+    font.is_cid = is_cid;
+    return font;
+}
 
 TEST(ShownStringWidth, SumsWidthsAndSpacing) {
-    TestWidths all_600;
-    for (std::uint16_t code : {65, 66, 32}) all_600.widths[code] = 600;
-    TestWidths no_widths;
-    TestWidths two_byte;
-    two_byte.is_cid = true;
-    two_byte.widths[0x4142] = 500;
-    two_byte.default_width = 1000;
+    FontWidths all_600 = widths_of({{65, 600}, {66, 600}, {32, 600}}, 0, false);
+    FontWidths no_widths = widths_of({}, 0, false);
+    FontWidths two_byte = widths_of({{0x4142, 500}}, 1000, true);
     struct Case {
         std::string bytes;
-        const TestWidths* font;
+        const FontWidths* font;
         float expected;
     } cases[] = {
         {"A B", &all_600, 23.0f},     // 3 × 1 + 10 × 1.8 + 2 × 1

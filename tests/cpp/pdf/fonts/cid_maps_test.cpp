@@ -44,7 +44,9 @@ TEST(CidMaps, IdentityToUnicodeAlternative) {
     auto [map, alternative] = refine_identity_tounicode(five_codes(), testing::only_font(document), document);
     EXPECT_EQ(testing::chars_of(map), testing::chars_of(five_codes()));
     ASSERT_EQ(alternative.has_value(), c.alternative.has_value());
-    if (alternative) EXPECT_EQ(testing::chars_of(*alternative), *c.alternative);
+    if (alternative) {
+      EXPECT_EQ(testing::chars_of(*alternative), *c.alternative);
+    }
   }
 }
 

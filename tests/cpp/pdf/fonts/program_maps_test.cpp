@@ -97,5 +97,16 @@ TEST(ProgramMaps, CidMapIsKeyedByGlyphId) {
   EXPECT_FALSE(font_program_glyph_map(""));
 }
 
+TEST(ProgramMaps, RepeatedFullRepertoireSubtablesAreWalkedWithinTheBound) {
+  // 300 subtables each mapping all 1,114,112 code points to glyph 1: the walk
+  // stops at the code point bound instead of visiting every one of them.
+  const std::string bytes = read_fixture_font("many_cmaps.ttf");
+  EXPECT_EQ(glyph_map_of(bytes), (std::map<std::uint32_t, char32_t>{{1, U'\0'}}));
+  // Without a Macintosh or Windows subtable, codes are glyph ids.
+  auto map = font_program_glyph_map(bytes);
+  ASSERT_TRUE(map);
+  EXPECT_EQ(chars_of(*map), (std::map<std::uint16_t, std::string>{{1, std::string(1, '\0')}}));
+}
+
 }  // namespace
 }  // namespace folioscope

@@ -131,7 +131,7 @@ TEST(IgnoredLevelTest, WidelyUsedTagLevelsAreIgnored) {
         StructRoleMap roles;
         std::vector<TextLine> lines;
         for (int i = 0; i < tagged; ++i) {
-            roles[1][i] = StructRole{i < h2 ? StructRoleKind::H2 : StructRoleKind::P, ""};
+            roles[1][i] = i < h2 ? StructRole::H2 : StructRole::P;
             lines.push_back(make_line({{.text = "t", .mcid = i}}, 700.0f - static_cast<float>(i)));
         }
         lines.push_back(text_line("untagged", 10.0f));

@@ -57,16 +57,16 @@ TEST(HeadingLevelTest, SizeAgainstTiersAndBody) {
     }
 }
 
-StructRoleMap roles_on_page_one(std::initializer_list<std::pair<std::int64_t, StructRoleKind>> roles) {
+StructRoleMap roles_on_page_one(std::initializer_list<std::pair<std::int64_t, StructRole>> roles) {
     StructRoleMap map;
-    for (const auto& [mcid, kind] : roles) map[1][mcid] = StructRole{kind, ""};
+    for (const auto& [mcid, kind] : roles) map[1][mcid] = kind;
     return map;
 }
 
 TEST(HeadingLevelTest, StructureTagsDecideBeforeSize) {
-    StructRoleMap map = roles_on_page_one({{1, StructRoleKind::H3}, {2, StructRoleKind::Span},
-                                           {3, StructRoleKind::H2}, {4, StructRoleKind::P}});
-    map[1][5] = StructRole{StructRoleKind::Custom, "H1"};
+    StructRoleMap map = roles_on_page_one({{1, StructRole::H3}, {2, StructRole::Span},
+                                           {3, StructRole::H2}, {4, StructRole::P}});
+    map[1][5] = StructRole::Custom;
     auto tagged = [&](std::vector<std::int64_t> ids, float size) {
         std::vector<test::ItemSpec> items;
         for (std::int64_t id : ids) items.push_back({.text = "w", .size = size, .mcid = id});
@@ -76,21 +76,21 @@ TEST(HeadingLevelTest, StructureTagsDecideBeforeSize) {
     EXPECT_EQ(tagged({2, 3}, 10.0f), 2);           // Span passed over, then H2
     EXPECT_EQ(tagged({4}, 10.0f), std::nullopt);   // P: size decides
     EXPECT_EQ(tagged({4}, 20.0f), 1);
-    EXPECT_EQ(tagged({5}, 10.0f), std::nullopt);   // a custom role named H1 is no heading
+    EXPECT_EQ(tagged({5}, 10.0f), std::nullopt);   // a custom role is no heading
     EXPECT_EQ(tagged({99}, 10.0f), std::nullopt);  // id without a role
 }
 
 TEST(StructureTypeTest, SkipsNeutralRolesAndKeepsCustomOnes) {
-    StructRoleMap map = roles_on_page_one({{1, StructRoleKind::Div}, {2, StructRoleKind::BlockQuote}});
-    map[1][3] = StructRole{StructRoleKind::Custom, "Sidebar"};
+    StructRoleMap map = roles_on_page_one({{1, StructRole::Div}, {2, StructRole::BlockQuote}});
+    map[1][3] = StructRole::Custom;
     auto type_of = [&](std::vector<std::optional<std::int64_t>> ids) {
         std::vector<test::ItemSpec> items;
         for (auto id : ids) items.push_back({.text = "w", .mcid = id});
         return line_structure_type(make_line(items, 500.0f), &map);
     };
     EXPECT_EQ(type_of({std::nullopt}), std::nullopt);
-    EXPECT_EQ(type_of({1, 2})->kind, StructRoleKind::BlockQuote);
-    EXPECT_EQ(type_of({3})->custom_name, "Sidebar");
+    EXPECT_EQ(type_of({1, 2}), StructRole::BlockQuote);
+    EXPECT_EQ(type_of({3}), StructRole::Custom);
     EXPECT_EQ(line_structure_type(make_line({{.text = "w", .mcid = 2}}, 1.0f, 2), &map), std::nullopt);
     EXPECT_EQ(line_structure_type(make_line({{.text = "w", .mcid = 2}}, 1.0f), nullptr), std::nullopt);
 }

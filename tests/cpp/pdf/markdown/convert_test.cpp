@@ -133,14 +133,19 @@ TEST(LinesToMarkdownTest, MonospaceFontsOpenAndCloseCodeFences) {
     MarkdownOptions options;
     options.detect_code_blocks = false;
     EXPECT_EQ(render(lines, {}, {}, options).find("```"), std::string::npos);
+
+    // A fence still open at a page change or at the end is closed there.
+    std::vector<TextLine> open_fences = {make_line({{.text = "x = 1", .font = "Consolas"}}, 700.0f, 1),
+                                         make_line({{.text = "y = 2", .font = "Consolas"}}, 700.0f, 2)};
+    EXPECT_EQ(render(open_fences), "<!-- Page 1 -->\n\n```\nx = 1\n```\n\n<!-- Page 2 -->\n\n```\ny = 2\n```\n");
 }
 
 TEST(LinesToMarkdownTest, StructureRolesGiveHeadingsListsQuotesAndCaptions) {
     StructRoleMap roles;
-    roles[1][1] = {StructRoleKind::H3, ""};
-    roles[1][2] = {StructRoleKind::LI, ""};
-    roles[1][3] = {StructRoleKind::BlockQuote, ""};
-    roles[1][4] = {StructRoleKind::Caption, ""};
+    roles[1][1] = StructRole::H3;
+    roles[1][2] = StructRole::LI;
+    roles[1][3] = StructRole::BlockQuote;
+    roles[1][4] = StructRole::Caption;
     std::vector<TextLine> lines = {
         make_line({{.text = "Hi", .mcid = 1}}, 700.0f),
         make_line({{.text = "tagged item", .mcid = 2}}, 660.0f),
@@ -188,6 +193,24 @@ TEST(LinesToMarkdownTest, AreaSplitPagesBreakAtColumnJumps) {
     EXPECT_EQ(render(lines, {}, {}, {}, nullptr, {1}),
               "<!-- Page 1 -->\n\nleft column words\n\nright column words\n");
     EXPECT_EQ(render(lines), "<!-- Page 1 -->\n\nleft column words right column words\n");
+}
+
+TEST(LinesToMarkdownTest, LargeHostileLineSetsFinish) {
+    // Thousands of blank heading-size lines packed into one band (they merge
+    // without ever reaching the word limit), thousands of drop caps, and body
+    // text: every step must stay linear in the number of lines.
+    std::vector<TextLine> lines;
+    float y = 700.0f;
+    for (int i = 0; i < 20000; ++i) lines.push_back(text_line("Head", 700.0f - 0.001f * static_cast<float>(i), 1, 18.0f));
+    for (int i = 0; i < 20000; ++i) lines.push_back(make_line({{.text = " ", .size = 18.0f}}, 690.0f - 0.0001f * static_cast<float>(i), 2));
+    for (int i = 0; i < 5000; ++i) lines.push_back(text_line(i % 2 ? "hen" : "Then", y -= 0.01f, 3));
+    for (int i = 0; i < 5000; ++i) lines.push_back(text_line("W", 10.0f, 3, 40.0f));
+    y = 700.0f;
+    add_body(lines, 40000, y, 4);
+    std::string out = render(std::move(lines));
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_NE(out.find("Then When"), std::string::npos);
+    EXPECT_EQ(out.find(" hen"), std::string::npos);  // every target took a capital
 }
 
 }  // namespace

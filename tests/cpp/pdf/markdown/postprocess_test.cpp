@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace folioscope {
 namespace {
@@ -95,6 +97,20 @@ TEST(CleanUpHostileText, LongRunsStayLinearAndValid) {
     EXPECT_EQ(out.back(), '\n');
     EXPECT_NE(out.find("a-a - a-a"), std::string::npos);
     EXPECT_NE(out.find("\uFFFD"), std::string::npos);
+}
+
+TEST(CleanUpThreads, ConcurrentCallsGiveTheSequentialResult) {
+    // The patterns are shared; match state is per thread.
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "see https://x.io/" + std::to_string(i) + ". well - known....\n\n7\n\n";
+    const std::string expected = postprocess_markdown(text, MarkdownOptions{});
+    std::vector<std::string> results(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([&, t] { results[t] = postprocess_markdown(text, MarkdownOptions{}); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& result : results) EXPECT_EQ(result, expected);
 }
 
 }  // namespace

@@ -57,6 +57,33 @@ TEST(DetectRectTables, FewOrTinyBoxesGiveNoTable) {
     EXPECT_TRUE(detect_rect_tables({}, four, 1).areas.empty());
 }
 
+TEST(DetectRectTables, CellsInsideRowStripesGiveWayToTheStripes) {
+    // Six stripes 400 wide, each holding three cell boxes just inside it:
+    // the cells are dropped, and the stripes read as a stripe table whose
+    // columns come from the text (centres 135, 235, 345), not from the cell
+    // edges (165.5, ...).
+    std::vector<PageRect> rects;
+    std::vector<TextItem> items;
+    for (int r = 0; r < 6; ++r) {
+        float bottom = 500 - 20.0f * static_cast<float>(r + 1);
+        rects.push_back(rect_at(100, bottom, 400, 20));
+        for (int c = 0; c < 3; ++c) {
+            rects.push_back(rect_at(101 + 130.0f * c, bottom + 1, 130, 18));
+            items.push_back(text_at(std::to_string(r * 3 + c), 105 + 130.0f * c, bottom + 5));
+        }
+    }
+    auto result = detect_rect_tables(items, rects, 1);
+    ASSERT_EQ(result.tables.size(), 1u);
+    EXPECT_EQ(result.tables[0].columns, (std::vector<float>{135, 235, 345}));
+    // A border around many rows (at least 4 times a cell's height) keeps the
+    // cells inside it: the cell grid still reads.
+    auto cells = cell_boxes(100, 500, 3, 5, 60, 20);
+    cells.push_back(rect_at(100, 400, 180, 100));
+    auto bordered = detect_rect_tables(cell_texts(100, 500, 3, 5, 60, 20), cells, 1);
+    ASSERT_EQ(bordered.tables.size(), 1u);
+    EXPECT_EQ(bordered.tables[0].cells.size(), 5u);
+}
+
 TEST(DetectRectTables, TwoBoxedTablesInGroupOrder) {
     auto upper = cell_boxes(100, 700, 3, 3, 60, 20);
     auto lower = cell_boxes(100, 620, 3, 3, 60, 20);  // 20 units below the upper one

@@ -1,0 +1,63 @@
+"""Content tokenizer benchmark: MB/s of decoded page content of the corpus
+PDFs through tokenize_content (and through comment stripping plus
+tokenizing, the page set-up's path), beside a loop that makes one
+comparison per byte, for scale. The decoded contents are read with the qpdf
+tool, so the reader's own decoding is not part of the figure.
+
+    make build && python3 bench/pdf_content.py [--repeats N] [--corpus DIR]
+
+Not part of `make test`; timing is reported, never judged.
+"""
+import argparse
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+BUILD = ROOT / "build" / "dev"
+sys.path.insert(0, str(ROOT / "scripts"))
+from pdf_page_contents import page_contents  # noqa: E402
+
+
+def pkg_libs(*names):
+    result = subprocess.run(["pkg-config", "--libs", *names], capture_output=True, text=True, check=True)
+    return result.stdout.split()
+
+
+def compile_bench(out):
+    libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "core" / "libqv_core.a"]
+    if not all(lib.exists() for lib in libraries):
+        raise SystemExit("build first: make build")
+    subprocess.run(["g++", "-std=c++2b", "-O2", "-ffp-contract=off", f"-I{ROOT / 'pdf' / 'include'}",
+                    f"-I{ROOT / 'core' / 'include'}", str(ROOT / "bench" / "pdf_content_bench.cpp"),
+                    *map(str, libraries), "-lqpdf", "-lfreetype", *pkg_libs("icu-uc"), "-o", str(out)], check=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--repeats", type=int, default=5)
+    parser.add_argument("--corpus", type=pathlib.Path,
+                        default=pathlib.Path(os.environ.get("QUORVANE_CORPUS", ROOT.parent / "shared" / "corpus")))
+    args = parser.parse_args()
+    pdfs = sorted((args.corpus / "pdf").glob("*.pdf"))
+    if not pdfs:
+        raise SystemExit(f"no PDFs in {args.corpus / 'pdf'}")
+    with tempfile.TemporaryDirectory() as tmp:
+        tmp = pathlib.Path(tmp)
+        contents = tmp / "contents"
+        contents.mkdir()
+        for pdf in pdfs:
+            for number, content in page_contents(pdf):
+                if content:
+                    (contents / f"{pdf.stem}-p{number}.content").write_bytes(content)
+        binary = tmp / "pdf_content_bench"
+        compile_bench(binary)
+        print(f"{len(pdfs)} corpus PDFs")
+        sys.stdout.flush()
+        subprocess.run([str(binary), str(contents), str(args.repeats)], check=True)
+
+
+if __name__ == "__main__":
+    main()

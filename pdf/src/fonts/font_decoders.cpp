@@ -1,0 +1,245 @@
+#include "pdf/fonts/font_decoders.hpp"
+
+#include <vector>
+
+#include "core/limits.hpp"
+#include "pdf/cmap/text_cmap.hpp"
+#include "pdf/fonts/cid_maps.hpp"
+#include "pdf/fonts/embedded_font_maps.hpp"
+#include "pdf/fonts/program_maps.hpp"
+#include "pdf/load/font_probes.hpp"
+#include "pdf_values.hpp"
+
+namespace folioscope {
+
+namespace {
+
+// A ToUnicode map this small is trusted less than a collection map.
+constexpr std::size_t small_tounicode_size = 9;
+
+// The first map that one of the sources (called in order, each only when
+// the ones before it gave nothing) gives.
+template <typename... Sources>
+std::optional<ToUnicodeMap> first_map(Sources&&... sources) {
+  std::optional<ToUnicodeMap> found;
+  (void)((found = sources(), found.has_value()) || ...);
+  return found;
+}
+
+std::optional<std::uint32_t> program_number(const Object& descriptor) {
+  if (!descriptor.is_dictionary()) return std::nullopt;
+  const auto program = font_program_ref(descriptor);
+  if (!program) return std::nullopt;
+  return program->reference_id()->number;
+}
+
+struct IdentityKey {
+  std::uint32_t key;
+  std::optional<Object> program;  // set when the key is the program's
+};
+
+// The key of an Identity-encoded font: its descendant's program, else the
+// descendant itself when it is held by reference.
+std::optional<IdentityKey> identity_key(const Object& font) {
+  const Object descendants = font.get("DescendantFonts");
+  if (!descendants.is_array() || descendants.size() == 0) return std::nullopt;
+  const Object descendant = descendants.at(0);
+  if (!descendant.is_dictionary()) return std::nullopt;
+  if (const Object descriptor = descendant.get("FontDescriptor"); descriptor.is_dictionary()) {
+    if (auto program = font_program_ref(descriptor)) return IdentityKey{program->reference_id()->number, program};
+  }
+  if (auto id = descendant.reference_id()) return IdentityKey{id->number, std::nullopt};
+  return std::nullopt;
+}
+
+FontDecoder marker_decoder() {
+  FontDecoder decoder;
+  decoder.primary.code_width = 2;
+  decoder.primary.codes_are_unicode = true;
+  return decoder;
+}
+
+// Fonts with a ToUnicode stream given by reference.
+void add_tounicode_decoder(const Object& font, const Object& tounicode, const Document& document,
+                           FontDecoderTable& table, const BcmapsDir& bcmaps) {
+  const std::uint32_t key = tounicode.reference_id()->number;
+  if (table.contains(key) || !tounicode.is_stream()) return;
+  const auto bytes = fonts_detail::decoded_or_stored(document, tounicode);
+  if (!bytes) return;
+  auto parsed = parse_tounicode_cmap(*bytes, bcmaps);
+  if (!parsed) {
+    auto program = first_map([&] { return truetype_cid_unicode_map(font, document, bcmaps); },
+                             [&] { return embedded_font_unicode_map(font, document); });
+    if (program) table.insert(key, FontDecoder{std::move(*program), std::nullopt, std::nullopt});
+    return;
+  }
+  auto [map, alternative] = refine_identity_tounicode(std::move(*parsed), font, document);
+  if (map_size(map) > small_tounicode_size) {
+    auto collection = build_cid_unicode_map(font, document, bcmaps);
+    table.insert(key, FontDecoder{std::move(map), std::move(alternative), std::move(collection)});
+    return;
+  }
+  auto other = first_map([&] { return build_cid_unicode_map(font, document, bcmaps); },
+                         [&] { return embedded_font_unicode_map(font, document); },
+                        [&] { return truetype_cid_unicode_map(font, document, bcmaps); });
+  if (other) {
+    table.insert(key, FontDecoder{std::move(*other), std::move(map), std::nullopt});
+  } else {
+    table.insert(key, FontDecoder{std::move(map), std::move(alternative), std::nullopt});
+  }
+}
+
+// Identity-encoded fonts without ToUnicode.
+void add_identity_decoder(const Object& font, const Document& document, FontDecoderTable& table,
+                          const BcmapsDir& bcmaps) {
+  const auto descendant = first_descendant_font(font, document);
+  if (!descendant) return;
+  const auto key = identity_key(font);
+  if (!key || key->key == 0 || table.contains(key->key)) return;
+  if (key->program && key->program->is_stream()) {
+    if (const auto bytes = fonts_detail::decoded_or_stored(document, *key->program)) {
+      // Keyed by glyph id; no CIDToGIDMap is applied here.
+      if (auto by_glyph = cid_unicode_via_truetype(*bytes)) {
+        table.insert(key->key, FontDecoder{std::move(*by_glyph), std::nullopt, std::nullopt});
+        return;
+      }
+    }
+  }
+  if (const auto ordering = cid_system_ordering(*descendant)) {
+    if (auto collection = ordering_ucs2_map(*ordering, bcmaps)) {
+      table.insert(key->key, FontDecoder{std::move(*collection), std::nullopt, std::nullopt});
+      return;
+    }
+  }
+  // CIDs mostly above the ASCII range: the codes are likely Unicode values.
+  if (w_array_has_high_median(*descendant)) table.insert(key->key, marker_decoder());
+}
+
+// Simple fonts without ToUnicode and Encoding that embed a program.
+void add_program_decoder(const Object& font, const Document& document, FontDecoderTable& table) {
+  const Object descriptor = font.get("FontDescriptor");
+  const auto key = program_number(descriptor);
+  if (!key || table.contains(*key)) return;
+  const auto bytes = font_program_bytes(descriptor, document);
+  if (!bytes) return;
+  if (auto map = font_program_glyph_map(*bytes)) table.insert(*key, FontDecoder{std::move(*map), std::nullopt, std::nullopt});
+}
+
+bool takes_program_pass(const Object& font) {
+  const Object encoding = font.get("Encoding");
+  if (encoding.is_reference() || encoding.is_name() || encoding.is_dictionary()) return false;
+  const auto subtype = fonts_detail::direct_name(font.get("Subtype"));
+  return subtype && *subtype != "Type0";
+}
+
+std::vector<const Object*> fonts_to_handle(const FontResources& fonts, const FontDecoderTable& table) {
+  std::vector<const Object*> handled;
+  for (const auto* entry : fonts_detail::in_name_order(fonts)) {
+    const auto id = entry->second.reference_id();
+    if (id && table.font_handled(*id)) continue;
+    handled.push_back(&entry->second);
+  }
+  return handled;
+}
+
+// A form's fonts: the values of its resources' Font dictionary that are (or
+// name) dictionaries.
+FontResources form_fonts(const Object& resources) {
+  FontResources fonts;
+  const Object font_dictionary = resources.get("Font");
+  if (!font_dictionary.is_dictionary()) return fonts;
+  for (auto& [name, font] : font_dictionary.entries()) {
+    if (font.is_dictionary()) fonts.emplace_back(name, font);
+  }
+  return fonts;
+}
+
+std::vector<std::pair<std::string, Object>> xobject_entries(const Object& resources) {
+  const Object xobjects = resources.get("XObject");
+  if (!xobjects.is_dictionary()) return {};
+  return xobjects.entries();
+}
+
+}  // namespace
+
+void build_page_font_decoders(const FontResources& fonts, const Document& document, FontDecoderTable& table,
+                              const BcmapsDir& bcmaps) {
+  const std::vector<const Object*> pending = fonts_to_handle(fonts, table);
+  for (const Object* font : pending) {
+    const Object tounicode = font->get("ToUnicode");
+    if (tounicode.is_reference()) add_tounicode_decoder(*font, tounicode, document, table, bcmaps);
+  }
+  for (const Object* font : pending) {
+    if (!font->has("ToUnicode") && fonts_detail::is_identity_encoding(font->get("Encoding"))) {
+      add_identity_decoder(*font, document, table, bcmaps);
+    }
+  }
+  for (const Object* font : pending) {
+    if (!font->has("ToUnicode") && takes_program_pass(*font)) add_program_decoder(*font, document, table);
+  }
+  for (const Object* font : pending) {
+    if (auto id = font->reference_id()) table.mark_font_handled(*id);
+  }
+}
+
+void collect_form_font_decoders(const Object& resources, const Document& document, FontDecoderTable& table,
+                                VisitedObjects& visited, const BcmapsDir& bcmaps) {
+  struct Level {
+    std::vector<std::pair<std::string, Object>> entries;
+    std::size_t next = 0;
+  };
+  std::vector<Level> stack;
+  stack.push_back({xobject_entries(resources)});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Object form = level.entries[level.next++].second;
+    const auto id = form.reference_id();
+    if (!id || !visited.insert(*id).second) continue;
+    if (!form.is_stream() || !form.get("Subtype").is_name("Form")) continue;
+    const Object form_resources = form.get("Resources");
+    if (form_resources.is_reference() || !form_resources.is_dictionary()) continue;
+    if (const FontResources fonts = form_fonts(form_resources); !fonts.empty()) {
+      build_page_font_decoders(fonts, document, table, bcmaps);
+    }
+    if (stack.size() < quorvane::limits::pdf_graph_depth) stack.push_back({xobject_entries(form_resources)});
+  }
+}
+
+std::optional<FontDecoder> build_font_decoder(std::string_view tounicode, const Object& font,
+                                              const Document& document, const BcmapsDir& bcmaps) {
+  auto parsed = parse_tounicode_cmap(tounicode, bcmaps);
+  if (!parsed) {
+    auto program = first_map([&] { return truetype_cid_unicode_map(font, document, bcmaps); },
+                             [&] { return embedded_font_unicode_map(font, document); });
+    if (!program) return std::nullopt;
+    return FontDecoder{std::move(*program), std::nullopt, std::nullopt};
+  }
+  auto [map, alternative] = refine_identity_tounicode(std::move(*parsed), font, document);
+  auto collection = first_map([&] { return build_cid_unicode_map(font, document, bcmaps); },
+                              [&] { return truetype_cid_unicode_map(font, document, bcmaps); },
+                             [&] { return embedded_font_unicode_map(font, document); });
+  if (map_size(map) <= small_tounicode_size) {
+    if (collection) return FontDecoder{std::move(*collection), std::move(map), std::nullopt};
+    return FontDecoder{std::move(map), std::move(alternative), std::nullopt};
+  }
+  if (alternative && collection && map_size(*collection) > map_size(map)) {
+    return FontDecoder{std::move(map), std::move(collection), std::move(alternative)};
+  }
+  return FontDecoder{std::move(map), std::move(alternative), std::move(collection)};
+}
+
+std::optional<std::uint32_t> cid_font_key(const Document&, const Object& font) {
+  if (fonts_detail::direct_name(font.get("Subtype")) == "Type0") {
+    if (!fonts_detail::is_identity_encoding(font.get("Encoding"))) return std::nullopt;
+    const auto key = identity_key(font);
+    if (!key) return std::nullopt;
+    return key->key;
+  }
+  return program_number(font.get("FontDescriptor"));
+}
+
+}  // namespace folioscope
