@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 #include "last_writer_fill.hpp"
 #include "pdf/cmap/text_cmap.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/limits.hpp"
-#include "core/unicode_text.hpp"
+#include "core/utf8.hpp"
 #include "pdf/cmap/glyph_names.hpp"
 
 namespace folioscope {
@@ -85,13 +85,12 @@ void map_codes_through_subtable(const FontProgram& program, const CmapSubtable& 
   }
 }
 
-bool is_single_character(std::string_view text) {
-  if (text.size() == 1) return true;
-  const auto lead = static_cast<unsigned char>(text.front());
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  return length == text.size() && std::all_of(text.begin() + 1, text.end(), [](char byte) {
-           return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-         });
+// The part as the one character it is (invalid UTF-8 read as U+FFFD, as
+// names are), or none when it is more than one.
+std::optional<std::string> single_character(std::string_view part) {
+  const quorvane::Utf8Sequence sequence = quorvane::decode_utf8(part, 0);
+  if (sequence.length != part.size()) return std::nullopt;
+  return sequence.valid ? std::string(part) : quorvane::utf8_lossy(part);
 }
 
 // A ligature name such as "f_f_i" or "T_h": every part resolved through the
@@ -105,8 +104,8 @@ std::optional<std::string> ligature_text(std::string_view name) {
     if (part.empty()) return std::nullopt;
     if (auto code_point = glyph_name_to_unicode(part)) {
       quorvane::append_utf8(text, *code_point);
-    } else if (is_single_character(part)) {
-      text.append(part);
+    } else if (auto character = single_character(part)) {
+      text.append(*character);
     } else {
       return std::nullopt;
     }

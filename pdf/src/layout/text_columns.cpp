@@ -47,24 +47,18 @@ float vertical_overlap(const Extent& a, const Extent& b) {
     return std::fmax(0.0f, std::fmin(a.top, b.top) - std::fmax(a.bottom, b.bottom));
 }
 
-// Items split at x position `at`: by centre, or by whole item (items reaching
-// across `at` on neither side).
+// Items split by centre at x position `at` (a NaN centre on neither side).
 struct Sides {
     std::vector<const TextItem*> left;
     std::vector<const TextItem*> right;
 };
 
-Sides split_sides(ItemRefs items, float at, bool by_centre) {
+Sides split_by_centre(ItemRefs items, float at) {
     Sides sides;
     for (const TextItem* item : items) {
-        if (by_centre) {
-            const float centre = centre_x(*item);
-            if (centre <= at) sides.left.push_back(item);
-            else if (centre > at) sides.right.push_back(item);
-        } else {
-            if (right_end(*item) <= at) sides.left.push_back(item);
-            else if (item->x >= at) sides.right.push_back(item);
-        }
+        const float centre = centre_x(*item);
+        if (centre <= at) sides.left.push_back(item);
+        else if (centre > at) sides.right.push_back(item);
     }
     return sides;
 }
@@ -81,11 +75,78 @@ bool sides_too_small(const Sides& sides) {
     return larger < 10 || smaller < 3;
 }
 
-bool smaller_side_is_bullets(const Sides& sides) {
-    const auto& smaller = sides.right.size() < sides.left.size() ? sides.right : sides.left;
-    const auto bullets = std::count_if(smaller.begin(), smaller.end(),
-                                       [](const TextItem* item) { return is_lone_bullet(item->text); });
-    return static_cast<float>(bullets) / static_cast<float>(smaller.size()) >= 0.8f;
+// Size, vertical extent and lone bullets of one side of a split.
+struct SideStats {
+    std::size_t count = 0;
+    std::size_t bullets = 0;
+    Extent extent;
+
+    void add(const TextItem& item) {
+        ++count;
+        if (is_lone_bullet(item.text)) ++bullets;
+        extent.add(item.y);
+    }
+};
+
+// Items ordered by one position, with the stats of every prefix and suffix
+// of that order: the side of any split is then a binary search, so judging
+// many gap runs stays near-linear in the items.
+struct OrderedSides {
+    std::vector<float> keys;
+    std::vector<SideStats> prefix;  // prefix[k]: the first k items
+    std::vector<SideStats> suffix;  // suffix[k]: the items from k on
+};
+
+OrderedSides order_by(ItemRefs items, float (*key)(const TextItem&)) {
+    std::vector<std::pair<float, const TextItem*>> keyed;
+    keyed.reserve(items.size());
+    for (const TextItem* item : items) {
+        const float value = key(*item);
+        if (!std::isnan(value)) keyed.emplace_back(value, item);  // NaN lies on no side
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    OrderedSides sides;
+    const std::size_t n = keyed.size();
+    sides.prefix.resize(n + 1);
+    sides.suffix.resize(n + 1);
+    for (std::size_t k = 0; k < n; ++k) {
+        sides.keys.push_back(keyed[k].first);
+        sides.prefix[k + 1] = sides.prefix[k];
+        sides.prefix[k + 1].add(*keyed[k].second);
+    }
+    for (std::size_t k = n; k-- > 0;) {
+        sides.suffix[k] = sides.suffix[k + 1];
+        sides.suffix[k].add(*keyed[k].second);
+    }
+    return sides;
+}
+
+float item_x(const TextItem& item) { return item.x; }
+float item_centre(const TextItem& item) { return centre_x(item); }
+float item_right(const TextItem& item) { return right_end(item); }
+
+std::size_t count_at_most(const OrderedSides& sides, float at) {
+    return static_cast<std::size_t>(std::upper_bound(sides.keys.begin(), sides.keys.end(), at) - sides.keys.begin());
+}
+
+std::size_t count_below(const OrderedSides& sides, float at) {
+    return static_cast<std::size_t>(std::lower_bound(sides.keys.begin(), sides.keys.end(), at) - sides.keys.begin());
+}
+
+// The orders a gutter is judged by: centres, or right ends and left edges.
+struct GutterIndex {
+    OrderedSides by_centre;
+    OrderedSides by_right;
+    OrderedSides by_left;
+};
+
+std::pair<SideStats, SideStats> sides_at(const GutterIndex& index, float at, bool by_centre) {
+    if (by_centre) {
+        const std::size_t k = count_at_most(index.by_centre, at);
+        return {index.by_centre.prefix[k], index.by_centre.suffix[k]};
+    }
+    return {index.by_right.prefix[count_at_most(index.by_right, at)],
+            index.by_left.suffix[count_below(index.by_left, at)]};
 }
 
 struct AcceptedRun {
@@ -98,16 +159,16 @@ struct AcceptedRun {
     }
 };
 
-std::optional<AcceptedRun> judge_run(const GapRun& run, ItemRefs items, float min_x, float y_range,
+std::optional<AcceptedRun> judge_run(const GapRun& run, const GutterIndex& index, float min_x, float y_range,
                                      bool by_centre) {
     const float gutter = min_x + static_cast<float>(run.start + run.end);
-    const Sides sides = split_sides(items, gutter, by_centre);
-    if (sides_too_small(sides) || smaller_side_is_bullets(sides)) return std::nullopt;
-    if (y_range > 0.0f) {
-        const float overlap = vertical_overlap(extent_of(sides.left), extent_of(sides.right));
-        if (overlap / y_range < 0.3f) return std::nullopt;
-    }
-    return AcceptedRun{run, sides.left.size(), sides.right.size()};
+    const auto [left, right] = sides_at(index, gutter, by_centre);
+    const std::size_t larger = std::max(left.count, right.count);
+    const SideStats& smaller = right.count < left.count ? right : left;
+    if (larger < 10 || smaller.count < 3) return std::nullopt;
+    if (static_cast<float>(smaller.bullets) / static_cast<float>(smaller.count) >= 0.8f) return std::nullopt;
+    if (y_range > 0.0f && vertical_overlap(left.extent, right.extent) / y_range < 0.3f) return std::nullopt;
+    return AcceptedRun{run, left.count, right.count};
 }
 
 // At most three runs: the best scoring ones, back in position order.
@@ -329,9 +390,16 @@ std::vector<ColumnSpan> split_at_gutters(std::span<const GapRun> runs, ItemRefs 
     Extent all;
     for (const TextItem* item : items) all.add(item->y);
     const float y_range = all.top - all.bottom;
+    GutterIndex index;
+    if (by_centre) {
+        index.by_centre = order_by(items, item_centre);
+    } else {
+        index.by_right = order_by(items, item_right);
+        index.by_left = order_by(items, item_x);
+    }
     std::vector<AcceptedRun> accepted;
     for (const auto& run : runs) {
-        if (auto judged = judge_run(run, items, min_x, y_range, by_centre)) accepted.push_back(*judged);
+        if (auto judged = judge_run(run, index, min_x, y_range, by_centre)) accepted.push_back(*judged);
     }
     if (accepted.empty()) return single_span(min_x, max_right);
     keep_best_three(accepted);
@@ -368,7 +436,7 @@ std::vector<ColumnSpan> split_two_columns(ItemRefs items, float min_x, float max
     }
     if (best < 15.0f) return {};
     if (split - a < 0.1f * (b - a) || b - split < 0.1f * (b - a)) return {};
-    const Sides sides = split_sides(items, split, true);
+    const Sides sides = split_by_centre(items, split);
     if (sides_too_small(sides)) return {};
     const Extent left = extent_of(sides.left);
     const Extent right = extent_of(sides.right);

@@ -1,5 +1,5 @@
 // Every exception of the PDF library becomes a ReaderError value here; the
-// rest of the tree never sees one.
+// rest of the tree never sees one. Compiled as C++17 (see reader_library.hpp).
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFSystemError.hh>
 
@@ -7,7 +7,6 @@
 #include <array>
 #include <cctype>
 #include <new>
-#include <span>
 #include <string_view>
 
 #include "reader_internal.hpp"
@@ -22,7 +21,8 @@ bool contains_ignoring_case(std::string_view text, std::string_view word) {
     return found != text.end();
 }
 
-bool mentions_any(std::string_view text, std::span<const std::string_view> words) {
+template <std::size_t N>
+bool mentions_any(std::string_view text, const std::array<std::string_view, N>& words) {
     return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return contains_ignoring_case(text, w); });
 }
 

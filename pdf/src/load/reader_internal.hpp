@@ -1,7 +1,8 @@
 #pragma once
 // What the reader adapter keeps behind its public types: the library's object
 // handle inside an Object, and the library's document with the input bytes,
-// the page list and the decode budget inside a Document.
+// the page list and the decode budget inside a Document. Included only by
+// the files compiled as C++17 (see reader_library.hpp).
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -12,7 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/load/reader.hpp"
+#include "pdf/load/pdf_object.hpp"
+#include "reader_library.hpp"
 
 namespace folioscope::detail {
 
@@ -31,6 +33,7 @@ struct DocumentState {
     std::unique_ptr<QPDF> qpdf;
     std::vector<Object> pages;
     std::uint64_t decoded_total = 0;
+    std::uint64_t stored_total = 0;
     std::unordered_set<ObjectId, ObjectIdHash> oversized_streams;
 };
 

@@ -1,6 +1,7 @@
 // Object: reading values through the library's object handles. Every read
 // may make the library parse an object from the file, which can throw on a
-// damaged file; such a failure reads as "nothing here".
+// damaged file; such a failure reads as "nothing here". Compiled as C++17
+// (see reader_library.hpp).
 #include <limits>
 
 #include "reader_internal.hpp"

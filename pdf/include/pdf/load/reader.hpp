@@ -25,122 +25,13 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/load/pdf_object.hpp"
+
 namespace folioscope {
 
-// An indirect object's number and generation.
-struct ObjectId {
-    std::uint32_t number = 0;
-    std::uint16_t generation = 0;
-    friend bool operator==(const ObjectId&, const ObjectId&) = default;
-    friend auto operator<=>(const ObjectId&, const ObjectId&) = default;
-};
-
-struct ObjectIdHash {
-    std::size_t operator()(const ObjectId& id) const noexcept {
-        return std::hash<std::uint64_t>{}((std::uint64_t{id.number} << 16) | id.generation);
-    }
-};
-
-// What went wrong in the reader, by kind; `message` is the reader's own
-// display text of the failure.
-enum class ReaderErrorKind : std::uint8_t {
-    InvalidPassword,             // the document needs a password that was not given
-    UnsupportedSecurityHandler,  // an encryption scheme the reader cannot open
-    Unimplemented,               // a PDF feature the reader does not implement
-    InvalidFileHeader,           // no PDF header where one must be
-    Parse,                       // the file's syntax could not be read
-    InvalidStructure,            // cross-reference, object stream or offset damage
-    Io,                          // reading the input failed
-    DecodeFailed,                // a stream's filters could not be applied
-    DecodeLimit,                 // decoded data would exceed the per-stream or per-document cap
-    Other,                       // anything else the reader reported
-};
-
-struct ReaderError {
-    ReaderErrorKind kind = ReaderErrorKind::Other;
-    std::string message;
-};
-
-// True for the kinds that mean "this document is encrypted and was not
-// opened": a wrong or missing password, an unsupported security handler, and
-// an unimplemented feature whose message mentions encryption.
-bool is_encryption_error(const ReaderError& error);
-
-// The kind of a PDF object, after following an indirect reference.
-enum class ObjectKind : std::uint8_t { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Stream };
-
 namespace detail {
-struct ObjectHandle;
 struct DocumentState;
 }  // namespace detail
-
-// A PDF object as found somewhere in a document. Reading through an Object
-// never throws: a wrong kind, an absent key or an index out of range gives
-// an empty optional or a null Object. An Object found through an indirect
-// reference (a dictionary value "5 0 R", an object looked up by id, a page)
-// remembers that reference: `reference_id` gives its id, and its kind is the
-// kind of the object it names (Null when that object is missing).
-class Object {
-public:
-    Object() = default;  // the null object
-
-    ObjectKind kind() const;
-    bool is_null() const { return kind() == ObjectKind::Null; }
-    bool is_integer() const { return kind() == ObjectKind::Integer; }
-    bool is_number() const;  // integer or real
-    bool is_name() const { return kind() == ObjectKind::Name; }
-    bool is_string() const { return kind() == ObjectKind::String; }
-    bool is_array() const { return kind() == ObjectKind::Array; }
-    bool is_dictionary() const { return kind() == ObjectKind::Dictionary; }
-    bool is_stream() const { return kind() == ObjectKind::Stream; }
-
-    // Whether this object was reached through an indirect reference, and the
-    // id of that reference. Objects held directly in their container have none.
-    bool is_reference() const { return reference_id().has_value(); }
-    std::optional<ObjectId> reference_id() const;
-
-    std::optional<bool> as_bool() const;
-    std::optional<std::int64_t> as_integer() const;
-    std::optional<double> as_number() const;  // an integer or a real
-    // A name's bytes without the leading "/" ("#xx" escapes decoded).
-    std::optional<std::string> as_name() const;
-    bool is_name(std::string_view name) const;  // a name equal to `name` (no "/")
-    // A string's bytes, escapes decoded, decrypted when the file is encrypted.
-    std::optional<std::string> as_string() const;
-
-    // Arrays. `size` is 0 for anything else.
-    std::size_t size() const;
-    Object at(std::size_t index) const;
-    std::vector<Object> items() const;
-
-    // Dictionaries; a stream answers with its stream dictionary. Keys are
-    // given without the leading "/". Entries come in key order (the reader
-    // keeps dictionaries sorted, not in file order); null values are left out.
-    Object get(std::string_view key) const;
-    bool has(std::string_view key) const;
-    std::vector<std::pair<std::string, Object>> entries() const;
-
-    // A stream's dictionary (a null Object for anything else).
-    Object stream_dict() const;
-
-    // Whether both are the same object of the document: the same indirect
-    // object, or the very same direct value.
-    bool same_object(const Object& other) const;
-
-private:
-    friend struct detail::ObjectHandle;
-    std::shared_ptr<const detail::ObjectHandle> handle_;
-};
-
-// The Resources dictionaries that apply to a page: the page's own Resources
-// when it is held directly in the page dictionary, and every Resources
-// dictionary given by reference on the page and on its ancestors in the page
-// tree, nearest first (each entry has its `reference_id`). Resources held
-// directly on an ancestor are not listed.
-struct PageResources {
-    std::optional<Object> own;
-    std::vector<Object> by_reference;
-};
 
 class Document {
 public:
@@ -193,6 +84,9 @@ public:
     }
 
     // A stream's bytes as stored in the file (decrypted, filters not applied).
+    // Fails (DecodeLimit) once the document has handed out more stored bytes
+    // than its cap, so a large stream shared by many pages is not copied and
+    // scanned without end.
     std::expected<std::string, ReaderError> stored_stream_data(const Object& stream) const;
     // A stream's bytes with its filters applied (FlateDecode, LZWDecode,
     // ASCII85Decode, ASCIIHexDecode, RunLengthDecode and their predictors).
@@ -209,8 +103,11 @@ public:
     std::uint64_t decoded_bytes_total() const;
 
 private:
-    explicit Document(std::unique_ptr<detail::DocumentState> state);
-    std::unique_ptr<detail::DocumentState> state_;
+    struct StateDeleter {
+        void operator()(detail::DocumentState* state) const;
+    };
+    explicit Document(detail::DocumentState* state);
+    std::unique_ptr<detail::DocumentState, StateDeleter> state_;
 };
 
 // The display text of a reader error (its message).

@@ -113,6 +113,17 @@ TEST(FontWidths, ReferencesWhereTheyAreFollowed) {
   EXPECT_EQ(map.at("B").default_width, 500);
 }
 
+TEST(FontWidths, NamesThatDecodeAlikeKeepTheLaterInByteOrder) {
+  // Both names are one invalid UTF-8 byte, read as U+FFFD.
+  PdfBuilder pdf;
+  const Document document = testing::load_with_fonts(
+      pdf, "/#FF << /Subtype /Type1 /FirstChar 1 /LastChar 1 /Widths [2] >> "
+           "/#FE << /Subtype /Type1 /FirstChar 1 /LastChar 1 /Widths [1] >>");
+  const FontWidthMap map = build_font_width_map(document, testing::page_fonts(document));
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_EQ(map.at("\xEF\xBF\xBD").widths.find(1), 2);
+}
+
 TEST(FontWidths, RangesOverTheWholeCodeSpace) {
   // Many ranges over every CID: the last one wins for every code.
   std::string w = "[";

@@ -95,6 +95,21 @@ TEST(DetectHeuristicTables, SmallPrintBandsFromTheBottomUp) {
     EXPECT_EQ(tables[1].item_indices.front(), 0u);
 }
 
+TEST(DetectHeuristicTables, SplitRunMapsBackToItsItemOnce) {
+    // The last row is one wide run of amounts; its three pieces fall into
+    // the three columns, and all of them map back to the one run item.
+    std::vector<TextItem> items;
+    add_rows(items, figures(5, 3), {100, 200, 300}, 600, 8);
+    items.push_back(text_at("$ 12 $ 34 (5)", 75, 540, 300, 8));
+    auto tables = detect_heuristic_tables(items, false, kBody);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& t = tables[0];
+    EXPECT_EQ(t.cells.back(), (std::vector<std::string>{"$ 12", "$ 34", "(5)"}));
+    EXPECT_EQ(t.item_indices.size(), items.size());
+    EXPECT_TRUE(std::adjacent_find(t.item_indices.begin(), t.item_indices.end(),
+                                   [](std::size_t a, std::size_t b) { return a >= b; }) == t.item_indices.end());
+}
+
 TEST(DetectHeuristicTables, HeaderRowFromLargerTextAbove) {
     struct Case {
         std::vector<std::string> header;

@@ -112,6 +112,16 @@ TEST(EdgeGridTable, EmptyColumnsInsideRejectAndAtTheEdgesAreCut) {
     EXPECT_EQ(outcome.table->cells[0], (std::vector<std::string>{"r0c1", "r0c2", "r0c3"}));
 }
 
+TEST(EdgeGridTable, RowBandBound) {
+    // A page is at most 14,400 units high and row edges closer than 6 merge,
+    // so 2,400 row bands is the most a real grid has; one more is no table.
+    for (auto [rows, kind] : {std::pair{2400, Kind::Built}, std::pair{2401, Kind::Rejected}}) {
+        auto boxes = as_boxes(cell_boxes(100, 30000, 2, rows, 60, 10));
+        auto items = cell_texts(100, 30000, 2, rows, 60, 10);
+        EXPECT_EQ(run_edge_grid(items, boxes).kind, kind) << rows;
+    }
+}
+
 TEST(TextColumnPositions, ClustersOfTwoOrMore) {
     auto positions = [](std::vector<float> xs) {
         std::vector<TextItem> items;

@@ -1,0 +1,204 @@
+// The library side of Document: opening from memory, the page list, object
+// lookup and stream data with decode caps. Compiled as C++17 (see
+// reader_library.hpp).
+#include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Discard.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "core/limits.hpp"
+#include "reader_internal.hpp"
+
+namespace folioscope::detail {
+namespace {
+
+namespace limits = quorvane::limits;
+
+// Appends decoded bytes to a string and refuses to grow past `cap`: the write
+// that would cross it throws, which makes the library report the decode as
+// failed.
+class CappedSink final : public Pipeline {
+public:
+    CappedSink(std::string& out, std::uint64_t cap) : Pipeline("decoded stream", nullptr), out_(out), cap_(cap) {}
+
+    void write(unsigned char const* data, size_t length) override {
+        if (length > cap_ - out_.size()) {
+            exceeded_ = true;
+            throw std::length_error("decoded stream data exceeds its size cap");
+        }
+        reserve_for(length);
+        out_.append(reinterpret_cast<const char*>(data), length);
+    }
+    void finish() override {}
+    bool exceeded() const { return exceeded_; }
+
+private:
+    // Geometric growth, but never beyond the cap, so a capped decode never
+    // holds more than the cap.
+    void reserve_for(std::size_t length) {
+        const std::size_t needed = out_.size() + length;
+        if (needed <= out_.capacity()) return;
+        const std::size_t doubled = std::max<std::size_t>(out_.capacity() * 2, 4096);
+        out_.reserve(std::max(needed, static_cast<std::size_t>(std::min<std::uint64_t>(doubled, cap_))));
+    }
+
+    std::string& out_;
+    std::uint64_t cap_;
+    bool exceeded_ = false;
+};
+
+std::shared_ptr<QPDFLogger> silent_logger() {
+    auto logger = QPDFLogger::create();
+    auto discard = std::make_shared<Pl_Discard>();
+    logger->setInfo(discard);
+    logger->setWarn(discard);
+    logger->setError(discard);
+    return logger;
+}
+
+void open_in_library(DocumentState& state) {
+    state.qpdf = std::make_unique<QPDF>();
+    state.qpdf->setLogger(silent_logger());
+    state.qpdf->setSuppressWarnings(true);
+    state.qpdf->setAttemptRecovery(true);
+    // The library reads the document's own buffer in place; it never copies it.
+    state.qpdf->processMemoryFile("PDF document", state.bytes->data(), state.bytes->size(),
+                                  state.password ? state.password->c_str() : nullptr);
+    // The library also accepts the given password as the owner password. A
+    // document opens only through its user password, as viewers do: one with
+    // an empty owner password but a real user password stays closed.
+    if (state.qpdf->isEncrypted() && !state.qpdf->userPasswordMatched()) {
+        throw QPDFExc(qpdf_e_password, "PDF document", "", 0, "the document needs a user password");
+    }
+    for (const QPDFObjectHandle& page : state.qpdf->getAllPages()) state.pages.push_back(ObjectHandle::wrap(page));
+}
+
+ReaderError limit_error() { return {ReaderErrorKind::DecodeLimit, "decoded stream data exceeds its size cap"}; }
+
+bool has_filter(const Object& stream) {
+    const Object filter = stream.stream_dict().get("Filter");
+    return filter.is_name() || (filter.is_array() && filter.size() > 0);
+}
+
+}  // namespace
+
+DocumentState* open_document(std::shared_ptr<const std::string> bytes, std::optional<std::string> password,
+                             ReaderError& error) {
+    auto state = std::make_unique<DocumentState>();
+    state->bytes = bytes ? std::move(bytes) : std::make_shared<const std::string>();
+    state->password = std::move(password);
+    try {
+        open_in_library(*state);
+    } catch (...) {
+        error = reader_error_from_current_exception();
+        return nullptr;
+    }
+    return state.release();
+}
+
+void destroy_document(DocumentState* state) {
+    if (state == nullptr) return;
+    // Handles hold the library's objects; drop them before its document goes.
+    state->pages.clear();
+    delete state;
+}
+
+const std::shared_ptr<const std::string>& document_bytes(const DocumentState& state) { return state.bytes; }
+const std::optional<std::string>& document_password(const DocumentState& state) { return state.password; }
+const std::vector<Object>& document_pages(const DocumentState& state) { return state.pages; }
+
+Object document_trailer(DocumentState& state) {
+    try {
+        return ObjectHandle::wrap(state.qpdf->getTrailer());
+    } catch (...) {
+        return Object{};
+    }
+}
+
+std::optional<Object> document_object(DocumentState& state, ObjectId id) {
+    if (id.number == 0 || id.number > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    try {
+        QPDFObjectHandle handle = state.qpdf->getObject(static_cast<int>(id.number), id.generation);
+        if (handle.isNull()) return std::nullopt;
+        return ObjectHandle::wrap(handle);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool stored_stream(DocumentState& state, const Object& stream, std::string& out, ReaderError& error) {
+    const QPDFObjectHandle* handle = ObjectHandle::unwrap(stream);
+    if (handle == nullptr || !stream.is_stream()) {
+        error = {ReaderErrorKind::Other, "object is not a stream"};
+        return false;
+    }
+    if (state.stored_total >= limits::pdf_document_stored_bytes) {
+        error = {ReaderErrorKind::DecodeLimit, "stored stream data exceeds the document's cap"};
+        return false;
+    }
+    try {
+        auto buffer = const_cast<QPDFObjectHandle*>(handle)->getRawStreamData();
+        state.stored_total += buffer->getSize();
+        if (state.stored_total > limits::pdf_document_stored_bytes) {
+            error = {ReaderErrorKind::DecodeLimit, "stored stream data exceeds the document's cap"};
+            return false;
+        }
+        out.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+        return true;
+    } catch (...) {
+        error = reader_error_from_current_exception();
+        return false;
+    }
+}
+
+bool decoded_stream(DocumentState& state, const Object& stream, std::string& out, ReaderError& error) {
+    const QPDFObjectHandle* handle = ObjectHandle::unwrap(stream);
+    if (handle == nullptr || !stream.is_stream()) {
+        error = {ReaderErrorKind::Other, "object is not a stream"};
+        return false;
+    }
+    const auto id = stream.reference_id();
+    const std::uint64_t remaining =
+        limits::pdf_document_decoded_bytes - std::min(state.decoded_total, limits::pdf_document_decoded_bytes);
+    if ((id && state.oversized_streams.count(*id) > 0) || remaining == 0) {
+        error = limit_error();
+        return false;
+    }
+    const std::uint64_t cap = std::min(limits::pdf_stream_decoded_bytes, remaining);
+    out.clear();
+    CappedSink sink(out, cap);
+    bool filtered = false;
+    bool ok = false;
+    try {
+        ok = const_cast<QPDFObjectHandle*>(handle)->pipeStreamData(&sink, &filtered, 0, qpdf_dl_specialized, true, false);
+    } catch (...) {
+        if (!sink.exceeded()) {
+            state.decoded_total += out.size();
+            error = reader_error_from_current_exception();
+            return false;
+        }
+    }
+    state.decoded_total += out.size();
+    if (sink.exceeded()) {
+        if (id && cap == limits::pdf_stream_decoded_bytes) state.oversized_streams.insert(*id);
+        error = limit_error();
+        return false;
+    }
+    if (!ok) {
+        error = {ReaderErrorKind::DecodeFailed, "stream data could not be decoded"};
+        return false;
+    }
+    if (!filtered && has_filter(stream)) {
+        error = {ReaderErrorKind::DecodeFailed, "stream uses a filter that cannot be decoded"};
+        return false;
+    }
+    return true;
+}
+
+std::uint64_t decoded_total(const DocumentState& state) { return state.decoded_total; }
+
+}  // namespace folioscope::detail
