@@ -98,7 +98,10 @@ std::size_t count_repeated_words(const synthetic::Document& doc, const std::stri
     std::size_t repeated = 0;
     for (const auto& [word, count] : count_words(body)) {
         auto found = have.find(word);
-        if (found != have.end() && count > found->second && word.find("http") == std::string::npos) ++repeated;
+        if (found != have.end() && count > found->second && word.find("http") == std::string::npos) {
+            if (repeated < 5) std::fprintf(stderr, "repeated: %s (%zu in the Markdown, %zu in the items)\n", word.c_str(), count, found->second);
+            ++repeated;
+        }
     }
     return repeated;
 }
