@@ -79,8 +79,32 @@ std::unordered_map<std::string, std::size_t> count_words(const std::string& text
     return counts;
 }
 
+// A line without what the writer adds itself: link targets "](...)" and
+// tags "<...>" (centred lines, autolinks).
+std::string strip_writer_text(const std::string& line) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line.compare(i, 2, "](") == 0) {
+            const auto end = line.find(')', i);
+            if (end != std::string::npos) {
+                i = end;
+                continue;
+            }
+        }
+        if (line[i] == '<') {
+            const auto end = line.find('>', i);
+            if (end != std::string::npos) {
+                i = end;
+                continue;
+            }
+        }
+        out += line[i];
+    }
+    return out;
+}
+
 // Words the Markdown holds more often than the items: text written twice.
-// Page markers and link targets are written by the writer itself.
+// Page markers, link targets and tags are written by the writer itself.
 std::size_t count_repeated_words(const synthetic::Document& doc, const std::string& markdown) {
     std::string items_text;
     for (const auto& item : doc.items) {
@@ -91,7 +115,7 @@ std::size_t count_repeated_words(const synthetic::Document& doc, const std::stri
     std::istringstream lines(markdown);
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("<!-- Page ")) continue;
-        body += line;
+        body += strip_writer_text(line);
         body += '\n';
     }
     const auto have = count_words(items_text);
