@@ -1,0 +1,80 @@
+#include "convert/pdf_inspection.hpp"
+
+#include "core/json_writer.hpp"
+#include "pdf/pipeline/fonts_report.hpp"
+#include "pdf/pipeline/pdf_analysis.hpp"
+
+namespace quorvane::convert {
+
+namespace {
+
+// The analysis as the inspection report runs it.
+folioscope::PdfOptions inspection_options() {
+    folioscope::PdfOptions options;
+    options.output_level = folioscope::OutputLevel::DetectOnly;
+    return options;
+}
+
+void write_diagnostics(JsonWriter& json, const PdfDiagnostics& diagnostics) {
+    json.begin_object();
+    json.key("classification").string(pdf_classification_name(diagnostics.classification));
+    json.key("confidence").float32(diagnostics.confidence);
+    json.key("page_count").unsigned_integer(diagnostics.page_count);
+    json.key("pages_needing_ocr").begin_array();
+    for (const std::uint64_t page : diagnostics.pages_needing_ocr) json.unsigned_integer(page);
+    json.end_array();
+    json.key("has_encoding_issues").boolean(diagnostics.has_encoding_issues);
+    json.end_object();
+}
+
+void write_strings(JsonWriter& json, const std::vector<std::string>& texts) {
+    json.begin_array();
+    for (const auto& text : texts) json.string(text);
+    json.end_array();
+}
+
+void write_font(JsonWriter& json, const folioscope::FontReportEntry& font) {
+    json.begin_object();
+    json.key("font_name").string(font.font_name);
+    json.key("raw_font_names");
+    write_strings(json, font.raw_font_names);
+    json.key("resource_names");
+    write_strings(json, font.resource_names);
+    json.key("pages").begin_array();
+    for (const std::uint32_t page : font.pages) json.unsigned_integer(page);
+    json.end_array();
+    json.key("text_item_count").unsigned_integer(font.text_item_count);
+    json.end_object();
+}
+
+}  // namespace
+
+CmapFolder find_cmap_folder() { return folioscope::bcmaps_dir(); }
+
+std::expected<std::string, std::string> inspect_pdf_json(Bytes content, const CmapFolder& cmaps) {
+    auto analysis = folioscope::process_pdf(as_text(content), inspection_options(), cmaps);
+    if (!analysis) return std::unexpected(pdf_error_text(PdfError::from(std::move(analysis.error()))));
+    const PdfDiagnostics diagnostics = folioscope::analysis_diagnostics(*analysis);
+    analysis = {};
+    std::string out;
+    JsonWriter json(out);
+    write_diagnostics(json, diagnostics);
+    return out;
+}
+
+std::expected<std::string, std::string> inspect_pdf_fonts_json(Bytes content, const CmapFolder& cmaps) {
+    auto report = folioscope::inspect_fonts(as_text(content), cmaps);
+    if (!report) return std::unexpected(pdf_error_text(report.error()));
+    std::string out;
+    JsonWriter json(out);
+    json.begin_object();
+    json.key("diagnostics");
+    write_diagnostics(json, report->diagnostics);
+    json.key("fonts").begin_array();
+    for (const auto& font : report->fonts) write_font(json, font);
+    json.end_array();
+    json.end_object();
+    return out;
+}
+
+}  // namespace quorvane::convert

@@ -1,0 +1,111 @@
+// The fonts report: diagnostics from the analysis, the fonts of every page's
+// resources, and the extracted text items counted per font.
+#include "pdf/pipeline/fonts_report.hpp"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "core/unicode_text.hpp"
+#include "core/utf8.hpp"
+#include "pdf/pipeline/pdf_analysis.hpp"
+
+namespace folioscope {
+
+namespace {
+
+struct FontAccumulator {
+    std::set<std::string> raw_names;
+    std::set<std::string> resource_names;
+    std::set<std::uint32_t> pages;
+    std::uint64_t count = 0;
+};
+
+// Normalised name to what is known of the font.
+using FontTable = std::map<std::string, FontAccumulator>;
+// Page number to resource name to normalised name.
+using PageFontTable = std::map<std::uint32_t, std::map<std::string, std::string>>;
+
+bool is_subset_tag(std::string_view text) {
+    if (text.size() < 7 || text[6] != '+') return false;
+    return std::all_of(text.begin(), text.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// No repairs here; any failure of the first load earns one retry with the
+// empty password, and the second error is the one reported.
+std::expected<Document, PdfError> plain_load(std::string_view bytes) {
+    auto shared = std::make_shared<const std::string>(bytes);
+    if (auto first = Document::load(shared)) return std::move(*first);
+    auto second = Document::load(std::move(shared), std::string());
+    if (!second) return std::unexpected(PdfError::object(reader_error_text(second.error())));
+    return std::move(*second);
+}
+
+void add_page_fonts(const Document& document, std::uint32_t page_number, const Object& page, FontTable& fonts,
+                    PageFontTable& page_fonts) {
+    auto& resources = page_fonts[page_number];
+    for (const auto& [name, font] : document.page_fonts(page)) {
+        std::string resource = quorvane::utf8_lossy(name);
+        const Object base_font = font.get("BaseFont");
+        std::string raw = base_font.is_name() && !base_font.is_reference()
+                              ? quorvane::utf8_lossy(base_font.as_name().value_or(""))
+                              : resource;
+        std::string normalised = normalize_font_name(raw);
+        resources[resource] = normalised;
+        auto& entry = fonts[normalised];
+        entry.raw_names.insert(std::move(raw));
+        entry.resource_names.insert(std::move(resource));
+        entry.pages.insert(page_number);
+    }
+}
+
+void add_resource_fonts(const Document& document, FontTable& fonts, PageFontTable& page_fonts) {
+    const auto& pages = document.pages();
+    for (std::size_t index = 0; index < pages.size(); ++index) {
+        add_page_fonts(document, static_cast<std::uint32_t>(index + 1), pages[index], fonts, page_fonts);
+    }
+}
+
+std::vector<FontReportEntry> report_entries(FontTable fonts) {
+    std::vector<FontReportEntry> entries;
+    entries.reserve(fonts.size());
+    for (auto& [name, font] : fonts) {
+        entries.push_back({name,
+                           {font.raw_names.begin(), font.raw_names.end()},
+                           {font.resource_names.begin(), font.resource_names.end()},
+                           {font.pages.begin(), font.pages.end()},
+                           font.count});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const FontReportEntry& a, const FontReportEntry& b) {
+        return a.text_item_count > b.text_item_count;
+    });
+    return entries;
+}
+
+}  // namespace
+
+std::string normalize_font_name(std::string_view name) {
+    std::string_view text = quorvane::trim_unicode_white_space(name);
+    while (text.starts_with('/')) text.remove_prefix(1);
+    if (is_subset_tag(text)) text.remove_prefix(7);
+    return std::string(text);
+}
+
+std::expected<FontsReport, PdfError> inspect_fonts(std::string_view bytes, const BcmapsDir& bcmaps) {
+    PdfOptions options;
+    options.output_level = OutputLevel::DetectOnly;
+    auto analysis = process_pdf(bytes, std::move(options), bcmaps);
+    if (!analysis) return std::unexpected(PdfError::from(std::move(analysis.error())));
+    FontsReport report;
+    report.diagnostics = analysis_diagnostics(*analysis);
+    auto document = plain_load(bytes);
+    if (!document) return std::unexpected(std::move(document.error()));
+    FontTable fonts;
+    PageFontTable page_fonts;
+    add_resource_fonts(*document, fonts, page_fonts);
+    report.fonts = report_entries(std::move(fonts));
+    return report;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,70 @@
+// The quality judgements the analysis makes on extracted text and Markdown.
+#include <cstddef>
+#include <string_view>
+
+#include "pdf/layout/text_measures.hpp"
+#include "pdf/pipeline/pdf_analysis.hpp"
+
+namespace folioscope {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool is_markdown_mark(char32_t c) { return c == U'#' || c == U'*' || c == U'-' || c == U'|'; }
+
+bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+bool looks_like_garbage(std::string_view text) {
+    std::size_t counted = 0;
+    std::size_t alphanumeric = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = next_code_point(text, pos);
+        if (is_white_space_char(c) || is_markdown_mark(c)) continue;
+        ++counted;
+        if (is_alphanumeric_char(c)) ++alphanumeric;
+    }
+    return counted >= 50 && 2 * alphanumeric < counted;
+}
+
+bool is_misdecoded_text(std::string_view text) {
+    std::size_t total = 0;
+    std::size_t c1 = 0;
+    std::size_t latin1 = 0;
+    std::size_t ascii_letters = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = next_code_point(text, pos);
+        if (c < 0x80 && is_ascii_letter(static_cast<unsigned char>(c))) ++ascii_letters;
+        if (is_white_space_char(c)) continue;
+        ++total;
+        if (c >= 0x80 && c <= 0x9F) ++c1;
+        if (c >= 0xA0 && c <= 0xFF) ++latin1;
+    }
+    if (total < 5) return false;
+    if (20 * c1 >= total) return true;
+    return 5 * latin1 >= 2 * total && 3 * ascii_letters < total;
+}
+
+bool shows_encoding_issues(std::string_view markdown) {
+    for (std::size_t pos = 0; pos < markdown.size();) {
+        if (next_code_point(markdown, pos) == kReplacement) return true;
+    }
+    std::size_t dollars = 0;
+    std::size_t between_letters = 0;
+    for (std::size_t i = 0; i < markdown.size(); ++i) {
+        if (markdown[i] != '$') continue;
+        ++dollars;
+        if (i == 0 || i + 1 >= markdown.size()) continue;
+        if (is_ascii_letter(static_cast<unsigned char>(markdown[i - 1])) &&
+            is_ascii_letter(static_cast<unsigned char>(markdown[i + 1]))) {
+            ++between_letters;
+        }
+    }
+    const std::size_t pieces = dollars + 1;
+    if (pieces < 11) return false;
+    return between_letters >= 21 || 2 * between_letters > pieces;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdf/pipeline/fonts_report.hpp"
+#include "pdf/pipeline/pdf_analysis.hpp"
+
+namespace folioscope {
+namespace {
+
+std::string repeat(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+struct TextCase {
+    const char* name;
+    std::string text;
+    bool expected;
+};
+
+class EncodingIssues : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(EncodingIssues, JudgesReplacementCharactersAndDollarsBetweenLetters) {
+    EXPECT_EQ(shows_encoding_issues(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncodingIssues,
+    ::testing::Values(TextCase{"Replacement", "plain \xEF\xBF\xBD text", true},
+                      TextCase{"TenBetweenLetters", repeat("a$b ", 10), true},
+                      TextCase{"NineBetweenLetters", repeat("a$b ", 9), false},
+                      TextCase{"ThirtyOfWhichFiveBetweenLetters", repeat("a$b ", 5) + repeat(" $ ", 25), false},
+                      TextCase{"TwentyOneOfMany", repeat("a$b ", 21) + repeat(" $ ", 100), true},
+                      TextCase{"EdgesNeverCount", "$" + repeat("a$b", 4) + repeat(" $ ", 6) + "$", false},
+                      TextCase{"Empty", "", false}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+class Garbage : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(Garbage, NeedsFiftyCountedCharactersMostlyNotAlphanumeric) {
+    EXPECT_EQ(looks_like_garbage(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Garbage,
+    ::testing::Values(TextCase{"Symbols", repeat("@%&", 17), true},
+                      TextCase{"FortyNineSymbols", repeat("@", 49), false},
+                      TextCase{"MarkdownMarksAreNotCounted", repeat("#*-| ", 40) + repeat("@", 10), false},
+                      TextCase{"HalfAlphanumeric", repeat("@a", 30), false},
+                      TextCase{"NonLatinLettersCount", repeat("\xD0\xB6@", 30), false},
+                      TextCase{"Prose", repeat("The quick brown fox. ", 10), false}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+class Misdecoded : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(Misdecoded, SeesControlsAndLatinSupplementWithoutAsciiLetters) {
+    EXPECT_EQ(is_misdecoded_text(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Misdecoded,
+    ::testing::Values(TextCase{"FewerThanFive", "\xC2\x80\xC2\x81", false},
+                      TextCase{"OneC1InTwenty", "\xC2\x81" + repeat("x", 19), true},
+                      TextCase{"OneC1InTwentyOne", "\xC2\x81" + repeat("x", 20), false},
+                      TextCase{"LatinSupplementMostly", repeat("\xC3\xA9\xC3\xBE", 5) + "ab", true},
+                      TextCase{"LatinSupplementWithAsciiWords", repeat("\xC3\xA9", 4) + "abc", false},
+                      TextCase{"Plain", "plain ascii words", false}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(FontNames, LoseSlashesAndOneSubsetTag) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/ABCDEF+Helvetica-Bold", "Helvetica-Bold"}, {"//Times", "Times"},
+        {"ABCDEF+", ""},                              {"abcdef+Arial", "abcdef+Arial"},
+        {"ABCDE+Arial", "ABCDE+Arial"},               {"ABCDEFG+Arial", "ABCDEFG+Arial"},
+        {"ABCDEF+GHIJKL+Arial", "GHIJKL+Arial"},      {"  /ABCDEF+Arial \t", "Arial"},
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(normalize_font_name(name), expected) << name;
+}
+
+TEST(ProcessedPages, KeepFilteredPagesInsideTheDocument) {
+    EXPECT_EQ(processed_pages(3, std::nullopt), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(processed_pages(3, std::set<std::uint32_t>{2, 99, 0}), (std::vector<std::uint32_t>{2}));
+    EXPECT_TRUE(processed_pages(0, std::nullopt).empty());
+}
+
+}  // namespace
+}  // namespace folioscope

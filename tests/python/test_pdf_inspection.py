@@ -1,0 +1,146 @@
+"""The two PDF reports: the inspection object and the fonts report, their
+exact JSON forms, their errors, and every corpus PDF through both."""
+import io
+import json
+import re
+
+import pytest
+from reportlab.lib import pdfencrypt
+from reportlab.pdfgen import canvas
+
+from conftest import corpus_documents
+from fixtures.pdf_builder import build_pdf, text_pages_pdf
+
+INSPECTION_KEYS = ["classification", "confidence", "page_count", "pages_needing_ocr", "has_encoding_issues"]
+FONT_KEYS = ["font_name", "raw_font_names", "resource_names", "pages", "text_item_count"]
+
+
+def reportlab_pdf(pages, encrypt=None):
+    buffer = io.BytesIO()
+    drawing = canvas.Canvas(buffer, encrypt=encrypt)
+    for lines in pages:
+        for index, line in enumerate(lines):
+            drawing.drawString(72, 720 - 18 * index, line)
+        drawing.showPage()
+    drawing.save()
+    return buffer.getvalue()
+
+
+def ordered_object(text):
+    """The members of a JSON object in written order (json.loads keeps it)."""
+    return json.loads(text, object_pairs_hook=lambda pairs: pairs)
+
+
+def test_a_text_page_gives_the_inspection_object_in_its_fixed_form(qv):
+    data = reportlab_pdf([["The quick brown fox jumps over the lazy dog."] * 20])
+    text = qv.inspect_pdf_json(data)
+    assert text == (
+        '{"classification":"TextBased","confidence":1.0,"page_count":1,'
+        '"pages_needing_ocr":[],"has_encoding_issues":false}'
+    )
+
+
+def test_confidence_is_the_shortest_text_of_the_float(qv, corpus):
+    # Scans are judged with a confidence of 0.95, a float with no exact
+    # decimal form; the widened double would print 0.949999988079071.
+    scans = [p for p in corpus_documents(("pdf",)) if p.name.startswith("scan-") and "ocr-text" not in p.name]
+    found = [json.loads(qv.inspect_pdf_json(p.read_bytes()))["confidence"] for p in scans]
+    texts = [re.search(r'"confidence":([^,]*)', qv.inspect_pdf_json(p.read_bytes())).group(1) for p in scans]
+    assert 0.95 in found and "0.95" in texts and all(len(t) < 12 for t in texts)
+
+
+ERROR_CASES = [
+    (b"", "Not a PDF: file is empty"),
+    (b"\x89PNG\r\n\x1a\n" + bytes(64), "Not a PDF: file appears to be a PNG image"),
+    (b"just some words of plain text, nothing more " * 4, "Not a PDF: file appears to be plain text"),
+]
+
+
+@pytest.mark.parametrize("function", ["inspect_pdf_json", "inspect_pdf_fonts_json"])
+@pytest.mark.parametrize("data, message", ERROR_CASES)
+def test_input_that_is_no_pdf_raises_the_diagnosis(qv, function, data, message):
+    with pytest.raises(ValueError) as failure:
+        getattr(qv, function)(data)
+    assert str(failure.value) == message
+
+
+@pytest.mark.parametrize("function", ["inspect_pdf_json", "inspect_pdf_fonts_json"])
+def test_a_user_password_makes_both_reports_fail(qv, function):
+    data = reportlab_pdf([["secret"]], encrypt=pdfencrypt.StandardEncryption("user", "owner"))
+    with pytest.raises(ValueError, match="^PDF is encrypted$"):
+        getattr(qv, function)(data)
+
+
+def fonts_of(qv, data):
+    report = ordered_object(qv.inspect_pdf_fonts_json(data))
+    assert [key for key, _ in report] == ["diagnostics", "fonts"]
+    assert [key for key, _ in report[0][1]] == INSPECTION_KEYS
+    fonts = [dict(entry) for entry in report[1][1]]
+    assert all(list(entry) == FONT_KEYS for entry in fonts)
+    return fonts
+
+
+def test_subset_copies_of_one_font_gather_under_one_name(qv):
+    data = text_pages_pdf([
+        [("F1", "ABCDEF+Arial", "Hello world")],
+        [("F3", "GHIJKL+Arial", "Second page"), ("F9", "Unused", None)],
+    ])
+    fonts = {font["font_name"]: font for font in fonts_of(qv, data)}
+    assert fonts["Arial"]["raw_font_names"] == ["ABCDEF+Arial", "GHIJKL+Arial"]
+    assert fonts["Arial"]["resource_names"] == ["F1", "F3"]
+    assert fonts["Arial"]["pages"] == [1, 2]
+    assert fonts["Unused"]["text_item_count"] == 0 and fonts["Unused"]["pages"] == [2]
+
+
+def test_font_without_base_font_is_named_by_its_resource(qv):
+    fonts = fonts_of(qv, text_pages_pdf([[("R7", None, "Text")]]))
+    assert [(f["font_name"], f["raw_font_names"]) for f in fonts] == [("R7", ["R7"])]
+
+
+def test_font_names_are_escaped_and_keep_their_letters(qv):
+    # #22 is a quotation mark, #01 a control character, #C3#A9 an e with acute.
+    data = text_pages_pdf([[("F1", "Caf#C3#A9#22Bold#01", None)]])
+    text = qv.inspect_pdf_fonts_json(data)
+    assert '"font_name":"Café\\"Bold\\u0001"' in text
+    assert fonts_of(qv, data)[0]["font_name"] == 'Café"Bold\x01'
+
+
+def test_equal_counts_list_names_in_byte_order(qv):
+    data = text_pages_pdf([[("F1", "Zeta", None), ("F2", "Alpha", None), ("F3", "Alph", None)]])
+    assert [f["font_name"] for f in fonts_of(qv, data)] == ["Alph", "Alpha", "Zeta"]
+
+
+def test_a_document_without_fonts_lists_none(qv):
+    data = build_pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+    ])
+    text = qv.inspect_pdf_fonts_json(data)
+    assert text.startswith('{"diagnostics":{"classification":') and text.endswith(',"fonts":[]}')
+
+
+# Corpus files whose reports fail, with the error both give.
+EXPECTED_ERRORS = {
+    # Its first bytes are a converter's banner, no PDF header.
+    "broken-xref-real-8p.pdf": "Not a PDF: file appears to be plain text",
+    "encrypted-user-password-required.pdf": "PDF is encrypted",
+}
+
+
+@pytest.mark.parametrize("path", corpus_documents(("pdf",)), ids=lambda p: p.name)
+def test_every_corpus_pdf_gives_both_reports_or_its_listed_error(qv, path):
+    data = path.read_bytes()
+    expected = EXPECTED_ERRORS.get(path.name)
+    for function in (qv.inspect_pdf_json, qv.inspect_pdf_fonts_json):
+        if expected is not None:
+            with pytest.raises(ValueError) as failure:
+                function(data)
+            assert str(failure.value) == expected
+            continue
+        text = function(data)
+        report = json.loads(text)
+        diagnostics = report if function is qv.inspect_pdf_json else report["diagnostics"]
+        assert list(diagnostics) == INSPECTION_KEYS
+        assert diagnostics["pages_needing_ocr"] == sorted(set(diagnostics["pages_needing_ocr"]))
+        assert all(1 <= page <= diagnostics["page_count"] for page in diagnostics["pages_needing_ocr"])
