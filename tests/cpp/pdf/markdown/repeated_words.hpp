@@ -58,11 +58,26 @@ inline std::string strip_writer_text(const std::string& line) {
 
 // Words the Markdown holds more often than the items: text written twice.
 // Page markers, link targets and tags are written by the writer itself.
+// How often `word` occurs in `text`, occurrences not overlapping.
+inline std::size_t count_occurrences(const std::string& text, const std::string& word) {
+    std::size_t count = 0;
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++count;
+    return count;
+}
+
+// Words the Markdown holds more often than the items: text written twice.
+// A word counts against the items' words and, since the writer joins items
+// that abut ("T" + "HE" is "THE"), against the items' texts run together
+// without white space. Page markers, link targets and tags are the writer's.
 inline std::size_t count_repeated_words(std::span<const TextItem> items, const std::string& markdown) {
     std::string items_text;
+    std::string run_together;
     for (const auto& item : items) {
         items_text += item.text;
         items_text += ' ';
+        for (char c : item.text) {
+            if (!std::isspace(static_cast<unsigned char>(c))) run_together += c;
+        }
     }
     std::string body;
     std::istringstream lines(markdown);
@@ -75,10 +90,14 @@ inline std::size_t count_repeated_words(std::span<const TextItem> items, const s
     std::size_t repeated = 0;
     for (const auto& [word, count] : count_words(body)) {
         auto found = have.find(word);
-        if (found != have.end() && count > found->second && word.find("http") == std::string::npos) {
-            if (repeated < 5) std::fprintf(stderr, "repeated: %s (%zu in the Markdown, %zu in the items)\n", word.c_str(), count, found->second);
-            ++repeated;
+        if (found == have.end() || count <= found->second) continue;
+        const std::size_t joined = count_occurrences(run_together, word);
+        if (count <= joined) continue;
+        if (repeated < 5) {
+            std::fprintf(stderr, "repeated: %s (%zu in the Markdown, %zu in the items)\n", word.c_str(), count,
+                         joined);
         }
+        ++repeated;
     }
     return repeated;
 }
