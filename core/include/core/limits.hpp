@@ -52,6 +52,11 @@ inline constexpr std::uint64_t pdf_document_decoded_bytes = 2147483648;  // 2 Gi
 // deepest chain a walk follows before it stops with what it has gathered.
 inline constexpr std::size_t pdf_graph_depth = 256;
 
+// PDF structure trees: the most elements and marked-content references one
+// walk gathers. Elements shared between parents are read once; past the
+// budget the walk stops with what it has.
+inline constexpr std::size_t pdf_struct_entries = 1'000'000;
+
 // PDF layout: the most 2-point bins of the column coverage histogram of one
 // page (a text width of 131,072 points, far beyond any real page); a page
 // whose text spreads wider, or whose coordinates are not finite, is read as
