@@ -47,6 +47,10 @@ inline constexpr int number_format_decimals = 30;
 // counts as a stream that failed to decode.
 inline constexpr std::uint64_t pdf_stream_decoded_bytes = 268435456;     // 256 MiB
 inline constexpr std::uint64_t pdf_document_decoded_bytes = 2147483648;  // 2 GiB
+// The most stored (undecoded) stream bytes one loaded document hands out over
+// its life: readers fall back to stored bytes when decoding fails, and one
+// large stream shared by many pages must not be copied and scanned without end.
+inline constexpr std::uint64_t pdf_document_stored_bytes = 2147483648;  // 2 GiB
 
 // PDF object graphs (page tree ancestors, nested forms and resources): the
 // deepest chain a walk follows before it stops with what it has gathered.

@@ -16,7 +16,29 @@ std::optional<std::string> stream_bytes(const Document& document, const Object& 
     return std::nullopt;
 }
 
-void read_font_tables(const Document& document, const Object& page, PageSetup& setup) {
+// Where a font's decoder comes from: a ToUnicode stream it references (the
+// stream's object number is the key into the document's decoder table), one
+// held in the font dictionary itself (decoded here), or, without any
+// ToUnicode entry, the key that the font program or descendant gives. Any
+// other ToUnicode value (a name, for example) gives nothing.
+void record_decoder_source(const Document& document, const std::string& name, const Object& font,
+                           const BcmapsDir& bcmaps, PageSetup& setup) {
+    if (!font.has("ToUnicode")) {
+        if (auto key = cid_font_key(document, font)) setup.decoder_keys[name] = *key;
+        return;
+    }
+    Object to_unicode = font.get("ToUnicode");
+    if (auto reference = to_unicode.reference_id()) {
+        setup.decoder_keys[name] = reference->number;
+        return;
+    }
+    if (!to_unicode.is_stream()) return;
+    auto bytes = stream_bytes(document, to_unicode);
+    if (!bytes) return;
+    if (auto decoder = build_font_decoder(*bytes, font, document, bcmaps)) setup.inline_decoders[name] = std::move(*decoder);
+}
+
+void read_font_tables(const Document& document, const Object& page, const BcmapsDir& bcmaps, PageSetup& setup) {
     setup.fonts = document.page_fonts(page);
     std::stable_sort(setup.fonts.begin(), setup.fonts.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -25,6 +47,7 @@ void read_font_tables(const Document& document, const Object& page, PageSetup& s
     for (const auto& [raw_name, font] : setup.fonts) {
         const std::string name = quorvane::utf8_lossy(raw_name);
         if (auto base_font = font.get("BaseFont").as_name()) setup.base_fonts[name] = quorvane::utf8_lossy(*base_font);
+        record_decoder_source(document, name, font, bcmaps, setup);
     }
 }
 
@@ -49,11 +72,12 @@ std::expected<ContentOperations, quorvane::InspectError> page_operations(const D
     return std::move(*operations);
 }
 
-std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page_id) {
+std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page_id,
+                                                                      const BcmapsDir& bcmaps) {
     PageSetup setup;
     std::optional<Object> page = document.object(page_id);
     if (!page) return setup;
-    read_font_tables(document, *page, setup);
+    read_font_tables(document, *page, bcmaps, setup);
     auto operations = page_operations(document, *page);
     if (!operations) return std::unexpected(std::move(operations.error()));
     setup.operations = std::move(*operations);

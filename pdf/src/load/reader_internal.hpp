@@ -33,6 +33,7 @@ struct DocumentState {
     std::unique_ptr<QPDF> qpdf;
     std::vector<Object> pages;
     std::uint64_t decoded_total = 0;
+    std::uint64_t stored_total = 0;
     std::unordered_set<ObjectId, ObjectIdHash> oversized_streams;
 };
 

@@ -130,14 +130,23 @@ std::optional<Object> document_object(DocumentState& state, ObjectId id) {
     }
 }
 
-bool stored_stream(DocumentState&, const Object& stream, std::string& out, ReaderError& error) {
+bool stored_stream(DocumentState& state, const Object& stream, std::string& out, ReaderError& error) {
     const QPDFObjectHandle* handle = ObjectHandle::unwrap(stream);
     if (handle == nullptr || !stream.is_stream()) {
         error = {ReaderErrorKind::Other, "object is not a stream"};
         return false;
     }
+    if (state.stored_total >= limits::pdf_document_stored_bytes) {
+        error = {ReaderErrorKind::DecodeLimit, "stored stream data exceeds the document's cap"};
+        return false;
+    }
     try {
         auto buffer = const_cast<QPDFObjectHandle*>(handle)->getRawStreamData();
+        state.stored_total += buffer->getSize();
+        if (state.stored_total > limits::pdf_document_stored_bytes) {
+            error = {ReaderErrorKind::DecodeLimit, "stored stream data exceeds the document's cap"};
+            return false;
+        }
         out.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
         return true;
     } catch (...) {

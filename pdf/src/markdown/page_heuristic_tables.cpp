@@ -1,9 +1,9 @@
 #include "pdf/markdown/page_heuristic_tables.hpp"
 
 #include <optional>
+#include <vector>
 
 #include "pdf/tables/detect_heuristic_tables.hpp"
-#include "pdf/tables/table_markdown.hpp"
 
 namespace folioscope {
 
@@ -27,11 +27,12 @@ void detect_page_heuristic_tables(PageHeuristicContext& context, std::span<const
                                   std::span<const std::size_t> region_indices) {
     if (items.size() < 6) return;
     for (const auto& table : detect_heuristic_tables(items, false, context.body_size)) {
+        std::vector<std::size_t> documents;
+        documents.reserve(table.item_indices.size());
         for (auto i : table.item_indices) {
-            if (auto doc = document_index(context, region_indices, i)) context.table_item_indices.insert(*doc);
+            if (auto doc = document_index(context, region_indices, i)) documents.push_back(*doc);
         }
-        float top = table.rows.empty() ? 0.0f : table.rows.front();
-        context.tables_by_page[context.page].push_back({top, format_table_markdown(table)});
+        file_rendered_table(table, documents, context.page, context.table_item_indices, context.tables_by_page);
     }
 }
 

@@ -2,14 +2,17 @@
 // What the content interpreter reads of a page before it walks it: the
 // page's font tables and its content, gathered from all its content streams,
 // cleaned of comments and decoded into operations.
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "core/errors.hpp"
+#include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/content/content_operations.hpp"
 #include "pdf/fonts/differences.hpp"
+#include "pdf/fonts/font_decoders.hpp"
 #include "pdf/fonts/font_resources.hpp"
 #include "pdf/fonts/font_widths.hpp"
 #include "pdf/load/reader.hpp"
@@ -22,14 +25,17 @@ struct PageSetup {
     FontResources fonts;  // resource name to font dictionary, in name byte order
     FontWidthMap widths;
     FontDifferences differences;
-    std::unordered_map<std::string, std::string> base_fonts;  // fonts whose BaseFont is a name
+    std::unordered_map<std::string, std::string> base_fonts;        // fonts whose BaseFont is a name
+    std::unordered_map<std::string, std::uint32_t> decoder_keys;    // keys into the FontDecoderTable
+    std::unordered_map<std::string, FontDecoder> inline_decoders;  // from ToUnicode streams held in the font
     ContentOperations operations;
 };
 
 // Gathers the page's font tables and its operations. Fonts, entries and
 // streams that cannot be read are passed over; the one error is content that
 // cannot be decoded into operations (Parse, with the tokenizer's message).
-std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page);
+std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page,
+                                                                      const BcmapsDir& bcmaps);
 
 // The page's content streams, joined and decoded into operations. A stream
 // that cannot be decoded contributes its stored bytes; objects that are

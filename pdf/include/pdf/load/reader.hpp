@@ -84,6 +84,9 @@ public:
     }
 
     // A stream's bytes as stored in the file (decrypted, filters not applied).
+    // Fails (DecodeLimit) once the document has handed out more stored bytes
+    // than its cap, so a large stream shared by many pages is not copied and
+    // scanned without end.
     std::expected<std::string, ReaderError> stored_stream_data(const Object& stream) const;
     // A stream's bytes with its filters applied (FlateDecode, LZWDecode,
     // ASCII85Decode, ASCIIHexDecode, RunLengthDecode and their predictors).

@@ -14,7 +14,10 @@ struct MarkdownOptions {
     bool join_spaced_hyphens = true;
     bool bold_markers = true;
     bool italic_markers = true;
+    bool include_images = true;       // image items become placeholders
+    bool include_kind2_items = true;  // kept for the options record; changes nothing
     bool page_markers = true;
+    bool strip_headers_footers = true;  // running headers and footers are removed
     bool center_lines = true;
     bool indent_blockquotes = true;
 };

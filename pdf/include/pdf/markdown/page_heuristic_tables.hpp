@@ -4,15 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <unordered_set>
 
 #include "pdf/content/page_records.hpp"
 #include "pdf/markdown/markdown_records.hpp"
+#include "pdf/markdown/table_filing.hpp"
 
 namespace folioscope {
-
-// Document indices of the text items taken by filed tables.
-using TableItemIndices = std::unordered_set<std::size_t>;
 
 // What the pass needs of its caller's page and region.
 struct PageHeuristicContext {
@@ -27,7 +24,8 @@ struct PageHeuristicContext {
 // Runs the alignment detector on `items` (body-size pass included) and files
 // every table it returns, in order: its items' document indices go into
 // `table_item_indices` (an index that does not translate is skipped) and its
-// Markdown, at the height of its first row, into the page's list.
+// Markdown, at the height of its first row, into the page's list. A table
+// sharing an item with one filed before is left out.
 // `region_indices` gives each item's index in the region. Fewer than 6 items
 // do nothing.
 void detect_page_heuristic_tables(PageHeuristicContext& context, std::span<const TextItem> items,

@@ -22,7 +22,7 @@ std::string page_operators(const std::string& pdf_bytes) {
     auto document = Document::load(pdf_bytes);
     EXPECT_TRUE(document) << (document ? "" : document.error().message);
     if (!document) return "?";
-    auto setup = prepare_page_content(*document, *document->pages().at(0).reference_id());
+    auto setup = prepare_page_content(*document, *document->pages().at(0).reference_id(), std::nullopt);
     if (!setup) return "!" + setup.error().message;
     std::string out;
     for (const Operation& operation : setup->operations.operations()) {
@@ -85,7 +85,7 @@ TEST(PageSetup, FontTablesInNameOrder) {
     pdf.add_page_tree({PdfBuilder::page(content, "/Font << /F2 " + ref(bold) + " /F1 " + ref(plain) + " >>")});
     auto document = Document::load(pdf.build());
     ASSERT_TRUE(document);
-    auto setup = prepare_page_content(*document, *document->pages().at(0).reference_id());
+    auto setup = prepare_page_content(*document, *document->pages().at(0).reference_id(), std::nullopt);
     ASSERT_TRUE(setup);
     ASSERT_EQ(setup->fonts.size(), 2u);
     EXPECT_EQ(setup->fonts[0].first, "F1");
@@ -97,10 +97,34 @@ TEST(PageSetup, FontTablesInNameOrder) {
     EXPECT_EQ(setup->operations.operations().size(), 4u);
 }
 
+TEST(PageSetup, DecoderSourcesOfFonts) {
+    const std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> endcodespacerange "
+        "1 beginbfchar <41> <0062> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    PdfBuilder pdf;
+    int content = pdf.add_stream("", "BT /R 10 Tf (A) Tj ET");
+    int tounicode = pdf.add_stream("", cmap);
+    int by_reference = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /A /ToUnicode " + ref(tounicode) + " >>");
+    int by_name = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /C /ToUnicode /Identity-H >>");
+    int none = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /D >>");
+    pdf.add_page_tree({PdfBuilder::page(content, "/Font << /R " + ref(by_reference) + " /N " +
+                                                     ref(by_name) + " /X " + ref(none) + " >>")});
+    auto document = Document::load(pdf.build());
+    ASSERT_TRUE(document);
+    auto setup = prepare_page_content(*document, *document->pages().at(0).reference_id(), std::nullopt);
+    ASSERT_TRUE(setup);
+    ASSERT_EQ(setup->decoder_keys.size(), 1u);  // a font without ToUnicode or program has no key
+    EXPECT_EQ(setup->decoder_keys.at("R"), static_cast<std::uint32_t>(tounicode));
+    // Streams are always indirect objects in a well-formed file, so a
+    // ToUnicode stream held in the font itself does not occur here.
+    EXPECT_TRUE(setup->inline_decoders.empty());
+    EXPECT_EQ(setup->base_fonts.size(), 3u);
+}
+
 TEST(PageSetup, MissingPageGivesEmptySetup) {
     auto document = Document::load(testing::pdf_with_pages({"(a) Tj"}));
     ASSERT_TRUE(document);
-    auto setup = prepare_page_content(*document, ObjectId{999, 0});
+    auto setup = prepare_page_content(*document, ObjectId{999, 0}, std::nullopt);
     ASSERT_TRUE(setup);
     EXPECT_TRUE(setup->fonts.empty());
     EXPECT_TRUE(setup->operations.operations().empty());
@@ -130,7 +154,7 @@ TEST(PageSetupCorpus, EveryPageOfTheRealPdfsDecodesIntoOperations) {
         auto document = Document::load(std::move(bytes), std::string());
         if (!document) continue;  // encrypted with a real password, or beyond repair
         for (const Object& page : document->pages()) {
-            auto setup = prepare_page_content(*document, *page.reference_id());
+            auto setup = prepare_page_content(*document, *page.reference_id(), bcmaps_dir());
             EXPECT_TRUE(setup) << entry.path().filename() << ": " << (setup ? "" : setup.error().message);
             // Paths and words of every page, as the fuzz target drives them.
             if (setup) fuzz::drive_paths_and_words(setup->operations);

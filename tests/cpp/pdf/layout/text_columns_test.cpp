@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "../page_builders.hpp"
 #include "pdf/layout/body_font.hpp"
+#include "pdf/layout/text_measures.hpp"
 
 namespace folioscope {
 namespace {
@@ -200,6 +203,27 @@ TEST(LayoutColumns, ValleySearchOnlyFromHundredItems) {
     EXPECT_GT(spans[0].right, 282.0f);
     EXPECT_LT(spans[0].right, 330.0f);
     EXPECT_EQ(detect_columns(more, 1, true).size(), 1u);
+}
+
+}  // namespace
+}  // namespace folioscope
+
+namespace folioscope {
+namespace {
+
+TEST(LayoutTotalOrder, SortsAsIeeeTotalOrder) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values = {1.0f, nan, -0.0f, inf, -nan, 0.0f, -1.0f, -inf};
+    std::stable_sort(values.begin(), values.end(), total_less);
+    EXPECT_TRUE(std::isnan(values.front()) && std::signbit(values.front()));
+    EXPECT_EQ(values[1], -inf);
+    EXPECT_EQ(values[2], -1.0f);
+    EXPECT_TRUE(values[3] == 0.0f && std::signbit(values[3]));
+    EXPECT_TRUE(values[4] == 0.0f && !std::signbit(values[4]));
+    EXPECT_EQ(values[5], 1.0f);
+    EXPECT_EQ(values[6], inf);
+    EXPECT_TRUE(std::isnan(values.back()) && !std::signbit(values.back()));
 }
 
 }  // namespace

@@ -134,6 +134,22 @@ TEST(PdfReader, DecodedSizeIsCapped) {
     EXPECT_EQ(doc.decoded_bytes_total(), after_first);
 }
 
+// Stored bytes are what readers scan when decoding fails; one large stream
+// read again and again (say, shared by every page) stops at the document cap.
+TEST(PdfReader, StoredBytesAreCappedPerDocument) {
+    const std::uint64_t size = std::uint64_t{64} << 20;
+    PdfBuilder pdf;
+    const int photo = pdf.add_stream("/Filter /DCTDecode", std::string(size, 'x'));
+    pdf.add_page_tree({PdfBuilder::page(photo)});
+    Document doc = must_load(pdf.build());
+    const Object stream = *doc.object({static_cast<std::uint32_t>(photo), 0});
+    const std::uint64_t reads = quorvane::limits::pdf_document_stored_bytes / size;
+    for (std::uint64_t i = 0; i < reads; ++i) ASSERT_TRUE(doc.stored_stream_data(stream)) << i;
+    const auto refused = doc.stored_stream_data(stream);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ReaderErrorKind::DecodeLimit);
+}
+
 TEST(PdfReader, ReopenGivesAnIndependentDocumentOverTheSameBytes) {
     Document doc = must_load(testing::pdf_with_pages({"a", "b"}));
     auto again = doc.reopen();

@@ -1,0 +1,27 @@
+// libFuzzer target: the whole text extraction of a mutated PDF's first
+// pages: the document's font decoders, the page interpreter with its forms,
+// shown-string decoding, links and form fields, in both extraction modes.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unordered_set>
+
+#include "pdf/content/text_extraction.hpp"
+#include "pdf/load/reader.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace folioscope;
+    static const BcmapsDir bcmaps = bcmaps_dir();
+    auto document = Document::load(std::string(reinterpret_cast<const char*>(data), size));
+    if (!document) return 0;
+    const FontDecoderTable table = build_document_font_decoders(*document, bcmaps);
+    const std::unordered_set<std::uint32_t> pages{1, 2};
+    for (bool include_invisible : {false, true}) {
+        auto extraction = extract_text_items(*document, table, pages, include_invisible, bcmaps);
+        if (!extraction) continue;
+        for (const TextItem& item : extraction->items) {
+            if (item.page == 0 || item.page > document->page_count()) std::abort();
+        }
+    }
+    return 0;
+}

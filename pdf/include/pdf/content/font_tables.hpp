@@ -1,0 +1,59 @@
+#pragma once
+// The font tables that the content interpreters read for one page or form:
+// widths, Differences, BaseFont names, the keys and decoders that shown
+// strings are decoded with, and each font's own encoding (the last resort of
+// the decoding when no map answers).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/fonts/differences.hpp"
+#include "pdf/fonts/font_decoders.hpp"
+#include "pdf/fonts/font_resources.hpp"
+#include "pdf/fonts/font_widths.hpp"
+#include "pdf/fonts/standard_encodings.hpp"
+#include "pdf/load/reader.hpp"
+
+namespace folioscope {
+
+// A font's own encoding: a one-byte table (base encoding with Differences),
+// UTF-16BE (the Unicode CMaps "Uni...-UCS2-..." and "Uni...-UTF16-..."), a
+// code-to-Unicode map read with codes of one to four bytes (a ToUnicode
+// CMap, or a predefined CMap through its character collection), or a named
+// CMap that cannot be decoded.
+struct FontEncoding {
+    enum class Kind : std::uint8_t { OneByte, Utf16, UnicodeMap, Undecodable };
+    Kind kind = Kind::Undecodable;
+    EncodingTable table{};                        // OneByte; undefined_code_point drops the byte
+    const ToUnicodeMap* map = nullptr;            // UnicodeMap: owned_map, or a decoder's map
+    std::shared_ptr<const ToUnicodeMap> owned_map;
+};
+
+// The bytes decoded with a font's encoding; none when the encoding cannot
+// decode. A one-byte table drops bytes it leaves undefined; a Unicode map
+// gives U+FFFD for a code that reaches four bytes without a match and for
+// bytes left over at the end.
+std::optional<std::string> decode_with_font_encoding(const FontEncoding& encoding, std::string_view bytes);
+
+struct FontTables {
+    FontWidthMap widths;
+    FontDifferences differences;
+    std::unordered_map<std::string, std::string> base_fonts;
+    std::unordered_map<std::string, std::uint32_t> decoder_keys;
+    std::unordered_map<std::string, FontDecoder> inline_decoders;
+    std::unordered_map<std::string, FontEncoding> encodings;
+};
+
+// Fills everything but `widths` and `differences` from the fonts.
+void add_decoding_tables(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
+                         const BcmapsDir& bcmaps, FontTables& tables);
+
+// All the tables of a set of fonts.
+FontTables build_font_tables(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
+                             const BcmapsDir& bcmaps);
+
+}  // namespace folioscope

@@ -1,0 +1,88 @@
+#pragma once
+// Form XObjects: reusable content that a page (or another form) paints with
+// "Do". The text a form shows becomes text items of the page at the place
+// where the form is painted. Each form is set up (content decoded, fonts
+// read) once per extraction run however often it is painted, and the forms
+// of one page share a work budget, so a form painted a million times or a
+// form that paints itself cannot make a page run away.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/content/content_operations.hpp"
+#include "pdf/content/font_tables.hpp"
+#include "pdf/content/matrix.hpp"
+#include "pdf/content/page_records.hpp"
+#include "pdf/content/shown_strings.hpp"
+#include "pdf/fonts/font_decoders.hpp"
+#include "pdf/load/reader.hpp"
+
+namespace folioscope {
+
+// An XObject resource: an image, or a form with its object id.
+struct XObjectKind {
+    enum class Kind : std::uint8_t { Image, Form };
+    Kind kind = Kind::Image;
+    ObjectId form;
+};
+
+// Resource name (lossy UTF-8) to kind.
+using XObjectMap = std::unordered_map<std::string, XObjectKind>;
+
+// Adds the XObjects of one resource dictionary: entries that are indirect
+// references to streams whose Subtype is Form or Image.
+void collect_xobjects(const Document& document, const Object& resources, XObjectMap& map);
+
+// Adds the XObjects of a list of (name, value) entries, as `collect_xobjects`.
+void collect_xobject_entries(const std::vector<std::pair<std::string, Object>>& entries, XObjectMap& map);
+
+// Everything the interpreter reads of one form, set up once.
+struct FormSetup {
+    ContentOperations operations;
+    FontTables fonts;
+    XObjectMap xobjects;
+    Matrix matrix;
+};
+
+// The set-ups of the forms met so far, by object id (none: the form is
+// missing, not a stream or its content cannot be decoded). One cache serves
+// one document and one thread; results never depend on what it holds.
+class FormCache {
+public:
+    const FormSetup* setup(const Document& document, ObjectId form, const FontDecoderTable& table,
+                           const BcmapsDir& bcmaps);
+
+private:
+    std::unordered_map<ObjectId, std::unique_ptr<const FormSetup>, ObjectIdHash> setups_;
+};
+
+// The most operations that the forms painted on one page may walk together,
+// nested forms included; each painting counts at least one.
+inline constexpr std::size_t form_operations_per_page = 2'000'000;
+// The deepest nesting of forms below the one a page paints.
+inline constexpr std::uint8_t form_depth_limit = 5;
+
+// What the forms of one page share while they are interpreted.
+struct FormContext {
+    const Document& document;
+    const FontDecoderTable& table;
+    const BcmapsDir& bcmaps;
+    DecodingCache& cache;
+    FormCache& forms;
+    std::uint32_t page = 0;
+    std::size_t work_left = form_operations_per_page;
+};
+
+// Appends the text items of one painted form (and of the forms it paints)
+// to `items`. `parent_ctm` is the CTM at the "Do"; `depth` is 0 for a form
+// that a page paints. Nothing fails: a form that cannot be read yields
+// nothing, and once the page's budget is spent no further form is walked.
+void interpret_form_xobject(FormContext& context, ObjectId form, const Matrix& parent_ctm, std::uint8_t depth,
+                            std::vector<TextItem>& items);
+
+}  // namespace folioscope

@@ -1,0 +1,29 @@
+#pragma once
+// Text that never appears in a content stream: the targets of link
+// annotations and the values of interactive form fields, as text items.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pdf/content/page_records.hpp"
+#include "pdf/load/reader.hpp"
+
+namespace folioscope {
+
+// Page object id to 1-based page number, over all pages of the document.
+using PageObjectMap = std::unordered_map<ObjectId, std::uint32_t, ObjectIdHash>;
+
+PageObjectMap build_page_object_map(const Document& document);
+
+// The URI links of one page, in annotation order: items of kind Link at the
+// annotation's rectangle (width and height keep their sign).
+std::vector<TextItem> collect_page_links(const Document& document, ObjectId page, std::uint32_t page_number);
+
+// The filled-in fields of the document's interactive form, depth first in
+// field order: "full.name: value" items of kind FormField. Field trees that
+// loop back or nest deeper than the graph-depth limit are cut there.
+std::vector<TextItem> collect_document_form_fields(const Document& document, const PageObjectMap& pages);
+
+}  // namespace folioscope

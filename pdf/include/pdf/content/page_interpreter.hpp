@@ -1,0 +1,56 @@
+#pragma once
+// The content-stream interpreter of one page: follows the graphics and text
+// state through the page's operations, decodes every shown string, paints
+// form XObjects, hands path operators to the path collector, and assembles
+// the runs into words.
+#include <cstdint>
+#include <expected>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/content/form_xobjects.hpp"
+#include "pdf/content/page_records.hpp"
+#include "pdf/fonts/font_decoders.hpp"
+#include "pdf/load/reader.hpp"
+
+namespace folioscope {
+
+struct PageContent {
+    std::vector<TextItem> items;  // the page's words
+    std::vector<PageRect> rects;
+    std::vector<PageSegment> segments;
+    bool gid_names = false;  // some font's Differences name "gid" glyphs
+    bool rotated = false;    // the page was turned by 90 degrees before word assembly
+};
+
+// Interprets one page. `forms` keeps the set-ups of the forms met so far
+// (one cache per document and thread). The only error is content that
+// cannot be decoded into operations (Parse, with the tokenizer's message).
+// A page with more operations than the limit comes back empty.
+std::expected<PageContent, quorvane::InspectError> interpret_page_content(
+    const Document& document, ObjectId page, std::uint32_t page_number, const FontDecoderTable& table,
+    bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms);
+
+// The raw runs of a page in content order, before rotation and word
+// assembly, with the orientation counts; for tests of the walk itself.
+struct PageRuns {
+    std::vector<TextItem> runs;
+    std::vector<PageRect> rects;
+    std::vector<PageSegment> segments;
+    std::uint32_t upright_runs = 0;
+    std::uint32_t rotated_runs = 0;
+    bool gid_names = false;
+};
+
+std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document& document, ObjectId page,
+                                                                  std::uint32_t page_number,
+                                                                  const FontDecoderTable& table,
+                                                                  bool include_invisible, const BcmapsDir& bcmaps,
+                                                                  FormCache& forms);
+
+// Turns a page whose runs mostly read up or down into the upright frame
+// when the counts call for it; true when it did.
+bool turn_rotated_page(PageRuns& runs);
+
+}  // namespace folioscope

@@ -1,0 +1,60 @@
+#pragma once
+// What the page and form interpreters share when they turn shown text into
+// runs: the fields of a run, and the splitting of a "TJ" array into pieces
+// at wide gaps.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pdf/content/content_operations.hpp"
+#include "pdf/content/font_tables.hpp"
+#include "pdf/content/matrix.hpp"
+#include "pdf/content/page_records.hpp"
+
+namespace folioscope {
+
+// A run of decoded text at (x, y); `rendering` is the text rendering matrix
+// (text matrix × CTM) that gives its size. The text is NFKC-normalised.
+TextItem make_text_run(std::string_view decoded, const std::string& font, const FontTables& tables,
+                       const Matrix& rendering, float font_size, float x, float y, float width, std::uint32_t page);
+
+// The length on the page of an advance along the text line: the advance
+// times the length of the rendering matrix's first row, so that text drawn
+// at any angle keeps its width (not only its horizontal extent).
+float advance_length(float advance, const Matrix& rendering);
+
+// The size of text drawn with this rendering matrix and font size.
+float rendered_font_size(const Matrix& rendering, float font_size);
+
+// One piece of a "TJ" array: its text and its start and end offsets along
+// the text matrix's first row, in text space.
+struct ShownPiece {
+    std::string text;
+    float start = 0.0F;
+    float end = 0.0F;
+};
+
+struct ShownArray {
+    std::vector<ShownPiece> pieces;
+    float advance = 0.0F;  // the array's whole advance (measured only with widths)
+};
+
+struct ShowArrayOptions {
+    const FontWidths* widths = nullptr;  // absent: nothing is measured
+    float font_size = 12.0F;
+    float char_spacing = 0.0F;
+    float word_spacing = 0.0F;
+    bool suppressed = false;             // measured only: no text, no pieces
+    bool wider_after_capitals = false;   // the space threshold grows after two capitals
+};
+
+// Splits the elements of a "TJ" array into pieces: a gap wider than four
+// spaces closes a piece, a gap wider than one space adds a space. `decode`
+// gives the text of a string element (none: nothing is added).
+ShownArray split_shown_array(std::span<const Operand> elements, const ShowArrayOptions& options,
+                             const std::function<std::optional<std::string>(const Operand&)>& decode);
+
+}  // namespace folioscope

@@ -1,0 +1,38 @@
+#pragma once
+// The Markdown of a whole PDF document from the records of text extraction:
+// image placeholders, the table cascade page by page, the items tables took
+// kept out of the running text, tables joined across pages, text lines,
+// running headers and footers removed, and the Markdown writer.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "pdf/content/page_records.hpp"
+#include "pdf/markdown/markdown_options.hpp"
+#include "pdf/markdown/markdown_records.hpp"
+#include "pdf/structure/struct_records.hpp"
+
+namespace folioscope {
+
+// The document's Markdown. `items` are all text items of all pages in
+// extraction order; `roles` may be null. Never fails; no items give the
+// empty text.
+std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
+                                    std::span<const PageRect> rects, std::span<const PageSegment> segments,
+                                    const WordGapRatios& word_gap_ratios, const StructRoleMap* roles,
+                                    std::span<const StructTable> struct_tables);
+
+// The column count of a pipe table's separator row (its second line), 0 for
+// any other text.
+std::size_t count_separator_dashes(std::string_view table);
+
+// Joins the single table of each run of consecutive table-only pages with
+// equal column counts into the table of the run's first page. A continuing
+// table loses its first row only when that row repeats the header row.
+void continue_cross_page_tables(TablesByPage& tables, const std::unordered_set<std::uint32_t>& table_only_pages);
+
+}  // namespace folioscope

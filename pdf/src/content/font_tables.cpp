@@ -1,0 +1,179 @@
+#include "pdf/content/font_tables.hpp"
+
+#include "core/utf8.hpp"
+#include "pdf/fonts/cid_maps.hpp"
+#include "pdf/load/text_strings.hpp"
+
+namespace folioscope {
+namespace {
+
+// The decoded bytes of a stream, or its stored bytes when they cannot be decoded.
+std::string stream_bytes(const Document& document, const Object& stream) {
+    if (auto decoded = document.decoded_stream_data(stream)) return std::move(*decoded);
+    return document.stored_stream_data(stream).value_or(std::string());
+}
+
+bool contains_ascii_lower(std::string_view text, std::string_view needle) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.find(needle) != std::string::npos;
+}
+
+// The built-in encoding of a simple font without a usable Encoding name.
+StandardEncoding builtin_encoding(std::string_view base_font) {
+    if (contains_ascii_lower(base_font, "symbol")) return StandardEncoding::Symbol;
+    if (contains_ascii_lower(base_font, "zapfdingbats") || contains_ascii_lower(base_font, "dingbats"))
+        return StandardEncoding::ZapfDingbats;
+    return StandardEncoding::Standard;
+}
+
+FontEncoding one_byte_encoding(const Object& font, std::string_view base_font, const DifferencesMap* differences) {
+    StandardEncoding base = builtin_encoding(base_font);
+    const Object encoding = font.get("Encoding");
+    std::optional<std::string> name = encoding.as_name();
+    if (!name && encoding.is_dictionary()) name = encoding.get("BaseEncoding").as_name();
+    if (name) {
+        if (auto named = standard_encoding_by_name(*name)) base = *named;
+    }
+    FontEncoding result;
+    result.kind = FontEncoding::Kind::OneByte;
+    result.table = standard_encoding_table(base);
+    if (differences != nullptr) {
+        for (unsigned code = 0; code < 256; ++code) {
+            if (auto character = differences->find(static_cast<std::uint8_t>(code))) result.table[code] = *character;
+        }
+    }
+    return result;
+}
+
+bool is_unicode_cmap_name(std::string_view name) {
+    return name.starts_with("Uni") && (name.find("UCS2") != std::string_view::npos ||
+                                       name.find("UTF16") != std::string_view::npos);
+}
+
+std::optional<FontEncoding> type0_encoding(const Document& document, const Object& font, const BcmapsDir& bcmaps) {
+    const std::optional<std::string> name = font.get("Encoding").as_name();
+    FontEncoding result;
+    if (name && is_unicode_cmap_name(*name)) {
+        result.kind = FontEncoding::Kind::Utf16;
+        return result;
+    }
+    if (name && (*name == "Identity-H" || *name == "Identity-V")) return result;  // undecodable
+    if (auto map = build_cid_unicode_map(font, document, bcmaps)) {
+        result.kind = FontEncoding::Kind::UnicodeMap;
+        result.owned_map = std::make_shared<const ToUnicodeMap>(std::move(*map));
+        result.map = result.owned_map.get();
+    }
+    return result;
+}
+
+const ToUnicodeMap* tounicode_map(const std::string& name, const FontTables& tables, const FontDecoderTable& table) {
+    if (auto found = tables.inline_decoders.find(name); found != tables.inline_decoders.end())
+        return &found->second.primary;
+    if (auto key = tables.decoder_keys.find(name); key != tables.decoder_keys.end()) {
+        if (const FontDecoder* decoder = table.find(key->second)) return &decoder->primary;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> decode_with_font_encoding(const FontEncoding& encoding, std::string_view bytes) {
+    std::string out;
+    switch (encoding.kind) {
+        case FontEncoding::Kind::Undecodable:
+            return std::nullopt;
+        case FontEncoding::Kind::Utf16:
+            return utf16be_to_utf8(bytes);
+        case FontEncoding::Kind::OneByte:
+            for (char byte : bytes) {
+                const char32_t code = encoding.table[static_cast<unsigned char>(byte)];
+                if (code != undefined_code_point) quorvane::append_utf8(out, code);
+            }
+            return out;
+        case FontEncoding::Kind::UnicodeMap: {
+            std::uint32_t code = 0;
+            std::size_t length = 0;
+            for (char byte : bytes) {
+                code = (code << 8) | static_cast<unsigned char>(byte);
+                ++length;
+                if (code <= 0xFFFF) {
+                    if (auto text = lookup_unicode(*encoding.map, static_cast<std::uint16_t>(code))) {
+                        out += text->text();
+                        code = 0;
+                        length = 0;
+                        continue;
+                    }
+                }
+                if (length == 4) {
+                    out += "\xEF\xBF\xBD";
+                    code = 0;
+                    length = 0;
+                }
+            }
+            if (length > 0) out += "\xEF\xBF\xBD";
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+void add_decoding_tables(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
+                         const BcmapsDir& bcmaps, FontTables& tables) {
+    for (const auto& [raw_name, font] : fonts) {
+        if (!font.is_dictionary()) continue;
+        const std::string name = quorvane::utf8_lossy(raw_name);
+        const std::optional<std::string> base_font = font.get("BaseFont").as_name();
+        if (base_font) tables.base_fonts.insert_or_assign(name, quorvane::utf8_lossy(*base_font));
+
+        const Object tounicode = font.get("ToUnicode");
+        bool keyed = false;
+        if (tounicode.is_reference()) {
+            tables.decoder_keys.insert_or_assign(name, tounicode.reference_id()->number);
+            keyed = true;
+        } else if (tounicode.is_stream()) {
+            if (auto decoder = build_font_decoder(stream_bytes(document, tounicode), font, document, bcmaps))
+                tables.inline_decoders.insert_or_assign(name, std::move(*decoder));
+        }
+        if (!keyed && !tounicode.is_name()) {
+            if (auto key = cid_font_key(document, font)) tables.decoder_keys.insert_or_assign(name, *key);
+        }
+    }
+    for (const auto& [raw_name, font] : fonts) {
+        if (!font.is_dictionary()) continue;
+        const std::string name = quorvane::utf8_lossy(raw_name);
+        if (font.get("Subtype").is_name("Type0")) {
+            if (const ToUnicodeMap* map = tounicode_map(name, tables, table)) {
+                FontEncoding encoding;
+                encoding.kind = FontEncoding::Kind::UnicodeMap;
+                encoding.map = map;  // the document table and `tables` outlive the encodings
+                tables.encodings.insert_or_assign(name, std::move(encoding));
+            } else if (auto encoding = type0_encoding(document, font, bcmaps)) {
+                tables.encodings.insert_or_assign(name, std::move(*encoding));
+            }
+            continue;
+        }
+        const auto base_font = tables.base_fonts.find(name);
+        // Wingdings has no standard table: without an Encoding of its own its
+        // codes are read as symbol codes by the decoding's last resort.
+        if (base_font != tables.base_fonts.end() && !font.has("Encoding") &&
+            contains_ascii_lower(base_font->second, "wingdings"))
+            continue;
+        const auto differences = tables.differences.maps.find(name);
+        tables.encodings.insert_or_assign(
+            name, one_byte_encoding(font, base_font == tables.base_fonts.end() ? std::string_view() : base_font->second,
+                                    differences == tables.differences.maps.end() ? nullptr : &differences->second));
+    }
+}
+
+FontTables build_font_tables(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
+                             const BcmapsDir& bcmaps) {
+    FontTables tables;
+    tables.widths = build_font_width_map(document, fonts);
+    tables.differences = build_differences_map(document, fonts);
+    add_decoding_tables(document, fonts, table, bcmaps, tables);
+    return tables;
+}
+
+}  // namespace folioscope

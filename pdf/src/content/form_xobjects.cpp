@@ -1,0 +1,271 @@
+#include "pdf/content/form_xobjects.hpp"
+
+#include <algorithm>
+
+#include "core/unicode_text.hpp"
+#include "core/utf8.hpp"
+#include "pdf/content/text_runs.hpp"
+#include "pdf/content/word_assembly.hpp"
+
+namespace folioscope {
+namespace {
+
+void add_xobject(const std::string& name, const Object& value, XObjectMap& map) {
+    if (!value.is_reference() || !value.is_stream()) return;
+    const Object subtype = value.get("Subtype");
+    if (subtype.is_name("Form")) {
+        map.insert_or_assign(quorvane::utf8_lossy(name), XObjectKind{XObjectKind::Kind::Form, *value.reference_id()});
+    } else if (subtype.is_name("Image")) {
+        map.insert_or_assign(quorvane::utf8_lossy(name), XObjectKind{XObjectKind::Kind::Image, {}});
+    }
+}
+
+float number_or(const Object& object, float fallback) {
+    if (auto value = object.as_number()) return static_cast<float>(*value);
+    return fallback;
+}
+
+Matrix form_matrix(const Object& stream) {
+    const Object matrix = stream.get("Matrix");
+    if (!matrix.is_array() || matrix.size() < 6) return Matrix{};
+    return Matrix{number_or(matrix.at(0), 1.0F), number_or(matrix.at(1), 0.0F), number_or(matrix.at(2), 0.0F),
+                  number_or(matrix.at(3), 1.0F), number_or(matrix.at(4), 0.0F), number_or(matrix.at(5), 0.0F)};
+}
+
+std::optional<FormSetup> build_form_setup(const Document& document, ObjectId id, const FontDecoderTable& table,
+                                          const BcmapsDir& bcmaps) {
+    const std::optional<Object> stream = document.object(id);
+    if (!stream || !stream->is_stream()) return std::nullopt;
+    std::string bytes;
+    if (auto decoded = document.decoded_stream_data(*stream)) {
+        bytes = std::move(*decoded);
+    } else if (auto stored = document.stored_stream_data(*stream)) {
+        bytes = std::move(*stored);
+    } else {
+        return std::nullopt;
+    }
+    auto operations = tokenize_content(std::move(bytes));
+    if (!operations) return std::nullopt;
+    FormSetup setup;
+    setup.operations = std::move(*operations);
+    setup.matrix = form_matrix(*stream);
+    const Object resources = stream->get("Resources");
+    if (resources.is_dictionary()) {
+        const Object font_dictionary = resources.get("Font");
+        FontResources fonts;
+        if (font_dictionary.is_dictionary()) {
+            for (auto& [name, font] : font_dictionary.entries()) {
+                if (font.is_dictionary()) fonts.emplace_back(name, font);
+            }
+        }
+        std::sort(fonts.begin(), fonts.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        setup.fonts = build_font_tables(document, fonts, table, bcmaps);
+        collect_xobjects(document, resources, setup.xobjects);
+    }
+    return setup;
+}
+
+bool all_numbers_above(std::span<const Operand> operands, std::size_t count, float bound) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!operands[i].is_number() || !(*operands[i].number() > bound)) return false;
+    }
+    return true;
+}
+
+bool all_numbers_below(std::span<const Operand> operands, std::size_t count, float bound) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!operands[i].is_number() || !(*operands[i].number() < bound)) return false;
+    }
+    return true;
+}
+
+// The reduced interpreter of one form's content.
+class FormWalker {
+public:
+    FormWalker(FormContext& context, const FormSetup& setup, const Matrix& ctm, std::uint8_t depth,
+               std::vector<TextItem>& items)
+        : context_(context), setup_(setup), ctm_(ctm), depth_(depth), items_(items) {}
+
+    void walk() {
+        for (const Operation& operation : setup_.operations.operations()) {
+            if (context_.work_left == 0) return;
+            --context_.work_left;
+            apply(operation);
+        }
+    }
+
+private:
+    void apply(const Operation& operation) {
+        const std::string_view op = operation.op;
+        const std::span<const Operand> operands = operation.operands;
+        const std::size_t count = operands.size();
+        if (op == "cm" && count >= 6) {
+            const Matrix m{operands[0].number_or(0), operands[1].number_or(0), operands[2].number_or(0),
+                           operands[3].number_or(0), operands[4].number_or(0), operands[5].number_or(0)};
+            ctm_ = multiply_matrix(m, ctm_);
+        } else if (op == "q") {
+            saved_.push_back(ctm_);
+        } else if (op == "Q") {
+            if (!saved_.empty()) {
+                ctm_ = saved_.back();
+                saved_.pop_back();
+            }
+        } else if (op == "BT") {
+            text_matrix_ = Matrix{};
+            in_text_ = true;
+        } else if (op == "ET") {
+            in_text_ = false;
+        } else if (op == "Tf" && count >= 2) {
+            if (operands[0].kind == OperandKind::Name) font_ = quorvane::utf8_lossy(operands[0].text());
+            font_size_ = operands[1].number_or(12.0F);
+        } else if ((op == "Td" || op == "TD") && count >= 2) {
+            const float tx = operands[0].number_or(0);
+            const float ty = operands[1].number_or(0);
+            text_matrix_.e = text_matrix_.e + tx * text_matrix_.a + ty * text_matrix_.c;
+            text_matrix_.f = text_matrix_.f + tx * text_matrix_.b + ty * text_matrix_.d;
+        } else if (op == "Tm" && count >= 6) {
+            text_matrix_ = Matrix{operands[0].number_or(1), operands[1].number_or(0), operands[2].number_or(0),
+                                  operands[3].number_or(1), operands[4].number_or(0), operands[5].number_or(0)};
+        } else if (op == "rg" && count >= 3) {
+            white_fill_ = all_numbers_above(operands, 3, 0.95F);
+        } else if (op == "g" && count >= 1) {
+            if (operands[0].is_number()) white_fill_ = *operands[0].number() > 0.95F;
+        } else if (op == "k" && count >= 4) {
+            white_fill_ = all_numbers_below(operands, 4, 0.05F);
+        } else if (op == "sc" || op == "scn") {
+            set_fill_from_components(operands);
+        } else if (op == "Do" && count >= 1) {
+            paint(operands[0]);
+        } else if (op == "Tj" && count >= 1 && in_text_) {
+            show_string(operands[0]);
+        } else if (op == "TJ" && count >= 1 && in_text_) {
+            if (operands[0].kind == OperandKind::Array) show_array(operands[0].items());
+        }
+    }
+
+    void set_fill_from_components(std::span<const Operand> operands) {
+        std::vector<float> numbers;
+        for (const Operand& operand : operands) {
+            if (operand.is_number()) numbers.push_back(*operand.number());
+            if (numbers.size() > 4) break;
+        }
+        if (numbers.size() == 3) {
+            white_fill_ = std::all_of(numbers.begin(), numbers.end(), [](float v) { return v > 0.95F; });
+        } else if (numbers.size() == 4) {
+            white_fill_ = std::all_of(numbers.begin(), numbers.end(), [](float v) { return v < 0.05F; });
+        } else {
+            white_fill_ = false;
+        }
+    }
+
+    void paint(const Operand& name) {
+        if (name.kind != OperandKind::Name || depth_ >= form_depth_limit) return;
+        const auto found = setup_.xobjects.find(quorvane::utf8_lossy(name.text()));
+        if (found == setup_.xobjects.end() || found->second.kind != XObjectKind::Kind::Form) return;
+        interpret_form_xobject(context_, found->second.form, ctm_, static_cast<std::uint8_t>(depth_ + 1), items_);
+    }
+
+    const FontWidths* current_widths() const {
+        const auto found = setup_.fonts.widths.find(font_);
+        return found == setup_.fonts.widths.end() ? nullptr : &found->second;
+    }
+
+    std::optional<std::string> decode(const Operand& operand) {
+        return decode_shown_string(operand, font_, setup_.fonts, context_.table, context_.cache);
+    }
+
+    void advance(float w) {
+        text_matrix_.e = text_matrix_.e + w * text_matrix_.a;
+        text_matrix_.f = text_matrix_.f + w * text_matrix_.b;
+    }
+
+    void show_string(const Operand& operand) {
+        const FontWidths* widths = current_widths();
+        const bool measured = widths != nullptr && operand.kind == OperandKind::String;
+        const float w = measured ? shown_string_width(operand.text(), *widths, font_size_, 0, 0) : 0.0F;
+        if (white_fill_) {
+            if (measured) advance(w);
+            return;
+        }
+        const std::optional<std::string> text = decode(operand);
+        if (!text) return;
+        const Matrix rendering = multiply_matrix(text_matrix_, ctm_);
+        float width = 0.0F;
+        if (measured) {
+            width = advance_length(w, rendering);
+            advance(w);
+        }
+        if (quorvane::is_unicode_blank(*text)) return;
+        items_.push_back(make_text_run(*text, font_, setup_.fonts, rendering, font_size_, rendering.e, rendering.f,
+                                       width, context_.page));
+    }
+
+    void show_array(std::span<const Operand> elements) {
+        const FontWidths* widths = current_widths();
+        ShowArrayOptions options;
+        options.widths = widths;
+        options.font_size = font_size_;
+        options.suppressed = white_fill_;
+        const ShownArray shown =
+            split_shown_array(elements, options, [this](const Operand& operand) { return decode(operand); });
+        const Matrix rendering = multiply_matrix(text_matrix_, ctm_);
+        for (const ShownPiece& piece : shown.pieces) {
+            const float ox = text_matrix_.e + piece.start * text_matrix_.a;
+            const float oy = text_matrix_.f + piece.start * text_matrix_.b;
+            const Point origin = transform_point(ctm_, ox, oy);
+            const float width = widths != nullptr ? advance_length(piece.end - piece.start, rendering) : 0.0F;
+            items_.push_back(make_text_run(piece.text, font_, setup_.fonts, rendering, font_size_, origin.x,
+                                           origin.y, width, context_.page));
+        }
+        if (widths != nullptr) advance(shown.advance);
+    }
+
+    FormContext& context_;
+    const FormSetup& setup_;
+    Matrix ctm_;
+    std::uint8_t depth_;
+    std::vector<TextItem>& items_;
+    std::vector<Matrix> saved_;
+    Matrix text_matrix_;
+    std::string font_;
+    float font_size_ = 12.0F;
+    bool in_text_ = false;
+    bool white_fill_ = false;
+};
+
+}  // namespace
+
+void collect_xobject_entries(const std::vector<std::pair<std::string, Object>>& entries, XObjectMap& map) {
+    for (const auto& [name, value] : entries) add_xobject(name, value, map);
+}
+
+void collect_xobjects(const Document&, const Object& resources, XObjectMap& map) {
+    const Object xobjects = resources.get("XObject");
+    if (!xobjects.is_dictionary()) return;
+    collect_xobject_entries(xobjects.entries(), map);
+}
+
+const FormSetup* FormCache::setup(const Document& document, ObjectId form, const FontDecoderTable& table,
+                                  const BcmapsDir& bcmaps) {
+    auto found = setups_.find(form);
+    if (found == setups_.end()) {
+        std::optional<FormSetup> built = build_form_setup(document, form, table, bcmaps);
+        found = setups_
+                    .emplace(form, built ? std::make_unique<const FormSetup>(std::move(*built))
+                                         : std::unique_ptr<const FormSetup>())
+                    .first;
+    }
+    return found->second.get();
+}
+
+void interpret_form_xobject(FormContext& context, ObjectId form, const Matrix& parent_ctm, std::uint8_t depth,
+                            std::vector<TextItem>& items) {
+    if (context.work_left == 0) return;
+    --context.work_left;  // every painting costs something, even of an empty form
+    const FormSetup* setup = context.forms.setup(context.document, form, context.table, context.bcmaps);
+    if (setup == nullptr || setup->operations.operations().empty()) return;
+    FormWalker walker(context, *setup, multiply_matrix(setup->matrix, parent_ctm), depth, items);
+    walker.walk();
+}
+
+}  // namespace folioscope

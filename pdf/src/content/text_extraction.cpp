@@ -1,0 +1,156 @@
+#include "pdf/content/text_extraction.hpp"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+#include "core/unicode_text.hpp"
+#include "core/utf8.hpp"
+#include "pdf/content/form_xobjects.hpp"
+#include "pdf/content/links_and_fields.hpp"
+#include "pdf/content/page_interpreter.hpp"
+
+namespace folioscope {
+namespace {
+
+std::vector<char32_t> characters_of(std::string_view text) {
+    std::vector<char32_t> out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto sequence = quorvane::decode_utf8(text, pos);
+        out.push_back(sequence.valid ? sequence.code : char32_t{0xFFFD});
+        pos += sequence.length;
+    }
+    return out;
+}
+
+bool is_spaced(std::string_view text) {
+    const std::vector<char32_t> chars = characters_of(quorvane::trim_unicode_white_space(text));
+    if (chars.size() < 3) return false;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if ((i % 2 == 0) == (chars[i] == U' ')) return false;
+    }
+    return true;
+}
+
+void despace(TextItem& item) { std::erase(item.text, ' '); }
+
+bool is_cjk_character(char32_t c) {
+    static constexpr std::pair<char32_t, char32_t> ranges[] = {
+        {0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F}, {0x30A0, 0x30FF}, {0x3130, 0x318F},
+        {0x4E00, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}};
+    for (const auto& [low, high] : ranges)
+        if (c >= low && c <= high) return true;
+    return false;
+}
+
+// Spaced text that reads as a word rather than a spaced-out heading.
+bool spaced_word_worth_closing(std::string_view text) {
+    static constexpr char32_t accented_capitals[] = {U'À', U'Â', U'Ä', U'Ç', U'È', U'É', U'Ê', U'Ë',
+                                                      U'Î', U'Ï', U'Ô', U'Ö', U'Ù', U'Û', U'Ü'};
+    std::size_t alphabetic = 0;
+    bool lower = false;
+    for (char32_t c : characters_of(text)) {
+        if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) continue;
+        ++alphabetic;
+        if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) ||
+            std::find(std::begin(accented_capitals), std::end(accented_capitals), c) != std::end(accented_capitals))
+            lower = true;
+    }
+    return alphabetic >= 5 && lower;
+}
+
+std::size_t trimmed_characters(std::string_view text) {
+    return characters_of(quorvane::trim_unicode_white_space(text)).size();
+}
+
+}  // namespace
+
+FontDecoderTable build_document_font_decoders(const Document& document, const BcmapsDir& bcmaps) {
+    FontDecoderTable table;
+    for (const Object& page : document.pages()) {
+        build_page_font_decoders(document.page_fonts(page), document, table, bcmaps);
+        VisitedObjects visited;
+        for (const Object& resources : document.page_resource_chain(page)) {
+            if (resources.is_dictionary()) collect_form_font_decoders(resources, document, table, visited, bcmaps);
+        }
+    }
+    return table;
+}
+
+float adaptive_word_gap(std::span<const TextItem> items) {
+    if (items.size() < 2) return 0.1F;
+    std::vector<float> ratios;
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        const TextItem& p = items[i - 1];
+        const TextItem& c = items[i];
+        const std::vector<char32_t> before = characters_of(quorvane::trim_unicode_white_space(p.text));
+        const std::vector<char32_t> after = characters_of(quorvane::trim_unicode_white_space(c.text));
+        if ((!before.empty() && is_cjk_character(before.back())) || (!after.empty() && is_cjk_character(after.front())))
+            continue;
+        if (!(p.width > 0.0F) || !(p.font_size > 0.0F)) continue;
+        const float gap = p.x <= c.x ? c.x - (p.x + p.width) : p.x - (c.x + c.width);
+        const float ratio = gap / p.font_size;
+        if (ratio >= 0.0F && ratio <= 3.0F) ratios.push_back(ratio);
+    }
+    if (ratios.size() < 8) return 0.1F;
+    std::sort(ratios.begin(), ratios.end());
+    if (ratios.front() < 0.4F) return 0.1F;
+    const float median = ratios[ratios.size() / 2];
+    return std::min(2.0F, std::max(0.5F, median * 1.55F));
+}
+
+std::optional<float> repair_letter_spacing(std::vector<TextItem>& items) {
+    if (items.empty()) return std::nullopt;
+    std::size_t eligible = 0;
+    std::size_t spaced = 0;
+    for (const TextItem& item : items) {
+        if (quorvane::trim_unicode_white_space(item.text).size() < 3) continue;
+        ++eligible;
+        if (is_spaced(item.text)) ++spaced;
+    }
+    if (eligible >= 4 && 2 * spaced >= eligible) {
+        const float ratio = adaptive_word_gap(items);
+        for (TextItem& item : items)
+            if (is_spaced(item.text)) despace(item);
+        if (ratio > 0.1F) return ratio;
+        return std::nullopt;
+    }
+    std::size_t single = 0;
+    for (const TextItem& item : items) single += trimmed_characters(item.text) == 1 ? 1 : 0;
+    if (items.size() >= 10 && 2 * single >= items.size()) {
+        const float ratio = adaptive_word_gap(items);
+        if (ratio > 0.4F) return ratio;
+    }
+    for (TextItem& item : items)
+        if (is_spaced(item.text) && spaced_word_worth_closing(item.text)) despace(item);
+    return std::nullopt;
+}
+
+std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
+    const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
+    bool include_invisible, const BcmapsDir& bcmaps) {
+    const PageObjectMap page_map = build_page_object_map(document);
+    PageExtraction extraction;
+    FormCache forms;
+    const std::vector<Object>& page_list = document.pages();
+    for (std::size_t index = 0; index < page_list.size(); ++index) {
+        const auto page_number = static_cast<std::uint32_t>(index + 1);
+        if (pages && !pages->contains(page_number)) continue;
+        const std::optional<ObjectId> page_id = page_list[index].reference_id();
+        if (!page_id) continue;
+        auto content = interpret_page_content(document, *page_id, page_number, table, include_invisible, bcmaps, forms);
+        if (!content) return std::unexpected(std::move(content.error()));
+        if (content->gid_names) extraction.gid_name_pages.insert(page_number);
+        if (const auto ratio = repair_letter_spacing(content->items)) extraction.word_gap_ratios[page_number] = *ratio;
+        std::move(content->items.begin(), content->items.end(), std::back_inserter(extraction.items));
+        std::move(content->rects.begin(), content->rects.end(), std::back_inserter(extraction.rects));
+        std::move(content->segments.begin(), content->segments.end(), std::back_inserter(extraction.segments));
+        std::vector<TextItem> links = collect_page_links(document, *page_id, page_number);
+        std::move(links.begin(), links.end(), std::back_inserter(extraction.items));
+    }
+    std::vector<TextItem> fields = collect_document_form_fields(document, page_map);
+    std::move(fields.begin(), fields.end(), std::back_inserter(extraction.items));
+    return extraction;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,92 @@
+#include "pdf/content/text_runs.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/unicode_text.hpp"
+#include "pdf/content/nfkc.hpp"
+#include "pdf/content/word_assembly.hpp"
+#include "pdf/fonts/font_style.hpp"
+
+namespace folioscope {
+namespace {
+
+bool ends_with_two_capitals(const std::string& text) {
+    const std::size_t n = text.size();
+    return n >= 2 && text[n - 1] >= 'A' && text[n - 1] <= 'Z' && text[n - 2] >= 'A' && text[n - 2] <= 'Z';
+}
+
+}  // namespace
+
+float advance_length(float advance, const Matrix& rendering) {
+    return std::abs(advance) * std::hypot(rendering.a, rendering.b);
+}
+
+float rendered_font_size(const Matrix& rendering, float font_size) {
+    const float first = std::sqrt(rendering.a * rendering.a + rendering.b * rendering.b);
+    const float second = std::sqrt(rendering.c * rendering.c + rendering.d * rendering.d);
+    const float larger = std::isnan(first) || std::isnan(second) ? first : std::max(first, second);
+    return larger * font_size;
+}
+
+TextItem make_text_run(std::string_view decoded, const std::string& font, const FontTables& tables,
+                       const Matrix& rendering, float font_size, float x, float y, float width, std::uint32_t page) {
+    TextItem item;
+    item.text = nfkc_normalize(decoded);
+    item.font = font;
+    item.kind = TextItemKind::Text;
+    item.x = x;
+    item.y = y;
+    item.width = width;
+    item.font_size = rendered_font_size(rendering, font_size);
+    item.height = item.font_size;
+    item.page = page;
+    const auto base = tables.base_fonts.find(font);
+    const std::string_view style_name = base == tables.base_fonts.end() ? std::string_view(font) : base->second;
+    item.bold = is_bold_font_name(style_name);
+    item.italic = is_italic_font_name(style_name);
+    return item;
+}
+
+ShownArray split_shown_array(std::span<const Operand> elements, const ShowArrayOptions& options,
+                             const std::function<std::optional<std::string>(const Operand&)>& decode) {
+    const FontWidths* widths = options.widths;
+    const float space_units =
+        widths != nullptr
+            ? std::max(static_cast<float>(widths->space_width) * widths->scale * 1000.0F * 0.4F, 80.0F)
+            : 120.0F;
+    ShownArray result;
+    std::string current;
+    float start = 0.0F;
+    float advance = 0.0F;
+    for (const Operand& element : elements) {
+        if (element.kind == OperandKind::String) {
+            if (widths != nullptr)
+                advance += shown_string_width(element.text(), *widths, options.font_size, options.char_spacing,
+                                              options.word_spacing);
+            if (!options.suppressed) {
+                if (auto text = decode(element)) current += *text;
+            }
+        } else if (element.is_number()) {
+            const float n = *element.number();
+            const float d = n / -1000.0F * options.font_size;
+            if (!options.suppressed && n < -4.0F * space_units && !current.empty()) {
+                result.pieces.push_back(ShownPiece{std::move(current), start, advance});
+                current.clear();
+                advance += d;
+                start = advance;
+                continue;
+            }
+            const float threshold =
+                options.wider_after_capitals && ends_with_two_capitals(current) ? 1.6F * space_units : space_units;
+            advance += d;
+            if (!options.suppressed && n < -threshold && !current.empty() && current.back() != ' ') current += ' ';
+        }
+    }
+    if (!options.suppressed && !quorvane::is_unicode_blank(current))
+        result.pieces.push_back(ShownPiece{std::move(current), start, advance});
+    result.advance = advance;
+    return result;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,283 @@
+#include "pdf/markdown/pdf_to_markdown.hpp"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "pdf/layout/body_font.hpp"
+#include "pdf/layout/reading_order.hpp"
+#include "pdf/layout/text_measures.hpp"
+#include "pdf/markdown/convert.hpp"
+#include "pdf/markdown/preprocess.hpp"
+#include "pdf/markdown/table_cascade.hpp"
+
+namespace folioscope {
+
+namespace {
+
+constexpr std::string_view kImagePrefix = "[Image: ";
+
+// Text items in input order (position = document index) and the image
+// placeholders per page.
+struct SortedItems {
+    std::vector<TextItem> text;
+    ImagesByPage images;
+};
+
+std::string image_description(const std::string& text) {
+    std::string_view view = text;
+    if (view.starts_with(kImagePrefix)) {
+        std::string_view rest = view.substr(kImagePrefix.size());
+        if (!rest.empty() && rest.back() == ']') return std::string(rest.substr(0, rest.size() - 1));
+    }
+    return text;
+}
+
+SortedItems sort_by_kind(std::vector<TextItem> items, bool include_images) {
+    SortedItems sorted;
+    sorted.text.reserve(items.size());
+    for (auto& item : items) {
+        switch (item.kind) {
+            case TextItemKind::Text:
+            case TextItemKind::FormField:
+                sorted.text.push_back(std::move(item));
+                break;
+            case TextItemKind::Image:
+                if (include_images) {
+                    sorted.images[item.page].push_back(
+                        {item.y, "![Image: " + image_description(item.text) + "](image)\n"});
+                }
+                break;
+            case TextItemKind::Link:
+                break;
+        }
+    }
+    return sorted;
+}
+
+// Page number to the document indices of its text items, pages ascending.
+std::map<std::uint32_t, std::vector<std::size_t>> items_by_page(std::span<const TextItem> text) {
+    std::map<std::uint32_t, std::vector<std::size_t>> pages;
+    for (std::size_t i = 0; i < text.size(); ++i) pages[text[i].page].push_back(i);
+    return pages;
+}
+
+// The tables of one page, found from that page's items alone: pages do not
+// depend on each other, so they may be run in any order or at once.
+CascadeRecords page_cascade(std::uint32_t page, std::span<const std::size_t> entries,
+                            std::span<const TextItem> text, std::span<const PageRect> rects,
+                            std::span<const PageSegment> segments, std::span<const StructTable> struct_tables,
+                            float body_size) {
+    std::vector<TextItem> page_items;
+    page_items.reserve(entries.size());
+    for (auto index : entries) page_items.push_back(clone_text_item(text[index]));
+    CascadeRecords records;
+    run_page_table_cascade({page, page_items, entries, rects, segments, struct_tables, body_size}, records);
+    return records;
+}
+
+void merge_records(CascadeRecords& into, CascadeRecords&& page) {
+    into.table_item_indices.insert(page.table_item_indices.begin(), page.table_item_indices.end());
+    for (auto& [number, tables] : page.tables_by_page) {
+        auto& list = into.tables_by_page[number];
+        for (auto& table : tables) list.push_back(std::move(table));
+    }
+    for (auto& [number, spans] : page.area_column_spans) into.area_column_spans[number] = spans;
+}
+
+bool roles_cover_half(std::span<const TextItem> text, const StructRoleMap& roles) {
+    std::size_t covered = 0;
+    for (const auto& item : text) {
+        if (!item.mcid) continue;
+        auto page = roles.find(item.page);
+        if (page != roles.end() && page->second.contains(*item.mcid)) ++covered;
+    }
+    return static_cast<float>(covered) / static_cast<float>(text.size()) >= 0.5f;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool last = end == std::string_view::npos;
+        if (last) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!last && line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The cells of a pipe-table row, trimmed ("\|" is part of a cell).
+std::vector<std::string_view> row_cells(std::string_view line) {
+    std::vector<std::string_view> cells;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        const bool boundary = i == line.size() || (line[i] == '|' && (i == 0 || line[i - 1] != '\\'));
+        if (!boundary) continue;
+        cells.push_back(trim_text(line.substr(start, i - start)));
+        start = i + 1;
+    }
+    return cells;
+}
+
+bool same_row(std::string_view a, std::string_view b) { return row_cells(a) == row_cells(b); }
+
+// Lines of a continuing table that go on the first page's table: from the
+// third on, and its first row too when it is not a repeat of the header.
+void append_continuation(std::string& into, std::string_view header, std::string_view table) {
+    const auto lines = split_lines(table);
+    if (lines.empty()) return;
+    if (!same_row(lines[0], header)) {
+        into += lines[0];
+        into += '\n';
+    }
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        into += lines[i];
+        into += '\n';
+    }
+}
+
+bool single_table_page(const TablesByPage& tables, std::uint32_t page) {
+    auto found = tables.find(page);
+    return found != tables.end() && found->second.size() == 1;
+}
+
+std::vector<TextLine> area_split_lines(std::vector<TextItem> items, const std::array<ColumnSpan, 2>& spans,
+                                       const WordGapRatios& word_gap_ratios,
+                                       const std::unordered_set<std::uint32_t>& pages_with_tables) {
+    std::array<std::vector<TextItem>, 2> span_items;
+    for (auto& item : items) {
+        if (auto span = owning_span(spans, item.x)) span_items[*span].push_back(std::move(item));
+    }
+    std::vector<TextLine> lines;
+    for (auto& list : span_items) {
+        for (auto& line : layout_page_lines(std::move(list), word_gap_ratios, pages_with_tables)) {
+            lines.push_back(std::move(line));
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
+    return lines;
+}
+
+std::vector<TextLine> build_lines(std::vector<TextItem> remaining, const AreaColumnSpans& area_spans,
+                                  const WordGapRatios& word_gap_ratios,
+                                  const std::unordered_set<std::uint32_t>& pages_with_tables) {
+    if (area_spans.empty()) return layout_page_lines(std::move(remaining), word_gap_ratios, pages_with_tables);
+    std::vector<TextItem> ordinary;
+    std::map<std::uint32_t, std::vector<TextItem>> split_pages;
+    for (auto& item : remaining) {
+        if (area_spans.contains(item.page)) {
+            split_pages[item.page].push_back(std::move(item));
+        } else {
+            ordinary.push_back(std::move(item));
+        }
+    }
+    std::vector<TextLine> lines = layout_page_lines(std::move(ordinary), word_gap_ratios, pages_with_tables);
+    for (auto& [page, items] : split_pages) {
+        for (auto& line : area_split_lines(std::move(items), area_spans.at(page), word_gap_ratios, pages_with_tables)) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::size_t count_separator_dashes(std::string_view table) {
+    const auto lines = split_lines(table);
+    if (lines.size() < 2 || lines[1].find("---") == std::string_view::npos) return 0;
+    const auto bars = static_cast<std::size_t>(std::count(lines[1].begin(), lines[1].end(), '|'));
+    return bars == 0 ? 0 : bars - 1;
+}
+
+void continue_cross_page_tables(TablesByPage& tables, const std::unordered_set<std::uint32_t>& table_only_pages) {
+    if (tables.size() < 2) return;
+    std::vector<std::uint32_t> pages;
+    pages.reserve(tables.size());
+    for (const auto& entry : tables) pages.push_back(entry.first);
+    std::sort(pages.begin(), pages.end());
+
+    std::size_t i = 0;
+    while (i < pages.size()) {
+        const std::uint32_t start = pages[i];
+        const bool starts = single_table_page(tables, start) && table_only_pages.contains(start);
+        const std::size_t columns = starts ? count_separator_dashes(tables.at(start).front().markdown) : 0;
+        if (columns == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        std::uint32_t previous = start;
+        while (j < pages.size()) {
+            const std::uint32_t q = pages[j];
+            const bool joins = previous != UINT32_MAX && q == previous + 1 && table_only_pages.contains(q) &&
+                               single_table_page(tables, q) &&
+                               count_separator_dashes(tables.at(q).front().markdown) == columns;
+            if (!joins) break;
+            previous = q;
+            ++j;
+        }
+        if (j == i + 1) {
+            ++i;
+            continue;
+        }
+        std::string& target = tables.at(start).front().markdown;
+        const std::string header(split_lines(target).front());
+        std::string appended;
+        for (std::size_t k = i + 1; k < j; ++k) append_continuation(appended, header, tables.at(pages[k]).front().markdown);
+        target += appended;
+        for (std::size_t k = i + 1; k < j; ++k) tables.erase(pages[k]);
+        i = j;
+    }
+}
+
+std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
+                                    std::span<const PageRect> rects, std::span<const PageSegment> segments,
+                                    const WordGapRatios& word_gap_ratios, const StructRoleMap* roles,
+                                    std::span<const StructTable> struct_tables) {
+    if (items.empty()) return {};
+    SortedItems sorted = sort_by_kind(std::move(items), options.include_images);
+    std::vector<TextItem>& text = sorted.text;
+    const float body_size = options.body_font_size.value_or(compute_body_font_size(text).body_size);
+
+    const auto pages = items_by_page(text);
+    const std::uint32_t last_page = pages.empty() ? 0 : pages.rbegin()->first;
+    const std::uint32_t page_count = last_page == UINT32_MAX ? last_page : last_page + 1;
+    CascadeRecords records;
+    for (const auto& [page, entries] : pages) {
+        merge_records(records, page_cascade(page, entries, text, rects, segments, struct_tables, body_size));
+    }
+
+    const StructRoleMap* kept_roles = roles && !text.empty() && roles_cover_half(text, *roles) ? roles : nullptr;
+
+    std::vector<TextItem> remaining;
+    remaining.reserve(text.size());
+    std::unordered_set<std::uint32_t> text_pages;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (records.table_item_indices.contains(i)) continue;
+        text_pages.insert(text[i].page);
+        remaining.push_back(std::move(text[i]));
+    }
+    text.clear();
+    std::unordered_set<std::uint32_t> table_only_pages;
+    for (const auto& entry : records.tables_by_page) {
+        if (!text_pages.contains(entry.first)) table_only_pages.insert(entry.first);
+    }
+    continue_cross_page_tables(records.tables_by_page, table_only_pages);
+    std::unordered_set<std::uint32_t> pages_with_tables;
+    for (const auto& entry : records.tables_by_page) pages_with_tables.insert(entry.first);
+
+    std::vector<TextLine> lines =
+        build_lines(std::move(remaining), records.area_column_spans, word_gap_ratios, pages_with_tables);
+    if (options.strip_headers_footers) lines = remove_running_headers_footers(std::move(lines), page_count);
+
+    AreaSplitPages area_split_pages;
+    for (const auto& entry : records.area_column_spans) area_split_pages.insert(entry.first);
+    return lines_to_markdown(std::move(lines), options, std::move(records.tables_by_page), std::move(sorted.images),
+                             std::move(area_split_pages), kept_roles);
+}
+
+}  // namespace folioscope

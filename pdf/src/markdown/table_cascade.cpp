@@ -1,0 +1,257 @@
+#include "pdf/markdown/table_cascade.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "pdf/layout/column_gutters.hpp"
+#include "pdf/layout/text_columns.hpp"
+#include "pdf/markdown/cluster_grid_tables.hpp"
+#include "pdf/markdown/column_tables.hpp"
+#include "pdf/markdown/page_heuristic_tables.hpp"
+#include "pdf/tables/cluster_touching_rects.hpp"
+#include "pdf/tables/detect_rect_tables.hpp"
+#include "pdf/tables/line_tables.hpp"
+#include "pdf/tables/struct_tables.hpp"
+
+namespace folioscope {
+
+namespace {
+
+// The box of one group of touching rectangles.
+struct AreaBox {
+    float top = 0.0f;
+    float bottom = 0.0f;
+    float left = 0.0f;
+    float right = 0.0f;
+    float middle() const { return (left + right) * 0.5f; }
+    float height() const { return top - bottom; }
+};
+
+// The page's rectangles as boxes of at least 5 x 5, the very wide ones
+// (more than ten median widths) removed.
+std::vector<RectBox> area_split_boxes(std::span<const PageRect> rects, std::uint32_t page) {
+    std::vector<RectBox> boxes;
+    for (const auto& rect : rects) {
+        if (rect.page != page) continue;
+        RectBox box = normalise_rect(rect);
+        if (box.width < 5.0f || box.height < 5.0f) continue;
+        boxes.push_back(box);
+    }
+    if (boxes.size() < 60) return {};
+    const float limit = 10.0f * median_width(boxes);
+    std::erase_if(boxes, [&](const RectBox& box) { return box.width > limit; });
+    return boxes;
+}
+
+std::vector<AreaBox> rect_area_boxes(std::span<const RectBox> boxes) {
+    std::vector<AreaBox> areas;
+    for (const auto& group : cluster_touching_rects(boxes, 6)) {
+        if (group.size() < 30) continue;
+        std::vector<RectBox> members;
+        members.reserve(group.size());
+        for (auto index : group) members.push_back(boxes[index]);
+        const BoxBounds b = bounds_of(members);
+        const AreaBox area{b.top, b.bottom, b.left, b.right};
+        const float width = area.right - area.left;
+        const float height = area.height();
+        if (width >= 30.0f && width <= 400.0f && height >= 10.0f && height <= 400.0f) areas.push_back(area);
+    }
+    return areas;
+}
+
+LayoutRegion whole_page_region(std::span<const TextItem> page_items, std::uint32_t page,
+                               std::span<const PageRect> rects, std::span<const PageSegment> segments) {
+    LayoutRegion region;
+    region.items.assign(page_items.begin(), page_items.end());
+    region.item_map.resize(page_items.size());
+    for (std::size_t i = 0; i < page_items.size(); ++i) region.item_map[i] = i;
+    for (const auto& rect : rects) {
+        if (rect.page == page) region.rects.push_back(rect);
+    }
+    for (const auto& segment : segments) {
+        if (segment.page == page) region.segments.push_back(segment);
+    }
+    return region;
+}
+
+std::vector<LayoutRegion> regions_from_spans(std::span<const ColumnSpan> spans, std::span<const TextItem> page_items,
+                                             std::uint32_t page, std::span<const PageRect> rects,
+                                             std::span<const PageSegment> segments) {
+    std::vector<LayoutRegion> regions(spans.size());
+    for (std::size_t i = 0; i < page_items.size(); ++i) {
+        auto span = owning_span(spans, page_items[i].x);
+        if (!span) continue;
+        regions[*span].items.push_back(page_items[i]);
+        regions[*span].item_map.push_back(i);
+    }
+    for (std::size_t s = 0; s < spans.size(); ++s) {
+        const auto [left, right] = spans[s];
+        regions[s].rects = rects_over_span(rects, page, left, right);
+        for (const auto& segment : segments) {
+            if (segment.page != page) continue;
+            if (std::max(segment.x1, segment.x2) > left && std::min(segment.x1, segment.x2) < right) {
+                regions[s].segments.push_back(segment);
+            }
+        }
+    }
+    return regions;
+}
+
+std::optional<std::size_t> document_index(const LayoutRegion& region,
+                                          std::optional<std::span<const std::size_t>> region_indices,
+                                          std::span<const std::size_t> entries, std::size_t index) {
+    std::optional<std::size_t> local = index;
+    if (region_indices) local = index_through(*region_indices, index);
+    if (!local) return std::nullopt;
+    auto page_local = index_through(region.item_map, *local);
+    if (!page_local) return std::nullopt;
+    return index_through(entries, *page_local);
+}
+
+}  // namespace
+
+std::optional<std::size_t> owning_span(std::span<const ColumnSpan> spans, float x) {
+    for (std::size_t s = 0; s < spans.size(); ++s) {
+        if (spans[s].left <= x && x < spans[s].right) return s;
+    }
+    for (std::size_t s = 0; s < spans.size(); ++s) {
+        if (spans[s].left - 2.0f <= x && x < spans[s].right + 2.0f) return s;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::array<ColumnSpan, 2>> split_by_rect_areas(std::span<const TextItem> page_items,
+                                                             std::uint32_t page, std::span<const PageRect> rects) {
+    const std::vector<RectBox> boxes = area_split_boxes(rects, page);
+    if (boxes.size() < 60) return std::nullopt;
+    const std::vector<AreaBox> areas = rect_area_boxes(boxes);
+    if (areas.size() < 4 || page_items.empty()) return std::nullopt;
+
+    float min_x = page_items.front().x;
+    float max_right = page_items.front().x + page_items.front().width;
+    for (const auto& item : page_items) {
+        min_x = std::fmin(min_x, item.x);
+        max_right = std::fmax(max_right, item.x + item.width);
+    }
+    const float centre = (min_x + max_right) * 0.5f;
+
+    std::size_t straddling = 0;
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+        for (std::size_t b = a + 1; b < areas.size(); ++b) {
+            const float overlap = std::min(areas[a].top, areas[b].top) - std::max(areas[a].bottom, areas[b].bottom);
+            const float smaller = std::min(areas[a].height(), areas[b].height());
+            const bool a_left = areas[a].middle() < centre;
+            const bool b_left = areas[b].middle() < centre;
+            if (overlap > 0.5f * smaller && a_left != b_left) ++straddling;
+        }
+    }
+    if (straddling < 3) return std::nullopt;
+
+    std::optional<float> left_edge;   // largest right edge of the left areas
+    std::optional<float> right_edge;  // smallest left edge of the right areas
+    for (const auto& area : areas) {
+        if (area.middle() < centre) {
+            left_edge = left_edge ? std::max(*left_edge, area.right) : area.right;
+        } else {
+            right_edge = right_edge ? std::min(*right_edge, area.left) : area.left;
+        }
+    }
+    if (!left_edge || !right_edge) return std::nullopt;
+    const float split = (*left_edge + *right_edge) * 0.5f;
+    return std::array<ColumnSpan, 2>{ColumnSpan{min_x, split}, ColumnSpan{split, max_right}};
+}
+
+PageRegions build_page_regions(std::uint32_t page, std::span<const TextItem> page_items,
+                               std::span<const PageRect> rects, std::span<const PageSegment> segments,
+                               AreaColumnSpans& area_column_spans) {
+    PageRegions result;
+    result.column_count = detect_columns(page_items, page, false).size();
+    std::vector<ColumnSpan> spans = detect_column_gutters(page_items);
+    if (spans.size() != 2) {
+        spans.clear();
+        if (auto split = split_by_rect_areas(page_items, page, rects)) {
+            spans.assign(split->begin(), split->end());
+            area_column_spans[page] = *split;
+        }
+    }
+    if (spans.empty()) {
+        result.regions.push_back(whole_page_region(page_items, page, rects, segments));
+        return result;
+    }
+    result.regions = regions_from_spans(spans, page_items, page, rects, segments);
+    result.whole_page = whole_page_region(page_items, page, rects, segments);
+    return result;
+}
+
+bool file_region_table(const DetectedTable& table, const LayoutRegion& region,
+                       std::optional<std::span<const std::size_t>> region_indices, ConsumedItems* consumed,
+                       const PageCascadeInput& input, CascadeRecords& records) {
+    std::vector<std::size_t> documents;
+    documents.reserve(table.item_indices.size());
+    for (auto index : table.item_indices) {
+        if (auto doc = document_index(region, region_indices, input.entries, index)) documents.push_back(*doc);
+    }
+    if (!file_rendered_table(table, documents, input.page, records.table_item_indices, records.tables_by_page)) {
+        return false;
+    }
+    if (consumed) consumed->insert(table.item_indices.begin(), table.item_indices.end());
+    return true;
+}
+
+RegionDetection run_region_detectors(const LayoutRegion& region, const PageCascadeInput& input,
+                                     CascadeRecords& records) {
+    RegionDetection result;
+    const std::size_t n = region.items.size();
+    if (!input.struct_tables.empty()) {
+        for (const auto& table : detect_struct_tables(region.items, input.struct_tables, input.page)) {
+            const float share = static_cast<float>(table.item_indices.size()) / static_cast<float>(n);
+            if (share >= 0.5f) file_region_table(table, region, std::nullopt, &result.consumed, input, records);
+        }
+    }
+    RectTablesResult rect = detect_rect_tables(region.items, region.rects, input.page);
+    for (const auto& table : rect.tables) {
+        const bool clash = std::any_of(table.item_indices.begin(), table.item_indices.end(),
+                                       [&](std::size_t index) { return result.consumed.contains(index); });
+        if (!clash) file_region_table(table, region, std::nullopt, &result.consumed, input, records);
+    }
+    result.clusters = std::move(rect.areas);
+    if (result.consumed.empty()) {
+        for (const auto& table : detect_line_tables(region.items, region.segments, input.page)) {
+            file_region_table(table, region, std::nullopt, &result.consumed, input, records);
+        }
+    }
+    return result;
+}
+
+void run_remainder_heuristic(const LayoutRegion& region, const ConsumedItems& consumed,
+                             const PageCascadeInput& input, CascadeRecords& records) {
+    std::vector<TextItem> items;
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < region.items.size(); ++i) {
+        if (consumed.contains(i)) continue;
+        items.push_back(region.items[i]);
+        indices.push_back(i);
+    }
+    PageHeuristicContext context{input.body_size, region.item_map, input.entries,
+                                 records.table_item_indices, records.tables_by_page, input.page};
+    detect_page_heuristic_tables(context, items, indices);
+}
+
+void run_page_table_cascade(const PageCascadeInput& input, CascadeRecords& records) {
+    const PageRegions regions =
+        build_page_regions(input.page, input.items, input.rects, input.segments, records.area_column_spans);
+    for (const auto& region : regions.regions) {
+        if (region.items.empty()) continue;
+        RegionDetection detection = run_region_detectors(region, input, records);
+        if (!detection.consumed.empty()) {
+            run_remainder_heuristic(region, detection.consumed, input, records);
+        } else {
+            run_tableless_region_passes(region, detection.clusters, input, records, detection.consumed);
+        }
+        build_column_table(region, input, records);
+    }
+    page_table_fallback(regions, input, records);
+}
+
+}  // namespace folioscope

@@ -1,0 +1,233 @@
+#include "pdf/markdown/pdf_to_markdown.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../page_builders.hpp"
+#include "synthetic_document.hpp"
+
+namespace folioscope {
+namespace {
+
+using testing_pages::ruled_grid;
+using testing_pages::word;
+
+struct Document {
+    std::vector<TextItem> items;
+    std::vector<PageRect> rects;
+    std::vector<PageSegment> segments;
+};
+
+// A ruled table on `page`: one item per cell, columns 100 apart from x 100,
+// rows 30 apart from y 500 down.
+void add_ruled_table(Document& doc, std::uint32_t page, const std::vector<std::vector<std::string>>& cells) {
+    std::vector<float> columns;
+    for (std::size_t c = 0; c <= cells.front().size(); ++c) columns.push_back(100.0f + 100.0f * static_cast<float>(c));
+    std::vector<float> rows;
+    for (std::size_t r = 0; r <= cells.size(); ++r) rows.push_back(500.0f - 30.0f * static_cast<float>(r));
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            doc.items.push_back(word(cells[r][c], columns[c] + 10.0f, rows[r] - 18.0f, 30.0f, page));
+        }
+    }
+    for (auto& s : ruled_grid(columns, rows, page)) doc.segments.push_back(s);
+}
+
+void add_paragraph(Document& doc, std::uint32_t page, float y, const std::string& text) {
+    float x = 72.0f;
+    std::istringstream words(text);
+    for (std::string w; words >> w;) {
+        const float width = 5.0f * static_cast<float>(w.size());
+        doc.items.push_back(word(w, x, y, width, page));
+        x += width + 3.0f;
+    }
+}
+
+std::string convert(const Document& doc, MarkdownOptions options = {}, const StructRoleMap* roles = nullptr) {
+    return convert_pdf_to_markdown(doc.items, options, doc.rects, doc.segments, {}, roles, {});
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+}
+
+TextItem of_kind(TextItemKind kind, std::string text, float y, std::uint32_t page = 1) {
+    TextItem item = word(std::move(text), 72.0f, y, 40.0f, page);
+    item.kind = kind;
+    return item;
+}
+
+TEST(PdfToMarkdown, EmptyInputGivesEmptyText) { EXPECT_EQ(convert({}), ""); }
+
+TEST(PdfToMarkdown, ImagesBecomePlaceholdersAndLinksAreDropped) {
+    Document doc;
+    doc.items = {of_kind(TextItemKind::Image, "[Image: chart]", 600), of_kind(TextItemKind::Image, "[Image: ", 500),
+                 of_kind(TextItemKind::Image, "[Image: ]", 400), of_kind(TextItemKind::Image, "logo", 300),
+                 of_kind(TextItemKind::Link, "https://example.org", 200)};
+    const std::string out = convert(doc);
+    EXPECT_NE(out.find("![Image: chart](image)"), std::string::npos) << out;
+    EXPECT_NE(out.find("![Image: [Image: ](image)"), std::string::npos) << out;
+    EXPECT_NE(out.find("![Image: ](image)"), std::string::npos) << out;
+    EXPECT_NE(out.find("![Image: logo](image)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("example.org"), std::string::npos) << out;
+
+    MarkdownOptions no_images;
+    no_images.include_images = false;
+    EXPECT_EQ(convert(doc, no_images), "");
+}
+
+TEST(PdfToMarkdown, FormFieldsAreTextAndKind2SwitchChangesNothing) {
+    Document doc;
+    add_paragraph(doc, 1, 700, "Applicant name");
+    doc.items.push_back(of_kind(TextItemKind::FormField, "Jane", 680));
+    const std::string out = convert(doc);
+    EXPECT_NE(out.find("Jane"), std::string::npos) << out;
+    MarkdownOptions off;
+    off.include_kind2_items = false;
+    EXPECT_EQ(convert(doc, off), out);
+}
+
+TEST(PdfToMarkdown, PageMarkersBeforeEachPageWithLines) {
+    Document doc;
+    add_paragraph(doc, 1, 700, "First page text.");
+    add_paragraph(doc, 3, 700, "Third page text.");
+    const std::string out = convert(doc);
+    EXPECT_NE(out.find("<!-- Page 1 -->"), std::string::npos) << out;
+    EXPECT_EQ(out.find("<!-- Page 2 -->"), std::string::npos) << out;
+    EXPECT_LT(out.find("<!-- Page 1 -->"), out.find("<!-- Page 3 -->")) << out;
+}
+
+TEST(PdfToMarkdown, RoleMapGoesOnFromHalfCoverage) {
+    // Four lines; the title and one other line carry tagged ids.
+    auto doc_with = [](bool second_tagged) {
+        Document doc;
+        add_paragraph(doc, 1, 700, "Annual");
+        add_paragraph(doc, 1, 650, "Body");
+        add_paragraph(doc, 1, 630, "More");
+        add_paragraph(doc, 1, 610, "Last");
+        doc.items[0].mcid = 1;
+        if (second_tagged) doc.items[1].mcid = 2;
+        return doc;
+    };
+    StructRoleMap roles;
+    roles[1][1] = StructRole::H1;
+    roles[1][2] = StructRole::P;
+    EXPECT_NE(convert(doc_with(true), {}, &roles).find("# Annual"), std::string::npos);   // 2 of 4
+    EXPECT_EQ(convert(doc_with(false), {}, &roles).find("# Annual"), std::string::npos);  // 1 of 4
+}
+
+TEST(SeparatorDashes, CountsColumnsOfTheSeparatorRow) {
+    EXPECT_EQ(count_separator_dashes("| a | b |\n|---|---|\n| 1 | 2 |\n"), 2u);
+    EXPECT_EQ(count_separator_dashes("just text"), 0u);
+    EXPECT_EQ(count_separator_dashes("| a |\n| b |\n"), 0u);
+    EXPECT_EQ(count_separator_dashes("a\n---\n"), 0u);
+    EXPECT_EQ(count_separator_dashes("| a | b |\r\n|---|---|\r\n"), 2u);
+}
+
+std::string pipe_table(const std::string& header, const std::vector<std::string>& rows, int columns = 2) {
+    std::string out = header + "\n|";
+    for (int c = 0; c < columns; ++c) out += "---|";
+    out += "\n";
+    for (const auto& row : rows) out += row + "\n";
+    return out;
+}
+
+TEST(CrossPageTables, RunsOfTableOnlyPagesJoin) {
+    const std::string h = "| Name | Qty |";
+    struct Case {
+        const char* name;
+        std::map<std::uint32_t, std::vector<std::string>> pages;  // page -> markdown of its tables
+        std::unordered_set<std::uint32_t> table_only;
+        std::map<std::uint32_t, std::vector<std::string>> expected;
+    };
+    const std::string a = pipe_table(h, {"| a | 1 |"});
+    const std::string b = pipe_table(h, {"| b | 2 |"});
+    const std::string c = pipe_table(h, {"| c | 3 |"});
+    const std::string b_no_header = pipe_table("| b | 2 |", {"| b2 | 4 |"});
+    const std::string three = pipe_table("| x | y | z |", {"| 1 | 2 | 3 |"}, 3);
+    const Case cases[] = {
+        {"repeated_header_dropped", {{1, {a}}, {2, {b}}}, {1, 2}, {{1, {a + "| b | 2 |\n"}}}},
+        {"first_row_kept_when_not_a_header", {{1, {a}}, {2, {b_no_header}}}, {1, 2},
+         {{1, {a + "| b | 2 |\n| b2 | 4 |\n"}}}},
+        {"column_counts_differ", {{1, {a}}, {2, {three}}}, {1, 2}, {{1, {a}}, {2, {three}}}},
+        {"three_pages", {{1, {a}}, {2, {b}}, {3, {c}}}, {1, 2, 3}, {{1, {a + "| b | 2 |\n| c | 3 |\n"}}}},
+        {"middle_page_has_text", {{1, {a}}, {2, {b}}, {3, {c}}}, {1, 3}, {{1, {a}}, {2, {b}}, {3, {c}}}},
+        {"gap_between_pages", {{4, {a}}, {6, {b}}}, {4, 6}, {{4, {a}}, {6, {b}}}},
+        {"two_tables_on_a_page", {{1, {a}}, {2, {b, c}}}, {1, 2}, {{1, {a}}, {2, {b, c}}}},
+        {"contents_listing", {{1, {"Intro\t1\n"}}, {2, {"Scope\t2\n"}}}, {1, 2},
+         {{1, {"Intro\t1\n"}}, {2, {"Scope\t2\n"}}}},
+    };
+    for (const auto& test : cases) {
+        TablesByPage tables;
+        for (const auto& [page, texts] : test.pages) {
+            for (const auto& text : texts) tables[page].push_back({100.0f, text});
+        }
+        continue_cross_page_tables(tables, test.table_only);
+        std::map<std::uint32_t, std::vector<std::string>> got;
+        for (const auto& [page, list] : tables) {
+            for (const auto& table : list) got[page].push_back(table.markdown);
+        }
+        EXPECT_EQ(got, test.expected) << test.name;
+    }
+}
+
+// Every word of the items appears in the Markdown exactly as often as the
+// items carry it.
+void expect_each_word_once(const Document& doc, const std::string& markdown) {
+    std::map<std::string, std::size_t> expected;
+    for (const auto& item : doc.items) ++expected[item.text];
+    for (const auto& [w, count] : expected) {
+        EXPECT_EQ(occurrences(markdown, w), count) << "word " << w << " in\n" << markdown;
+    }
+}
+
+TEST(PdfToMarkdown, ContinuedTableWithRepeatedHeaderIsOneTable) {
+    Document doc;
+    add_ruled_table(doc, 1, {{"Name", "Qty"}, {"apples", "11"}, {"pears", "12"}});
+    add_ruled_table(doc, 2, {{"Name", "Qty"}, {"plums", "13"}, {"figs", "14"}});
+    const std::string out = convert(doc);
+    EXPECT_EQ(occurrences(out, "Name"), 1u) << out;
+    EXPECT_EQ(occurrences(out, "|---|---|"), 1u) << out;
+    for (const char* w : {"apples", "pears", "plums", "figs"}) EXPECT_EQ(occurrences(out, w), 1u) << out;
+    EXPECT_LT(out.find("pears"), out.find("plums")) << out;
+}
+
+TEST(PdfToMarkdown, NoWordTwiceWithTablesAndText) {
+    Document doc;
+    add_paragraph(doc, 1, 720, "Introduction words precede the table");
+    add_ruled_table(doc, 1, {{"Code", "Price"}, {"alpha", "101"}, {"beta", "102"}, {"gamma", "103"}});
+    add_paragraph(doc, 1, 300, "Closing remarks follow the table");
+    add_paragraph(doc, 2, 720, "Second page prose only");
+    const std::string out = convert(doc);
+    expect_each_word_once(doc, out);
+    // The paragraph after the table is not read as one of its rows.
+    EXPECT_NE(out.find("|\n\nClosing"), std::string::npos) << out;
+}
+
+// Every page kind alone, then mixed documents: each unique word of the items
+// is written exactly once.
+TEST(PdfToMarkdown, EveryWordOnceOnSyntheticPages) {
+    for (int kind = 0; kind < synthetic::kPageKinds; ++kind) {
+        synthetic::Builder builder(7);
+        builder.page(1, static_cast<synthetic::PageKind>(kind));
+        builder.page(2, static_cast<synthetic::PageKind>(kind));
+        const auto& doc = builder.document();
+        const std::string out = convert_pdf_to_markdown(doc.items, {}, doc.rects, doc.segments, {}, nullptr, {});
+        SCOPED_TRACE("page kind " + std::to_string(kind));
+        for (const auto& item : doc.items) EXPECT_EQ(occurrences(out, item.text), 1u) << item.text << "\n" << out;
+    }
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        const synthetic::Document doc = synthetic::document(20, seed);
+        const std::string out = convert_pdf_to_markdown(doc.items, {}, doc.rects, doc.segments, {}, nullptr, {});
+        for (const auto& item : doc.items) EXPECT_EQ(occurrences(out, item.text), 1u) << item.text << " seed " << seed;
+    }
+}
+
+}  // namespace
+}  // namespace folioscope
