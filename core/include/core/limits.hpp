@@ -62,6 +62,10 @@ inline constexpr std::size_t pdf_graph_depth = 256;
 // walks stop with what they gathered. A sound document of a thousand pages
 // visits well under a million.
 inline constexpr std::uint64_t pdf_detector_visits = 20'000'000;
+// PDF structure trees: the most elements and marked-content references one
+// walk gathers. Elements shared between parents are read once; past the
+// budget the walk stops with what it has.
+inline constexpr std::size_t pdf_struct_entries = 1'000'000;
 
 // PDF layout: the most 2-point bins of the column coverage histogram of one
 // page (a text width of 131,072 points, far beyond any real page); a page
