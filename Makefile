@@ -61,7 +61,7 @@ check-office: build
 # Every office benchmark against its peers, written to bench/RESULTS.md. The
 # peers live in bench/.venv, created here; the module is the release build.
 BENCH_VENV = bench/.venv
-BENCH_PEERS = python-calamine openpyxl python-docx python-pptx "markitdown[docx,pptx,xlsx]" pypdfium2
+BENCH_PEERS = python-calamine openpyxl python-docx python-pptx "markitdown[docx,pptx,xlsx]" pypdfium2 pdfplumber pymupdf4llm
 
 bench: build
 	@test -x $(BENCH_VENV)/bin/python || $(PYTHON) -m venv $(BENCH_VENV)
