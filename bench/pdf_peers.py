@@ -3,8 +3,9 @@
 - speed: pages per second and peak memory of markdown_from_bytes (tables and
   headers on, its defaults) over the corpus PDFs, beside pymupdf4llm
   (to_markdown), pdfplumber (extract_text per page), pypdfium2 (text of
-  every page) and `pdftotext -layout`; each tool runs in a fresh process
-  over the same files, so peak memory is its own;
+  every page) and `pdftotext -layout`; each tool reads each file in a fresh
+  process, so peak memory is its own (the most over the files), and the
+  figures cover the files every tool read;
 - markdown_from_bytes_batch with 1, 2, 4 and 8 workers;
 - fidelity: word recall and word order against `pdftotext` on the text
   PDFs, and table cell agreement against the ground-truth CSVs, ours beside
@@ -101,11 +102,26 @@ def bench_files(corpus, max_pages):
     return files
 
 
+# A file a tool takes longer than this on counts as one it cannot read (a
+# peer hangs on one of the damaged corpus files).
+FILE_TIMEOUT_S = 120
+
+
 def run_tool(tool, files):
-    done = subprocess.run([sys.executable, "-c", WORKER, tool, *map(str, files)],
-                          capture_output=True, text=True, env=env(), check=True)
-    lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
-    return {line["path"]: line for line in lines if "path" in line}, lines[-1]["peak_mb"]
+    """Each file in a fresh process: its result and the tool's peak memory
+    over the files."""
+    per_file, peak = {}, 0.0
+    for path in map(str, files):
+        try:
+            done = subprocess.run([sys.executable, "-c", WORKER, tool, path], capture_output=True, text=True,
+                                  env=env(), check=True, timeout=FILE_TIMEOUT_S)
+        except (subprocess.TimeoutExpired, subprocess.CalledProcessError):
+            per_file[path] = {"path": path, "pages": 0, "seconds": 0.0, "ok": False}
+            continue
+        lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+        per_file[path] = lines[0]
+        peak = max(peak, lines[-1]["peak_mb"])
+    return per_file, peak
 
 
 def speed(files):
