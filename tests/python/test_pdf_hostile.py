@@ -18,11 +18,17 @@ SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 MEMORY_BOUND_MB = 1024 * (3 if SANITIZED else 1)
 TIME_BOUND_S = 300 * (4 if SANITIZED else 1)
 
+# The high-water mark is read from /proc: the rusage maximum of a child keeps
+# its parent's across exec, which would hide the call's own growth.
 CALL = r"""
-import json, resource, sys
+import json, sys
 import _quorvane
+def high_water_kb():
+    for line in open("/proc/self/status"):
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1])
 data = open(sys.argv[1], "rb").read()
-before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+before = high_water_kb()
 results = []
 for name in sys.argv[2:]:
     try:
@@ -30,7 +36,7 @@ for name in sys.argv[2:]:
         results.append({"ok": True, "text": text})
     except ValueError as error:
         results.append({"ok": False, "error": str(error)})
-after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+after = high_water_kb()
 print(json.dumps({"results": results, "growth_mb": (after - before) / 1024}))
 """
 
