@@ -24,13 +24,13 @@ TextResult csv_ir_json(Bytes content) {
 }
 
 // Workbooks keep only their sheet names in the Docling document.
-ReadDocument read_for_docling(Bytes content, ChosenInput& input) {
+ReadDocument read_for_docling(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
     switch (input.format) {
         case FileFormat::Docx: return read_docx(content, input.package);
         case FileFormat::Xlsx: return read_xlsx_names(content, input.package);
         case FileFormat::Csv: return read_csv(content, false);
         case FileFormat::Pptx: return read_pptx(content, input.package);
-        case FileFormat::Pdf: return read_pdf(content, false);
+        case FileFormat::Pdf: return read_pdf(content, false, cmaps);
     }
     return std::unexpected(std::string(kUnknownFormatNameMessage));
 }
@@ -50,25 +50,25 @@ TextResult xlsx_markdown(Bytes content, std::optional<Package>& package, const R
 
 }  // namespace
 
-TextResult ir_json(Bytes content, ChosenInput& input) {
+TextResult ir_json(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
     switch (input.format) {
         case FileFormat::Docx: return json_of(read_docx(content, input.package));
         case FileFormat::Xlsx: return json_of(read_xlsx_names(content, input.package));
         case FileFormat::Csv: return csv_ir_json(content);
         case FileFormat::Pptx: return json_of(read_pptx(content, input.package));
-        case FileFormat::Pdf: return pdf_ir_json(content);
+        case FileFormat::Pdf: return json_of(read_pdf(content, false, cmaps));
     }
     return std::unexpected(std::string(kUnknownFormatNameMessage));
 }
 
-TextResult docling_json(Bytes content, ChosenInput& input) {
-    auto document = read_for_docling(content, input);
+TextResult docling_json(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
+    auto document = read_for_docling(content, input, cmaps);
     if (!document) return std::unexpected(std::move(document.error()));
     return export_docling(*document);
 }
 
 TextResult markdown(Bytes content, const std::optional<std::string>& format_name, const RenderOptions& options,
-                    bool force_extract) {
+                    bool force_extract, const CmapFolder& cmaps) {
     auto input = choose_input(content, format_name);
     if (!input) return std::unexpected(std::move(input.error()));
     switch (input->format) {
@@ -76,7 +76,7 @@ TextResult markdown(Bytes content, const std::optional<std::string>& format_name
         case FileFormat::Xlsx: return xlsx_markdown(content, input->package, options);
         case FileFormat::Csv: return rendered(read_csv(content, options.include_document_properties), options);
         case FileFormat::Pptx: return rendered(read_pptx(content, input->package), options);
-        case FileFormat::Pdf: return rendered(read_pdf(content, force_extract), options);
+        case FileFormat::Pdf: return rendered(read_pdf(content, force_extract, cmaps), options);
     }
     return std::unexpected(std::string(kUnknownFormatNameMessage));
 }
