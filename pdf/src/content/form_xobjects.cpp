@@ -58,8 +58,9 @@ std::optional<FormSetup> build_form_setup(const Document& document, ObjectId id,
                 if (font.is_dictionary()) fonts.emplace_back(name, font);
             }
         }
-        std::sort(fonts.begin(), fonts.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-        setup.fonts = build_font_tables(document, fonts, table, bcmaps);
+        PageSetup tables;
+        fill_font_tables(document, std::move(fonts), bcmaps, tables);
+        setup.fonts = font_tables_of(tables, document, table, bcmaps);
         collect_xobjects(document, resources, setup.xobjects);
     }
     return setup;

@@ -418,10 +418,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     if (setup->operations.over_operation_limit() ||
         setup->operations.operations().size() > quorvane::limits::pdf_content_operations)
         return PageRuns{};
-    FontTables fonts;
-    fonts.widths = std::move(setup->widths);
-    fonts.differences = std::move(setup->differences);
-    add_decoding_tables(document, setup->fonts, table, bcmaps, fonts);
+    const FontTables fonts = font_tables_of(*setup, document, table, bcmaps);
 
     XObjectMap xobjects;
     if (const std::optional<Object> page_object = document.object(page))
