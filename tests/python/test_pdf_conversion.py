@@ -140,5 +140,8 @@ def test_a_scan_converts_to_no_pages_and_keeps_its_diagnostics(qv):
     ])
     ir = json.loads(qv.extract_ir_json(data))
     assert ir["pdf"]["pages"] == []
-    assert ir["pdf"]["diagnostics"]["classification"] in ("Scanned", "ImageBased")
+    assert ir["pdf"]["diagnostics"]["classification"] == "Scanned"
     assert ir["pdf"]["diagnostics"]["pages_needing_ocr"] == [1]
+    # The float 0.95 with four decimals, never the digits of its double.
+    assert ir["properties"]["core"]["confidence"] == "0.9500"
+    assert ir["properties"]["core"]["pages_needing_ocr"] == "1"

@@ -141,6 +141,21 @@ TEST(ProcessPdf, MarkdownOfSymbolsIsDiscardedAsGarbage) {
     EXPECT_EQ(analysis.pages_needing_ocr, (std::vector<std::uint32_t>{1, 2}));
 }
 
+TEST(ProcessPdf, FontsNamingGlyphsByNumberOnEveryPageLeaveNoMarkdown) {
+    PdfBuilder pdf;
+    const std::string gid_font =
+        "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Custom /Encoding << /Differences [32 /gid03"
+        " 65 /gid36 /gid37 /gid38 /gid39 /gid40 /gid41 /gid42 /gid43 /gid44 /gid45 /gid46 /gid47 /gid48 /gid49"
+        " /gid50 /gid51 /gid52 /gid53 /gid54 /gid55 /gid56 /gid57 /gid58 /gid59 /gid60 /gid61] >> >> >>";
+    const std::vector<std::string> lines = {"ABCDE FGHIJ KLMNO PQRST", "UVWXY ZABCD EFGHI JKLMN", "OPQRS TUVWX"};
+    pdf.add_page_tree({PdfBuilder::page(pdf.add_stream("", content_of(lines)), gid_font),
+                       PdfBuilder::page(pdf.add_stream("", content_of(lines)), gid_font)});
+    const auto analysis = analyse(pdf.build());
+    EXPECT_FALSE(analysis.markdown.has_value());
+    EXPECT_FALSE(analysis.has_encoding_issues);  // not discarded as garbage
+    EXPECT_EQ(analysis.pages_needing_ocr, (std::vector<std::uint32_t>{1, 2}));
+}
+
 TEST(ProcessPdf, NotAPdfFailsBeforeAnyAnalysis) {
     auto analysis = process_pdf("hello there, plain words", PdfOptions{}, std::nullopt);
     ASSERT_FALSE(analysis.has_value());
