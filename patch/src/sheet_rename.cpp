@@ -4,6 +4,7 @@
 
 #include "patch/element_scan.hpp"
 #include "patch/package.hpp"
+#include "patch/write_limits.hpp"
 #include "patch/xml_text.hpp"
 
 namespace quorvane::patch {
@@ -149,6 +150,7 @@ std::string element_pattern_pass(std::string_view text, const ElementPattern& pa
         // Only rewritten formulas are written anew; the others keep their bytes.
         out.append(text.substr(copied, element->inner_start - copied));
         out += escape_xml(rewritten.text);
+        check_part_growth(out.size());
         copied = element->inner_end;
         total += rewritten.count;
     }
@@ -165,7 +167,7 @@ void update_part_references(PartMap& parts, const std::string& name, const Eleme
     std::size_t total = 0;
     std::string updated = element_pattern_pass(utf8_lossy(as_text(found->second)), pattern, rename.from, rename.to, total);
     if (total == 0) return;
-    store_text(found->second, updated);
+    store_text(parts, found->second, updated);
     report.parts_modified += 1;
     report.replacements_applied += total;
 }
@@ -319,7 +321,7 @@ std::expected<void, PatchError> rename_sheet(PartMap& parts, const XlsxSheetRena
     if (count == 0) return std::unexpected(PatchError::text_not_found(kWorkbook, rename.from));
     if (auto valid = check_new_name(rename.to, rename.from, sheets); !valid) return valid;
     renamed.append(text, copied);
-    store_text(workbook->second, renamed);
+    store_text(parts, workbook->second, renamed);
     report.parts_modified += 1;
     report.replacements_applied += count;
     if (!rename.update_references) return {};
