@@ -15,6 +15,10 @@ void escape_cell_pipes(std::string& out, std::string_view text);
 // break (LF, CR or CR LF) as "<br>", so that a table row stays on one line.
 void escape_table_cell(std::string& out, std::string_view text);
 
+// Appends a cell of plain text as escape_table_cell does; text that would read
+// back as a link, or lose a backslash, is written escaped instead.
+void write_plain_cell(std::string& out, std::string_view text);
+
 // "|", then " --- |" `columns` times, then a line feed.
 void write_separator_row(std::string& out, std::size_t columns);
 

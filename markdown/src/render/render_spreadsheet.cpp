@@ -9,6 +9,7 @@
 
 #include "core/package.hpp"
 #include "markdown/pipe_table.hpp"
+#include "markdown/text_escape.hpp"
 #include "markdown/render_pieces.hpp"
 #include "xlsx/column_letters.hpp"
 #include "xlsx/workbook.hpp"
@@ -72,7 +73,7 @@ void write_sheet(std::string& out, std::string_view name, std::size_t position, 
     std::uint64_t columns = std::max<std::uint64_t>(grid.column_count(), 1);
 
     out.append("## Sheet: ");
-    out.append(name);
+    append_line_text(out, name);
     out.append("\n\n");
     write_caption(out, position, rows, columns);
     write_grid_table(out, grid, columns, options.use_first_row_as_header);
