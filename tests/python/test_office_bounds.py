@@ -171,3 +171,14 @@ def attack():
         resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 """)
     assert result["outcome"].startswith("MemoryError"), result["outcome"]
+
+
+def test_docling_json_of_a_large_csv_is_refused_before_it_is_built():
+    # Two hundred bytes of Docling JSON for every cell: 1.6 million cells
+    # from 3.2 MB of CSV, far within the cell budget, would write 300 MB.
+    result = run_isolated("""
+def attack():
+    return qv.docling_from_bytes(b"a,b,c,d,e,f,g,h\\n" * 200_000, "csv")
+""")
+    assert result["outcome"].startswith("ValueError: output too large: "), result["outcome"]
+    assert result["peak_mib"] < MEMORY_BOUND_MIB
