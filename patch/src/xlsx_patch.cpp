@@ -92,28 +92,16 @@ Status replace_cell_text(PartMap& parts, const Names& names, const TextSearch& s
     return std::unexpected(PatchError::text_not_found(kCellTextParts, search.replace().from));
 }
 
+// Sheet names changed by the replacement are checked like the new names of
+// renames; formulas keep the old names (renames with references updated are
+// what rename_sheets is for).
 Status replace_sheet_names(PartMap& parts, const TextSearch& search, PatchReport& report) {
-    report.parts_scanned += 1;
-    auto workbook = parts.find(kWorkbook);
-    if (workbook == parts.end()) return std::unexpected(PatchError::missing_part(kWorkbook));
-    const std::string text = utf8_lossy(as_text(workbook->second));
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t sum = 0;
-    for (const SheetElement& sheet : find_sheet_elements(text)) {
-        auto replaced = apply_text_replace(unescape_xml(sheet.name), search);
-        if (!replaced || replaced->count == 0) continue;
-        out.append(text, copied, sheet.start - copied);
-        out += sheet_element_text(sheet, escape_xml(replaced->text));
-        copied = sheet.end;
-        sum += replaced->count;
-    }
-    if (sum == 0) return std::unexpected(PatchError::text_not_found(kWorkbook, search.replace().from));
-    out.append(text, copied);
-    store_text(workbook->second, out);
-    report.parts_modified += 1;
-    report.replacements_applied += sum;
-    return {};
+    auto new_name = [&](std::string_view name) {
+        auto replaced = apply_text_replace(std::string(name), search);
+        if (!replaced || replaced->count == 0) return NewSheetName{{}, 0};
+        return NewSheetName{std::move(replaced->text), replaced->count};
+    };
+    return rename_sheets_in_workbook(parts, new_name, false, report, search.replace().from);
 }
 
 Names comment_parts(const Names& names, bool threaded) {
