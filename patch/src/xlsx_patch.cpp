@@ -1,6 +1,7 @@
 // The spreadsheet engine: sheet renames first, then the scoped replacements
 // (text elements of shared strings and inline strings replaced one by one,
 // or with formatting kept across the runs of each string), then the title.
+#include "patch/attribute_replace.hpp"
 #include "patch/element_scan.hpp"
 #include "patch/engines.hpp"
 #include "patch/package.hpp"
@@ -142,6 +143,8 @@ Status all_text_raw(PartMap& parts, const Names& names, const ReplacementSearche
     for (XlsxScope scope : {XlsxScope::Comments, XlsxScope::CommentAuthors, XlsxScope::MetadataAll}) {
         changed = optional_raw_pass(parts, xlsx_scope_parts(names, scope), s.raw, report) || changed;
     }
+    changed = replace_in_author_attributes(parts, xlsx_scope_parts(names, XlsxScope::CommentAuthors), s.text, report) ||
+              changed;
     if (changed) return {};
     return std::unexpected(PatchError::text_not_found(kAllTextParts, s.text.replace().from));
 }
@@ -154,6 +157,8 @@ Status all_text_keeping_formatting(PartMap& parts, const Names& names, const Rep
     for (XlsxScope scope : {XlsxScope::CommentAuthors, XlsxScope::MetadataAll}) {
         changed = optional_raw_pass(parts, xlsx_scope_parts(names, scope), s.raw, report) || changed;
     }
+    changed = replace_in_author_attributes(parts, xlsx_scope_parts(names, XlsxScope::CommentAuthors), s.text, report) ||
+              changed;
     return changed ? Status{} : none_changed(s.text);
 }
 
@@ -186,7 +191,13 @@ Status apply_xlsx_replacement(PartMap& parts, const Names& names, const ScopedXl
         case XlsxScope::MetadataCoreTitle: return replace_in_part(parts, kCore, s.raw, report);
         case XlsxScope::AllText:
             return keep ? all_text_keeping_formatting(parts, names, s, report) : all_text_raw(parts, names, s, report);
-        case XlsxScope::CommentAuthors:
+        case XlsxScope::CommentAuthors: {
+            const Names authors = xlsx_scope_parts(names, XlsxScope::CommentAuthors);
+            const bool changed = replace_in_author_attributes(parts, authors, s.text, report);
+            auto raw = replace_in_parts(parts, authors, s.raw, report);
+            if (!raw && changed) return {};
+            return raw;
+        }
         case XlsxScope::MetadataCore:
         case XlsxScope::MetadataApp:
         case XlsxScope::MetadataCustom:
