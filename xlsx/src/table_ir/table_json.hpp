@@ -2,6 +2,7 @@
 // Pieces of the compact IR JSON that the tables forms write straight from
 // their grids, without building the IR tree: the output is byte for byte what
 // `ir_to_json` writes for the same document.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,12 +36,15 @@ inline void append_cell_json(std::string& out, std::string_view text) {
 // One table with synthetic headers Col1..Col<columns> and `rows` rows of
 // `columns` cells; `cell_at(row, column)` gives each cell's text. A table of
 // no rows is written as one row of one empty cell (callers pass columns >= 1).
+// The caption names at least `spanned_rows` x `spanned_columns`, the range
+// the sheet's cells cover.
 template <class CellAt>
 void append_table_json(std::string& out, std::uint64_t position, std::uint64_t rows,
-                       std::uint64_t columns, CellAt&& cell_at) {
+                       std::uint64_t columns, CellAt&& cell_at, std::uint64_t spanned_rows = 0,
+                       std::uint64_t spanned_columns = 0) {
     const std::uint64_t shown_rows = rows == 0 ? 1 : rows;
     out.append(R"({"caption":)");
-    append_json_string(out, table_caption(position, shown_rows, columns));
+    append_json_string(out, table_caption(position, std::max(shown_rows, spanned_rows), std::max(columns, spanned_columns)));
     out.append(R"(,"headers":[)");
     for (std::uint64_t c = 1; c <= columns; ++c) {
         if (c > 1) out.push_back(',');

@@ -33,8 +33,9 @@ std::expected<void, OoxmlError> append_sheet(std::string& out, Package& package,
     const std::uint64_t columns = std::max<std::uint64_t>(grid->column_count(), 1);
     reserve_for(out, *grid);
     append_sheet_head(out, sheet.name);
-    append_table_json(out, position, grid->row_count(), columns,
-                      [&](std::uint64_t r, std::uint64_t c) { return grid->cell(r, c); });
+    append_table_json(
+        out, position, grid->row_count(), columns, [&](std::uint64_t r, std::uint64_t c) { return grid->cell(r, c); },
+        grid->spanned_rows(), grid->spanned_columns());
     append_sheet_tail(out, grid->formulas);
     return {};
 }
