@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/xml.hpp"
+#include "patch/write_limits.hpp"
 #include "patch/xml_text.hpp"
 
 namespace quorvane::patch {
@@ -47,6 +48,7 @@ std::pair<std::string, std::size_t> replace_attributes(std::string_view text, co
                 const auto at = static_cast<std::size_t>(candidate.raw_value.data() - text.data());
                 out.append(text.substr(copied, at - copied));
                 out += escape_xml(replaced->text);
+                check_part_growth(out.size() + text.size() - at - candidate.raw_value.size());
                 copied = at + candidate.raw_value.size();
                 total += replaced->count;
             }
@@ -68,7 +70,7 @@ bool replace_in_author_attributes(PartMap& parts, const std::vector<std::string>
         if (found == parts.end()) continue;
         auto [text, count] = replace_attributes(utf8_lossy(as_text(found->second)), search);
         if (count == 0) continue;
-        store_text(found->second, text);
+        store_text(parts, found->second, text);
         report.parts_modified += 1;
         report.replacements_applied += count;
         changed = true;

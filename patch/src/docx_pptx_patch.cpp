@@ -5,6 +5,7 @@
 #include "patch/engines.hpp"
 #include "patch/package.hpp"
 #include "patch/paragraph_replace.hpp"
+#include "patch/write_limits.hpp"
 
 namespace quorvane::patch {
 
@@ -110,9 +111,7 @@ std::expected<PatchOutput, PatchError> finish(PartMap& parts, const std::optiona
     return PatchOutput{std::move(*content), report};
 }
 
-}  // namespace
-
-std::expected<PatchOutput, PatchError> patch_docx(Bytes package, const DocxPatch& patch) {
+std::expected<PatchOutput, PatchError> patch_docx_within_limits(Bytes package, const DocxPatch& patch) {
     auto parts = load_parts(package);
     if (!parts) return std::unexpected(parts.error());
     const std::vector<std::string> names = part_names(*parts);
@@ -129,7 +128,7 @@ std::expected<PatchOutput, PatchError> patch_docx(Bytes package, const DocxPatch
     return finish(*parts, patch.set_core_title, report);
 }
 
-std::expected<PatchOutput, PatchError> patch_pptx(Bytes package, const PptxPatch& patch) {
+std::expected<PatchOutput, PatchError> patch_pptx_within_limits(Bytes package, const PptxPatch& patch) {
     auto parts = load_parts(package);
     if (!parts) return std::unexpected(parts.error());
     const std::vector<std::string> names = part_names(*parts);
@@ -141,7 +140,8 @@ std::expected<PatchOutput, PatchError> patch_pptx(Bytes package, const PptxPatch
     return finish(*parts, patch.set_core_title, report);
 }
 
-std::expected<ByteBuffer, PatchError> apply_ooxml_patch(Bytes package, const OoxmlPatchRequest& request) {
+std::expected<ByteBuffer, PatchError> apply_ooxml_patch_within_limits(Bytes package,
+                                                                     const OoxmlPatchRequest& request) {
     auto parts = load_parts(package);
     if (!parts) return std::unexpected(parts.error());
     PatchReport report;
@@ -154,6 +154,23 @@ std::expected<ByteBuffer, PatchError> apply_ooxml_patch(Bytes package, const Oox
     if (auto written = write_core_title(*parts, request.core_title, report); !written)
         return std::unexpected(written.error());
     return write_parts(*parts);
+}
+
+}  // namespace
+
+std::expected<PatchOutput, PatchError> patch_docx(Bytes package, const DocxPatch& patch) {
+    return with_write_limits<std::expected<PatchOutput, PatchError>>(
+        [&] { return patch_docx_within_limits(package, patch); });
+}
+
+std::expected<PatchOutput, PatchError> patch_pptx(Bytes package, const PptxPatch& patch) {
+    return with_write_limits<std::expected<PatchOutput, PatchError>>(
+        [&] { return patch_pptx_within_limits(package, patch); });
+}
+
+std::expected<ByteBuffer, PatchError> apply_ooxml_patch(Bytes package, const OoxmlPatchRequest& request) {
+    return with_write_limits<std::expected<ByteBuffer, PatchError>>(
+        [&] { return apply_ooxml_patch_within_limits(package, request); });
 }
 
 }  // namespace quorvane::patch

@@ -188,6 +188,9 @@ std::expected<PartMap, PatchError> load_parts(Bytes package) {
         if (!data) return std::unexpected(archive_error(data.error()));
         parts[std::string(entry.name)] = std::move(*data);
     }
+    // A repeated name keeps only its later bytes: the sum is taken over what stayed.
+    parts.total_bytes = 0;
+    for (const auto& [name, bytes] : parts) parts.total_bytes += bytes.size();
     return parts;
 }
 
@@ -209,7 +212,7 @@ std::expected<void, PatchError> write_core_title(PartMap& parts, const std::opti
     if (found == parts.end()) return std::unexpected(PatchError::missing_part(std::string(kCorePart)));
     auto updated = with_title(utf8_lossy(as_text(found->second)), escape_xml(*title));
     if (!updated) return std::unexpected(PatchError::text_not_found(std::string(kCorePart), std::string(updated.error())));
-    store_text(found->second, *updated);
+    store_text(parts, found->second, *updated);
     report.parts_modified += 1;
     report.replacements_applied += 1;
     return {};

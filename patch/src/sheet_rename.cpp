@@ -8,6 +8,7 @@
 
 #include "patch/element_scan.hpp"
 #include "patch/package.hpp"
+#include "patch/write_limits.hpp"
 #include "patch/xml_text.hpp"
 
 namespace quorvane::patch {
@@ -181,6 +182,7 @@ std::string element_pattern_pass(std::string_view text, const ElementPattern& pa
         // Only rewritten formulas are written anew; the others keep their bytes.
         out.append(text.substr(copied, element->inner_start - copied));
         out += escape_xml(rewritten.text);
+        check_part_growth(out.size());
         copied = element->inner_end;
         count += rewritten.count;
     }
@@ -200,7 +202,7 @@ void update_part_references(PartMap& parts, const std::string& name, std::span<c
     std::string updated = utf8_lossy(as_text(found->second));
     for (const ElementPattern& pattern : patterns) updated = element_pattern_pass(updated, pattern, changes, total);
     if (total == 0) return;
-    store_text(found->second, updated);
+    store_text(parts, found->second, updated);
     report.parts_modified += 1;
     report.replacements_applied += total;
 }
@@ -414,6 +416,7 @@ std::expected<void, PatchError> rename_sheets_in_workbook(PartMap& parts, const 
         }
         renamed_text.append(text, copied, sheet.start - copied);
         renamed_text += sheet_element_text(sheet, escape_xml(next.name));
+        check_part_growth(renamed_text.size());
         copied = sheet.end;
         count += next.count;
         names.push_back(next.name);
@@ -423,7 +426,7 @@ std::expected<void, PatchError> rename_sheets_in_workbook(PartMap& parts, const 
     if (count == 0) return std::unexpected(PatchError::text_not_found(kWorkbook, std::string(not_found)));
     if (auto valid = check_sheet_names(names, changed); !valid) return valid;
     renamed_text.append(text, copied);
-    store_text(workbook->second, renamed_text);
+    store_text(parts, workbook->second, renamed_text);
     report.parts_modified += 1;
     report.replacements_applied += count;
     if (!update_references || changes.empty()) return {};

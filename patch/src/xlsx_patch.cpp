@@ -7,6 +7,7 @@
 #include "patch/package.hpp"
 #include "patch/paragraph_replace.hpp"
 #include "patch/sheet_rename.hpp"
+#include "patch/write_limits.hpp"
 #include "patch/xml_text.hpp"
 
 namespace quorvane::patch {
@@ -40,6 +41,7 @@ std::size_t replace_text_elements(const std::string& text, const TextSearch& sea
         if (!replaced || replaced->count == 0) continue;
         out.append(text, copied, element->inner_start - copied);
         out += escape_xml(replaced->text);
+        check_part_growth(out.size());
         copied = element->inner_end;
         total += replaced->count;
     }
@@ -48,11 +50,12 @@ std::size_t replace_text_elements(const std::string& text, const TextSearch& sea
 }
 
 // The element pass over one present part; true when it was stored.
-bool replace_text_elements_in_part(std::vector<std::uint8_t>& part, const TextSearch& search, PatchReport& report) {
+bool replace_text_elements_in_part(PartMap& parts, std::vector<std::uint8_t>& part, const TextSearch& search,
+                                   PatchReport& report) {
     std::string out;
     std::size_t total = replace_text_elements(utf8_lossy(as_text(part)), search, out);
     if (total == 0) return false;
-    store_text(part, out);
+    store_text(parts, part, out);
     report.parts_modified += 1;
     report.replacements_applied += total;
     return true;
@@ -62,7 +65,7 @@ Status replace_in_shared_strings(PartMap& parts, const TextSearch& search, Patch
     report.parts_scanned += 1;
     auto found = parts.find(kSharedStrings);
     if (found == parts.end()) return std::unexpected(PatchError::missing_part(kSharedStrings));
-    if (replace_text_elements_in_part(found->second, search, report)) return {};
+    if (replace_text_elements_in_part(parts, found->second, search, report)) return {};
     return std::unexpected(PatchError::text_not_found(kSharedStrings, search.replace().from));
 }
 
@@ -79,7 +82,7 @@ Status replace_in_inline_strings(PartMap& parts, const Names& worksheets, const 
         report.parts_scanned += 1;
         auto found = parts.find(name);
         if (found == parts.end()) continue;
-        stored = replace_text_elements_in_part(found->second, search, report) || stored;
+        stored = replace_text_elements_in_part(parts, found->second, search, report) || stored;
     }
     if (stored) return {};
     return std::unexpected(PatchError::text_not_found(joined(worksheets), search.replace().from));
@@ -208,7 +211,9 @@ Status apply_xlsx_replacement(PartMap& parts, const Names& names, const ScopedXl
 
 }  // namespace
 
-std::expected<PatchOutput, PatchError> patch_xlsx(Bytes package, const XlsxPatch& patch) {
+namespace {
+
+std::expected<PatchOutput, PatchError> patch_xlsx_within_limits(Bytes package, const XlsxPatch& patch) {
     auto parts = load_parts(package);
     if (!parts) return std::unexpected(parts.error());
     const Names names = part_names(*parts);
@@ -225,6 +230,13 @@ std::expected<PatchOutput, PatchError> patch_xlsx(Bytes package, const XlsxPatch
     auto content = write_parts(*parts);
     if (!content) return std::unexpected(content.error());
     return PatchOutput{std::move(*content), report};
+}
+
+}  // namespace
+
+std::expected<PatchOutput, PatchError> patch_xlsx(Bytes package, const XlsxPatch& patch) {
+    return with_write_limits<std::expected<PatchOutput, PatchError>>(
+        [&] { return patch_xlsx_within_limits(package, patch); });
 }
 
 }  // namespace quorvane::patch

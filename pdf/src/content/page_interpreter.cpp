@@ -424,6 +424,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     if (const std::optional<Object> page_object = document.object(page))
         collect_xobject_entries(document.page_resource_entries(*page_object, "XObject"), xobjects);
 
+    forms.start_page();
     DecodingCache cache;
     FormContext context{document, table, bcmaps, cache, forms, page_number};
     PageWalker walker(document, fonts, xobjects, context, include_invisible, page_number);
