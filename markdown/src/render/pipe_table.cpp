@@ -62,7 +62,7 @@ void write_plain_cell(std::string& out, std::string_view text) {
         return;
     }
     std::string escaped;
-    append_escaped_text(escaped, text, TextEscape::InlineText);
+    append_escaped_text(escaped, text, TextEscape::Links);
     escape_cell_pipes(out, escaped);
 }
 

@@ -84,7 +84,7 @@ Refused write_sheet(std::string& out, std::string_view name, std::size_t positio
     out.append("## Sheet: ");
     append_line_text(out, name);
     out.append("\n\n");
-    write_caption(out, position, rows, columns);
+    write_caption(out, position, std::max(rows, grid.spanned_rows()), std::max(columns, grid.spanned_columns()));
     if (Refused refused = write_grid_table(out, grid, columns, options.use_first_row_as_header)) return refused;
     out.push_back('\n');
     if (options.include_formulas && !grid.formulas.empty()) {

@@ -2,6 +2,7 @@
 // Pieces of the compact IR JSON that the tables forms write straight from
 // their grids, without building the IR tree: the output is byte for byte what
 // `ir_to_json` writes for the same document.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,13 +43,15 @@ inline void append_cell_json(std::string& out, std::string_view text) {
 // Each cell is checked against the output budget before it is written: a
 // cell that would take `out` past it is not written, and the size `out` would
 // have reached is returned (the table is then unfinished, and the caller
-// gives up).
+// gives up). The caption names at least `spanned_rows` x `spanned_columns`,
+// the range the sheet's cells cover.
 template <class CellAt>
 std::optional<std::uint64_t> append_table_json(std::string& out, std::uint64_t position, std::uint64_t rows,
-                       std::uint64_t columns, CellAt&& cell_at) {
+                                               std::uint64_t columns, CellAt&& cell_at,
+                                               std::uint64_t spanned_rows = 0, std::uint64_t spanned_columns = 0) {
     const std::uint64_t shown_rows = rows == 0 ? 1 : rows;
     out.append(R"({"caption":)");
-    append_json_string(out, table_caption(position, shown_rows, columns));
+    append_json_string(out, table_caption(position, std::max(shown_rows, spanned_rows), std::max(columns, spanned_columns)));
     out.append(R"(,"headers":[)");
     for (std::uint64_t c = 1; c <= columns; ++c) {
         if (c > 1) out.push_back(',');

@@ -32,8 +32,9 @@ std::optional<std::uint64_t> append_sheet(std::string& out, const SheetGrid& gri
     const std::uint64_t columns = std::max<std::uint64_t>(grid.column_count(), 1);
     reserve_for(out, grid);
     append_sheet_head(out, sheet.name);
-    if (auto refused = append_table_json(out, position, grid.row_count(), columns,
-                                         [&](std::uint64_t r, std::uint64_t c) { return grid.cell(r, c); }))
+    if (auto refused = append_table_json(
+            out, position, grid.row_count(), columns, [&](std::uint64_t r, std::uint64_t c) { return grid.cell(r, c); },
+            grid.spanned_rows(), grid.spanned_columns()))
         return refused;
     append_sheet_tail(out, grid.formulas);
     if (over_output_budget(out.size())) return out.size();
