@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pdf/markdown/pdf_to_markdown.hpp"
+#include "pdf/markdown/repeated_words.hpp"     // from tests/cpp
 #include "pdf/markdown/synthetic_document.hpp"  // from tests/cpp
 
 using namespace folioscope;
@@ -59,50 +60,6 @@ synthetic::Document read_tsv(const char* path) {
     return doc;
 }
 
-// Words of a text: runs of letters and digits (ASCII, plus every non-ASCII
-// byte so that words of other scripts stay whole).
-std::unordered_map<std::string, std::size_t> count_words(const std::string& text) {
-    std::unordered_map<std::string, std::size_t> counts;
-    std::string word;
-    auto flush = [&] {
-        if (word.size() >= 3) ++counts[word];
-        word.clear();
-    };
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c >= 0x80) {
-            word += static_cast<char>(c);
-        } else {
-            flush();
-        }
-    }
-    flush();
-    return counts;
-}
-
-// Words the Markdown holds more often than the items: text written twice.
-// Page markers and link targets are written by the writer itself.
-std::size_t count_repeated_words(const synthetic::Document& doc, const std::string& markdown) {
-    std::string items_text;
-    for (const auto& item : doc.items) {
-        items_text += item.text;
-        items_text += ' ';
-    }
-    std::string body;
-    std::istringstream lines(markdown);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("<!-- Page ")) continue;
-        body += line;
-        body += '\n';
-    }
-    const auto have = count_words(items_text);
-    std::size_t repeated = 0;
-    for (const auto& [word, count] : count_words(body)) {
-        auto found = have.find(word);
-        if (found != have.end() && count > found->second && word.find("http") == std::string::npos) ++repeated;
-    }
-    return repeated;
-}
-
 void run(const char* name, const synthetic::Document& doc) {
     std::uint32_t pages = 0;
     for (const auto& item : doc.items) pages = std::max(pages, item.page);
@@ -112,7 +69,7 @@ void run(const char* name, const synthetic::Document& doc) {
     const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     std::printf("%-28s %6u pages %8zu items %7zu rects  %8.3f s  %7.1f us/page  %8.1f kB  repeated words %zu\n",
                 name, pages, doc.items.size(), doc.rects.size(), seconds, pages ? seconds * 1e6 / pages : 0.0,
-                static_cast<double>(markdown.size()) / 1e3, count_repeated_words(doc, markdown));
+                static_cast<double>(markdown.size()) / 1e3, count_repeated_words(doc.items, markdown));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ def write_tsv(pdf_path, tsv_path):
                     text = row[6].replace("\t", " ").replace("\n", " ")
                     out.write(f"{row[0]}\t{row[1]:.2f}\t{row[2]:.2f}\t{row[3]:.2f}\t{row[4]:.2f}\t{row[5]}\t{text}\n")
             for obj in page.get_objects(filter=[pdfium_c.FPDF_PAGEOBJ_PATH], max_depth=2):
-                left, bottom, right, top = obj.get_pos()
+                left, bottom, right, top = obj.get_bounds()
                 out.write(f"R\t{index + 1}\t{left:.2f}\t{bottom:.2f}\t{right - left:.2f}\t{top - bottom:.2f}\n")
 
 

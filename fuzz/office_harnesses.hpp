@@ -129,7 +129,7 @@ inline void exercise_markdown_from_bytes(const std::uint8_t* data, std::size_t s
     ByteBuffer package = parts ? package_from_parts(input) : ByteBuffer(data, data + size);
     std::optional<std::string> format = parts ? std::nullopt : std::optional<std::string>("csv");
     for (const RenderOptions& options : {RenderOptions{}, kHumanOptions}) {
-        auto markdown = convert::markdown(package, format, options, false);
+        auto markdown = convert::markdown(package, format, options, false, std::nullopt);
         if (!markdown) {
             check(!markdown.error().empty());
             return;

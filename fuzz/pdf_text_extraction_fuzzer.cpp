@@ -19,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool include_invisible : {false, true}) {
         auto extraction = extract_text_items(*document, table, pages, include_invisible, bcmaps);
         if (!extraction) continue;
+        // Content and link items belong to a selected page; form fields
+        // without a known page are put on page 1, whatever the page count.
         for (const TextItem& item : extraction->items) {
-            if (item.page == 0 || item.page > document->page_count()) std::abort();
+            if (item.kind == TextItemKind::FormField) continue;
+            if (!pages.contains(item.page) || item.page > document->page_count()) std::abort();
         }
     }
     return 0;

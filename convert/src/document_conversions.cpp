@@ -11,6 +11,11 @@ namespace quorvane::convert {
 
 namespace {
 
+TextResult json_of(ReadDocument document) {
+    if (!document) return std::unexpected(std::move(document.error()));
+    return ir_to_json(*document);
+}
+
 // The writers of the spreadsheet roads and of Docling JSON stop at the output
 // budget as they write (their output can grow far beyond their input); every
 // other road writes at most a few bytes per byte of its document and is held
@@ -18,11 +23,6 @@ namespace {
 TextResult within_output_budget(TextResult result) {
     if (result && over_output_budget(result->size())) return std::unexpected(output_too_large_text(result->size()));
     return result;
-}
-
-TextResult json_of(ReadDocument document) {
-    if (!document) return std::unexpected(std::move(document.error()));
-    return ir_to_json(*document);
 }
 
 // CSV text is read as one sheet holding one table, as the CSV tables form
@@ -34,13 +34,13 @@ TextResult csv_ir_json(Bytes content) {
 }
 
 // Workbooks keep only their sheet names in the Docling document.
-ReadDocument read_for_docling(Bytes content, ChosenInput& input) {
+ReadDocument read_for_docling(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
     switch (input.format) {
         case FileFormat::Docx: return read_docx(content, input.package);
         case FileFormat::Xlsx: return read_xlsx_names(content, input.package);
         case FileFormat::Csv: return read_csv(content, false);
         case FileFormat::Pptx: return read_pptx(content, input.package);
-        case FileFormat::Pdf: return read_pdf(content, false);
+        case FileFormat::Pdf: return read_pdf(content, false, cmaps);
     }
     return std::unexpected(std::string(kUnknownFormatNameMessage));
 }
@@ -58,23 +58,25 @@ TextResult xlsx_markdown(Bytes content, std::optional<Package>& package, const R
     return std::move(*markdown);
 }
 
-TextResult ir_json_unchecked(Bytes content, ChosenInput& input) {
+TextResult ir_json_unchecked(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
     switch (input.format) {
         case FileFormat::Docx: return json_of(read_docx(content, input.package));
         case FileFormat::Xlsx: return json_of(read_xlsx_names(content, input.package));
         case FileFormat::Csv: return csv_ir_json(content);
         case FileFormat::Pptx: return json_of(read_pptx(content, input.package));
-        case FileFormat::Pdf: return pdf_ir_json(content);
+        case FileFormat::Pdf: return json_of(read_pdf(content, false, cmaps));
     }
     return std::unexpected(std::string(kUnknownFormatNameMessage));
 }
 
 }  // namespace
 
-TextResult ir_json(Bytes content, ChosenInput& input) { return within_output_budget(ir_json_unchecked(content, input)); }
+TextResult ir_json(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
+    return within_output_budget(ir_json_unchecked(content, input, cmaps));
+}
 
-TextResult docling_json(Bytes content, ChosenInput& input) {
-    auto document = read_for_docling(content, input);
+TextResult docling_json(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
+    auto document = read_for_docling(content, input, cmaps);
     if (!document) return std::unexpected(std::move(document.error()));
     return export_docling(*document);
 }
@@ -82,7 +84,7 @@ TextResult docling_json(Bytes content, ChosenInput& input) {
 namespace {
 
 TextResult markdown_unchecked(Bytes content, const std::optional<std::string>& format_name,
-                              const RenderOptions& options, bool force_extract) {
+                              const RenderOptions& options, bool force_extract, const CmapFolder& cmaps) {
     auto input = choose_input(content, format_name);
     if (!input) return std::unexpected(std::move(input.error()));
     switch (input->format) {
@@ -90,7 +92,7 @@ TextResult markdown_unchecked(Bytes content, const std::optional<std::string>& f
         case FileFormat::Xlsx: return xlsx_markdown(content, input->package, options);
         case FileFormat::Csv: return rendered(read_csv(content, options.include_document_properties), options);
         case FileFormat::Pptx: return rendered(read_pptx(content, input->package), options);
-        case FileFormat::Pdf: return rendered(read_pdf(content, force_extract), options);
+        case FileFormat::Pdf: return rendered(read_pdf(content, force_extract, cmaps), options);
     }
     return std::unexpected(std::string(kUnknownFormatNameMessage));
 }
@@ -98,8 +100,8 @@ TextResult markdown_unchecked(Bytes content, const std::optional<std::string>& f
 }  // namespace
 
 TextResult markdown(Bytes content, const std::optional<std::string>& format_name, const RenderOptions& options,
-                    bool force_extract) {
-    return within_output_budget(markdown_unchecked(content, format_name, options, force_extract));
+                    bool force_extract, const CmapFolder& cmaps) {
+    return within_output_budget(markdown_unchecked(content, format_name, options, force_extract, cmaps));
 }
 
 }  // namespace quorvane::convert

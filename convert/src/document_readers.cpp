@@ -1,6 +1,7 @@
 #include "document_readers.hpp"
 
 #include "docx/docx_reader.hpp"
+#include "pdf/pipeline/pdf_to_ir.hpp"
 #include "pptx/pptx_reader.hpp"
 #include "xlsx/workbook.hpp"
 
@@ -45,12 +46,8 @@ ReadDocument read_xlsx_names(Bytes content, std::optional<Package>& package) {
     return or_error_text(std::move(document), ooxml_error_text);
 }
 
-ReadDocument read_pdf(Bytes, bool) {
-    return std::unexpected(std::string("PDF conversion is not available in this build"));
-}
-
-std::expected<std::string, std::string> pdf_ir_json(Bytes) {
-    return std::unexpected(std::string("extract_ir_json is not available in this build for .pdf"));
+ReadDocument read_pdf(Bytes content, bool force_extract, const folioscope::BcmapsDir& cmaps) {
+    return or_error_text(folioscope::pdf_to_document_ir(as_text(content), force_extract, cmaps), pdf_error_text);
 }
 
 }  // namespace quorvane::convert

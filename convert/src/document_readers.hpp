@@ -10,6 +10,7 @@
 #include "core/file_format.hpp"
 #include "core/ir.hpp"
 #include "core/package.hpp"
+#include "pdf/cmap/bcmap_loaders.hpp"
 #include "xlsx/csv.hpp"
 
 namespace quorvane::convert {
@@ -33,9 +34,7 @@ ReadDocument read_csv(Bytes content, bool include_document_properties);
 // A workbook as a document of its sheet names only.
 ReadDocument read_xlsx_names(Bytes content, std::optional<Package>& package);
 
-// PDF input, which this build cannot convert yet: every road of a PDF ends
-// here with its "not available" text.
-ReadDocument read_pdf(Bytes content, bool force_extract);
-std::expected<std::string, std::string> pdf_ir_json(Bytes content);
+// A PDF file as a document of its pages' Markdown and its diagnostics.
+ReadDocument read_pdf(Bytes content, bool force_extract, const folioscope::BcmapsDir& cmaps);
 
 }  // namespace quorvane::convert

@@ -16,10 +16,11 @@ struct BatchJob {
     std::vector<ByteBuffer>& documents;
     const std::optional<std::string>& format;
     const RenderOptions& options;
+    const CmapFolder& cmaps;
 
     // force_extract is accepted by the batch but never applied.
     TextResult convert(std::size_t index) const {
-        auto text = markdown(Bytes(documents[index]), format, options, false);
+        auto text = markdown(Bytes(documents[index]), format, options, false, cmaps);
         ByteBuffer().swap(documents[index]);  // the copy is no longer needed
         return text;
     }
@@ -53,8 +54,8 @@ std::uint64_t batch_threads(std::optional<std::uint64_t> workers) {
 }
 
 MarkdownList markdown_batch(std::vector<ByteBuffer>& documents, const std::optional<std::string>& format_name,
-                            const RenderOptions& options, std::uint64_t threads) {
-    BatchJob job{documents, format_name, options};
+                            const RenderOptions& options, std::uint64_t threads, const CmapFolder& cmaps) {
+    BatchJob job{documents, format_name, options, cmaps};
     if (threads < 2 || documents.size() < 2) return convert_in_order(job);
     return convert_in_parallel(job, threads);
 }

@@ -8,13 +8,6 @@ namespace quorvane::convert {
 
 namespace {
 
-// The analysis as the inspection report runs it.
-folioscope::PdfOptions inspection_options() {
-    folioscope::PdfOptions options;
-    options.output_level = folioscope::OutputLevel::DetectOnly;
-    return options;
-}
-
 void write_diagnostics(JsonWriter& json, const PdfDiagnostics& diagnostics) {
     json.begin_object();
     json.key("classification").string(pdf_classification_name(diagnostics.classification));
@@ -49,10 +42,8 @@ void write_font(JsonWriter& json, const folioscope::FontReportEntry& font) {
 
 }  // namespace
 
-CmapFolder find_cmap_folder() { return folioscope::bcmaps_dir(); }
-
 std::expected<std::string, std::string> inspect_pdf_json(Bytes content, const CmapFolder& cmaps) {
-    auto analysis = folioscope::process_pdf(as_text(content), inspection_options(), cmaps);
+    auto analysis = folioscope::process_pdf(as_text(content), folioscope::PdfOptions(), cmaps);
     if (!analysis) return std::unexpected(pdf_error_text(PdfError::from(std::move(analysis.error()))));
     const PdfDiagnostics diagnostics = folioscope::analysis_diagnostics(*analysis);
     analysis = {};

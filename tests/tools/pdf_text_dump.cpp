@@ -1,10 +1,11 @@
 // Prints the text items that content extraction gives for PDF files, one
 // item per line: file index, page, x, y, width, font size, kind, text (tabs
 // and line ends in the text become spaces). With --time it prints, per file,
-// the pages and the seconds spent on loading plus extraction instead.
+// the pages and the processor seconds of loading plus extraction instead
+// (the best of --repeat rounds).
 //
 //   pdf_text_dump [--time] [--repeat N] FILE...
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -48,17 +49,18 @@ int main(int argc, char** argv) {
     const BcmapsDir bcmaps = bcmaps_dir();
     for (std::size_t index = 0; index < files.size(); ++index) {
         const std::string bytes = read_file(files[index]);
-        double seconds = 0;
+        double seconds = -1;
         std::uint32_t pages = 0;
         for (int round = 0; round < repeat; ++round) {
-            const auto start = std::chrono::steady_clock::now();
+            const std::clock_t start = std::clock();
             auto loaded = load_pdf_document(bytes);
             if (!loaded) {
                 std::fprintf(stderr, "%s: cannot load\n", files[index]);
                 break;
             }
             const FontDecoderTable table = build_document_font_decoders(loaded->document, bcmaps);
-            auto extraction = extract_text_items(loaded->document, table, std::nullopt, false, bcmaps);
+            FormCache forms;
+            auto extraction = extract_text_items(loaded->document, table, std::nullopt, false, bcmaps, forms);
             // Like the analysis pipeline, read the invisible text of a document
             // whose visible text is empty (a scan with a recognised text layer).
             const auto has_text = [](const PageExtraction& found) {
@@ -67,8 +69,9 @@ int main(int argc, char** argv) {
                 return false;
             };
             if (extraction && !has_text(*extraction))
-                extraction = extract_text_items(loaded->document, table, std::nullopt, true, bcmaps);
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                extraction = extract_text_items(loaded->document, table, std::nullopt, true, bcmaps, forms);
+            const double elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+            if (seconds < 0 || elapsed < seconds) seconds = elapsed;
             pages = loaded->page_count;
             if (!extraction) {
                 std::fprintf(stderr, "%s: %s\n", files[index], extraction.error().message.c_str());
@@ -83,7 +86,7 @@ int main(int argc, char** argv) {
                             item.font_size, kind_name(item.kind), text.c_str());
             }
         }
-        if (timing) std::printf("%s\t%u\t%.6f\n", files[index], pages, seconds / repeat);
+        if (timing && seconds >= 0) std::printf("%s\t%u\t%.6f\n", files[index], pages, seconds);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/cmap_folder.hpp"
 #include "core/bytes.hpp"
 #include "markdown/render_options.hpp"
 
@@ -22,6 +23,6 @@ std::uint64_t batch_threads(std::optional<std::uint64_t> workers);
 std::expected<std::vector<std::string>, std::string> markdown_batch(std::vector<ByteBuffer>& documents,
                                                                     const std::optional<std::string>& format_name,
                                                                     const RenderOptions& options,
-                                                                    std::uint64_t threads);
+                                                                    std::uint64_t threads, const CmapFolder& cmaps);
 
 }  // namespace quorvane::convert

@@ -6,15 +6,10 @@
 #include <expected>
 #include <string>
 
+#include "convert/cmap_folder.hpp"
 #include "core/bytes.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
 
 namespace quorvane::convert {
-
-// The binary CMap folder of one call. It reads the environment, so it is
-// called while the interpreter lock is held, once per call, and passed down.
-using CmapFolder = folioscope::BcmapsDir;
-CmapFolder find_cmap_folder();
 
 std::expected<std::string, std::string> inspect_pdf_json(Bytes content, const CmapFolder& cmaps);
 std::expected<std::string, std::string> inspect_pdf_fonts_json(Bytes content, const CmapFolder& cmaps);

@@ -65,6 +65,17 @@ inline constexpr std::uint64_t pdf_document_stored_bytes = 2147483648;  // 2 GiB
 // deepest chain a walk follows before it stops with what it has gathered.
 inline constexpr std::size_t pdf_graph_depth = 256;
 
+// PDF page statistics: the most dictionary entries and content streams the
+// detector visits while measuring the pages of one document. Pages that share
+// huge resources would otherwise multiply into unbounded work; past it the
+// walks stop with what they gathered. A sound document of a thousand pages
+// visits well under a million.
+inline constexpr std::uint64_t pdf_detector_visits = 20'000'000;
+// PDF structure trees: the most elements and marked-content references one
+// walk gathers. Elements shared between parents are read once; past the
+// budget the walk stops with what it has.
+inline constexpr std::size_t pdf_struct_entries = 1'000'000;
+
 // PDF layout: the most 2-point bins of the column coverage histogram of one
 // page (a text width of 131,072 points, far beyond any real page); a page
 // whose text spreads wider, or whose coordinates are not finite, is read as

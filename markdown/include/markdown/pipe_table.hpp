@@ -17,6 +17,10 @@ void escape_cell_pipes(std::string& out, std::string_view text);
 // break (LF, CR or CR LF) as "<br>", so that a table row stays on one line.
 void escape_table_cell(std::string& out, std::string_view text);
 
+// Appends a cell of plain text as escape_table_cell does; text that would read
+// back as a link, or lose a backslash, is written escaped instead.
+void write_plain_cell(std::string& out, std::string_view text);
+
 // The number of bytes escape_table_cell writes for `text`.
 std::uint64_t escaped_table_cell_size(std::string_view text);
 

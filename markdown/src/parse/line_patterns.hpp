@@ -34,11 +34,14 @@ std::optional<CommentMatch> match_comment_with_author(std::string_view line);
 std::optional<CommentMatch> match_comment_no_author(std::string_view line);
 
 // "\[([^\]]*)\]\(([^)]*)\)" and "<(https?://[^>]+)>": leftmost match in `text`.
+// A "[", "]" or "<" after a backslash is text, not markup; a target written
+// "(<...>)" ends at its first unescaped ">" and may hold ")" and spaces.
 struct LinkMatch {
     std::size_t start;
     std::size_t end;
     std::string_view display;
     std::string_view target;
+    bool angle_target = false;  // target still escaped, without its angle brackets
 };
 std::optional<LinkMatch> search_link(std::string_view text);
 std::optional<LinkMatch> search_autolink(std::string_view text);

@@ -98,11 +98,21 @@ bool is_separator_row(std::string_view line) {
     }
 }
 
+// The next "<br>" from `from` that no backslash escapes ("\\<br>" is text).
+static std::size_t find_line_break(std::string_view cell, std::size_t from) {
+    for (std::size_t br = cell.find("<br>", from); br != std::string_view::npos; br = cell.find("<br>", br + 1)) {
+        std::size_t backslashes = 0;
+        while (br - backslashes > from && cell[br - backslashes - 1] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) return br;
+    }
+    return std::string_view::npos;
+}
+
 TableCell cell_text_from_markdown(std::string_view cell) {
     TableCell result;
     std::size_t start = 0;
     while (true) {
-        const std::size_t br = cell.find("<br>", start);
+        const std::size_t br = find_line_break(cell, start);
         result.content.push_back(Paragraph{parse_inlines(cell.substr(start, br - start))});
         if (br == std::string_view::npos) break;
         start = br + 4;

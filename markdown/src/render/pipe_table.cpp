@@ -1,6 +1,8 @@
 #include "markdown/pipe_table.hpp"
 
 #include "core/output_budget.hpp"
+#include "markdown/parse_pieces.hpp"
+#include "markdown/text_escape.hpp"
 
 namespace quorvane {
 
@@ -28,6 +30,40 @@ void escape_table_cell(std::string& out, std::string_view text) {
         start = i + 1;
     }
     out.append(text.substr(start));
+}
+
+// True when the least form of a plain cell text would not read back as the
+// same one text: link syntax, an escape or a literal "<br>" in it.
+static bool cell_needs_escape(std::string_view text) {
+    if (text.find_first_of("[<\\") == std::string_view::npos) return false;
+    std::string least;
+    append_escaped_text(least, text, TextEscape::LineBreaks);
+    std::string read_back;
+    for (const Paragraph& paragraph : cell_text_from_markdown(least).content) {
+        for (const Inline& item : paragraph.inlines) {
+            const auto* piece = std::get_if<std::string>(&item);
+            if (piece == nullptr) return true;
+            read_back += *piece;
+        }
+        read_back.push_back('\n');
+    }
+    if (!read_back.empty()) read_back.pop_back();
+    std::string expected;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') expected.push_back(text[i]);
+        else if (i + 1 >= text.size() || text[i + 1] != '\n') expected.push_back('\n');
+    }
+    return read_back != expected;
+}
+
+void write_plain_cell(std::string& out, std::string_view text) {
+    if (!cell_needs_escape(text)) {
+        escape_table_cell(out, text);
+        return;
+    }
+    std::string escaped;
+    append_escaped_text(escaped, text, TextEscape::InlineText);
+    escape_cell_pipes(out, escaped);
 }
 
 void write_separator_row(std::string& out, std::size_t columns) {
@@ -64,7 +100,7 @@ std::optional<std::uint64_t> write_table_row(std::string& out, std::span<const s
         const std::uint64_t reached = out.size() + escaped_table_cell_size(text) + 3;
         if (over_output_budget(reached)) return reached;
         out.push_back(' ');
-        escape_table_cell(out, text);
+        write_plain_cell(out, text);
         out.append(" |");
     }
     out.push_back('\n');

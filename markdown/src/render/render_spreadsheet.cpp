@@ -10,6 +10,7 @@
 #include "core/output_budget.hpp"
 #include "core/package.hpp"
 #include "markdown/pipe_table.hpp"
+#include "markdown/text_escape.hpp"
 #include "markdown/render_pieces.hpp"
 #include "xlsx/column_letters.hpp"
 #include "xlsx/workbook.hpp"
@@ -81,7 +82,7 @@ Refused write_sheet(std::string& out, std::string_view name, std::size_t positio
     std::uint64_t columns = std::max<std::uint64_t>(grid.column_count(), 1);
 
     out.append("## Sheet: ");
-    out.append(name);
+    append_line_text(out, name);
     out.append("\n\n");
     write_caption(out, position, rows, columns);
     if (Refused refused = write_grid_table(out, grid, columns, options.use_first_row_as_header)) return refused;

@@ -7,12 +7,6 @@
 namespace folioscope {
 namespace {
 
-// The decoded bytes of a stream, or its stored bytes when they cannot be decoded.
-std::string stream_bytes(const Document& document, const Object& stream) {
-    if (auto decoded = document.decoded_stream_data(stream)) return std::move(*decoded);
-    return document.stored_stream_data(stream).value_or(std::string());
-}
-
 bool contains_ascii_lower(std::string_view text, std::string_view needle) {
     std::string lower(text);
     for (char& c : lower)
@@ -119,27 +113,8 @@ std::optional<std::string> decode_with_font_encoding(const FontEncoding& encodin
     return std::nullopt;
 }
 
-void add_decoding_tables(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
-                         const BcmapsDir& bcmaps, FontTables& tables) {
-    for (const auto& [raw_name, font] : fonts) {
-        if (!font.is_dictionary()) continue;
-        const std::string name = quorvane::utf8_lossy(raw_name);
-        const std::optional<std::string> base_font = font.get("BaseFont").as_name();
-        if (base_font) tables.base_fonts.insert_or_assign(name, quorvane::utf8_lossy(*base_font));
-
-        const Object tounicode = font.get("ToUnicode");
-        bool keyed = false;
-        if (tounicode.is_reference()) {
-            tables.decoder_keys.insert_or_assign(name, tounicode.reference_id()->number);
-            keyed = true;
-        } else if (tounicode.is_stream()) {
-            if (auto decoder = build_font_decoder(stream_bytes(document, tounicode), font, document, bcmaps))
-                tables.inline_decoders.insert_or_assign(name, std::move(*decoder));
-        }
-        if (!keyed && !tounicode.is_name()) {
-            if (auto key = cid_font_key(document, font)) tables.decoder_keys.insert_or_assign(name, *key);
-        }
-    }
+void add_font_encodings(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
+                        const BcmapsDir& bcmaps, FontTables& tables) {
     for (const auto& [raw_name, font] : fonts) {
         if (!font.is_dictionary()) continue;
         const std::string name = quorvane::utf8_lossy(raw_name);
@@ -167,12 +142,15 @@ void add_decoding_tables(const Document& document, const FontResources& fonts, c
     }
 }
 
-FontTables build_font_tables(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
-                             const BcmapsDir& bcmaps) {
+FontTables font_tables_of(PageSetup& setup, const Document& document, const FontDecoderTable& table,
+                          const BcmapsDir& bcmaps) {
     FontTables tables;
-    tables.widths = build_font_width_map(document, fonts);
-    tables.differences = build_differences_map(document, fonts);
-    add_decoding_tables(document, fonts, table, bcmaps, tables);
+    tables.widths = std::move(setup.widths);
+    tables.differences = std::move(setup.differences);
+    tables.base_fonts = std::move(setup.base_fonts);
+    tables.decoder_keys = std::move(setup.decoder_keys);
+    tables.inline_decoders = std::move(setup.inline_decoders);
+    add_font_encodings(document, setup.fonts, table, bcmaps, tables);
     return tables;
 }
 

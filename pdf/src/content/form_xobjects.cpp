@@ -58,8 +58,9 @@ std::optional<FormSetup> build_form_setup(const Document& document, ObjectId id,
                 if (font.is_dictionary()) fonts.emplace_back(name, font);
             }
         }
-        std::sort(fonts.begin(), fonts.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-        setup.fonts = build_font_tables(document, fonts, table, bcmaps);
+        PageSetup tables;
+        fill_font_tables(document, std::move(fonts), bcmaps, tables);
+        setup.fonts = font_tables_of(tables, document, table, bcmaps);
         collect_xobjects(document, resources, setup.xobjects);
     }
     return setup;
@@ -245,24 +246,31 @@ void collect_xobjects(const Document&, const Object& resources, XObjectMap& map)
     collect_xobject_entries(xobjects.entries(), map);
 }
 
-const FormSetup* FormCache::setup(const Document& document, ObjectId form, const FontDecoderTable& table,
-                                  const BcmapsDir& bcmaps) {
-    auto found = setups_.find(form);
-    if (found == setups_.end()) {
-        std::optional<FormSetup> built = build_form_setup(document, form, table, bcmaps);
-        found = setups_
-                    .emplace(form, built ? std::make_unique<const FormSetup>(std::move(*built))
-                                         : std::unique_ptr<const FormSetup>())
-                    .first;
+std::shared_ptr<const FormSetup> FormCache::setup(const Document& document, ObjectId form,
+                                                  const FontDecoderTable& table, const BcmapsDir& bcmaps) {
+    if (auto found = setups_.find(form); found != setups_.end()) return found->second;
+    std::optional<FormSetup> built = build_form_setup(document, form, table, bcmaps);
+    std::shared_ptr<const FormSetup> setup;
+    if (built) {
+        content_bytes_ += built->operations.content().size();
+        setup = std::make_shared<const FormSetup>(std::move(*built));
     }
-    return found->second.get();
+    setups_.emplace(form, setup);
+    return setup;
+}
+
+void FormCache::start_page() {
+    if (content_bytes_ <= form_cache_content_bytes) return;
+    setups_.clear();
+    content_bytes_ = 0;
 }
 
 void interpret_form_xobject(FormContext& context, ObjectId form, const Matrix& parent_ctm, std::uint8_t depth,
                             std::vector<TextItem>& items) {
     if (context.work_left == 0) return;
     --context.work_left;  // every painting costs something, even of an empty form
-    const FormSetup* setup = context.forms.setup(context.document, form, context.table, context.bcmaps);
+    const std::shared_ptr<const FormSetup> setup =
+        context.forms.setup(context.document, form, context.table, context.bcmaps);
     if (setup == nullptr || setup->operations.operations().empty()) return;
     FormWalker walker(context, *setup, multiply_matrix(setup->matrix, parent_ctm), depth, items);
     walker.walk();

@@ -418,15 +418,13 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     if (setup->operations.over_operation_limit() ||
         setup->operations.operations().size() > quorvane::limits::pdf_content_operations)
         return PageRuns{};
-    FontTables fonts;
-    fonts.widths = std::move(setup->widths);
-    fonts.differences = std::move(setup->differences);
-    add_decoding_tables(document, setup->fonts, table, bcmaps, fonts);
+    const FontTables fonts = font_tables_of(*setup, document, table, bcmaps);
 
     XObjectMap xobjects;
     if (const std::optional<Object> page_object = document.object(page))
         collect_xobject_entries(document.page_resource_entries(*page_object, "XObject"), xobjects);
 
+    forms.start_page();
     DecodingCache cache;
     FormContext context{document, table, bcmaps, cache, forms, page_number};
     PageWalker walker(document, fonts, xobjects, context, include_invisible, page_number);

@@ -38,8 +38,10 @@ void record_decoder_source(const Document& document, const std::string& name, co
     if (auto decoder = build_font_decoder(*bytes, font, document, bcmaps)) setup.inline_decoders[name] = std::move(*decoder);
 }
 
-void read_font_tables(const Document& document, const Object& page, const BcmapsDir& bcmaps, PageSetup& setup) {
-    setup.fonts = document.page_fonts(page);
+}  // namespace
+
+void fill_font_tables(const Document& document, FontResources fonts, const BcmapsDir& bcmaps, PageSetup& setup) {
+    setup.fonts = std::move(fonts);
     std::stable_sort(setup.fonts.begin(), setup.fonts.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     setup.differences = build_differences_map(document, setup.fonts);
@@ -50,8 +52,6 @@ void read_font_tables(const Document& document, const Object& page, const Bcmaps
         record_decoder_source(document, name, font, bcmaps, setup);
     }
 }
-
-}  // namespace
 
 std::expected<ContentOperations, quorvane::InspectError> page_operations(const Document& document, const Object& page) {
     std::string content;
@@ -77,7 +77,7 @@ std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Docu
     PageSetup setup;
     std::optional<Object> page = document.object(page_id);
     if (!page) return setup;
-    read_font_tables(document, *page, bcmaps, setup);
+    fill_font_tables(document, document.page_fonts(*page), bcmaps, setup);
     auto operations = page_operations(document, *page);
     if (!operations) return std::unexpected(std::move(operations.error()));
     setup.operations = std::move(*operations);

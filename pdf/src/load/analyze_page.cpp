@@ -23,6 +23,18 @@ std::string content_of(const Document& document, const Object& stream) {
     return document.stored_stream_data(stream).value_or(std::string());
 }
 
+std::optional<std::string> name_entry(const Object& dict, std::string_view key) { return dict.get(key).as_name(); }
+
+// Visits the entries of a dictionary while the budget lasts.
+template <typename Visit>
+void for_each_entry(const Object& dict, DetectorBudget& budget, Visit visit) {
+    dict.visit_entries([&](const std::string& key, const Object& value) {
+        if (!budget.spend()) return false;
+        visit(key, value);
+        return true;
+    });
+}
+
 // A resolved stream behind a reference, or none.
 std::optional<Object> stream_behind(const Document& document, const Object& value) {
     const auto id = value.reference_id();
@@ -32,39 +44,61 @@ std::optional<Object> stream_behind(const Document& document, const Object& valu
     return object;
 }
 
-ContentScanCounts scan_forms_and_images(const Document& document, const Object& resources, ObjectIdSet& visited,
-                                        CharacterSet& chars, ObjectIdSet& page_font_ids, DetectorFontTable& fonts,
-                                        std::size_t depth);
+void record_fonts(const Object& resources, DetectorFontTable& fonts, DetectorBudget& budget) {
+    for_each_entry(dictionary_entry(resources, "Font"), budget, [&](const std::string&, const Object& value) {
+        const auto id = value.reference_id();
+        if (!id || fonts.contains(*id) || !value.is_dictionary()) return;
+        fonts.emplace(*id, DetectorFontInfo{value, name_entry(value, "Subtype"), name_entry(value, "Encoding"),
+                                            value.has("ToUnicode")});
+    });
+}
 
-ContentScanCounts scan_form(const Document& document, const Object& form, ObjectIdSet& visited, CharacterSet& chars,
-                            ObjectIdSet& page_font_ids, DetectorFontTable& fonts, std::size_t depth) {
+void resolve_names(const Object& resources, const FontNameSet& names, ObjectIdSet& page_font_ids,
+                   DetectorBudget& budget) {
+    const Object fonts = dictionary_entry(resources, "Font");
+    for (const std::string& name : names) {
+        if (!budget.spend()) return;
+        if (auto id = fonts.get(name).reference_id()) page_font_ids.insert(*id);
+    }
+}
+
+struct PageWalk {
+    const Document& document;
+    ObjectIdSet& visited;
+    CharacterSet& chars;
+    ObjectIdSet& page_font_ids;
+    DetectorFontTable& fonts;
+    DetectorBudget& budget;
+};
+
+ContentScanCounts scan_forms_and_images(PageWalk& walk, const Object& resources, std::size_t depth);
+
+ContentScanCounts scan_form(PageWalk& walk, const Object& form, std::size_t depth) {
     FontNameSet names;
-    ContentScanCounts counts = scan_content_operators(content_of(document, form), chars, names);
+    ContentScanCounts counts = scan_content_operators(content_of(walk.document, form), walk.chars, names);
     const Object resources = dictionary_entry(form.stream_dict(), "Resources");
     if (resources.is_null()) return counts;
-    lookup_font_dict(document, resources, names, page_font_ids);
-    scan_font_resources(document, resources, fonts);
-    counts += scan_forms_and_images(document, resources, visited, chars, page_font_ids, fonts, depth + 1);
+    resolve_names(resources, names, walk.page_font_ids, walk.budget);
+    record_fonts(resources, walk.fonts, walk.budget);
+    counts += scan_forms_and_images(walk, resources, depth + 1);
     return counts;
 }
 
-ContentScanCounts scan_forms_and_images(const Document& document, const Object& resources, ObjectIdSet& visited,
-                                        CharacterSet& chars, ObjectIdSet& page_font_ids, DetectorFontTable& fonts,
-                                        std::size_t depth) {
+ContentScanCounts scan_forms_and_images(PageWalk& walk, const Object& resources, std::size_t depth) {
     ContentScanCounts counts;
     if (depth >= limits::pdf_graph_depth) return counts;
-    for (const auto& [name, value] : dictionary_entry(resources, "XObject").entries()) {
+    for_each_entry(dictionary_entry(resources, "XObject"), walk.budget, [&](const std::string&, const Object& value) {
         const auto id = value.reference_id();
-        if (!id || !visited.insert(*id).second) continue;
-        const auto object = stream_behind(document, value);
-        if (!object) continue;
+        if (!id || !walk.visited.insert(*id).second) return;
+        const auto object = stream_behind(walk.document, value);
+        if (!object) return;
         const Object subtype = object->stream_dict().get("Subtype");
         if (subtype.is_name("Form")) {
-            counts += scan_form(document, *object, visited, chars, page_font_ids, fonts, depth);
+            counts += scan_form(walk, *object, depth);
         } else if (subtype.is_name("Image")) {
             counts += ContentScanCounts{0, 1, 0, 0};
         }
-    }
+    });
     return counts;
 }
 
@@ -75,20 +109,20 @@ struct ImageScan {
 };
 
 void scan_images(const Document& document, const Object& resources, ImageScan& scan, ObjectIdSet& visited,
-                 std::size_t depth) {
+                 DetectorBudget& budget, std::size_t depth) {
     if (depth >= limits::pdf_graph_depth) return;
-    for (const auto& [name, value] : dictionary_entry(resources, "XObject").entries()) {
+    for_each_entry(dictionary_entry(resources, "XObject"), budget, [&](const std::string&, const Object& value) {
         const auto id = value.reference_id();
-        if (!id || !visited.insert(*id).second) continue;
+        if (!id || !visited.insert(*id).second) return;
         const auto object = stream_behind(document, value);
-        if (!object) continue;
+        if (!object) return;
         const Object dict = object->stream_dict();
         const Object subtype = dict.get("Subtype");
         if (subtype.is_name("Form")) {
-            scan_images(document, dictionary_entry(dict, "Resources"), scan, visited, depth + 1);
+            scan_images(document, dictionary_entry(dict, "Resources"), scan, visited, budget, depth + 1);
         } else if (subtype.is_name("Image")) {
             scan.has_image = true;
-            if (!dict.has("Height")) continue;
+            if (!dict.has("Height")) return;
             // Width x Height wraps at 64 bits, as the sum of areas does.
             const auto width = static_cast<std::uint64_t>(object_as_integer(dict.get("Width")).value_or(0));
             const auto height = static_cast<std::uint64_t>(object_as_integer(dict.get("Height")).value_or(0));
@@ -96,28 +130,30 @@ void scan_images(const Document& document, const Object& resources, ImageScan& s
             scan.pixels += area;
             if (area >= 500'000) scan.large_image = true;
         }
-    }
+    });
 }
 
 // Images drawn by tiling patterns of the page's own Resources.
-void scan_pattern_images(const Document& document, const Object& resources, ImageScan& scan, ObjectIdSet& visited) {
-    for (const auto& [name, value] : dictionary_entry(resources, "Pattern").entries()) {
+void scan_pattern_images(const Document& document, const Object& resources, ImageScan& scan, ObjectIdSet& visited,
+                         DetectorBudget& budget) {
+    for_each_entry(dictionary_entry(resources, "Pattern"), budget, [&](const std::string&, const Object& value) {
         const auto id = value.reference_id();
-        if (!id || !visited.insert(*id).second) continue;
+        if (!id || !visited.insert(*id).second) return;
         const auto pattern = stream_behind(document, value);
-        if (!pattern) continue;
-        scan_images(document, dictionary_entry(pattern->stream_dict(), "Resources"), scan, visited, 0);
-    }
+        if (!pattern) return;
+        scan_images(document, dictionary_entry(pattern->stream_dict(), "Resources"), scan, visited, budget, 0);
+    });
 }
 
 // The font a name selects: the page's own Resources first, then those given
 // by reference, nearest first.
 std::optional<ObjectId> resolve_font_name(const Document& document, const PageResources& resources,
-                                          std::string_view name) {
+                                          std::string_view name, DetectorBudget& budget) {
     if (resources.own) {
         if (auto id = font_reference_in_resources(document, *resources.own, name)) return id;
     }
     for (const Object& inherited : resources.by_reference) {
+        if (!budget.spend()) return std::nullopt;
         if (!inherited.is_dictionary()) continue;
         if (auto id = font_reference_in_resources(document, inherited, name)) return id;
     }
@@ -173,29 +209,26 @@ void judge_fonts(const Document& document, const ObjectIdSet& page_font_ids, con
     stats.only_type3_fonts = any_held && all_type3_without_map;
 }
 
-std::optional<std::string> name_entry(const Object& dict, std::string_view key) { return dict.get(key).as_name(); }
-
 }  // namespace
 
 ContentScanCounts scan_page_resources(const Document& document, const Object& resources, ObjectIdSet& visited,
                                       CharacterSet& chars, ObjectIdSet& page_font_ids, DetectorFontTable& fonts) {
-    return scan_forms_and_images(document, resources, visited, chars, page_font_ids, fonts, 0);
+    DetectorBudget budget;
+    PageWalk walk{document, visited, chars, page_font_ids, fonts, budget};
+    return scan_forms_and_images(walk, resources, 0);
 }
 
 void scan_font_resources(const Document& document, const Object& resources, DetectorFontTable& fonts) {
     (void)document;
-    for (const auto& [name, value] : dictionary_entry(resources, "Font").entries()) {
-        const auto id = value.reference_id();
-        if (!id || fonts.contains(*id) || !value.is_dictionary()) continue;
-        fonts.emplace(*id, DetectorFontInfo{value, name_entry(value, "Subtype"), name_entry(value, "Encoding"),
-                                            value.has("ToUnicode")});
-    }
+    DetectorBudget budget;
+    record_fonts(resources, fonts, budget);
 }
 
 void scan_xobject_images(const Document& document, const Object& resources, bool& has_image, std::uint64_t& pixels,
                          bool& large_image, ObjectIdSet& visited) {
     ImageScan scan{has_image, pixels, large_image};
-    scan_images(document, resources, scan, visited, 0);
+    DetectorBudget budget;
+    scan_images(document, resources, scan, visited, budget, 0);
     has_image = scan.has_image;
     pixels = scan.pixels;
     large_image = scan.large_image;
@@ -203,9 +236,9 @@ void scan_xobject_images(const Document& document, const Object& resources, bool
 
 void lookup_font_dict(const Document& document, const Object& resources, const FontNameSet& names,
                       ObjectIdSet& page_font_ids) {
-    for (const std::string& name : names) {
-        if (auto id = font_reference_in_resources(document, resources, name)) page_font_ids.insert(*id);
-    }
+    (void)document;
+    DetectorBudget budget;
+    resolve_names(resources, names, page_font_ids, budget);
 }
 
 std::optional<ObjectId> font_reference_in_resources(const Document& document, const Object& resources,
@@ -215,6 +248,11 @@ std::optional<ObjectId> font_reference_in_resources(const Document& document, co
 }
 
 PageStats analyze_page(const Document& document, ObjectId page_id) {
+    DetectorBudget budget;
+    return analyze_page(document, page_id, budget);
+}
+
+PageStats analyze_page(const Document& document, ObjectId page_id, DetectorBudget& budget) {
     PageStats stats;
     const std::optional<Object> page = document.object(page_id);
     const bool readable = page && page->is_dictionary();
@@ -224,20 +262,22 @@ PageStats analyze_page(const Document& document, ObjectId page_id) {
     ObjectIdSet page_font_ids;
     ContentScanCounts counts;
     for (const ObjectId& id : readable ? document.page_content_ids(*page) : std::vector<ObjectId>{}) {
+        if (!budget.spend()) break;
         const auto stream = document.object(id);
         if (!stream || !stream->is_stream()) continue;
         FontNameSet names;
         counts += scan_content_operators(content_of(document, *stream), chars, names);
         for (const std::string& name : names) {
-            if (auto font = resolve_font_name(document, resources, name)) page_font_ids.insert(*font);
+            if (auto font = resolve_font_name(document, resources, name, budget)) page_font_ids.insert(*font);
         }
     }
 
     DetectorFontTable fonts;
     ObjectIdSet visited;
+    PageWalk walk{document, visited, chars, page_font_ids, fonts, budget};
     for (const Object& dict : readable_resources(resources)) {
-        scan_font_resources(document, dict, fonts);
-        const ContentScanCounts found = scan_page_resources(document, dict, visited, chars, page_font_ids, fonts);
+        record_fonts(dict, fonts, budget);
+        const ContentScanCounts found = scan_forms_and_images(walk, dict, 0);
         if (found.image_count > 0) stats.has_images = true;
         counts += found;
     }
@@ -246,8 +286,8 @@ PageStats analyze_page(const Document& document, ObjectId page_id) {
         ImageScan images;
         ObjectIdSet image_visited;
         const Object own = dictionary_entry(*page, "Resources");
-        scan_images(document, own, images, image_visited, 0);
-        scan_pattern_images(document, own, images, image_visited);
+        scan_images(document, own, images, image_visited, budget, 0);
+        scan_pattern_images(document, own, images, image_visited, budget);
         if (images.has_image) stats.has_images = true;
         stats.image_pixels = images.pixels;
         stats.has_large_image = images.large_image || images.pixels >= 2'000'000;

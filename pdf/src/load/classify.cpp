@@ -40,18 +40,24 @@ std::vector<std::uint32_t> spread_sample(std::uint32_t count, std::uint32_t page
     return pages;
 }
 
-std::optional<PageStats> measure(const Document& document, std::uint32_t page_number) {
-    const auto page = document.page(page_number);
-    if (!page) return std::nullopt;
-    const auto id = page->reference_id();
-    if (!id) return std::nullopt;
-    return analyze_page(document, *id);
-}
+// The pages of one classification share one detector budget.
+struct Measurer {
+    const Document& document;
+    DetectorBudget budget;
+
+    std::optional<PageStats> operator()(std::uint32_t page_number) {
+        const auto page = document.page(page_number);
+        if (!page) return std::nullopt;
+        const auto id = page->reference_id();
+        if (!id) return std::nullopt;
+        return analyze_page(document, *id, budget);
+    }
+};
 
 // The statistics of a page: from the cache, or measured (and kept).
-const PageStats* stats_for(const Document& document, PageStatsCache& cache, std::uint32_t page_number) {
+const PageStats* stats_for(Measurer& measure, PageStatsCache& cache, std::uint32_t page_number) {
     if (auto found = cache.find(page_number); found != cache.end()) return &found->second;
-    auto stats = measure(document, page_number);
+    auto stats = measure(page_number);
     if (!stats) return nullptr;
     return &cache.emplace(page_number, *stats).first->second;
 }
@@ -70,13 +76,14 @@ bool ends_adaptive_sampling(const PageStats& stats, std::uint32_t min_text_ops) 
     return imagery && (stats.text_ops < min_text_ops || is_image_heavy(stats) || stats.distinct_chars < 5);
 }
 
-SampleCounters sample(const Document& document, const ClassificationOptions& options, PageStatsCache& cache) {
-    const auto page_count = static_cast<std::uint32_t>(std::min<std::size_t>(document.page_count(), UINT32_MAX));
+SampleCounters sample(Measurer& measure, const ClassificationOptions& options, PageStatsCache& cache) {
+    const auto page_count =
+        static_cast<std::uint32_t>(std::min<std::size_t>(measure.document.page_count(), UINT32_MAX));
     const SampledPages selection = select_pages(options.page_selection, page_count);
     const std::uint32_t m = options.min_text_ops;
     SampleCounters counters;
     for (std::uint32_t page_number : selection.pages) {
-        const auto stats = measure(document, page_number);
+        const auto stats = measure(page_number);
         if (!stats) continue;
         cache[page_number] = *stats;
         ++counters.analysed;
@@ -90,11 +97,11 @@ SampleCounters sample(const Document& document, const ClassificationOptions& opt
     return counters;
 }
 
-std::vector<std::uint32_t> mixed_rule_pages(const Document& document, PageStatsCache& cache, std::uint32_t page_count,
+std::vector<std::uint32_t> mixed_rule_pages(Measurer& measure, PageStatsCache& cache, std::uint32_t page_count,
                                             std::uint32_t min_text_ops) {
     std::vector<std::uint32_t> pages;
     for (std::uint32_t p = 1; p <= page_count; ++p) {
-        const PageStats* stats = stats_for(document, cache, p);
+        const PageStats* stats = stats_for(measure, cache, p);
         if (stats && page_needs_ocr(*stats, min_text_ops)) pages.push_back(p);
     }
     return pages;
@@ -140,7 +147,7 @@ bool has_font_trouble(const PageStats& stats) { return stats.undecodable_cid_fon
 
 // Pages whose fonts cannot be decoded need OCR whatever the class: the cached
 // pages first, then (unless every page is listed already) the rest.
-void add_font_trouble_pages(const Document& document, PageStatsCache& cache, std::uint32_t page_count,
+void add_font_trouble_pages(Measurer& measure, PageStatsCache& cache, std::uint32_t page_count,
                             std::vector<std::uint32_t>& pages) {
     for (const auto& [page_number, stats] : cache) {
         if (has_font_trouble(stats)) pages.push_back(page_number);
@@ -149,7 +156,7 @@ void add_font_trouble_pages(const Document& document, PageStatsCache& cache, std
     sort_unique(pages);
     for (std::uint32_t p = 1; p <= page_count; ++p) {
         if (cache.contains(p) || std::binary_search(pages.begin(), pages.end(), p)) continue;
-        const auto stats = measure(document, p);
+        const auto stats = measure(p);
         if (stats && has_font_trouble(*stats)) pages.push_back(p);
     }
 }
@@ -196,15 +203,16 @@ bool page_needs_ocr(const PageStats& stats, std::uint32_t min_text_ops) {
 DocumentClassification classify_document(const Document& document, const ClassificationOptions& options) {
     const auto page_count = static_cast<std::uint32_t>(std::min<std::size_t>(document.page_count(), UINT32_MAX));
     PageStatsCache cache;
-    const SampleCounters counters = sample(document, options, cache);
+    Measurer measure{document, {}};
+    const SampleCounters counters = sample(measure, options, cache);
     const Decision decision = decide(counters, options.text_ratio_threshold);
 
     DocumentClassification result{decision.classification, decision.confidence, {}};
     if (decision.ocr == OcrPages::Every) result.pages_needing_ocr = every_page(page_count);
     if (decision.ocr == OcrPages::MixedRule) {
-        result.pages_needing_ocr = mixed_rule_pages(document, cache, page_count, options.min_text_ops);
+        result.pages_needing_ocr = mixed_rule_pages(measure, cache, page_count, options.min_text_ops);
     }
-    add_font_trouble_pages(document, cache, page_count, result.pages_needing_ocr);
+    add_font_trouble_pages(measure, cache, page_count, result.pages_needing_ocr);
     sort_unique(result.pages_needing_ocr);
     return result;
 }

@@ -179,6 +179,18 @@ std::vector<std::pair<std::string, Object>> Object::entries() const {
     });
 }
 
+void Object::visit_entries(const std::function<bool(const std::string& key, const Object& value)>& visit) const {
+    read_or(*this, false, [&](QPDFObjectHandle& h) {
+        QPDFObjectHandle dict = dictionary_of(h);
+        if (!dict.isDictionary()) return false;
+        for (auto& [key, value] : dict.ditems()) {
+            if (value.isNull()) continue;
+            if (!visit(key.empty() ? key : key.substr(1), ObjectHandle::wrap(value))) break;
+        }
+        return true;
+    });
+}
+
 Object Object::stream_dict() const {
     return read_or(*this, Object{}, [](QPDFObjectHandle& h) {
         if (!h.isStream()) return Object{};

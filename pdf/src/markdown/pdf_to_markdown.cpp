@@ -148,10 +148,10 @@ bool single_table_page(const TablesByPage& tables, std::uint32_t page) {
 std::vector<TextLine> area_split_lines(std::vector<TextItem> items, const std::array<ColumnSpan, 2>& spans,
                                        const WordGapRatios& word_gap_ratios,
                                        const std::unordered_set<std::uint32_t>& pages_with_tables) {
+    // Each item goes to one span only, so no text is laid out twice; an item
+    // whose x is not a number goes to the left span rather than being lost.
     std::array<std::vector<TextItem>, 2> span_items;
-    for (auto& item : items) {
-        if (auto span = owning_span(spans, item.x)) span_items[*span].push_back(std::move(item));
-    }
+    for (auto& item : items) span_items[owning_span(spans, item.x).value_or(0)].push_back(std::move(item));
     std::vector<TextLine> lines;
     for (auto& list : span_items) {
         for (auto& line : layout_page_lines(std::move(list), word_gap_ratios, pages_with_tables)) {

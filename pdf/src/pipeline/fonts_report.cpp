@@ -9,6 +9,7 @@
 
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
+#include "pdf/content/text_extraction.hpp"
 #include "pdf/pipeline/pdf_analysis.hpp"
 
 namespace folioscope {
@@ -67,6 +68,35 @@ void add_resource_fonts(const Document& document, FontTable& fonts, PageFontTabl
     }
 }
 
+// The font an item was shown with: the page's font of that resource name,
+// or the normalised resource name when the page has none (a form's own
+// resources).
+std::string attributed_font(const TextItem& item, const std::string& resource, const PageFontTable& page_fonts) {
+    if (const auto page = page_fonts.find(item.page); page != page_fonts.end()) {
+        if (const auto font = page->second.find(resource); font != page->second.end()) return font->second;
+    }
+    return normalize_font_name(resource);
+}
+
+// The extracted items counted per font. When the text cannot be extracted
+// the report keeps what the page resources gave, every count 0.
+void count_text_items(std::string_view bytes, const BcmapsDir& bcmaps, const PageFontTable& page_fonts,
+                      FontTable& fonts) {
+    if (!check_pdf_header(bytes)) return;
+    auto loaded = load_pdf_document(bytes);
+    if (!loaded) return;
+    const FontDecoderTable decoders = build_document_font_decoders(loaded->document, bcmaps);
+    auto extraction = extract_text_items(loaded->document, decoders, std::nullopt, false, bcmaps);
+    if (!extraction) return;
+    for (const TextItem& item : extraction->items) {
+        std::string resource = quorvane::utf8_lossy(item.font);
+        auto& entry = fonts[attributed_font(item, resource, page_fonts)];
+        entry.resource_names.insert(std::move(resource));
+        entry.pages.insert(item.page);
+        if (!quorvane::is_unicode_blank(item.text)) ++entry.count;
+    }
+}
+
 std::vector<FontReportEntry> report_entries(FontTable fonts) {
     std::vector<FontReportEntry> entries;
     entries.reserve(fonts.size());
@@ -93,9 +123,7 @@ std::string normalize_font_name(std::string_view name) {
 }
 
 std::expected<FontsReport, PdfError> inspect_fonts(std::string_view bytes, const BcmapsDir& bcmaps) {
-    PdfOptions options;
-    options.output_level = OutputLevel::DetectOnly;
-    auto analysis = process_pdf(bytes, std::move(options), bcmaps);
+    auto analysis = process_pdf(bytes, PdfOptions(), bcmaps);
     if (!analysis) return std::unexpected(PdfError::from(std::move(analysis.error())));
     FontsReport report;
     report.diagnostics = analysis_diagnostics(*analysis);
@@ -104,6 +132,7 @@ std::expected<FontsReport, PdfError> inspect_fonts(std::string_view bytes, const
     FontTable fonts;
     PageFontTable page_fonts;
     add_resource_fonts(*document, fonts, page_fonts);
+    count_text_items(bytes, bcmaps, page_fonts, fonts);
     report.fonts = report_entries(std::move(fonts));
     return report;
 }

@@ -1,21 +1,140 @@
 // The analysis of one PDF file, from its bytes to the PdfAnalysis.
+#include <algorithm>
+#include <unordered_set>
 #include <utility>
 
+#include "core/unicode_text.hpp"
+#include "pdf/content/text_extraction.hpp"
+#include "pdf/markdown/pdf_to_markdown.hpp"
 #include "pdf/pipeline/pdf_analysis.hpp"
+#include "pdf/structure/struct_tree.hpp"
 
 namespace folioscope {
 
 namespace {
 
+// The second-pass decision looks at this many leading items only.
+constexpr std::size_t kSampleItems = 200;
+// Markdown this short per processed page marks every processed page for OCR.
+constexpr std::size_t kShortMarkdownBytes = 499;
+constexpr float kShortBytesPerPage = 50.0f;
+constexpr float kGarbledMixedConfidence = 0.95f;
+
+using PageFilter = std::optional<std::unordered_set<std::uint32_t>>;
+using Extraction = std::optional<PageExtraction>;
+
 ClassificationOptions classification_options(const PdfOptions& options) {
     return {options.page_selection, options.min_text_ops, options.text_ratio_threshold};
+}
+
+bool is_scan(PdfClassification classification) {
+    return classification == PdfClassification::Scanned || classification == PdfClassification::ImageBased;
 }
 
 // Scans are not extracted unless the caller forces it.
 bool stops_after_detection(PdfClassification classification, const PdfOptions& options) {
     if (options.output_level == OutputLevel::DetectOnly) return true;
-    const bool scan = classification == PdfClassification::Scanned || classification == PdfClassification::ImageBased;
-    return scan && !options.force_extract;
+    return is_scan(classification) && !options.force_extract;
+}
+
+PageFilter extraction_filter(const PdfOptions& options) {
+    if (!options.page_filter) return std::nullopt;
+    return std::unordered_set<std::uint32_t>(options.page_filter->begin(), options.page_filter->end());
+}
+
+std::string leading_sample(const PageExtraction& extraction) {
+    std::string sample;
+    const std::size_t count = std::min(extraction.items.size(), kSampleItems);
+    for (std::size_t i = 0; i < count; ++i) sample += extraction.items[i].text;
+    return sample;
+}
+
+bool blank_sample(const PageExtraction& extraction) { return quorvane::is_unicode_blank(leading_sample(extraction)); }
+
+// The text of the document, with a second pass that keeps invisible text
+// when the first produced nothing usable. A TextBased document fails with
+// its extraction; any other goes on without text when extraction fails.
+std::expected<Extraction, InspectError> extract_document_text(const Document& document, PdfClassification classification,
+                                                              const PdfOptions& options, const BcmapsDir& bcmaps) {
+    const FontDecoderTable decoders = build_document_font_decoders(document, bcmaps);
+    const PageFilter filter = extraction_filter(options);
+    auto pass = [&](bool include_invisible) {
+        return extract_text_items(document, decoders, filter, include_invisible, bcmaps);
+    };
+    auto first = pass(false);
+    if (classification == PdfClassification::TextBased) {
+        if (!first) return std::unexpected(std::move(first.error()));
+        if (!blank_sample(*first)) return Extraction(std::move(*first));
+        auto second = pass(true);
+        if (!second) return std::unexpected(std::move(second.error()));
+        return Extraction(std::move(*second));
+    }
+    if (classification == PdfClassification::Mixed &&
+        (!first || blank_sample(*first) || looks_like_garbage(leading_sample(*first)))) {
+        auto second = pass(true);
+        if (!second) return Extraction();
+        return Extraction(std::move(*second));
+    }
+    if (!first) return Extraction();
+    return Extraction(std::move(*first));
+}
+
+bool is_unreadable_page_text(std::string_view text) {
+    return !text.empty() && (looks_like_garbage(text) || is_misdecoded_text(text));
+}
+
+// Removes the items, rectangles and segments of listed pages whose text
+// reads as garbage or as wrongly decoded bytes.
+void filter_unreadable_pages(PageExtraction& extraction, const std::vector<std::uint32_t>& listed_pages) {
+    std::unordered_set<std::uint32_t> unreadable;
+    for (const std::uint32_t page : listed_pages) {
+        std::string text;
+        for (const auto& item : extraction.items) {
+            if (item.page == page) text += item.text;
+        }
+        if (is_unreadable_page_text(text)) unreadable.insert(page);
+    }
+    if (unreadable.empty()) return;
+    auto on_unreadable = [&](const auto& record) { return unreadable.contains(record.page); };
+    std::erase_if(extraction.items, on_unreadable);
+    std::erase_if(extraction.rects, on_unreadable);
+    std::erase_if(extraction.segments, on_unreadable);
+}
+
+std::string document_markdown(PageExtraction& extraction, const StructTree& tree, const MarkdownOptions& options) {
+    const StructRoleMap* roles = tree.nodes.empty() ? nullptr : &tree.mcid_roles;
+    return convert_pdf_to_markdown(std::move(extraction.items), options, extraction.rects, extraction.segments,
+                                   extraction.word_gap_ratios, roles, tree.tables);
+}
+
+std::vector<std::uint32_t> all_pages(std::uint32_t page_count) { return processed_pages(page_count, std::nullopt); }
+
+// The last look at the Markdown, which may discard it, demote a Mixed
+// document to Scanned or mark pages for OCR.
+void check_markdown(PdfAnalysis& analysis, const std::unordered_set<std::uint32_t>& gid_pages,
+                    const std::vector<std::uint32_t>& processed) {
+    const bool garbled = analysis.markdown && looks_like_garbage(*analysis.markdown);
+    bool text_garbled = false;
+    if (garbled && analysis.classification == PdfClassification::Mixed) {
+        analysis.classification = PdfClassification::Scanned;
+        analysis.confidence = kGarbledMixedConfidence;
+        analysis.markdown.reset();
+    } else if (garbled && analysis.classification == PdfClassification::TextBased) {
+        analysis.markdown.reset();
+        analysis.has_encoding_issues = true;
+        analysis.pages_needing_ocr = all_pages(analysis.page_count);
+        text_garbled = true;
+    }
+    analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), gid_pages.begin(), gid_pages.end());
+    if (!gid_pages.empty() && gid_pages.size() >= analysis.page_count) analysis.markdown.reset();
+    if (analysis.classification == PdfClassification::TextBased && !text_garbled &&
+        analysis.pages_needing_ocr.empty() && analysis.markdown && analysis.markdown->size() <= kShortMarkdownBytes &&
+        static_cast<float>(analysis.markdown->size()) / static_cast<float>(processed.size()) < kShortBytesPerPage) {
+        analysis.pages_needing_ocr = processed;
+    }
+    auto& pages = analysis.pages_needing_ocr;
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
 }
 
 }  // namespace
@@ -45,7 +164,8 @@ std::vector<std::uint32_t> processed_pages(std::uint32_t page_count,
 }
 
 std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded, const PdfOptions& options,
-                                                          const BcmapsDir&) {
+                                                          const BcmapsDir& bcmaps) {
+    const std::vector<std::uint32_t> processed = processed_pages(loaded.page_count, options.page_filter);
     auto verdict = classify_document(loaded.document, classification_options(options));
     PdfAnalysis analysis;
     analysis.pages_needing_ocr = std::move(verdict.pages_needing_ocr);
@@ -54,7 +174,20 @@ std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded,
     analysis.confidence = verdict.confidence;
     analysis.classification = verdict.classification;
     if (stops_after_detection(analysis.classification, options)) return analysis;
-    // Text extraction and Markdown join here once their stages are built.
+
+    auto extraction = extract_document_text(loaded.document, analysis.classification, options, bcmaps);
+    if (!extraction) return std::unexpected(std::move(extraction.error()));
+    const StructTree tree = read_struct_tree(loaded.document);
+    if (!*extraction) return analysis;
+    PageExtraction& text = **extraction;
+    if (analysis.classification == PdfClassification::TextBased && !analysis.pages_needing_ocr.empty()) {
+        filter_unreadable_pages(text, analysis.pages_needing_ocr);
+    }
+    if (options.output_level == OutputLevel::Markdown) {
+        analysis.markdown = document_markdown(text, tree, options.markdown);
+        analysis.has_encoding_issues = shows_encoding_issues(*analysis.markdown);
+    }
+    check_markdown(analysis, text.gid_name_pages, processed);
     return analysis;
 }
 

@@ -436,15 +436,14 @@ bool passes_validators(const CellGrid& cells, std::size_t columns, bool strict) 
     return !dot_leader_ratio(cells).first;
 }
 
-// Drops the leading rows before `first` and the pieces lying within 15 of
-// any of them, wherever those pieces were placed.
+// The pieces placed in the rows the table keeps (from `first` on): exactly
+// the pieces whose text the cells hold, so that the caller withholds each
+// of them once and none of them reappears as running text.
 std::vector<std::size_t> kept_indices(std::span<const AlignmentCandidate> candidates, const PlacedGrid& grid,
-                                      const std::vector<float>& rows, std::size_t first) {
+                                      std::size_t first) {
     std::vector<std::size_t> indices;
-    std::vector<float> removed(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(first));
     for (const auto& p : grid.placed()) {
-        float y = candidates[p.candidate].item->y;
-        if (!removed.empty() && row_of(y, removed)) continue;
+        if (p.row < first) continue;
         indices.push_back(candidates[p.candidate].index);
     }
     return indices;
@@ -487,7 +486,7 @@ std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandi
         cells.push_back(std::move(row));
     }
     if (!passes_validators(cells, columns->size(), strict)) return std::nullopt;
-    auto indices = kept_indices(candidates, grid, rows, first);
+    auto indices = kept_indices(candidates, grid, first);
     std::vector<float> kept_rows(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end());
     return new_detected_table(std::move(*columns), std::move(kept_rows), std::move(cells), std::move(indices));
 }

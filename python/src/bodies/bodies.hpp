@@ -32,9 +32,4 @@ BodyResult extract_sheet_names_body(const BoundArguments& args);
 BodyResult extract_tables_ir_json_body(const BoundArguments& args);
 BodyResult extract_csv_tables_ir_json_body(const BoundArguments& args);
 
-// The error of a function whose body is not built yet.
-inline std::unexpected<CallError> not_available(const char* name) {
-    return library_error_to_value_error(std::string(name) + " is not available in this build");
-}
-
 }  // namespace quorvane::py

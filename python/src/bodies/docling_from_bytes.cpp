@@ -17,7 +17,8 @@ BodyResult docling_from_bytes_body(const BoundArguments& args) {
     // Python threads wait.
     auto input = convert::choose_input(Bytes(*content), *format);
     if (!input) return library_error_to_value_error(std::move(input.error()));
-    auto json = without_interpreter_lock([&] { return convert::docling_json(Bytes(*content), *input); });
+    const auto cmaps = convert::find_cmap_folder();
+    auto json = without_interpreter_lock([&] { return convert::docling_json(Bytes(*content), *input, cmaps); });
     if (!json) return library_error_to_value_error(std::move(json.error()));
     return to_python_text(*json);
 }

@@ -16,7 +16,8 @@ BodyResult extract_ir_json_body(const BoundArguments& args) {
     // Sniffing may open the archive; it still runs with the lock held.
     auto input = convert::choose_input(Bytes(*content), *format_name);
     if (!input) return library_error_to_value_error(std::move(input.error()));
-    auto json = without_interpreter_lock([&] { return convert::ir_json(Bytes(*content), *input); });
+    const auto cmaps = convert::find_cmap_folder();
+    auto json = without_interpreter_lock([&] { return convert::ir_json(Bytes(*content), *input, cmaps); });
     if (!json) return library_error_to_value_error(std::move(json.error()));
     return to_python_text(*json);
 }

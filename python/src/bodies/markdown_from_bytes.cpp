@@ -17,10 +17,11 @@ BodyResult markdown_from_bytes_body(const BoundArguments& args) {
     auto options = parse_markdown_style(*settings);
     if (!options) return std::unexpected(options.error());
 
+    const auto cmaps = convert::find_cmap_folder();
     // The format name is read, or the content sniffed, inside the
     // conversion, with the lock released.
     auto markdown = without_interpreter_lock(
-        [&] { return convert::markdown(Bytes(*content), *format, *options, settings->force_extract); });
+        [&] { return convert::markdown(Bytes(*content), *format, *options, settings->force_extract, cmaps); });
     if (!markdown) return library_error_to_value_error(std::move(markdown.error()));
     return to_python_text(*markdown);
 }

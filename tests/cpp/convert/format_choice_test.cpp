@@ -44,19 +44,21 @@ TEST(FormatChoice, TheHandedOverPackageReadsAsTheBytesDo) {
     auto sniffed = convert::choose_input(workbook, std::nullopt);
     auto named = convert::choose_input(workbook, std::string("xlsx"));
     ASSERT_TRUE(sniffed && named);
-    EXPECT_EQ(convert::ir_json(workbook, *sniffed), convert::ir_json(workbook, *named));
-    EXPECT_EQ(convert::docling_json(workbook, *sniffed), convert::docling_json(workbook, *named));
+    EXPECT_EQ(convert::ir_json(workbook, *sniffed, std::nullopt), convert::ir_json(workbook, *named, std::nullopt));
+    EXPECT_EQ(convert::docling_json(workbook, *sniffed, std::nullopt),
+              convert::docling_json(workbook, *named, std::nullopt));
 }
 
-TEST(FormatChoice, PdfInputIsNotAvailableOnEveryRoad) {
+// A sniffed PDF takes the PDF road of every conversion, which reports the
+// loading error of a file that is only a header.
+TEST(FormatChoice, PdfInputTakesThePdfRoadOfEveryConversion) {
     ByteBuffer pdf(as_bytes("%PDF-1.7\n").begin(), as_bytes("%PDF-1.7\n").end());
     auto input = convert::choose_input(pdf, std::nullopt);
     ASSERT_TRUE(input);
-    EXPECT_FALSE(convert::ir_json(pdf, *input));
-    EXPECT_FALSE(convert::docling_json(pdf, *input));
-    auto markdown = convert::markdown(pdf, std::nullopt, RenderOptions{}, false);
-    ASSERT_FALSE(markdown);
-    EXPECT_NE(markdown.error().find("not available"), std::string::npos);
+    const auto ir = convert::ir_json(pdf, *input, std::nullopt);
+    ASSERT_FALSE(ir);
+    EXPECT_EQ(convert::docling_json(pdf, *input, std::nullopt).error(), ir.error());
+    EXPECT_EQ(convert::markdown(pdf, std::nullopt, RenderOptions{}, false, std::nullopt).error(), ir.error());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/content/page_content.hpp"
 #include "pdf/fonts/differences.hpp"
 #include "pdf/fonts/font_decoders.hpp"
 #include "pdf/fonts/font_resources.hpp"
@@ -48,12 +49,13 @@ struct FontTables {
     std::unordered_map<std::string, FontEncoding> encodings;
 };
 
-// Fills everything but `widths` and `differences` from the fonts.
-void add_decoding_tables(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
-                         const BcmapsDir& bcmaps, FontTables& tables);
+// The tables of a page or form whose set-up has been read: its tables are
+// moved in and each font's encoding is added.
+FontTables font_tables_of(PageSetup& setup, const Document& document, const FontDecoderTable& table,
+                          const BcmapsDir& bcmaps);
 
-// All the tables of a set of fonts.
-FontTables build_font_tables(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
-                             const BcmapsDir& bcmaps);
+// The encodings of the fonts, from the other tables.
+void add_font_encodings(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
+                        const BcmapsDir& bcmaps, FontTables& tables);
 
 }  // namespace folioscope

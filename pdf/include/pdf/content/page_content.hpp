@@ -37,6 +37,11 @@ struct PageSetup {
 std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page,
                                                                       const BcmapsDir& bcmaps);
 
+// Fills the font tables of `setup` from a list of fonts (a page's, or a form
+// XObject's own): sorted by name, widths, Differences, BaseFont names and
+// where each font's decoder comes from.
+void fill_font_tables(const Document& document, FontResources fonts, const BcmapsDir& bcmaps, PageSetup& setup);
+
 // The page's content streams, joined and decoded into operations. A stream
 // that cannot be decoded contributes its stored bytes; objects that are
 // missing or not streams are passed over. The joined content is capped at

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/limits.hpp"
 #include "pdf/load/reader.hpp"
 
 namespace folioscope {
@@ -60,8 +61,23 @@ struct DetectorFontInfo {
 };
 using DetectorFontTable = std::unordered_map<ObjectId, DetectorFontInfo, ObjectIdHash>;
 
-// Measures one page (the page object's id). Never fails.
+// Bounds the work of measuring the pages of one document: each dictionary
+// entry and content stream the detector visits spends one unit. Once spent,
+// the walks stop with what they have gathered.
+struct DetectorBudget {
+    std::uint64_t remaining = quorvane::limits::pdf_detector_visits;
+
+    bool spend() {
+        if (remaining == 0) return false;
+        --remaining;
+        return true;
+    }
+};
+
+// Measures one page (the page object's id). Never fails. The first form has
+// a budget of its own; the second shares one across the pages of a document.
 PageStats analyze_page(const Document& document, ObjectId page_id);
+PageStats analyze_page(const Document& document, ObjectId page_id, DetectorBudget& budget);
 
 // Scans content bytes in one forward pass for the path, text and font
 // operators; adds the bytes of text operands to `chars` and the names that

@@ -119,6 +119,9 @@ public:
     Object get(std::string_view key) const;
     bool has(std::string_view key) const;
     std::vector<std::pair<std::string, Object>> entries() const;
+    // Calls `visit` with each entry in the same order, until it returns false;
+    // for walks that must be able to stop part-way through a large dictionary.
+    void visit_entries(const std::function<bool(const std::string& key, const Object& value)>& visit) const;
 
     // A stream's dictionary (a null Object for anything else).
     Object stream_dict() const;

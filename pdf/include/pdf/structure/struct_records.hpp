@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct StructNode {
     StructRole role = StructRole::Custom;
     std::vector<StructNode> children;
     std::vector<MarkedContentRef> mcids;
+    std::string custom_role;  // the name of a Custom role
+    std::optional<std::string> alt;
+    std::optional<std::string> actual_text;
+    std::optional<std::string> lang;
 };
 
 // A marked-content id with the 1-based page it belongs to.

@@ -190,6 +190,27 @@ TEST(PdfDetector, FontNamesResolveThroughInheritedResources) {
     EXPECT_TRUE(stats.only_type3_fonts);
 }
 
+// Pages that share a huge resource dictionary spend one budget: once it is
+// spent, the walks stop with what they gathered.
+TEST(PdfDetector, SharedBudgetStopsWalksOverHugeResources) {
+    PdfBuilder pdf;
+    std::string xobjects = "/XObject <<";
+    for (int i = 0; i < 3000; ++i) xobjects += " /Im" + std::to_string(i) + " " + ref(pdf.add(image(10, 10)));
+    const int shared = pdf.add("<< " + xobjects + " >> >>");
+    pdf.add_page_tree({PdfBuilder::page(0), PdfBuilder::page(0)}, "/Resources " + ref(shared));
+    auto doc = Document::load(pdf.build());
+    ASSERT_TRUE(doc);
+
+    EXPECT_EQ(analyze_page(*doc, *doc->pages()[0].reference_id()).image_count, 3000u);
+    DetectorBudget budget;
+    budget.remaining = 4000;
+    const PageStats first = analyze_page(*doc, *doc->pages()[0].reference_id(), budget);
+    const PageStats second = analyze_page(*doc, *doc->pages()[1].reference_id(), budget);
+    EXPECT_EQ(first.image_count, 3000u);
+    EXPECT_EQ(second.image_count, 1000u);  // what the remaining 1,000 visits reached
+    EXPECT_EQ(budget.remaining, 0u);
+}
+
 TEST(PdfDetector, WArrayMedian) {
     struct Case {
         std::string w;

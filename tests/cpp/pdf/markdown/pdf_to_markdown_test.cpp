@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -208,6 +209,19 @@ TEST(PdfToMarkdown, NoWordTwiceWithTablesAndText) {
     expect_each_word_once(doc, out);
     // The paragraph after the table is not read as one of its rows.
     EXPECT_NE(out.find("|\n\nClosing"), std::string::npos) << out;
+}
+
+TEST(PdfToMarkdown, AreaSplitPageComesLastAndNoItemTwice) {
+    synthetic::Builder builder(3);
+    builder.page(1, synthetic::PageKind::AreaSplit);
+    builder.page(2, synthetic::PageKind::Prose);
+    builder.item("nearsplit", 279, 450, 30, 1);
+    builder.item("pastsplit", 281, 430, 30, 1);
+    builder.item("nowhere", std::nanf(""), 410, 30, 1);
+    const auto& doc = builder.document();
+    const std::string out = convert_pdf_to_markdown(doc.items, {}, doc.rects, doc.segments, {}, nullptr, {});
+    EXPECT_LT(out.find("<!-- Page 2 -->"), out.find("<!-- Page 1 -->")) << out;
+    for (const auto& item : doc.items) EXPECT_EQ(occurrences(out, item.text), 1u) << item.text;
 }
 
 // Every page kind alone, then mixed documents: each unique word of the items

@@ -94,6 +94,19 @@ TEST(AlignmentGrid, LeadingLabelAndTitleRowsAreTrimmed) {
     }
 }
 
+TEST(AlignmentGrid, PiecesOfKeptRowsAreListedEvenCloseToATrimmedRow) {
+    // The title row 12 above the first kept row: the kept row's pieces are in
+    // the cells, so they are in the item indices too.
+    Pieces p;
+    p.add_rows({{"Sales", "Sales", ""}}, {100, 200, 300}, 520);
+    p.add_rows(figures(6, 3), {100, 200, 300}, 508);
+    auto table = build_alignment_grid(p.candidates, false);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rows.front(), 508.0f);
+    EXPECT_EQ(table->item_indices.size(), 18u);
+    EXPECT_EQ(table->item_indices.front(), 102u);
+}
+
 TEST(AlignmentGrid, RightToLeftCellsJoinFromTheRight) {
     Pieces p;
     p.add_rows(figures(6, 3), {100, 200, 300}, 500);

@@ -10,7 +10,11 @@ namespace {
 using testing_pages::word;
 
 StructNode node(StructRole role, std::vector<StructNode> children = {}, std::vector<MarkedContentRef> refs = {}) {
-    return StructNode{role, std::move(children), std::move(refs)};
+    StructNode built;
+    built.role = role;
+    built.children = std::move(children);
+    built.mcids = std::move(refs);
+    return built;
 }
 
 MarkedContentRef ref(std::int64_t mcid, std::uint32_t page_object) {

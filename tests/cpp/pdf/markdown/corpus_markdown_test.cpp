@@ -1,0 +1,67 @@
+// Every corpus PDF goes through our own extraction and the whole Markdown
+// conversion: nothing crashes, and no text is written more often than the
+// extracted items carry it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/content/text_extraction.hpp"
+#include "pdf/load/load_document.hpp"
+#include "pdf/markdown/pdf_to_markdown.hpp"
+#include "repeated_words.hpp"
+
+namespace folioscope {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> corpus_pdfs() {
+    std::vector<fs::path> files;
+    const char* from_environment = std::getenv("QV_CORPUS_DIR");
+    const fs::path dir = fs::path(from_environment ? from_environment : QV_CORPUS_DIR) / "pdf";
+    if (!fs::is_directory(dir)) return files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() == ".pdf") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+TEST(CorpusMarkdown, NoWordIsWrittenTwice) {
+    const auto files = corpus_pdfs();
+    if (files.empty()) GTEST_SKIP() << "corpus not found";
+    const BcmapsDir bcmaps = bcmaps_dir();
+    std::size_t converted = 0;
+    for (const auto& path : files) {
+        auto loaded = load_pdf_document(read_file(path));
+        if (!loaded) continue;
+        const FontDecoderTable table = build_document_font_decoders(loaded->document, bcmaps);
+        auto extraction = extract_text_items(loaded->document, table, std::nullopt, false, bcmaps);
+        if (!extraction) continue;
+        const std::string markdown =
+            convert_pdf_to_markdown(extraction->items, MarkdownOptions{}, extraction->rects, extraction->segments,
+                                    extraction->word_gap_ratios, nullptr, {});
+        // Text written twice repeats every word of it (a table row, a line);
+        // a lone word may show up once more where the writer joined a word
+        // with a raised or lowered piece drawn elsewhere ("Innenwinkel" + "n").
+        EXPECT_LE(count_repeated_words(extraction->items, markdown), 2u) << path.filename();
+        ++converted;
+    }
+    EXPECT_GT(converted, files.size() / 2);
+}
+
+}  // namespace
+}  // namespace folioscope
