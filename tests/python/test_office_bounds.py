@@ -205,3 +205,14 @@ def attack():
 def test_a_full_width_sheet_is_still_written(qv):
     package = qv.create_document_from_markdown("## Sheet: S\n\n|" + " a |" * 16_384 + "\n", "xlsx")
     assert b'r="XFD1"' in zipfile.ZipFile(io.BytesIO(package)).read("xl/worksheets/sheet1.xml")
+
+
+def test_created_parts_are_held_to_the_part_limit():
+    # Seventy megabytes of one paragraph: more than a part may hold when read back.
+    result = run_isolated("""
+def attack():
+    return qv.create_document_from_markdown("## Section: body\\n\\n" + "word " * (14 << 20) + "\\n", "docx")
+""")
+    assert result["outcome"] == ("ValueError: XML parse error: part too large: 73400630 bytes in "
+                                 "'word/document.xml' (the limit is 67108864 bytes)")
+    assert result["peak_mib"] < MEMORY_BOUND_MIB
