@@ -14,7 +14,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests"))
 sys.path.insert(0, str(ROOT / "build" / "dev" / "python"))
 
-from pdf_table_agreement import agreement, normalise_cell, pipe_table_rows, read_reference_rows, reference_files  # noqa: E402
+from pdf_table_agreement import (  # noqa: E402
+    agreement, normalise_cell, pipe_table_rows, read_reference_rows, reference_files)
 
 CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus") / "pdf"
 if not CORPUS.exists():
