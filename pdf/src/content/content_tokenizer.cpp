@@ -85,7 +85,8 @@ public:
 
 private:
     std::optional<ContentError> take(const Token& token);
-    std::optional<ContentError> take_keyword(const Token& token);
+    bool take_plain_token(content_lexing::Lexer& lexer, std::string_view content, std::optional<ContentError>& failure);
+    std::optional<ContentError> take_keyword(std::string_view word, std::size_t offset);
     std::optional<ContentError> open(OpenContainer::Kind kind, std::size_t offset);
     std::optional<ContentError> close(OpenContainer::Kind kind, const Token& token);
     std::optional<ContentError> close_dictionary(const OpenContainer& container, std::size_t offset);
@@ -120,6 +121,14 @@ std::optional<ContentError> ContentParser::run() {
         if (over_limits()) {
             stopped_ = true;
             break;
+        }
+        if (lexer.between_plain_tokens()) {
+            if (lexer.skip_white_space() == content.size()) break;
+            std::optional<ContentError> failure;
+            if (take_plain_token(lexer, content, failure)) {
+                if (failure) return failure;
+                continue;
+            }
         }
         lexer.next(token);
         if (token.kind == TokenKind::End) break;
@@ -167,7 +176,7 @@ inline std::optional<ContentError> ContentParser::take(const Token& token) {
         case TokenKind::DictOpen: return open(OpenContainer::Kind::Dictionary, token.begin);
         case TokenKind::ArrayClose: return close(OpenContainer::Kind::Array, token);
         case TokenKind::DictClose: return close(OpenContainer::Kind::Dictionary, token);
-        case TokenKind::Keyword: return take_keyword(token);
+        case TokenKind::Keyword: return take_keyword(token.bytes, token.begin);
         case TokenKind::InlineImageData:
             push(view_operand(OperandKind::InlineImageData, token.bytes));
             emit("BI");
@@ -177,34 +186,87 @@ inline std::optional<ContentError> ContentParser::take(const Token& token) {
     return std::nullopt;
 }
 
-std::optional<ContentError> ContentParser::take_keyword(const Token& token) {
-    std::string_view word = token.bytes;
+// The tokens that make most of any content (numbers, names without escapes
+// and keywords other than "BI") read here straight into operands, without
+// the lexer's general token; false, with nothing read, for any other token.
+// The lexer stands on the token's first byte, between plain tokens.
+[[gnu::always_inline]] inline bool ContentParser::take_plain_token(content_lexing::Lexer& lexer, std::string_view content,
+                                            std::optional<ContentError>& failure) {
+    using namespace content_lexing::detail;
+    const char* data = content.data();
+    const std::size_t size = content.size();
+    const std::size_t begin = lexer.position();
+    const std::uint8_t kind = kind_of(data[begin]);
+    if (kind == kSlash) {
+        std::size_t end = begin + 1;
+        while (end < size && plain_name_bytes[static_cast<unsigned char>(data[end])]) ++end;
+        if (end < size && kind_of(data[end]) == kRegular) return false;  // "#": an escape to resolve
+        lexer.move_to(end);
+        push(view_operand(OperandKind::Name, content.substr(begin + 1, end - begin - 1)));
+        return true;
+    }
+    if (kind != kRegular) return false;
+    RegularRun run = scan_regular(data, size, begin);
     Operand operand;
-    if (word == "true" || word == "false") {
-        operand.kind = OperandKind::Boolean;
-        operand.boolean = word == "true";
-        push(operand);
-        return std::nullopt;
+    switch (run.kind) {
+        case TokenKind::Integer:
+            operand.kind = OperandKind::Integer;
+            operand.integer = run.integer;
+            break;
+        case TokenKind::Real:
+            operand.kind = OperandKind::Real;
+            operand.real = run.real;
+            break;
+        default: {
+            std::string_view word = content.substr(begin, run.end - begin);
+            if (word == "BI") return false;  // the lexer follows inline images
+            lexer.move_to(run.end);
+            failure = take_keyword(word, begin);
+            return true;
+        }
     }
-    if (word == "null") {
-        push(operand);
-        return std::nullopt;
+    lexer.move_to(run.end);
+    push(operand);
+    return true;
+}
+
+std::optional<ContentError> ContentParser::take_keyword(std::string_view word, std::size_t offset) {
+    // Operators are one to three bytes; the few keywords that are values are
+    // told apart by their length first.
+    switch (word.size()) {
+        case 1:
+            if (word[0] == 'R' && fold_reference()) return std::nullopt;
+            break;
+        case 4:
+        case 5:
+            if (word == "true" || word == "false") {
+                Operand operand;
+                operand.kind = OperandKind::Boolean;
+                operand.boolean = word == "true";
+                push(operand);
+                return std::nullopt;
+            }
+            if (word == "null") {
+                push(Operand{});
+                return std::nullopt;
+            }
+            break;
+        default: break;
     }
-    if (word == "R" && fold_reference()) return std::nullopt;
     if (!open_.empty()) {
         if (word == "ID" && open_.back().kind == OpenContainer::Kind::InlineImage) {
             OpenContainer container = open_.back();
             open_.pop_back();
-            return close_dictionary(container, token.begin);
+            return close_dictionary(container, offset);
         }
-        return error("operator " + std::string(word.substr(0, 32)) + " inside an array or dictionary", token.begin);
+        return error("operator " + std::string(word.substr(0, 32)) + " inside an array or dictionary", offset);
     }
-    if (word == "BI") return open(OpenContainer::Kind::InlineImage, token.begin);
+    if (word == "BI") return open(OpenContainer::Kind::InlineImage, offset);
     emit(word);
     return std::nullopt;
 }
 
-inline void ContentParser::push(const Operand& operand) {
+[[gnu::always_inline]] inline void ContentParser::push(const Operand& operand) {
     if (open_.empty())
         out_.operands_.push_back(operand);
     else
@@ -269,7 +331,7 @@ bool ContentParser::fold_reference() {
     return true;
 }
 
-inline void ContentParser::emit(std::string_view op) {
+[[gnu::always_inline]] inline void ContentParser::emit(std::string_view op) {
     if (pending_.size() >= quorvane::limits::pdf_content_operations) {
         stopped_ = true;
         return;
