@@ -259,9 +259,13 @@ inline std::string_view Lexer::keep_unescaped(std::size_t length) {
 }
 
 [[gnu::always_inline]] inline std::size_t Lexer::skip_white_space() {
+    // A local position: stores through the member would be redone for every byte.
+    const char* data = input_.data();
     const std::size_t size = input_.size();
-    while (position_ < size && kind_of(input_[position_]) == kWhite) ++position_;
-    return position_;
+    std::size_t at = position_;
+    while (at < size && kind_of(data[at]) == kWhite) ++at;
+    position_ = at;
+    return at;
 }
 
 inline void Lexer::next(Token& token) {

@@ -85,7 +85,8 @@ public:
 
 private:
     std::optional<ContentError> take(const Token& token);
-    bool take_plain_token(content_lexing::Lexer& lexer, std::string_view content, std::optional<ContentError>& failure);
+    enum class PlainToken : std::uint8_t { Other, Operand, Keyword };
+    PlainToken take_plain_token(std::string_view content, std::size_t begin, std::size_t& end);
     std::optional<ContentError> take_keyword(std::string_view word, std::size_t offset);
     std::optional<ContentError> open(OpenContainer::Kind kind, std::size_t offset);
     std::optional<ContentError> close(OpenContainer::Kind kind, const Token& token);
@@ -94,7 +95,7 @@ private:
     void move_into_elements(std::size_t first, OperandKind kind);
     bool fold_reference();
     void emit(std::string_view op);
-    bool over_limits() const;
+    bool over_limits();
     void finish_views();
 
     static ContentError error(std::string_view message, std::size_t offset) {
@@ -107,14 +108,17 @@ private:
     std::vector<PendingOperation> pending_;
     std::size_t first_operand_ = 0;  // the next operation's first operand in out_.operands_
     bool stopped_ = false;           // over a limit: nothing more is kept
+    std::size_t tokens_before_count_ = 0;  // tokens that cannot pass the operand limit
 };
 
 std::optional<ContentError> ContentParser::run() {
-    const std::string& content = *out_.content_;
+    const std::string_view content = *out_.content_;
     out_.unescaped_ = std::make_unique_for_overwrite<char[]>(content.size() + 1);
-    // Typical content has an operation every 10 to 20 bytes.
-    pending_.reserve(std::min<std::size_t>(content.size() / 16, quorvane::limits::pdf_content_operations) + 1);
-    out_.operands_.reserve(std::min<std::size_t>(content.size() / 8, quorvane::limits::pdf_content_operands) + 1);
+    // Typical content has an operation every 10 to 20 bytes and an operand
+    // every 4 to 8; room for the denser end spares the lists from growing
+    // (pages not written to are not taken from the system).
+    pending_.reserve(std::min<std::size_t>(content.size() / 8, quorvane::limits::pdf_content_operations) + 1);
+    out_.operands_.reserve(std::min<std::size_t>(content.size() / 4, quorvane::limits::pdf_content_operands) + 1);
     content_lexing::Lexer lexer(content, out_.unescaped_.get());
     Token token;
     while (!stopped_) {
@@ -123,10 +127,17 @@ std::optional<ContentError> ContentParser::run() {
             break;
         }
         if (lexer.between_plain_tokens()) {
-            if (lexer.skip_white_space() == content.size()) break;
-            std::optional<ContentError> failure;
-            if (take_plain_token(lexer, content, failure)) {
-                if (failure) return failure;
+            const std::size_t begin = lexer.skip_white_space();
+            if (begin == content.size()) break;
+            std::size_t end = begin;
+            PlainToken plain = take_plain_token(content, begin, end);
+            if (plain == PlainToken::Operand) {
+                lexer.move_to(end);
+                continue;
+            }
+            if (plain == PlainToken::Keyword) {
+                lexer.move_to(end);
+                if (auto failure = take_keyword(content.substr(begin, end - begin), begin)) return failure;
                 continue;
             }
         }
@@ -187,47 +198,43 @@ inline std::optional<ContentError> ContentParser::take(const Token& token) {
 }
 
 // The tokens that make most of any content (numbers, names without escapes
-// and keywords other than "BI") read here straight into operands, without
-// the lexer's general token; false, with nothing read, for any other token.
-// The lexer stands on the token's first byte, between plain tokens.
-[[gnu::always_inline]] inline bool ContentParser::take_plain_token(content_lexing::Lexer& lexer, std::string_view content,
-                                            std::optional<ContentError>& failure) {
+// and keywords other than "BI") are read here without the lexer's general
+// token: a number or name straight into an operand, a keyword only found
+// (the caller takes it). `end` is set past the token; nothing is read for
+// any other token.
+[[gnu::always_inline]] inline ContentParser::PlainToken ContentParser::take_plain_token(std::string_view content,
+                                                                                        std::size_t begin,
+                                                                                        std::size_t& end) {
     using namespace content_lexing::detail;
     const char* data = content.data();
     const std::size_t size = content.size();
-    const std::size_t begin = lexer.position();
     const std::uint8_t kind = kind_of(data[begin]);
     if (kind == kSlash) {
-        std::size_t end = begin + 1;
-        while (end < size && plain_name_bytes[static_cast<unsigned char>(data[end])]) ++end;
-        if (end < size && kind_of(data[end]) == kRegular) return false;  // "#": an escape to resolve
-        lexer.move_to(end);
-        push(view_operand(OperandKind::Name, content.substr(begin + 1, end - begin - 1)));
-        return true;
+        std::size_t i = begin + 1;
+        while (i < size && plain_name_bytes[static_cast<unsigned char>(data[i])]) ++i;
+        if (i < size && kind_of(data[i]) == kRegular) return PlainToken::Other;  // "#": an escape to resolve
+        end = i;
+        push(view_operand(OperandKind::Name, content.substr(begin + 1, i - begin - 1)));
+        return PlainToken::Operand;
     }
-    if (kind != kRegular) return false;
+    if (kind != kRegular) return PlainToken::Other;
     RegularRun run = scan_regular(data, size, begin);
     Operand operand;
-    switch (run.kind) {
-        case TokenKind::Integer:
-            operand.kind = OperandKind::Integer;
-            operand.integer = run.integer;
-            break;
-        case TokenKind::Real:
-            operand.kind = OperandKind::Real;
-            operand.real = run.real;
-            break;
-        default: {
-            std::string_view word = content.substr(begin, run.end - begin);
-            if (word == "BI") return false;  // the lexer follows inline images
-            lexer.move_to(run.end);
-            failure = take_keyword(word, begin);
-            return true;
-        }
+    if (run.kind == TokenKind::Integer) {
+        operand.kind = OperandKind::Integer;
+        operand.integer = run.integer;
+    } else if (run.kind == TokenKind::Real) {
+        operand.kind = OperandKind::Real;
+        operand.real = run.real;
+    } else {
+        // "BI" starts an inline image, whose dictionary and data the lexer follows.
+        if (run.end - begin == 2 && data[begin] == 'B' && data[begin + 1] == 'I') return PlainToken::Other;
+        end = run.end;
+        return PlainToken::Keyword;
     }
-    lexer.move_to(run.end);
+    end = run.end;
     push(operand);
-    return true;
+    return PlainToken::Operand;
 }
 
 std::optional<ContentError> ContentParser::take_keyword(std::string_view word, std::size_t offset) {
@@ -340,8 +347,20 @@ bool ContentParser::fold_reference() {
     first_operand_ = out_.operands_.size();
 }
 
-inline bool ContentParser::over_limits() const {
-    return out_.operands_.size() + out_.elements_.size() + gathered_.size() > quorvane::limits::pdf_content_operands;
+// Whether the operands kept so far pass the limit, asked before every token.
+// A token adds at most one operand (a closed array or dictionary replaces its
+// elements' places with one; a reference replaces two integers), so after a
+// count that leaves room for n more, the next n tokens cannot pass it and
+// need no count.
+inline bool ContentParser::over_limits() {
+    if (tokens_before_count_ > 0) {
+        --tokens_before_count_;
+        return false;
+    }
+    const std::size_t kept = out_.operands_.size() + out_.elements_.size() + gathered_.size();
+    if (kept > quorvane::limits::pdf_content_operands) return true;
+    tokens_before_count_ = quorvane::limits::pdf_content_operands - kept;
+    return false;
 }
 
 // The operand lists are complete: positions become pointers.
