@@ -44,6 +44,14 @@ namespace {
 using content_lexing::Token;
 using content_lexing::TokenKind;
 
+// A keyword of one to three bytes that is neither a reference's "R" nor an
+// inline image's "BI": outside arrays and dictionaries, an operation.
+bool is_plain_operator(std::string_view word) {
+    if (word.size() > 3) return false;
+    if (word.size() == 1) return word[0] != 'R';
+    return word.size() != 2 || word[0] != 'B' || word[1] != 'I';
+}
+
 Operand view_operand(OperandKind kind, std::string_view bytes) {
     Operand operand;
     operand.kind = kind;
@@ -58,14 +66,6 @@ std::string at_offset(std::string_view message, std::size_t offset) {
     text += std::to_string(offset);
     return text;
 }
-
-// An operation while the operand list can still grow: its operands as
-// positions in that list.
-struct PendingOperation {
-    std::string_view op;
-    std::size_t first = 0;
-    std::size_t count = 0;
-};
 
 // An array, dictionary or inline image dictionary not yet closed; its
 // elements so far are the gathered operands from `first` on.
@@ -92,6 +92,7 @@ private:
     std::optional<ContentError> close(OpenContainer::Kind kind, const Token& token);
     std::optional<ContentError> close_dictionary(const OpenContainer& container, std::size_t offset);
     void push(const Operand& operand);
+    void grow_operands();
     void move_into_elements(std::size_t first, OperandKind kind);
     bool fold_reference();
     void emit(std::string_view op);
@@ -105,7 +106,6 @@ private:
     ContentOperations& out_;
     std::vector<Operand> gathered_;  // elements of the open arrays and dictionaries
     std::vector<OpenContainer> open_;
-    std::vector<PendingOperation> pending_;
     std::size_t first_operand_ = 0;  // the next operation's first operand in out_.operands_
     bool stopped_ = false;           // over a limit: nothing more is kept
     std::size_t tokens_before_count_ = 0;  // tokens that cannot pass the operand limit
@@ -117,7 +117,7 @@ std::optional<ContentError> ContentParser::run() {
     // Typical content has an operation every 10 to 20 bytes and an operand
     // every 4 to 8; room for the denser end spares the lists from growing
     // (pages not written to are not taken from the system).
-    pending_.reserve(std::min<std::size_t>(content.size() / 8, quorvane::limits::pdf_content_operations) + 1);
+    out_.operations_.reserve(std::min<std::size_t>(content.size() / 8, quorvane::limits::pdf_content_operations) + 1);
     out_.operands_.reserve(std::min<std::size_t>(content.size() / 4, quorvane::limits::pdf_content_operands) + 1);
     content_lexing::Lexer lexer(content, out_.unescaped_.get());
     Token token;
@@ -137,7 +137,12 @@ std::optional<ContentError> ContentParser::run() {
             }
             if (plain == PlainToken::Keyword) {
                 lexer.move_to(end);
-                if (auto failure = take_keyword(content.substr(begin, end - begin), begin)) return failure;
+                std::string_view word = content.substr(begin, end - begin);
+                if (is_plain_operator(word) && open_.empty()) {
+                    emit(word);
+                } else if (auto failure = take_keyword(word, begin)) {
+                    return failure;
+                }
                 continue;
             }
         }
@@ -147,6 +152,7 @@ std::optional<ContentError> ContentParser::run() {
     }
     if (stopped_) {
         out_.over_limit_ = true;
+        out_.operations_.clear();
         out_.operands_.clear();
         out_.elements_.clear();
         return std::nullopt;
@@ -274,10 +280,24 @@ std::optional<ContentError> ContentParser::take_keyword(std::string_view word, s
 }
 
 [[gnu::always_inline]] inline void ContentParser::push(const Operand& operand) {
-    if (open_.empty())
+    if (open_.empty()) {
+        if (out_.operands_.size() == out_.operands_.capacity()) grow_operands();
         out_.operands_.push_back(operand);
-    else
+    } else {
         gathered_.push_back(operand);
+    }
+}
+
+// The operations made so far view the operand list, so it grows here, where
+// their views are moved along: operations take consecutive runs of the list
+// from its start.
+[[gnu::noinline]] void ContentParser::grow_operands() {
+    out_.operands_.reserve(2 * out_.operands_.capacity() + 16);
+    const Operand* next = out_.operands_.data();
+    for (Operation& operation : out_.operations_) {
+        operation.operands = std::span<const Operand>(next, operation.operands.size());
+        next += operation.operands.size();
+    }
 }
 
 std::optional<ContentError> ContentParser::open(OpenContainer::Kind kind, std::size_t offset) {
@@ -339,11 +359,12 @@ bool ContentParser::fold_reference() {
 }
 
 [[gnu::always_inline]] inline void ContentParser::emit(std::string_view op) {
-    if (pending_.size() >= quorvane::limits::pdf_content_operations) {
+    if (out_.operations_.size() >= quorvane::limits::pdf_content_operations) {
         stopped_ = true;
         return;
     }
-    pending_.push_back(PendingOperation{op, first_operand_, out_.operands_.size() - first_operand_});
+    const std::size_t count = out_.operands_.size() - first_operand_;
+    out_.operations_.push_back(Operation{op, std::span<const Operand>(out_.operands_.data() + first_operand_, count)});
     first_operand_ = out_.operands_.size();
 }
 
@@ -363,7 +384,7 @@ inline bool ContentParser::over_limits() {
     return false;
 }
 
-// The operand lists are complete: positions become pointers.
+// The operand lists are complete: positions of elements become pointers.
 void ContentParser::finish_views() {
     const Operand* elements = out_.elements_.data();
     if (!out_.elements_.empty()) {  // else there is no array or dictionary
@@ -372,10 +393,6 @@ void ContentParser::finish_views() {
                 if (value.kind == OperandKind::Array || value.kind == OperandKind::Dictionary)
                     value.elements = elements + value.integer;
     }
-    const Operand* operands = out_.operands_.data();
-    out_.operations_.reserve(pending_.size());
-    for (const PendingOperation& operation : pending_)
-        out_.operations_.push_back(Operation{operation.op, std::span<const Operand>(operands + operation.first, operation.count)});
 }
 
 std::expected<ContentOperations, ContentError> tokenize_content(std::string content) {
