@@ -85,11 +85,11 @@ public:
 
 private:
     std::optional<ContentError> take(const Token& token);
-    enum class PlainToken : std::uint8_t { Other, Operand, Keyword };
+    enum class PlainToken : std::uint8_t { Other, Operand, Keyword, ArrayOpen, ArrayClose };
     PlainToken take_plain_token(std::string_view content, std::size_t begin, std::size_t& end);
     std::optional<ContentError> take_keyword(std::string_view word, std::size_t offset);
     std::optional<ContentError> open(OpenContainer::Kind kind, std::size_t offset);
-    std::optional<ContentError> close(OpenContainer::Kind kind, const Token& token);
+    std::optional<ContentError> close(OpenContainer::Kind kind, std::size_t offset);
     std::optional<ContentError> close_dictionary(const OpenContainer& container, std::size_t offset);
     void push(const Operand& operand);
     void grow_operands();
@@ -133,6 +133,13 @@ std::optional<ContentError> ContentParser::run() {
             PlainToken plain = take_plain_token(content, begin, end);
             if (plain == PlainToken::Operand) {
                 lexer.move_to(end);
+                continue;
+            }
+            if (plain == PlainToken::ArrayOpen || plain == PlainToken::ArrayClose) {
+                lexer.move_to(end);
+                auto failure = plain == PlainToken::ArrayOpen ? open(OpenContainer::Kind::Array, begin)
+                                                              : close(OpenContainer::Kind::Array, begin);
+                if (failure) return failure;
                 continue;
             }
             if (plain == PlainToken::Keyword) {
@@ -191,8 +198,8 @@ inline std::optional<ContentError> ContentParser::take(const Token& token) {
             break;
         case TokenKind::ArrayOpen: return open(OpenContainer::Kind::Array, token.begin);
         case TokenKind::DictOpen: return open(OpenContainer::Kind::Dictionary, token.begin);
-        case TokenKind::ArrayClose: return close(OpenContainer::Kind::Array, token);
-        case TokenKind::DictClose: return close(OpenContainer::Kind::Dictionary, token);
+        case TokenKind::ArrayClose: return close(OpenContainer::Kind::Array, token.begin);
+        case TokenKind::DictClose: return close(OpenContainer::Kind::Dictionary, token.begin);
         case TokenKind::Keyword: return take_keyword(token.bytes, token.begin);
         case TokenKind::InlineImageData:
             push(view_operand(OperandKind::InlineImageData, token.bytes));
@@ -203,27 +210,40 @@ inline std::optional<ContentError> ContentParser::take(const Token& token) {
     return std::nullopt;
 }
 
-// The tokens that make most of any content (numbers, names without escapes
-// and keywords other than "BI") are read here without the lexer's general
-// token: a number or name straight into an operand, a keyword only found
-// (the caller takes it). `end` is set past the token; nothing is read for
-// any other token.
+// The tokens that make most of any content (numbers, names without escapes,
+// literal strings without escapes or nested parentheses, array brackets and
+// keywords other than "BI") are read here without the lexer's general token:
+// a number, name or string straight into an operand, a keyword or bracket
+// only found (the caller takes it). `end` is set past the token; nothing is
+// read for any other token.
 [[gnu::always_inline]] inline ContentParser::PlainToken ContentParser::take_plain_token(std::string_view content,
                                                                                         std::size_t begin,
                                                                                         std::size_t& end) {
     using namespace content_lexing::detail;
     const char* data = content.data();
     const std::size_t size = content.size();
-    const std::uint8_t kind = kind_of(data[begin]);
-    if (kind == kSlash) {
-        std::size_t i = begin + 1;
-        while (i < size && plain_name_bytes[static_cast<unsigned char>(data[i])]) ++i;
-        if (i < size && kind_of(data[i]) == kRegular) return PlainToken::Other;  // "#": an escape to resolve
-        end = i;
-        push(view_operand(OperandKind::Name, content.substr(begin + 1, i - begin - 1)));
-        return PlainToken::Operand;
+    switch (kind_of(data[begin])) {
+        case kRegular: break;
+        case kSlash: {
+            std::size_t i = begin + 1;
+            while (i < size && plain_name_bytes[static_cast<unsigned char>(data[i])]) ++i;
+            if (i < size && kind_of(data[i]) == kRegular) return PlainToken::Other;  // "#": an escape to resolve
+            end = i;
+            push(view_operand(OperandKind::Name, content.substr(begin + 1, i - begin - 1)));
+            return PlainToken::Operand;
+        }
+        case kOpenParen: {
+            std::size_t i = begin + 1;
+            while (i < size && !string_specials[static_cast<unsigned char>(data[i])]) ++i;
+            if (i == size || data[i] != ')') return PlainToken::Other;  // escapes, a line end to convert or nesting
+            end = i + 1;
+            push(view_operand(OperandKind::String, content.substr(begin + 1, i - begin - 1)));
+            return PlainToken::Operand;
+        }
+        case kOpenBracket: end = begin + 1; return PlainToken::ArrayOpen;
+        case kCloseBracket: end = begin + 1; return PlainToken::ArrayClose;
+        default: return PlainToken::Other;
     }
-    if (kind != kRegular) return PlainToken::Other;
     RegularRun run = scan_regular(data, size, begin);
     Operand operand;
     if (run.kind == TokenKind::Integer) {
@@ -306,16 +326,16 @@ std::optional<ContentError> ContentParser::open(OpenContainer::Kind kind, std::s
     return std::nullopt;
 }
 
-std::optional<ContentError> ContentParser::close(OpenContainer::Kind kind, const Token& token) {
+std::optional<ContentError> ContentParser::close(OpenContainer::Kind kind, std::size_t offset) {
     if (open_.empty() || open_.back().kind != kind)
-        return error(kind == OpenContainer::Kind::Array ? "unexpected ']'" : "unexpected '>>'", token.begin);
+        return error(kind == OpenContainer::Kind::Array ? "unexpected ']'" : "unexpected '>>'", offset);
     OpenContainer container = open_.back();
     open_.pop_back();
     if (kind == OpenContainer::Kind::Array) {
         move_into_elements(container.first, OperandKind::Array);
         return std::nullopt;
     }
-    return close_dictionary(container, token.begin);
+    return close_dictionary(container, offset);
 }
 
 std::optional<ContentError> ContentParser::close_dictionary(const OpenContainer& container, std::size_t offset) {
