@@ -4,6 +4,7 @@
 // decision, no recursion and no allocation (unescaped values go into the
 // caller's buffer). Included only by content_lexer.hpp.
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -168,6 +169,27 @@ inline std::size_t unescape_name(std::string_view raw, char* out) {
 // Powers of ten that a float holds exactly.
 constexpr std::array<float, 11> kExactPowersOfTen{1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactDoublePowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A real of up to 19 digits whose digits, as an integer, a double holds
+// exactly: one division gives the double nearest the value, and rounding
+// that to a float gives the float nearest the value unless the double falls
+// exactly halfway between two floats (the value may lie a little to either
+// side). Nothing then; the caller reads it the long way. Every such value is
+// within the range of normal floats, where a float keeps the top 24 of the
+// double's 53 significant bits.
+inline std::optional<float> exact_real(std::uint64_t mantissa, std::size_t fraction_digits) {
+    if (mantissa > (std::uint64_t{1} << 53) || fraction_digits >= kExactDoublePowersOfTen.size()) return std::nullopt;
+    const double quotient = static_cast<double>(mantissa) / kExactDoublePowersOfTen[fraction_digits];
+    constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
+    if ((std::bit_cast<std::uint64_t>(quotient) & kDroppedBits) == kHalfway) return std::nullopt;
+    return static_cast<float>(quotient);
+}
+
 // A real with too many digits for the exact quick path: read by the library,
 // which rounds correctly. `digits` is the text after the sign.
 [[gnu::noinline]] inline float parse_long_real(std::string_view digits, bool negative, bool nonzero_integer_part) {
@@ -234,6 +256,13 @@ inline unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<u
         float value = static_cast<float>(mantissa) / kExactPowersOfTen[fraction_digits];
         run.real = negative ? -value : value;
         return run;
+    }
+    // Up to 19 digits the sum holds every digit.
+    if (integer_digits + fraction_digits <= 19) {
+        if (std::optional<float> value = exact_real(mantissa, fraction_digits)) {
+            run.real = negative ? -*value : *value;
+            return run;
+        }
     }
     bool nonzero_integer_part = false;
     for (std::size_t k = digits_begin; k < digits_begin + integer_digits; ++k) nonzero_integer_part |= data[k] != '0';

@@ -121,12 +121,15 @@ std::optional<ContentError> ContentParser::run() {
     out_.operands_.reserve(std::min<std::size_t>(content.size() / 4, quorvane::limits::pdf_content_operands) + 1);
     content_lexing::Lexer lexer(content, out_.unescaped_.get());
     Token token;
+    // Only the lexer's own tokens change its state: the plain tokens read
+    // here leave it between plain tokens.
+    bool plain_next = lexer.between_plain_tokens();
     while (!stopped_) {
         if (over_limits()) {
             stopped_ = true;
             break;
         }
-        if (lexer.between_plain_tokens()) {
+        if (plain_next) {
             const std::size_t begin = lexer.skip_white_space();
             if (begin == content.size()) break;
             std::size_t end = begin;
@@ -154,6 +157,7 @@ std::optional<ContentError> ContentParser::run() {
             }
         }
         lexer.next(token);
+        plain_next = lexer.between_plain_tokens();
         if (token.kind == TokenKind::End) break;
         if (auto failure = take(token)) return failure;
     }
