@@ -215,7 +215,10 @@ inline unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<u
 // (an optional sign, digits with at most one ".", at least one digit; no
 // exponent), a keyword otherwise. The number's value is gathered in the same
 // pass that finds its end: integer digits, then fraction digits, each a tight
-// loop of one table-free compare and a multiply-add per byte.
+// loop of one table-free compare and a multiply-add per byte. With
+// `kZeroTerminated` a zero byte follows the input (as in a std::string):
+// it ends every run of digits, so those loops need no bounds check.
+template <bool kZeroTerminated = false>
 [[gnu::always_inline]] inline RegularRun scan_regular(const char* data, std::size_t size, std::size_t begin) {
     RegularRun run;
     std::size_t i = begin;
@@ -225,18 +228,19 @@ inline unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<u
     // Past 19 digits the sum wraps; it is then never used (such numbers take
     // the library's path below).
     std::uint64_t mantissa = 0;
-    for (unsigned d; i < size && (d = digit_value(data[i])) < 10; ++i) mantissa = mantissa * 10 + d;
+    for (unsigned d; (kZeroTerminated || i < size) && (d = digit_value(data[i])) < 10; ++i) mantissa = mantissa * 10 + d;
     const std::size_t integer_digits = i - digits_begin;
     std::size_t fraction_digits = 0;
-    const bool dot = i < size && data[i] == '.';
+    const bool dot = (kZeroTerminated || i < size) && data[i] == '.';
     if (dot) {
         const std::size_t fraction_begin = ++i;
-        for (unsigned d; i < size && (d = digit_value(data[i])) < 10; ++i) mantissa = mantissa * 10 + d;
+        for (unsigned d; (kZeroTerminated || i < size) && (d = digit_value(data[i])) < 10; ++i)
+            mantissa = mantissa * 10 + d;
         fraction_digits = i - fraction_begin;
     }
     const bool is_number = integer_digits + fraction_digits > 0 && (i == size || kind_of(data[i]) != kRegular);
     if (!is_number) {
-        while (i < size && kind_of(data[i]) == kRegular) ++i;
+        while ((kZeroTerminated || i < size) && kind_of(data[i]) == kRegular) ++i;
         run.end = i;
         return run;
     }

@@ -87,6 +87,7 @@ private:
     std::optional<ContentError> take(const Token& token);
     enum class PlainToken : std::uint8_t { Other, Operand, Keyword, ArrayOpen, ArrayClose };
     PlainToken take_plain_token(std::string_view content, std::size_t begin, std::size_t& end);
+    PlainToken take_plain_delimited(std::string_view content, std::size_t begin, std::size_t& end);
     std::optional<ContentError> take_keyword(std::string_view word, std::size_t offset);
     std::optional<ContentError> open(OpenContainer::Kind kind, std::size_t offset);
     std::optional<ContentError> close(OpenContainer::Kind kind, std::size_t offset);
@@ -219,18 +220,47 @@ inline std::optional<ContentError> ContentParser::take(const Token& token) {
 // keywords other than "BI") are read here without the lexer's general token:
 // a number, name or string straight into an operand, a keyword or bracket
 // only found (the caller takes it). `end` is set past the token; nothing is
-// read for any other token.
+// read for any other token. `content` is the parser's std::string, so a zero
+// byte follows it.
 [[gnu::always_inline]] inline ContentParser::PlainToken ContentParser::take_plain_token(std::string_view content,
                                                                                         std::size_t begin,
                                                                                         std::size_t& end) {
     using namespace content_lexing::detail;
     const char* data = content.data();
     const std::size_t size = content.size();
+    if (kind_of(data[begin]) != kRegular) return take_plain_delimited(content, begin, end);
+    RegularRun run = scan_regular<true>(data, size, begin);
+    Operand operand;
+    if (run.kind == TokenKind::Integer) {
+        operand.kind = OperandKind::Integer;
+        operand.integer = run.integer;
+    } else if (run.kind == TokenKind::Real) {
+        operand.kind = OperandKind::Real;
+        operand.real = run.real;
+    } else {
+        // "BI" starts an inline image, whose dictionary and data the lexer follows.
+        if (run.end - begin == 2 && data[begin] == 'B' && data[begin + 1] == 'I') return PlainToken::Other;
+        end = run.end;
+        return PlainToken::Keyword;
+    }
+    end = run.end;
+    push(operand);
+    return PlainToken::Operand;
+}
+
+// The plain tokens that start with a delimiter: names, literal strings and
+// array brackets.
+[[gnu::always_inline]] inline ContentParser::PlainToken ContentParser::take_plain_delimited(std::string_view content,
+                                                                                            std::size_t begin,
+                                                                                            std::size_t& end) {
+    using namespace content_lexing::detail;
+    const char* data = content.data();
+    const std::size_t size = content.size();
     switch (kind_of(data[begin])) {
-        case kRegular: break;
         case kSlash: {
+            // The zero byte after the content ends the name as any delimiter does.
             std::size_t i = begin + 1;
-            while (i < size && plain_name_bytes[static_cast<unsigned char>(data[i])]) ++i;
+            while (plain_name_bytes[static_cast<unsigned char>(data[i])]) ++i;
             if (i < size && kind_of(data[i]) == kRegular) return PlainToken::Other;  // "#": an escape to resolve
             end = i;
             push(view_operand(OperandKind::Name, content.substr(begin + 1, i - begin - 1)));
@@ -248,23 +278,6 @@ inline std::optional<ContentError> ContentParser::take(const Token& token) {
         case kCloseBracket: end = begin + 1; return PlainToken::ArrayClose;
         default: return PlainToken::Other;
     }
-    RegularRun run = scan_regular(data, size, begin);
-    Operand operand;
-    if (run.kind == TokenKind::Integer) {
-        operand.kind = OperandKind::Integer;
-        operand.integer = run.integer;
-    } else if (run.kind == TokenKind::Real) {
-        operand.kind = OperandKind::Real;
-        operand.real = run.real;
-    } else {
-        // "BI" starts an inline image, whose dictionary and data the lexer follows.
-        if (run.end - begin == 2 && data[begin] == 'B' && data[begin + 1] == 'I') return PlainToken::Other;
-        end = run.end;
-        return PlainToken::Keyword;
-    }
-    end = run.end;
-    push(operand);
-    return PlainToken::Operand;
 }
 
 std::optional<ContentError> ContentParser::take_keyword(std::string_view word, std::size_t offset) {
