@@ -1,7 +1,9 @@
-// Content bytes to operations: tokens from the lexer are gathered on one
-// explicit stack (no recursion), arrays and dictionaries are moved into the
-// flat operand list when they close, and an operator takes the operands
-// gathered since the previous one.
+// Content bytes to operations: tokens are gathered on one explicit stack (no
+// recursion), arrays and dictionaries are moved into the flat operand list
+// when they close, and an operator takes the operands gathered since the
+// previous one. The common tokens (numbers, plain names and strings, array
+// brackets, operators) are read by the parser's own loop straight into
+// operands; the lexer's general token serves the rest.
 #include <algorithm>
 #include <limits>
 
