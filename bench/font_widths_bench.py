@@ -27,7 +27,6 @@ import time
 from _cpp_bench import compile_bench
 
 
-
 def hostile_pdf(ranges):
     w = " ".join(f"0 65535 {i % 1000}" for i in range(ranges))
     content = b"BT /F1 12 Tf 72 720 Td <00410042> Tj ET"

@@ -19,7 +19,6 @@ import time
 from _cpp_bench import compile_bench
 
 
-
 def write_pdf(path, words, segments):
     from reportlab.pdfgen import canvas
 
