@@ -15,24 +15,10 @@ import subprocess
 import tempfile
 import time
 
+from _cpp_bench import compile_bench
+
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-BUILD = ROOT / "build" / "dev"
 CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS", ROOT.parent / "shared" / "corpus"))
-
-
-def pkg_libs(*names):
-    result = subprocess.run(["pkg-config", "--libs", *names], capture_output=True, text=True, check=True)
-    return result.stdout.split()
-
-
-def compile_bench(out):
-    libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "core" / "libqv_core.a"]
-    if not all(lib.exists() for lib in libraries):
-        raise SystemExit("build first: make build")
-    subprocess.run(["g++", "-std=c++2b", "-O2", f"-I{ROOT / 'pdf' / 'include'}", f"-I{ROOT / 'core' / 'include'}",
-                    str(ROOT / "bench" / "pdf_classify_bench.cpp"), *map(str, libraries),
-                    *pkg_libs("libqpdf", "freetype2", "icu-uc", "libdeflate", "libpcre2-8"), "-o", str(out)],
-                   check=True)
 
 
 def pdfium_seconds(path, repeats):
@@ -62,7 +48,8 @@ def main():
         raise SystemExit(f"no PDFs in {CORPUS / 'pdf'}")
     with tempfile.TemporaryDirectory() as folder:
         binary = pathlib.Path(folder) / "pdf_classify_bench"
-        compile_bench(binary)
+        compile_bench("pdf_classify_bench.cpp", binary, ["pdf", "core"],
+                      packages=["libqpdf", "freetype2", "icu-uc", "libdeflate", "libpcre2-8"])
         output = subprocess.run([str(binary), str(args.repeats), *map(str, files)], capture_output=True, text=True,
                                 check=True).stdout
     ours = {}

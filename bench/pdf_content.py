@@ -19,24 +19,11 @@ import subprocess
 import sys
 import tempfile
 
+from _cpp_bench import compile_bench
+
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-BUILD = ROOT / "build" / "dev"
 sys.path.insert(0, str(ROOT / "scripts"))
 from pdf_page_contents import page_contents  # noqa: E402
-
-
-def pkg_libs(*names):
-    result = subprocess.run(["pkg-config", "--libs", *names], capture_output=True, text=True, check=True)
-    return result.stdout.split()
-
-
-def compile_bench(out):
-    libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "core" / "libqv_core.a"]
-    if not all(lib.exists() for lib in libraries):
-        raise SystemExit("build first: make build")
-    subprocess.run(["g++", "-std=c++2b", "-O2", "-ffp-contract=off", f"-I{ROOT / 'pdf' / 'include'}",
-                    f"-I{ROOT / 'core' / 'include'}", str(ROOT / "bench" / "pdf_content_bench.cpp"),
-                    *map(str, libraries), "-lqpdf", "-lfreetype", *pkg_libs("icu-uc"), "-o", str(out)], check=True)
 
 
 def count_instructions(binary, contents, tmp):
@@ -70,7 +57,8 @@ def main():
                 if content:
                     (contents / f"{pdf.stem}-p{number}.content").write_bytes(content)
         binary = tmp / "pdf_content_bench"
-        compile_bench(binary)
+        compile_bench("pdf_content_bench.cpp", binary, ["pdf", "core"], flags=["-ffp-contract=off"],
+                      packages=["icu-uc"], link=["-lqpdf", "-lfreetype"])
         print(f"{len(pdfs)} corpus PDFs")
         sys.stdout.flush()
         if args.callgrind:

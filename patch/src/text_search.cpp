@@ -1,7 +1,6 @@
-#define PCRE2_CODE_UNIT_WIDTH 8
 #include "patch/text_search.hpp"
 
-#include <pcre2.h>
+#include "core/pcre_matches.hpp"
 
 #include <deque>
 #include <optional>
@@ -47,17 +46,6 @@ bool is_caseless(MatchPolicy policy) {
     return policy == MatchPolicy::CaseInsensitive || policy == MatchPolicy::WholeWordCaseInsensitive;
 }
 
-// Match data is per thread: compiled patterns are shared, match state is not.
-struct MatchData {
-    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
-    ~MatchData() { pcre2_match_data_free(data); }
-};
-
-pcre2_match_data* thread_match_data() {
-    thread_local MatchData match_data;
-    return match_data.data;
-}
-
 using Visit = std::function<void(MatchSpan)>;
 
 void find_literal(std::string_view text, std::string_view from, ReplaceMode mode, const Visit& visit) {
@@ -70,19 +58,11 @@ void find_literal(std::string_view text, std::string_view from, ReplaceMode mode
 }
 
 void find_pattern(std::string_view text, const CompiledPattern& pattern, ReplaceMode mode, const Visit& visit) {
-    pcre2_match_data* data = thread_match_data();
-    auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-    std::size_t offset = 0;
-    while (offset <= text.size()) {
-        // Part texts are valid UTF-8 by construction (invalid bytes became U+FFFD).
-        int rc = pcre2_match(pattern.code, subject, text.size(), offset, PCRE2_NO_UTF_CHECK, data, nullptr);
-        if (rc < 0) return;
-        PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-        visit({ovector[0], ovector[1]});
-        if (mode == ReplaceMode::First) return;
-        // A non-empty literal never matches empty; guard against it anyway.
-        offset = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
-    }
+    // Part texts are valid UTF-8 by construction (invalid bytes became U+FFFD).
+    quorvane::for_each_pcre_match(pattern.code, text, [&](const PcreMatch& match) {
+        visit({match.ovector[0], match.ovector[1]});
+        return mode != ReplaceMode::First;
+    });
 }
 
 // A span of part text that is markup: a tag, a comment, a CDATA delimiter or

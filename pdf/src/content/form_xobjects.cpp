@@ -166,19 +166,13 @@ private:
         interpret_form_xobject(context_, found->second.form, ctm_, static_cast<std::uint8_t>(depth_ + 1), items_);
     }
 
-    const FontWidths* current_widths() const {
-        const auto found = setup_.fonts.widths.find(font_);
-        return found == setup_.fonts.widths.end() ? nullptr : &found->second;
-    }
+    const FontWidths* current_widths() const { return font_widths_of(setup_.fonts, font_); }
 
     std::optional<std::string> decode(const Operand& operand) {
         return decode_shown_string(operand, font_, setup_.fonts, context_.table, context_.cache);
     }
 
-    void advance(float w) {
-        text_matrix_.e = text_matrix_.e + w * text_matrix_.a;
-        text_matrix_.f = text_matrix_.f + w * text_matrix_.b;
-    }
+    void advance(float w) { advance_text_matrix(text_matrix_, w); }
 
     void show_string(const Operand& operand) {
         const FontWidths* widths = current_widths();
@@ -211,12 +205,9 @@ private:
             split_shown_array(elements, options, [this](const Operand& operand) { return decode(operand); });
         const Matrix rendering = multiply_matrix(text_matrix_, ctm_);
         for (const ShownPiece& piece : shown.pieces) {
-            const float ox = text_matrix_.e + piece.start * text_matrix_.a;
-            const float oy = text_matrix_.f + piece.start * text_matrix_.b;
-            const Point origin = transform_point(ctm_, ox, oy);
-            const float width = widths != nullptr ? advance_length(piece.end - piece.start, rendering) : 0.0F;
-            items_.push_back(make_text_run(piece.text, font_, setup_.fonts, rendering, font_size_, origin.x,
-                                           origin.y, width, context_.page));
+            const PlacedPiece placed = place_shown_piece(piece, text_matrix_, ctm_, rendering, widths != nullptr);
+            items_.push_back(make_text_run(piece.text, font_, setup_.fonts, rendering, font_size_, placed.origin.x,
+                                           placed.origin.y, placed.width, context_.page));
         }
         if (widths != nullptr) advance(shown.advance);
     }
