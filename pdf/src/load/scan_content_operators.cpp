@@ -94,12 +94,19 @@ public:
         : s_(content), chars_(chars), font_names_(font_names) {}
 
     ContentScanCounts run() {
-        if (!s_.empty() && !is_name_stop(s_[0])) runs_[0] = NameRun{0, '\0'};
-        for (std::size_t i = 0; i < s_.size(); ++i) {
-            const std::uint8_t role = byte_roles[static_cast<unsigned char>(s_[i])];
-            if (role == 0) continue;  // most bytes: nothing starts or is tracked here
+        if (!s_.empty() && !is_name_stop(s_[0])) push_run(NameRun{0, '\0'});
+        const auto* bytes = reinterpret_cast<const unsigned char*>(s_.data());
+        const std::size_t size = s_.size();
+        std::size_t i = 0;
+        while (true) {
+            // Most bytes neither start an operator nor are tracked: pass over
+            // them in a tight loop that touches nothing else.
+            while (i < size && byte_roles[bytes[i]] == 0) ++i;
+            if (i >= size) break;
+            const std::uint8_t role = byte_roles[bytes[i]];
             if (role & starts_operator) count_operator_at(i);
             if (role & tracked) track(i);
+            ++i;
         }
         return counts_;
     }
@@ -245,7 +252,8 @@ private:
         if (is_name_stop(s_[last])) return;
         // The runs are kept newest first; the first that starts at or before
         // `last` is the run holding it, since runs are split by stop bytes only.
-        for (const NameRun& run : runs_) {
+        for (std::size_t age = 0; age < runs_.size(); ++age) {
+            const NameRun& run = runs_[(newest_ + runs_.size() - age) % runs_.size()];
             if (run.start == none || run.start > last) continue;
             const std::size_t length = last - run.start + 1;
             if (run.stop_before == '/' && length <= max_font_name_bytes && font_names_.size() < max_font_names) {
@@ -258,6 +266,11 @@ private:
     // Updates what the operand readers need after looking at byte `i`.
     void track(std::size_t i) {
         const char c = s_[i];
+        if (is_blank(c)) {
+            // Blanks are the commonest tracked bytes; they only split runs.
+            if (i + 1 < s_.size() && !is_name_stop(s_[i + 1])) push_run(NameRun{i + 1, c});
+            return;
+        }
         if (c == '(' && !escaped(i)) {
             if (open_parens_.size() >= max_open_parens) {
                 open_parens_.erase(open_parens_.begin(), open_parens_.begin() + max_open_parens / 2);
@@ -276,10 +289,7 @@ private:
             last_bracket_ = i;
         }
         // A stop byte followed by another byte starts a run there.
-        if (is_name_stop(c) && i + 1 < s_.size() && !is_name_stop(s_[i + 1])) {
-            std::rotate(runs_.rbegin(), runs_.rbegin() + 1, runs_.rend());
-            runs_[0] = NameRun{i + 1, c};
-        }
+        if (is_name_stop(c) && i + 1 < s_.size() && !is_name_stop(s_[i + 1])) push_run(NameRun{i + 1, c});
     }
 
     enum class ArrayMode : std::uint8_t { Between, Hex, Literal };
@@ -287,6 +297,12 @@ private:
         std::size_t start = none;
         char stop_before = '\0';  // the stop byte before the run; NUL at the content's start
     };
+
+    // Keeps the newest runs in a ring: `newest_` indexes the latest one.
+    void push_run(NameRun run) {
+        newest_ = newest_ + 1 == runs_.size() ? 0 : newest_ + 1;
+        runs_[newest_] = run;
+    }
 
     std::string_view s_;
     CharacterSet& chars_;
@@ -311,6 +327,7 @@ private:
     std::size_t array_depth_ = 0;
 
     std::array<NameRun, 3> runs_{};
+    std::size_t newest_ = 0;
 };
 
 }  // namespace
