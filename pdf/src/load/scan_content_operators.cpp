@@ -26,7 +26,14 @@ constexpr std::size_t max_covered_ranges = std::size_t{1} << 16;
 constexpr std::size_t max_font_name_bytes = 127;
 constexpr std::size_t max_font_names = 4096;
 
-constexpr bool is_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+constexpr std::array<bool, 256> make_blanks() {
+    std::array<bool, 256> blanks{};
+    for (unsigned char c : {'\t', '\n', '\f', '\r', ' '}) blanks[c] = true;
+    return blanks;
+}
+constexpr std::array<bool, 256> blanks = make_blanks();
+
+constexpr bool is_blank(char c) { return blanks[static_cast<unsigned char>(c)]; }
 
 constexpr bool is_path_operator(char c) {
     return c == 'B' || c == 'F' || c == 'S' || c == 'c' || c == 'h' || c == 'l' || c == 'm' || c == 's' || c == 'f';
@@ -101,6 +108,10 @@ public:
         while (true) {
             // Most bytes neither start an operator nor are tracked: pass over
             // them in a tight loop that touches nothing else.
+            while (i + 4 <= size && (byte_roles[bytes[i]] | byte_roles[bytes[i + 1]] | byte_roles[bytes[i + 2]] |
+                                     byte_roles[bytes[i + 3]]) == 0) {
+                i += 4;
+            }
             while (i < size && byte_roles[bytes[i]] == 0) ++i;
             if (i >= size) break;
             const std::uint8_t role = byte_roles[bytes[i]];
