@@ -2,9 +2,9 @@
 // front to back, without tokenising. A text or font operator reads its
 // operand "backwards" (the string, array or name that ends just before it);
 // the positions that reading needs (the "(" matching a ")", the nearest "<"
-// or "[", the start of the name before a size) are tracked while scanning, so
-// no operator ever walks back over more than the blanks and digits that touch
-// it, and hostile content stays linear in its length.
+// or "[") are tracked while scanning, so no operator ever walks back over more
+// than the blanks and digits that touch it and, for a font name, at most the
+// longest name's bytes; hostile content stays linear in its length.
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -56,7 +56,7 @@ constexpr std::array<std::uint8_t, 256> make_byte_roles() {
     for (int c = 0; c < 256; ++c) {
         const char b = static_cast<char>(c);
         if (is_path_operator(b) || b == 'r' || b == 'T') roles[c] |= starts_operator;
-        if (is_name_stop(b) || b == '<' || b == '[') roles[c] |= tracked;
+        if (b == '(' || b == ')' || b == '<' || b == '[') roles[c] |= tracked;
     }
     return roles;
 }
@@ -101,7 +101,6 @@ public:
         : s_(content), chars_(chars), font_names_(font_names) {}
 
     ContentScanCounts run() {
-        if (!s_.empty() && !is_name_stop(s_[0])) push_run(NameRun{0, '\0'});
         const auto* bytes = reinterpret_cast<const unsigned char*>(s_.data());
         const std::size_t size = s_.size();
         std::size_t i = 0;
@@ -261,27 +260,20 @@ private:
         if (x == 0) return;
         const std::size_t last = x - 1;
         if (is_name_stop(s_[last])) return;
-        // The runs are kept newest first; the first that starts at or before
-        // `last` is the run holding it, since runs are split by stop bytes only.
-        for (std::size_t age = 0; age < runs_.size(); ++age) {
-            const NameRun& run = runs_[(newest_ + runs_.size() - age) % runs_.size()];
-            if (run.start == none || run.start > last) continue;
-            const std::size_t length = last - run.start + 1;
-            if (run.stop_before == '/' && length <= max_font_name_bytes && font_names_.size() < max_font_names) {
-                font_names_.emplace(s_.substr(run.start, length));
-            }
-            return;
-        }
+        // The run of non-stop bytes holding `last` starts after the nearest
+        // stop byte; it is a name when that byte is "/". A run longer than a
+        // name is no name, so the walk back goes no further than that.
+        const std::size_t floor = last >= max_font_name_bytes ? last - max_font_name_bytes : 0;
+        std::size_t start = last;
+        while (start > floor && !is_name_stop(s_[start - 1])) --start;
+        const std::size_t length = last - start + 1;
+        if (start == 0 || s_[start - 1] != '/' || length > max_font_name_bytes) return;
+        if (font_names_.size() < max_font_names) font_names_.emplace(s_.substr(start, length));
     }
 
     // Updates what the operand readers need after looking at byte `i`.
     void track(std::size_t i) {
         const char c = s_[i];
-        if (is_blank(c)) {
-            // Blanks are the commonest tracked bytes; they only split runs.
-            if (i + 1 < s_.size() && !is_name_stop(s_[i + 1])) push_run(NameRun{i + 1, c});
-            return;
-        }
         if (c == '(' && !escaped(i)) {
             if (open_parens_.size() >= max_open_parens) {
                 open_parens_.erase(open_parens_.begin(), open_parens_.begin() + max_open_parens / 2);
@@ -299,21 +291,9 @@ private:
         } else if (c == '[') {
             last_bracket_ = i;
         }
-        // A stop byte followed by another byte starts a run there.
-        if (is_name_stop(c) && i + 1 < s_.size() && !is_name_stop(s_[i + 1])) push_run(NameRun{i + 1, c});
     }
 
     enum class ArrayMode : std::uint8_t { Between, Hex, Literal };
-    struct NameRun {
-        std::size_t start = none;
-        char stop_before = '\0';  // the stop byte before the run; NUL at the content's start
-    };
-
-    // Keeps the newest runs in a ring: `newest_` indexes the latest one.
-    void push_run(NameRun run) {
-        newest_ = newest_ + 1 == runs_.size() ? 0 : newest_ + 1;
-        runs_[newest_] = run;
-    }
 
     std::string_view s_;
     CharacterSet& chars_;
@@ -337,8 +317,6 @@ private:
     HexPairs array_hex_;
     std::size_t array_depth_ = 0;
 
-    std::array<NameRun, 3> runs_{};
-    std::size_t newest_ = 0;
 };
 
 }  // namespace

@@ -57,6 +57,8 @@ std::vector<ScanCase> scan_cases() {
         {"FontNameRawEscapes", "/A#20B 1 Tf", 0, 0, 1, "", {"A#20B"}},
         {"FontSizeGluedToName", "/F112 Tf", 0, 0, 1, "", {"F"}},
         {"OverlongNameIsNoName", "/" + std::string(128, 'x') + " 1 Tf", 0, 0, 1, ""},
+        {"LongestNameIsTaken", "q /" + std::string(127, 'x') + " 1 Tf", 0, 0, 1, "", {std::string(127, 'x')}},
+        {"OverlongRunWithoutSlashIsNoName", std::string(300, 'x') + " 1 Tf", 0, 0, 1, ""},
         {"PathOperators", "0 0 m 10 10 l S", 0, 3, 0, ""},
         {"BStarNotCounted", "10 10 l\nB*", 0, 1, 0, ""},
         {"RectangleAndEvenOddFill", "0 0 10 10 re f*", 0, 2, 0, ""},
