@@ -9,6 +9,10 @@
 #include <array>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "pdf/load/page_stats.hpp"
 
 namespace folioscope {
@@ -62,6 +66,71 @@ constexpr std::array<std::uint8_t, 256> make_byte_roles() {
 }
 constexpr std::array<std::uint8_t, 256> byte_roles = make_byte_roles();
 
+// The position of the first byte at or after `i` that has a role, or `size`.
+std::size_t next_byte_with_role_portable(const unsigned char* bytes, std::size_t i, std::size_t size) {
+    while (i + 4 <= size &&
+           (byte_roles[bytes[i]] | byte_roles[bytes[i + 1]] | byte_roles[bytes[i + 2]] | byte_roles[bytes[i + 3]]) == 0) {
+        i += 4;
+    }
+    while (i < size && byte_roles[bytes[i]] == 0) ++i;
+    return i;
+}
+
+#if defined(__x86_64__)
+// The same search sixteen bytes at a time. Every byte with a role is below
+// 0x80, so a byte has one exactly when the bit of its high nibble (0 to 7) is
+// set in the entry of its low nibble: two table lookups per byte, done for
+// sixteen bytes at once by the byte shuffle of SSSE3.
+struct NibbleTables {
+    std::array<std::uint8_t, 16> by_low{};
+    std::array<std::uint8_t, 16> by_high{};
+};
+
+constexpr NibbleTables make_nibble_tables() {
+    NibbleTables tables;
+    for (int c = 0; c < 0x80; ++c) {
+        if (byte_roles[c] != 0) tables.by_low[c & 0x0F] |= static_cast<std::uint8_t>(1u << (c >> 4));
+    }
+    for (int high = 0; high < 8; ++high) tables.by_high[high] = static_cast<std::uint8_t>(1u << high);
+    return tables;
+}
+constexpr NibbleTables nibble_tables = make_nibble_tables();
+
+constexpr bool no_role_at_or_above_0x80() {
+    for (int c = 0x80; c < 0x100; ++c) {
+        if (byte_roles[c] != 0) return false;
+    }
+    return true;
+}
+static_assert(no_role_at_or_above_0x80(), "the nibble tables cover bytes below 0x80 only");
+
+__attribute__((target("ssse3"))) std::size_t next_byte_with_role_ssse3(const unsigned char* bytes, std::size_t i,
+                                                                      std::size_t size) {
+    const __m128i by_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibble_tables.by_low.data()));
+    const __m128i by_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibble_tables.by_high.data()));
+    const __m128i low_nibble = _mm_set1_epi8(0x0F);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i low = _mm_and_si128(block, low_nibble);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(block, 4), low_nibble);
+        const __m128i hits = _mm_and_si128(_mm_shuffle_epi8(by_low, low), _mm_shuffle_epi8(by_high, high));
+        const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(hits, zero)));
+        if (plain != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~plain));
+    }
+    return next_byte_with_role_portable(bytes, i, size);
+}
+
+std::size_t next_byte_with_role(const unsigned char* bytes, std::size_t i, std::size_t size) {
+    static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+    return has_ssse3 ? next_byte_with_role_ssse3(bytes, i, size) : next_byte_with_role_portable(bytes, i, size);
+}
+#else
+std::size_t next_byte_with_role(const unsigned char* bytes, std::size_t i, std::size_t size) {
+    return next_byte_with_role_portable(bytes, i, size);
+}
+#endif
+
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -106,12 +175,8 @@ public:
         std::size_t i = 0;
         while (true) {
             // Most bytes neither start an operator nor are tracked: pass over
-            // them in a tight loop that touches nothing else.
-            while (i + 4 <= size && (byte_roles[bytes[i]] | byte_roles[bytes[i + 1]] | byte_roles[bytes[i + 2]] |
-                                     byte_roles[bytes[i + 3]]) == 0) {
-                i += 4;
-            }
-            while (i < size && byte_roles[bytes[i]] == 0) ++i;
+            // them in a search that touches nothing else.
+            i = next_byte_with_role(bytes, i, size);
             if (i >= size) break;
             const std::uint8_t role = byte_roles[bytes[i]];
             if (role & starts_operator) count_operator_at(i);
