@@ -4,7 +4,11 @@ tokenizing, the page set-up's path), beside a loop that makes one
 comparison per byte, for scale. The decoded contents are read with the qpdf
 tool, so the reader's own decoding is not part of the figure.
 
-    make build && python3 bench/pdf_content.py [--repeats N] [--corpus DIR]
+    make build && python3 bench/pdf_content.py [--repeats N] [--corpus DIR] [--callgrind]
+
+With --callgrind nothing is timed: one pass of tokenize_content over every
+page runs under valgrind's callgrind, which counts the instructions it takes
+(the same count whatever else the machine runs), reported per byte.
 
 Not part of `make test`; timing is reported, never judged.
 """
@@ -35,9 +39,22 @@ def compile_bench(out):
                     *map(str, libraries), "-lqpdf", "-lfreetype", *pkg_libs("icu-uc"), "-o", str(out)], check=True)
 
 
+def count_instructions(binary, contents, tmp):
+    out = tmp / "callgrind.out"
+    subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=folioscope::tokenize_content*",
+                    f"--callgrind-out-file={out}", str(binary), str(contents), "0"], check=True,
+                   stderr=subprocess.DEVNULL)
+    summary = next(line for line in out.read_text().splitlines() if line.startswith("summary:"))
+    instructions = int(summary.split()[1])
+    size = sum(path.stat().st_size for path in contents.iterdir())
+    print(f"tokenize_content: {instructions:,} instructions over {size:,} bytes, "
+          f"{instructions / size:.1f} instructions per byte")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--repeats", type=int, default=5)
+    parser.add_argument("--callgrind", action="store_true", help="count instructions instead of timing")
     parser.add_argument("--corpus", type=pathlib.Path,
                         default=pathlib.Path(os.environ.get("QUORVANE_CORPUS", ROOT.parent / "shared" / "corpus")))
     args = parser.parse_args()
@@ -56,7 +73,10 @@ def main():
         compile_bench(binary)
         print(f"{len(pdfs)} corpus PDFs")
         sys.stdout.flush()
-        subprocess.run([str(binary), str(contents), str(args.repeats)], check=True)
+        if args.callgrind:
+            count_instructions(binary, contents, tmp)
+        else:
+            subprocess.run([str(binary), str(contents), str(args.repeats)], check=True)
 
 
 if __name__ == "__main__":

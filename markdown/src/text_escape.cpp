@@ -14,7 +14,7 @@ bool escaped_in(char c, TextEscape escape) {
     switch (escape) {
         case TextEscape::LineBreaks: return false;
         case TextEscape::Line: return c == '\\' || c == '<';
-        case TextEscape::Inline: return is_escapable(c);
+        case TextEscape::Links: return is_escapable(c);
     }
     return false;
 }

@@ -1,5 +1,6 @@
 // The word-processing and presentation engines: scoped replacements, raw or
 // keeping run formatting, then the document title, then the rewrite.
+#include "patch/attribute_replace.hpp"
 #include "patch/element_scan.hpp"
 #include "patch/engines.hpp"
 #include "patch/package.hpp"
@@ -28,17 +29,32 @@ bool optional_raw_pass(PartMap& parts, const std::vector<std::string>& names, co
     return replace_in_parts(parts, names, search, report).has_value();
 }
 
+// Raw replacement over the parts, and inside the comment authors' attributes
+// among them: either changing something is success.
+Status replace_in_parts_and_authors(PartMap& parts, const std::vector<std::string>& selected,
+                                    const ReplacementSearches& search, PatchReport& report) {
+    const bool authors = replace_in_author_attributes(parts, selected, search.text, report);
+    auto raw = replace_in_parts(parts, selected, search.raw, report);
+    if (!raw && authors) return {};
+    return raw;
+}
+
 Status apply_docx_replacement(PartMap& parts, const std::vector<std::string>& names, const ScopedDocxReplace& scoped,
                               PatchReport& report) {
     ReplacementSearches search(scoped.replace);
     if (scoped.scope == DocxScope::MetadataCoreTitle) return replace_in_part(parts, kCore, search.raw, report);
     std::vector<std::string> selected = docx_scope_parts(names, scoped.scope);
+    const bool all = scoped.scope == DocxScope::AllText;
     if (!scoped.replace.preserve_formatting || is_docx_metadata(scoped.scope)) {
+        if (all) return replace_in_parts_and_authors(parts, selected, search, report);
         return replace_in_parts(parts, selected, search.raw, report);
     }
     bool changed = replace_in_paragraphs(parts, selected, kDocxParagraph, kDocxText, search.text, report);
-    if (scoped.scope == DocxScope::AllText) {
+    if (all) {
         changed = optional_raw_pass(parts, docx_scope_parts(names, DocxScope::MetadataAll), search.raw, report) ||
+                  changed;
+        changed = replace_in_author_attributes(parts, docx_scope_parts(names, DocxScope::Comments), search.text,
+                                               report) ||
                   changed;
     }
     if (changed) return {};
@@ -50,10 +66,14 @@ Status apply_pptx_replacement(PartMap& parts, const std::vector<std::string>& na
     ReplacementSearches search(scoped.replace);
     const PptxScope scope = scoped.scope;
     if (scope == PptxScope::MetadataCoreTitle) return replace_in_part(parts, kCore, search.raw, report);
+    const bool all = scope == PptxScope::AllText;
+    if (all || scope == PptxScope::CommentAuthors) {
+        if (!scoped.replace.preserve_formatting || scope == PptxScope::CommentAuthors)
+            return replace_in_parts_and_authors(parts, pptx_scope_parts(names, scope), search, report);
+    }
     if (!scoped.replace.preserve_formatting) {
         return replace_in_parts(parts, pptx_scope_parts(names, scope), search.raw, report);
     }
-    const bool all = scope == PptxScope::AllText;
     bool changed = false;
     if (all || scope == PptxScope::SlideTitles || scope == PptxScope::SlideBody) {
         changed = replace_in_paragraphs(parts, pptx_scope_parts(names, PptxScope::SlideBody), kPptxParagraph,
@@ -72,6 +92,9 @@ Status apply_pptx_replacement(PartMap& parts, const std::vector<std::string>& na
     }
     if (all) {
         changed = optional_raw_pass(parts, pptx_scope_parts(names, PptxScope::CommentAuthors), search.raw, report) ||
+                  changed;
+        changed = replace_in_author_attributes(parts, pptx_scope_parts(names, PptxScope::CommentAuthors),
+                                               search.text, report) ||
                   changed;
         changed = optional_raw_pass(parts, pptx_scope_parts(names, PptxScope::MetadataAll), search.raw, report) ||
                   changed;

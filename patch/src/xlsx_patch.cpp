@@ -1,6 +1,7 @@
 // The spreadsheet engine: sheet renames first, then the scoped replacements
 // (text elements of shared strings and inline strings replaced one by one,
 // or with formatting kept across the runs of each string), then the title.
+#include "patch/attribute_replace.hpp"
 #include "patch/element_scan.hpp"
 #include "patch/engines.hpp"
 #include "patch/package.hpp"
@@ -95,29 +96,16 @@ Status replace_cell_text(PartMap& parts, const Names& names, const TextSearch& s
     return std::unexpected(PatchError::text_not_found(kCellTextParts, search.replace().from));
 }
 
+// Sheet names changed by the replacement are checked like the new names of
+// renames; formulas keep the old names (renames with references updated are
+// what rename_sheets is for).
 Status replace_sheet_names(PartMap& parts, const TextSearch& search, PatchReport& report) {
-    report.parts_scanned += 1;
-    auto workbook = parts.find(kWorkbook);
-    if (workbook == parts.end()) return std::unexpected(PatchError::missing_part(kWorkbook));
-    const std::string text = utf8_lossy(as_text(workbook->second));
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t sum = 0;
-    for (const SheetElement& sheet : find_sheet_elements(text)) {
-        auto replaced = apply_text_replace(unescape_xml(sheet.name), search);
-        if (!replaced || replaced->count == 0) continue;
-        out.append(text, copied, sheet.start - copied);
-        out += sheet_element_text(sheet, escape_xml(replaced->text));
-        check_part_growth(out.size());
-        copied = sheet.end;
-        sum += replaced->count;
-    }
-    if (sum == 0) return std::unexpected(PatchError::text_not_found(kWorkbook, search.replace().from));
-    out.append(text, copied);
-    store_text(parts, workbook->second, out);
-    report.parts_modified += 1;
-    report.replacements_applied += sum;
-    return {};
+    auto new_name = [&](std::string_view name) {
+        auto replaced = apply_text_replace(std::string(name), search);
+        if (!replaced || replaced->count == 0) return NewSheetName{{}, 0};
+        return NewSheetName{std::move(replaced->text), replaced->count};
+    };
+    return rename_sheets_in_workbook(parts, new_name, false, report, search.replace().from);
 }
 
 Names comment_parts(const Names& names, bool threaded) {
@@ -158,6 +146,8 @@ Status all_text_raw(PartMap& parts, const Names& names, const ReplacementSearche
     for (XlsxScope scope : {XlsxScope::Comments, XlsxScope::CommentAuthors, XlsxScope::MetadataAll}) {
         changed = optional_raw_pass(parts, xlsx_scope_parts(names, scope), s.raw, report) || changed;
     }
+    changed = replace_in_author_attributes(parts, xlsx_scope_parts(names, XlsxScope::CommentAuthors), s.text, report) ||
+              changed;
     if (changed) return {};
     return std::unexpected(PatchError::text_not_found(kAllTextParts, s.text.replace().from));
 }
@@ -170,6 +160,8 @@ Status all_text_keeping_formatting(PartMap& parts, const Names& names, const Rep
     for (XlsxScope scope : {XlsxScope::CommentAuthors, XlsxScope::MetadataAll}) {
         changed = optional_raw_pass(parts, xlsx_scope_parts(names, scope), s.raw, report) || changed;
     }
+    changed = replace_in_author_attributes(parts, xlsx_scope_parts(names, XlsxScope::CommentAuthors), s.text, report) ||
+              changed;
     return changed ? Status{} : none_changed(s.text);
 }
 
@@ -202,7 +194,13 @@ Status apply_xlsx_replacement(PartMap& parts, const Names& names, const ScopedXl
         case XlsxScope::MetadataCoreTitle: return replace_in_part(parts, kCore, s.raw, report);
         case XlsxScope::AllText:
             return keep ? all_text_keeping_formatting(parts, names, s, report) : all_text_raw(parts, names, s, report);
-        case XlsxScope::CommentAuthors:
+        case XlsxScope::CommentAuthors: {
+            const Names authors = xlsx_scope_parts(names, XlsxScope::CommentAuthors);
+            const bool changed = replace_in_author_attributes(parts, authors, s.text, report);
+            auto raw = replace_in_parts(parts, authors, s.raw, report);
+            if (!raw && changed) return {};
+            return raw;
+        }
         case XlsxScope::MetadataCore:
         case XlsxScope::MetadataApp:
         case XlsxScope::MetadataCustom:

@@ -1,11 +1,13 @@
 """Hostile office inputs and patches: each runs in a fresh interpreter, so
 that its peak resident memory is its own, and must end with its clear error
 or a bounded result. Nothing here is timed."""
+import io
 import json
 import os
 import subprocess
 import sys
 import textwrap
+import zipfile
 
 import pytest
 
@@ -171,3 +173,46 @@ def attack():
         resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 """)
     assert result["outcome"].startswith("MemoryError"), result["outcome"]
+
+
+def test_docling_json_of_a_large_csv_is_refused_before_it_is_built():
+    # Two hundred bytes of Docling JSON for every cell: 1.6 million cells
+    # from 3.2 MB of CSV, far within the cell budget, would write 300 MB.
+    result = run_isolated("""
+def attack():
+    return qv.docling_from_bytes(b"a,b,c,d,e,f,g,h\\n" * 200_000, "csv")
+""")
+    assert result["outcome"].startswith("ValueError: output too large: "), result["outcome"]
+    assert result["peak_mib"] < MEMORY_BOUND_MIB
+
+
+@pytest.mark.parametrize("table, message", [
+    ("'| a |\\n' * 1_048_577", "ValueError: XML parse error: worksheet too large: 1048577 rows"),
+    ("'|' + ' a |' * 16_385", "ValueError: XML parse error: worksheet too large: 16385 columns"),
+    # 4,100 rows of 4,999 cells: past the cell budget, refused before any
+    # cell is built.
+    ("('|' * 5000 + '\\n') * 4100", "ValueError: failed to parse markdown: tables too large: 20495900 cells"),
+], ids=["rows", "columns", "cells"])
+def test_workbooks_a_spreadsheet_cannot_hold_are_refused(table, message):
+    result = run_isolated(f"""
+def attack():
+    return qv.create_document_from_markdown("## Sheet: S\\n\\n" + {table}, "xlsx")
+""")
+    assert result["outcome"] == message
+    assert result["peak_mib"] < MEMORY_BOUND_MIB
+
+
+def test_a_full_width_sheet_is_still_written(qv):
+    package = qv.create_document_from_markdown("## Sheet: S\n\n|" + " a |" * 16_384 + "\n", "xlsx")
+    assert b'r="XFD1"' in zipfile.ZipFile(io.BytesIO(package)).read("xl/worksheets/sheet1.xml")
+
+
+def test_created_parts_are_held_to_the_part_limit():
+    # Seventy megabytes of one paragraph: more than a part may hold when read back.
+    result = run_isolated("""
+def attack():
+    return qv.create_document_from_markdown("## Section: body\\n\\n" + "word " * (14 << 20) + "\\n", "docx")
+""")
+    assert result["outcome"] == ("ValueError: XML parse error: part too large: 73400630 bytes in "
+                                 "'word/document.xml' (the limit is 67108864 bytes)")
+    assert result["peak_mib"] < MEMORY_BOUND_MIB

@@ -99,3 +99,13 @@ def first_cell(qv, cell_xml, style_aware=True):
 )
 def test_cell_values(qv, cell_xml, text):
     assert first_cell(qv, cell_xml) == text
+
+
+def test_far_apart_cells_are_captioned_with_their_true_range(qv):
+    far = ('<row r="1"><c r="A1"><v>1</v></c></row>'
+           '<row r="1048576"><c r="XFD1048576"><v>2</v></c></row>')
+    data = one_sheet(far)
+    [table] = json.loads(qv.extract_tables_ir_json(data))["sheets"][0]["tables"]
+    assert table["caption"] == "Table 1 (rows 1\u20131048576, cols A\u2013XFD)"
+    assert len(table["rows"]) == 2
+    assert "### Table 1 (rows 1\u20131048576, cols A\u2013XFD)" in qv.markdown_from_bytes(data, format="xlsx")

@@ -15,7 +15,7 @@ namespace quorvane {
 // How much of a text is escaped: only its line breaks, everything the
 // reader could take for markup within a line (names, titles, comments), or
 // that and link brackets too (paragraph and cell text).
-enum class TextEscape { LineBreaks, Line, Inline };
+enum class TextEscape { LineBreaks, Line, Links };
 
 // Appends `text` on one line in the given form.
 void append_escaped_text(std::string& out, std::string_view text, TextEscape escape);

@@ -15,13 +15,13 @@ namespace {
 // to it, so each pattern scans the line about once.
 class CachedSearch {
 public:
-    using Search = std::optional<LinkMatch> (*)(std::string_view);
+    using Search = std::optional<LinkMatch> (*)(std::string_view, AngleMemo&);
     CachedSearch(std::string_view line, Search search) : line_(line), search_(search) {}
 
     std::optional<LinkMatch> from(std::size_t start) {
         if (!searched_ || (found_ && found_->start < start)) {
             searched_ = true;
-            found_ = search_(line_.substr(start));
+            found_ = search_(line_.substr(start), memo_);
             if (found_) {
                 found_->start += start;
                 found_->end += start;
@@ -33,6 +33,7 @@ public:
 private:
     std::string_view line_;
     Search search_;
+    AngleMemo memo_;
     bool searched_ = false;
     std::optional<LinkMatch> found_;
 };

@@ -147,17 +147,30 @@ std::size_t find_unescaped(std::string_view text, char c, std::size_t from) {
     return npos;
 }
 
+// The first unescaped ">" after the "<" at `open`, through the memo when an
+// earlier search from before it already passed this point.
+std::size_t closing_angle(std::string_view text, std::size_t open, AngleMemo& memo) {
+    const char* from = text.data() + open + 1;
+    const char* end = text.data() + text.size();
+    if (memo.from != nullptr && from >= memo.from && (memo.found == nullptr ? from <= end : from <= memo.found)) {
+        return memo.found == nullptr ? npos : static_cast<std::size_t>(memo.found - text.data());
+    }
+    const std::size_t close = find_unescaped(text, '>', open + 1);
+    memo = {from, close == npos ? nullptr : text.data() + close};
+    return close;
+}
+
 // A target in angle brackets, "<...>" directly followed by ")": the position
 // of that ")", or none.
-std::size_t angle_target_end(std::string_view text, std::size_t open) {
-    const std::size_t close = find_unescaped(text, '>', open + 1);
+std::size_t angle_target_end(std::string_view text, std::size_t open, AngleMemo& memo) {
+    const std::size_t close = closing_angle(text, open, memo);
     if (close == npos || close + 1 >= text.size() || text[close + 1] != ')') return npos;
     return close + 1;
 }
 
 }  // namespace
 
-std::optional<LinkMatch> search_link(std::string_view text) {
+std::optional<LinkMatch> search_link(std::string_view text, AngleMemo& memo) {
     std::size_t open = find_unescaped(text, '[', 0);
     while (open != npos) {
         // Every "[" before this "]" would stop at the same "]": one test serves them all.
@@ -166,7 +179,7 @@ std::optional<LinkMatch> search_link(std::string_view text) {
         if (close + 1 < text.size() && text[close + 1] == '(') {
             const std::size_t target_start = close + 2;
             if (target_start < text.size() && text[target_start] == '<') {
-                if (const std::size_t paren = angle_target_end(text, target_start); paren != npos)
+                if (const std::size_t paren = angle_target_end(text, target_start, memo); paren != npos)
                     return LinkMatch{open, paren + 1, text.substr(open + 1, close - open - 1),
                                      text.substr(target_start + 1, paren - target_start - 2), true};
             }
@@ -180,7 +193,7 @@ std::optional<LinkMatch> search_link(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<LinkMatch> search_autolink(std::string_view text) {
+std::optional<LinkMatch> search_autolink(std::string_view text, AngleMemo&) {
     std::size_t open = find_unescaped(text, '<', 0);
     while (open != npos) {
         std::size_t scheme_end = npos;

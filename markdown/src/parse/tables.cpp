@@ -25,7 +25,41 @@ std::vector<TableCell> row_cells(std::string_view line) {
     return cells;
 }
 
+// The number of cells split_table_row gives for `line`, without building them.
+std::uint64_t row_cell_count(std::string_view line) {
+    std::string_view rest = trim(line);
+    if (!rest.empty() && rest.front() == '|') rest.remove_prefix(1);
+    if (!rest.empty() && rest.back() == '|') rest.remove_suffix(1);
+    std::uint64_t cells = 1;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '\\' && i + 1 < rest.size() && rest[i + 1] == '|') ++i;
+        else if (rest[i] == '|') ++cells;
+    }
+    return cells;
+}
+
 }  // namespace
+
+std::uint64_t padded_table_cells(std::string_view text) {
+    std::uint64_t total = 0;
+    std::uint64_t rows = 0;
+    std::uint64_t widest = 0;
+    auto end_table = [&] {
+        total += rows * widest;
+        rows = widest = 0;
+    };
+    for (const LineSpan& span : line_spans(text)) {
+        if (!is_table_line(span.line)) {
+            end_table();
+            continue;
+        }
+        if (is_separator_row(span.line)) continue;
+        ++rows;
+        widest = std::max(widest, row_cell_count(span.line));
+    }
+    end_table();
+    return total;
+}
 
 std::vector<std::string> split_table_row(std::string_view line) {
     std::string_view rest = trim(line);

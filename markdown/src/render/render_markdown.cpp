@@ -63,11 +63,11 @@ struct Renderer {
     }
 
     void render_inlines(const std::vector<Inline>& inlines, Escape escape) {
-        render_inlines_as(inlines, escape, needs_full_escape(inlines) ? TextEscape::Inline : TextEscape::LineBreaks);
+        render_inlines_as(inlines, escape, needs_full_escape(inlines) ? TextEscape::Links : TextEscape::LineBreaks);
     }
 
     void render_inlines_as(const std::vector<Inline>& inlines, Escape escape, TextEscape text_escape) {
-        const bool full = text_escape == TextEscape::Inline;
+        const bool full = text_escape == TextEscape::Links;
         for (const Inline& item : inlines) {
             if (const auto* text = std::get_if<std::string>(&item)) {
                 append_inline_text(*text, escape, text_escape);
