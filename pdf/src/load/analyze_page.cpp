@@ -45,7 +45,10 @@ ContentScanCounts scan_stream(const Document& document, DetectorCache& cache, st
     chars |= scanned.chars;
     names.insert(scanned.font_names.begin(), scanned.font_names.end());
     const ContentScanCounts counts = scanned.counts;
-    if (id) cache.streams.insert_or_assign(*id, std::move(scanned));
+    if (id && cache.has_room_for(scanned)) {
+        cache.font_names += scanned.font_names.size();
+        cache.streams.insert_or_assign(*id, std::move(scanned));
+    }
     return counts;
 }
 

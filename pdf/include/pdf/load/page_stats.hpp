@@ -72,9 +72,18 @@ struct ScannedStream {
 };
 
 // The scans of the decoded streams met while measuring the pages of one
-// document, by object id.
+// document, by object id. Its size is bounded whatever the input: past the
+// limits a stream is no longer kept, only scanned again when met again.
 struct DetectorCache {
+    static constexpr std::size_t max_streams = 65536;
+    static constexpr std::size_t max_font_names = 65536;  // over all kept streams
+
     std::unordered_map<ObjectId, ScannedStream, ObjectIdHash> streams;
+    std::size_t font_names = 0;
+
+    bool has_room_for(const ScannedStream& scanned) const {
+        return streams.size() < max_streams && scanned.font_names.size() <= max_font_names - font_names;
+    }
 };
 
 // Bounds the work of measuring the pages of one document: each dictionary
