@@ -2,7 +2,8 @@
 classifying each corpus PDF (the analysis defaults: eight sampled pages plus
 the font check of every page), beside pypdfium2 opening the same file and
 counting its pages, a floor for "open and look". Best of N runs per file,
-both in this run, one thread each.
+both in this run, one thread each, timed as the thread's CPU time (a shared,
+loaded machine disturbs it less than wall time).
 
     make build && python3 bench/pdf_classify_bench.py [--repeats N]
 
@@ -28,14 +29,14 @@ def pdfium_seconds(path, repeats):
     best = float("inf")
     pages = 0
     for _ in range(repeats):
-        start = time.perf_counter()
+        start = time.thread_time()
         try:
             document = pypdfium2.PdfDocument(data)
             pages = len(document)
             document.close()
         except pypdfium2.PdfiumError:
             pages = 0
-        best = min(best, time.perf_counter() - start)
+        best = min(best, time.thread_time() - start)
     return best, pages
 
 
