@@ -61,7 +61,7 @@ check-office: build
 # Every office benchmark against its peers, written to bench/RESULTS.md. The
 # peers live in bench/.venv, created here; the module is the release build.
 BENCH_VENV = bench/.venv
-BENCH_PEERS = python-calamine openpyxl python-docx python-pptx "markitdown[docx,pptx,xlsx]" pypdfium2
+BENCH_PEERS = python-calamine openpyxl python-docx python-pptx "markitdown[docx,pptx,xlsx]" pypdfium2 pdfplumber pymupdf4llm
 
 bench: build
 	@test -x $(BENCH_VENV)/bin/python || $(PYTHON) -m venv $(BENCH_VENV)
@@ -72,10 +72,13 @@ bench: build
 fuzz:
 	@PYTHON=$(VENV_PYTHON) bash scripts/fuzz.sh $(or $(SECONDS),60)
 
-# What CI runs: every fuzz target for 30 seconds from its seeds, with a fixed
-# random seed; any crash, leak, hang or broken invariant fails it.
+# What CI runs: every fuzz target for FUZZ_CI_SECONDS (default 30) from its
+# seeds, with a fixed random seed; any crash, leak, hang or broken invariant
+# fails it. .ci/run gives each target less, to keep the whole run on a
+# two-core machine within its time.
+FUZZ_CI_SECONDS ?= 30
 fuzz-ci:
-	@FUZZ_FLAGS=-seed=1 PYTHON=$(VENV_PYTHON) bash scripts/fuzz.sh 30
+	@FUZZ_FLAGS=-seed=1 PYTHON=$(VENV_PYTHON) bash scripts/fuzz.sh $(FUZZ_CI_SECONDS)
 
 clean:
 	rm -rf build

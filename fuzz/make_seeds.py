@@ -243,6 +243,7 @@ def pdf_content_seeds(limits):
 
 SEEDS = {
     "pdf_load": pdf_seeds,
+    "pdf_pipeline": pdf_seeds,
     "csv": csv_seeds,
     "patch_json": patch_json_seeds,
     "markdown_parse": markdown_seeds,

@@ -101,6 +101,12 @@ inline constexpr std::size_t font_cmap_code_points = 1U << 22;
 inline constexpr std::size_t pdf_content_operations = 1'000'000;
 inline constexpr std::size_t pdf_content_operands = 8'000'000;
 inline constexpr std::size_t pdf_content_nesting = 256;
+// PDF text extraction: the most records (text items, rectangles and segments)
+// gathered over all pages of one document. Pages that share one dense content
+// stream would otherwise multiply into gigabytes of records within the decode
+// budget; pages after the budget is spent are read as empty. A document of
+// eight thousand pages of a thousand words each stays under it.
+inline constexpr std::size_t pdf_document_content_records = 8'000'000;
 inline constexpr std::size_t content_operations = 1'000'000;
 inline constexpr std::size_t content_operands = 8'000'000;
 inline constexpr std::size_t content_nesting = 256;

@@ -9,9 +9,14 @@
 namespace folioscope {
 namespace {
 
-// The stream's decoded bytes, or its stored bytes when decoding fails.
+// The stream's decoded bytes, or its stored bytes when decoding fails. A
+// stream refused for the decode caps gives nothing: its stored bytes are
+// compressed data, which would read as damaged content and fail the whole
+// document, so the stream is left out like an empty one.
 std::optional<std::string> stream_bytes(const Document& document, const Object& stream) {
-    if (auto decoded = document.decoded_stream_data(stream)) return std::move(*decoded);
+    auto decoded = document.decoded_stream_data(stream);
+    if (decoded) return std::move(*decoded);
+    if (decoded.error().kind == ReaderErrorKind::DecodeLimit) return std::nullopt;
     if (auto stored = document.stored_stream_data(stream)) return std::move(*stored);
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/limits.hpp"
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 #include "pdf/content/form_xobjects.hpp"
@@ -144,6 +145,9 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
         if (pages && !pages->contains(page_number)) continue;
         const std::optional<ObjectId> page_id = page_list[index].reference_id();
         if (!page_id) continue;
+        if (extraction.items.size() + extraction.rects.size() + extraction.segments.size() >=
+            quorvane::limits::pdf_document_content_records)
+            break;
         auto content = interpret_page_content(document, *page_id, page_number, table, include_invisible, bcmaps, forms);
         if (!content) return std::unexpected(std::move(content.error()));
         if (content->gid_names) extraction.gid_name_pages.insert(page_number);

@@ -1,0 +1,252 @@
+"""PDF conversion beside the tools users would pick instead, in one run:
+
+- speed: pages per second and peak memory of markdown_from_bytes (tables and
+  headers on, its defaults) over the corpus PDFs, beside pymupdf4llm
+  (to_markdown), pdfplumber (extract_text per page), pypdfium2 (text of
+  every page) and `pdftotext -layout`; each tool runs in a fresh process
+  over the same files, so peak memory is its own;
+- markdown_from_bytes_batch with 1, 2, 4 and 8 workers;
+- fidelity: word recall and word order against `pdftotext` on the text
+  PDFs, and table cell agreement against the ground-truth CSVs, ours beside
+  pymupdf4llm's.
+
+    make build && bench/.venv/bin/python bench/pdf_peers.py [--corpus DIR] [--max-pages N]
+
+The peers come from bench/.venv (`make bench` installs them). Timing is
+reported, never judged.
+"""
+import argparse
+import collections
+import csv
+import difflib
+import json
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+DEFAULT_CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus") / "pdf"
+UNREADABLE = ("encrypted-user-password-required", "broken-xref-real-8p")
+TEXT_PREFIXES = ("text-", "twocol-", "threecol-", "tagged-", "fonts-", "links-", "long-")
+
+# Each tool as code run in a fresh interpreter over the files named on its
+# command line: it prints one JSON line per file (pages, seconds, ok).
+WORKER = r"""
+import json, resource, subprocess, sys, time
+tool, paths = sys.argv[1], sys.argv[2:]
+
+def pages_of(path):
+    import pypdfium2
+    return len(pypdfium2.PdfDocument(path))
+
+def run(path):
+    if tool == "quorvane":
+        import _quorvane
+        _quorvane.markdown_from_bytes(open(path, "rb").read())
+    elif tool == "pymupdf4llm":
+        import pymupdf4llm
+        pymupdf4llm.to_markdown(path, show_progress=False)
+    elif tool == "pdfplumber":
+        import pdfplumber
+        with pdfplumber.open(path) as document:
+            for page in document.pages:
+                page.extract_text()
+    elif tool == "pypdfium2":
+        import pypdfium2
+        document = pypdfium2.PdfDocument(path)
+        for page in document:
+            page.get_textpage().get_text_range()
+    elif tool == "pdftotext":
+        subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, check=True)
+
+for path in paths:
+    pages = pages_of(path)
+    start = time.perf_counter()
+    try:
+        run(path)
+        ok = True
+    except Exception:
+        ok = False
+    print(json.dumps({"path": path, "pages": pages, "seconds": time.perf_counter() - start, "ok": ok}))
+own = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+children = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+print(json.dumps({"peak_mb": max(own, children) / 1024}))
+"""
+
+TOOLS = ("quorvane", "pymupdf4llm", "pdfplumber", "pypdfium2", "pdftotext")
+
+
+def env():
+    return dict(os.environ, PYTHONPATH=str(ROOT / "build" / "dev" / "python"))
+
+
+def page_count(path):
+    import pypdfium2
+    return len(pypdfium2.PdfDocument(str(path)))
+
+
+def bench_files(corpus, max_pages):
+    files = []
+    for path in sorted(corpus.glob("*.pdf")):
+        if path.stem in UNREADABLE:
+            continue
+        try:
+            if page_count(path) <= max_pages:
+                files.append(path)
+        except Exception:
+            continue
+    return files
+
+
+def run_tool(tool, files):
+    done = subprocess.run([sys.executable, "-c", WORKER, tool, *map(str, files)],
+                          capture_output=True, text=True, env=env(), check=True)
+    lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+    return {line["path"]: line for line in lines if "path" in line}, lines[-1]["peak_mb"]
+
+
+def speed(files):
+    runs = {tool: run_tool(tool, files) for tool in TOOLS}
+    common = [str(p) for p in files if all(runs[t][0][str(p)]["ok"] for t in TOOLS)]
+    rows = {}
+    for tool, (per_file, peak) in runs.items():
+        pages = sum(per_file[p]["pages"] for p in common)
+        seconds = sum(per_file[p]["seconds"] for p in common)
+        rows[tool] = (pages / seconds, peak)
+    return rows, len(common), sum(runs["quorvane"][0][p]["pages"] for p in common)
+
+
+def batch_scaling(files):
+    import _quorvane
+    contents = [p.read_bytes() for p in files]
+    pages = sum(page_count(p) for p in files)
+    result = {}
+    for workers in (1, 2, 4, 8):
+        start = time.perf_counter()
+        _quorvane.markdown_from_bytes_batch(contents, format="pdf", workers=workers)
+        result[workers] = pages / (time.perf_counter() - start)
+    return result
+
+
+def words(text):
+    return re.findall(r"\w+", text.lower())
+
+
+def pdftotext_words(path):
+    return words(subprocess.run(["pdftotext", str(path), "-"], capture_output=True, text=True).stdout)
+
+
+def recall_and_order(reference, candidate):
+    """Share of the reference's words that the candidate holds (as a
+    multiset), and share of them found in the same order."""
+    if not reference:
+        return None
+    have = collections.Counter(candidate)
+    found = sum(min(count, have[word]) for word, count in collections.Counter(reference).items())
+    matcher = difflib.SequenceMatcher(None, reference, candidate, autojunk=False)
+    ordered = sum(block.size for block in matcher.get_matching_blocks())
+    return found / len(reference), ordered / len(reference)
+
+
+def markdown_of(tool, path):
+    if tool == "quorvane":
+        import _quorvane
+        return _quorvane.markdown_from_bytes(path.read_bytes())
+    import pymupdf4llm
+    return pymupdf4llm.to_markdown(str(path), show_progress=False)
+
+
+def table_cells(markdown):
+    cells = []
+    for line in markdown.splitlines():
+        line = line.strip()
+        if line.startswith("|") and not re.fullmatch(r"[|:\- ]+", line):
+            cells += [normal(cell) for cell in re.split(r"(?<!\\)\|", line.strip("|"))]
+    return [cell for cell in cells if cell]
+
+
+def normal(text):
+    return " ".join(text.replace("<br>", " ").replace("\\|", "|").replace("**", "").split()).lower()
+
+
+def cell_agreement(markdown, truth_csv):
+    with open(truth_csv, newline="", encoding="utf-8") as handle:
+        truth = [normal(cell) for row in csv.reader(handle) for cell in row]
+    truth = [cell for cell in truth if cell]
+    if not truth:
+        return None
+    found = collections.Counter(table_cells(markdown))
+    hits = 0
+    for cell in truth:
+        if found[cell] > 0:
+            found[cell] -= 1
+            hits += 1
+    return hits / len(truth)
+
+
+def fidelity(corpus, max_pages):
+    text_files = [p for p in bench_files(corpus, max_pages) if p.name.startswith(TEXT_PREFIXES)]
+    scores = {tool: [] for tool in ("quorvane", "pymupdf4llm")}
+    for path in text_files:
+        reference = pdftotext_words(path)
+        for tool in scores:
+            score = recall_and_order(reference, words(markdown_of(tool, path)))
+            if score:
+                scores[tool].append(score)
+    tables = {tool: [] for tool in ("quorvane", "pymupdf4llm")}
+    for truth in sorted((corpus / "groundtruth").glob("*.pdf.tabula.csv")):
+        path = corpus / truth.name.removesuffix(".tabula.csv")
+        for tool in tables:
+            score = cell_agreement(markdown_of(tool, path), truth)
+            if score is not None:
+                tables[tool].append((path.name, score))
+    return len(text_files), scores, tables
+
+
+def mean(values):
+    return sum(values) / len(values) if values else float("nan")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--corpus", type=pathlib.Path, default=DEFAULT_CORPUS)
+    parser.add_argument("--max-pages", type=int, default=40)
+    args = parser.parse_args()
+    sys.path.insert(0, str(ROOT / "build" / "dev" / "python"))
+    load = os.getloadavg()[0]
+    print(f"machine: {os.cpu_count()} cores, load average {load:.1f} at start")
+    files = bench_files(args.corpus, args.max_pages)
+    rows, common, pages = speed(files)
+    print(f"\nspeed over {common} corpus PDFs every tool reads ({pages} pages, at most {args.max_pages} pages each)")
+    print("| tool | pages/s | peak MB | our pages/s ÷ theirs |")
+    print("|---|---:|---:|---:|")
+    ours = rows["quorvane"][0]
+    for tool, (rate, peak) in rows.items():
+        print(f"| {tool} | {rate:.1f} | {peak:.0f} | {ours / rate:.2f} |")
+    scaling = batch_scaling(files)
+    print("\nmarkdown_from_bytes_batch")
+    print("| workers | pages/s | speed-up |")
+    print("|---:|---:|---:|")
+    for workers, rate in scaling.items():
+        print(f"| {workers} | {rate:.1f} | {rate / scaling[1]:.2f} |")
+    count, scores, tables = fidelity(args.corpus, args.max_pages)
+    print(f"\nfidelity against pdftotext on {count} text PDFs (mean over files)")
+    print("| tool | word recall | words in order |")
+    print("|---|---:|---:|")
+    for tool, values in scores.items():
+        print(f"| {tool} | {mean([v[0] for v in values]):.3f} | {mean([v[1] for v in values]):.3f} |")
+    print("\ntable cell agreement with the ground-truth CSVs (share of truth cells found in Markdown tables)")
+    print("| file | quorvane | pymupdf4llm |")
+    print("|---|---:|---:|")
+    theirs = dict(tables["pymupdf4llm"])
+    for name, score in tables["quorvane"]:
+        print(f"| {name} | {score:.3f} | {theirs.get(name, float('nan')):.3f} |")
+    print(f"| mean | {mean([s for _, s in tables['quorvane']]):.3f} | {mean(list(theirs.values())):.3f} |")
+    print(f"\nload average {os.getloadavg()[0]:.1f} at the end")
+
+
+if __name__ == "__main__":
+    main()
