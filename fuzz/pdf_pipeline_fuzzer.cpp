@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/document_conversions.hpp"
 #include "json_check.hpp"
@@ -16,7 +17,7 @@
 
 namespace {
 
-void check_ocr_pages(const std::vector<std::uint32_t>& pages) {
+void check_ocr_pages(const std::vector<std::uint64_t>& pages) {
     quorvane::fuzz::check(std::is_sorted(pages.begin(), pages.end()));
     quorvane::fuzz::check(std::adjacent_find(pages.begin(), pages.end()) == pages.end());
 }

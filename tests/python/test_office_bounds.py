@@ -11,8 +11,10 @@ import zipfile
 
 import pytest
 
-# Inputs under a megabyte never take a gibibyte.
-MEMORY_BOUND_MIB = 1024
+# Inputs under a megabyte never take a gibibyte; the sanitizer build (its
+# runtime preloaded) holds shadow memory beside every allocation.
+SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
+MEMORY_BOUND_MIB = 1024 * (3 if SANITIZED else 1)
 
 CHILD = textwrap.dedent(
     """
@@ -29,7 +31,9 @@ CHILD = textwrap.dedent(
     check = namespace.get("check")
     if outcome == "ok" and check is not None:
         outcome = "ok: " + str(check(namespace["result"]))
-    peak_kib = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    # The high-water mark of this process's own memory: the rusage maximum
+    # would also count the parent's, which it keeps across exec.
+    peak_kib = next(int(line.split()[1]) for line in open("/proc/self/status") if line.startswith("VmHWM:"))
     print(json.dumps({"outcome": outcome, "peak_mib": peak_kib / 1024}))
     """
 )
@@ -158,6 +162,7 @@ def attack():
     assert result["peak_mib"] < MEMORY_BOUND_MIB
 
 
+@pytest.mark.skipif(SANITIZED, reason="the sanitizer runtime cannot run under a capped address space")
 def test_memory_running_out_raises_memory_error():
     # With the address space capped just above what the interpreter holds,
     # converting a large CSV runs out of memory: an ordinary MemoryError.

@@ -22,7 +22,11 @@ CALL = r"""
 import json, resource, sys
 import _quorvane
 data = open(sys.argv[1], "rb").read()
-before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+def high_water_kib():
+    # This process's own high-water mark: the rusage maximum would also count
+    # the parent's, which it keeps across exec.
+    return next(int(line.split()[1]) for line in open("/proc/self/status") if line.startswith("VmHWM:"))
+before = high_water_kib()
 results = []
 for name in sys.argv[2:]:
     try:
@@ -30,7 +34,7 @@ for name in sys.argv[2:]:
         results.append({"ok": True, "text": text})
     except ValueError as error:
         results.append({"ok": False, "error": str(error)})
-after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+after = high_water_kib()
 print(json.dumps({"results": results, "growth_mb": (after - before) / 1024}))
 """
 
