@@ -15,23 +15,10 @@ import subprocess
 import tempfile
 import time
 
+from _cpp_bench import compile_bench
+
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-BUILD = ROOT / "build" / "dev"
 TEXT_CMAPS = ROOT / "tests" / "fixtures" / "cmap"
-
-
-def pkg_libs(*names):
-    result = subprocess.run(["pkg-config", "--libs", *names], capture_output=True, text=True, check=True)
-    return result.stdout.split()
-
-
-def compile_bench(out):
-    libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "core" / "libqv_core.a"]
-    if not all(lib.exists() for lib in libraries):
-        raise SystemExit("build first: make build")
-    subprocess.run(["g++", "-std=c++2b", "-O2", f"-I{ROOT / 'pdf' / 'include'}", f"-I{ROOT / 'core' / 'include'}",
-                    str(ROOT / "bench" / "cmap_bench.cpp"), *map(str, libraries), *pkg_libs("icu-uc"), "-o", str(out)],
-                   check=True)
 
 
 def python_text_cmap(path):
@@ -83,7 +70,7 @@ def main():
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as tmp:
         binary = pathlib.Path(tmp) / "cmap_bench"
-        compile_bench(binary)
+        compile_bench("cmap_bench.cpp", binary, ["pdf", "core"], packages=["icu-uc"])
         ours = subprocess.run([str(binary), str(ROOT / "pdf" / "external" / "bcmaps"), str(args.repeats)],
                               check=True, capture_output=True, text=True).stdout
     print(ours, end="")

@@ -24,8 +24,7 @@ import sys
 import tempfile
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-BUILD = ROOT / "build" / "dev"
+from _cpp_bench import compile_bench
 
 
 def hostile_pdf(ranges):
@@ -97,21 +96,6 @@ def pdfium_all_pages(path):
     return (time.perf_counter() - start) * 1000
 
 
-def pkg_libs(*packages):
-    result = subprocess.run(["pkg-config", "--libs", *packages], capture_output=True, text=True, check=True)
-    return result.stdout.split()
-
-
-def compile_bench(out):
-    libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "markdown" / "libqv_markdown.a", BUILD / "xlsx" / "libqv_xlsx.a",
-                 BUILD / "pptx" / "libqv_pptx.a", BUILD / "docx" / "libqv_docx.a", BUILD / "core" / "libqv_core.a"]
-    includes = [f"-I{ROOT / folder / 'include'}" for folder in ("core", "pdf")]
-    subprocess.run(["g++", "-std=c++2b", "-O2", *includes, str(ROOT / "bench" / "font_widths_bench.cpp"),
-                    "-Wl,--start-group", *map(str, libraries), "-Wl,--end-group",
-                    *pkg_libs("libqpdf", "freetype2", "icu-uc", "icu-i18n", "libdeflate", "libpcre2-8"), "-lpthread",
-                    "-o", str(out)], check=True)
-
-
 def run_pdfium(path):
     import pypdfium2 as pdfium
     start = time.perf_counter()
@@ -143,7 +127,9 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         folder = pathlib.Path(folder)
         binary = folder / "font_widths_bench"
-        compile_bench(binary)
+        compile_bench("font_widths_bench.cpp", binary, ["pdf", "markdown", "xlsx", "pptx", "docx", "core"],
+                      includes=["core", "pdf"], grouped=True,
+                      packages=["libqpdf", "freetype2", "icu-uc", "icu-i18n", "libdeflate", "libpcre2-8"], link=["-lpthread"])
         for ranges in args.ranges:
             pdf = folder / f"hostile-w-{ranges}.pdf"
             pdf.write_bytes(hostile_pdf(ranges))

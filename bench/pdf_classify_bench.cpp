@@ -1,10 +1,14 @@
 // Classification timings: for each PDF given, the best of N runs of checking
 // the header, loading the document and classifying it with the analysis
-// defaults, and the same for loading alone. Prints one line per file:
+// defaults, and the same for loading alone. Times are the thread's CPU time,
+// which a machine shared with other work disturbs less than wall time.
+// Prints one line per file:
 //   <seconds classify> <seconds load> <pages> <class> <path>
 //
 //   pdf_classify_bench <repeats> <file.pdf> ...
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,7 +19,6 @@
 #include "pdf/load/load_document.hpp"
 
 using namespace folioscope;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -26,13 +29,19 @@ std::string read_file(const char* path) {
     return bytes.str();
 }
 
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <typename Work>
 double best_seconds(int repeats, Work&& work) {
     double best = 1e300;
     for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
+        const double start = thread_cpu_seconds();
         work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best = std::min(best, thread_cpu_seconds() - start);
     }
     return best;
 }

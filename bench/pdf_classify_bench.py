@@ -2,7 +2,8 @@
 classifying each corpus PDF (the analysis defaults: eight sampled pages plus
 the font check of every page), beside pypdfium2 opening the same file and
 counting its pages, a floor for "open and look". Best of N runs per file,
-both in this run, one thread each.
+both in this run, one thread each, timed as the thread's CPU time (a shared,
+loaded machine disturbs it less than wall time).
 
     make build && python3 bench/pdf_classify_bench.py [--repeats N]
 
@@ -15,24 +16,10 @@ import subprocess
 import tempfile
 import time
 
+from _cpp_bench import compile_bench
+
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-BUILD = ROOT / "build" / "dev"
 CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS", ROOT.parent / "shared" / "corpus"))
-
-
-def pkg_libs(*names):
-    result = subprocess.run(["pkg-config", "--libs", *names], capture_output=True, text=True, check=True)
-    return result.stdout.split()
-
-
-def compile_bench(out):
-    libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "core" / "libqv_core.a"]
-    if not all(lib.exists() for lib in libraries):
-        raise SystemExit("build first: make build")
-    subprocess.run(["g++", "-std=c++2b", "-O2", f"-I{ROOT / 'pdf' / 'include'}", f"-I{ROOT / 'core' / 'include'}",
-                    str(ROOT / "bench" / "pdf_classify_bench.cpp"), *map(str, libraries),
-                    *pkg_libs("libqpdf", "freetype2", "icu-uc", "libdeflate", "libpcre2-8"), "-o", str(out)],
-                   check=True)
 
 
 def pdfium_seconds(path, repeats):
@@ -42,14 +29,14 @@ def pdfium_seconds(path, repeats):
     best = float("inf")
     pages = 0
     for _ in range(repeats):
-        start = time.perf_counter()
+        start = time.thread_time()
         try:
             document = pypdfium2.PdfDocument(data)
             pages = len(document)
             document.close()
         except pypdfium2.PdfiumError:
             pages = 0
-        best = min(best, time.perf_counter() - start)
+        best = min(best, time.thread_time() - start)
     return best, pages
 
 
@@ -62,7 +49,8 @@ def main():
         raise SystemExit(f"no PDFs in {CORPUS / 'pdf'}")
     with tempfile.TemporaryDirectory() as folder:
         binary = pathlib.Path(folder) / "pdf_classify_bench"
-        compile_bench(binary)
+        compile_bench("pdf_classify_bench.cpp", binary, ["pdf", "core"],
+                      packages=["libqpdf", "freetype2", "icu-uc", "libdeflate", "libpcre2-8"])
         output = subprocess.run([str(binary), str(args.repeats), *map(str, files)], capture_output=True, text=True,
                                 check=True).stdout
     ours = {}

@@ -4,7 +4,11 @@ tokenizing, the page set-up's path), beside a loop that makes one
 comparison per byte, for scale. The decoded contents are read with the qpdf
 tool, so the reader's own decoding is not part of the figure.
 
-    make build && python3 bench/pdf_content.py [--repeats N] [--corpus DIR]
+    make build && python3 bench/pdf_content.py [--repeats N] [--corpus DIR] [--callgrind]
+
+With --callgrind nothing is timed: one pass of tokenize_content over every
+page runs under valgrind's callgrind, which counts the instructions it takes
+(the same count whatever else the machine runs), reported per byte.
 
 Not part of `make test`; timing is reported, never judged.
 """
@@ -15,29 +19,29 @@ import subprocess
 import sys
 import tempfile
 
+from _cpp_bench import compile_bench
+
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-BUILD = ROOT / "build" / "dev"
 sys.path.insert(0, str(ROOT / "scripts"))
 from pdf_page_contents import page_contents  # noqa: E402
 
 
-def pkg_libs(*names):
-    result = subprocess.run(["pkg-config", "--libs", *names], capture_output=True, text=True, check=True)
-    return result.stdout.split()
-
-
-def compile_bench(out):
-    libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "core" / "libqv_core.a"]
-    if not all(lib.exists() for lib in libraries):
-        raise SystemExit("build first: make build")
-    subprocess.run(["g++", "-std=c++2b", "-O2", "-ffp-contract=off", f"-I{ROOT / 'pdf' / 'include'}",
-                    f"-I{ROOT / 'core' / 'include'}", str(ROOT / "bench" / "pdf_content_bench.cpp"),
-                    *map(str, libraries), "-lqpdf", "-lfreetype", *pkg_libs("icu-uc"), "-o", str(out)], check=True)
+def count_instructions(binary, contents, tmp):
+    out = tmp / "callgrind.out"
+    subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=folioscope::tokenize_content*",
+                    f"--callgrind-out-file={out}", str(binary), str(contents), "0"], check=True,
+                   stderr=subprocess.DEVNULL)
+    summary = next(line for line in out.read_text().splitlines() if line.startswith("summary:"))
+    instructions = int(summary.split()[1])
+    size = sum(path.stat().st_size for path in contents.iterdir())
+    print(f"tokenize_content: {instructions:,} instructions over {size:,} bytes, "
+          f"{instructions / size:.1f} instructions per byte")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--repeats", type=int, default=5)
+    parser.add_argument("--callgrind", action="store_true", help="count instructions instead of timing")
     parser.add_argument("--corpus", type=pathlib.Path,
                         default=pathlib.Path(os.environ.get("QUORVANE_CORPUS", ROOT.parent / "shared" / "corpus")))
     args = parser.parse_args()
@@ -53,10 +57,14 @@ def main():
                 if content:
                     (contents / f"{pdf.stem}-p{number}.content").write_bytes(content)
         binary = tmp / "pdf_content_bench"
-        compile_bench(binary)
+        compile_bench("pdf_content_bench.cpp", binary, ["pdf", "core"], flags=["-ffp-contract=off"],
+                      packages=["icu-uc"], link=["-lqpdf", "-lfreetype"])
         print(f"{len(pdfs)} corpus PDFs")
         sys.stdout.flush()
-        subprocess.run([str(binary), str(contents), str(args.repeats)], check=True)
+        if args.callgrind:
+            count_instructions(binary, contents, tmp)
+        else:
+            subprocess.run([str(binary), str(contents), str(args.repeats)], check=True)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,9 @@
 // time of the benchmark's thread, the best of the repeats.
 //
 //   pdf_content_bench <folder of .content files> [repeats]
+//
+// With 0 repeats every page is tokenized once and nothing is timed: the run
+// to count instructions of under callgrind (bench/pdf_content.py --callgrind).
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
@@ -58,6 +61,16 @@ int main(int argc, char** argv) {
         total_bytes += pages.back().second.size();
     }
     std::sort(pages.begin(), pages.end());
+
+    if (repeats == 0) {
+        std::size_t operations = 0;
+        for (auto& page : pages) {
+            auto result = folioscope::tokenize_content(std::move(page.second));
+            operations += result ? result->operations().size() : 0;
+        }
+        std::printf("pages %zu, decoded content %zu bytes, operations %zu\n", pages.size(), total_bytes, operations);
+        return 0;
+    }
 
     std::size_t failures = 0, over_limit = 0, operations = 0;
     for (const auto& [name, content] : pages) {

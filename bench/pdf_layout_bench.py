@@ -16,22 +16,7 @@ import subprocess
 import tempfile
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-BUILD = ROOT / "build" / "dev"
-
-
-def pkg_libs(*names):
-    result = subprocess.run(["pkg-config", "--libs", *names], capture_output=True, text=True, check=True)
-    return result.stdout.split()
-
-
-def compile_bench(out):
-    libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "markdown" / "libqv_markdown.a", BUILD / "core" / "libqv_core.a"]
-    if not all(lib.exists() for lib in libraries):
-        raise SystemExit("build first: make build")
-    subprocess.run(["g++", "-std=c++2b", "-O2", f"-I{ROOT / 'pdf' / 'include'}", f"-I{ROOT / 'core' / 'include'}",
-                    f"-I{ROOT / 'markdown' / 'include'}", str(ROOT / "bench" / "pdf_layout_bench.cpp"),
-                    *map(str, libraries), *pkg_libs("icu-uc", "icu-i18n"), "-o", str(out)], check=True)
+from _cpp_bench import compile_bench
 
 
 def write_pdf(path, words, segments):
@@ -63,7 +48,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
         binary = tmp / "pdf_layout_bench"
-        compile_bench(binary)
+        compile_bench("pdf_layout_bench.cpp", binary, ["pdf", "markdown", "core"], includes=["pdf", "core", "markdown"],
+                      packages=["icu-uc", "icu-i18n"])
         start = time.perf_counter()
         subprocess.run([str(binary), str(args.words), str(args.segments), str(args.repeats)], check=True)
         ours_total = time.perf_counter() - start

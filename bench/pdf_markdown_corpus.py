@@ -16,24 +16,12 @@ import time
 import pypdfium2 as pdfium
 import pypdfium2.raw as pdfium_c
 
+from _cpp_bench import compile_bench
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = ROOT / "build" / "dev"
 CORPUS = ROOT.parent / "shared" / "corpus" / "pdf"
 if not CORPUS.exists():
     CORPUS = pathlib.Path("/work/shared/corpus/pdf")
-
-
-def pkg_libs(name):
-    return subprocess.run(["pkg-config", "--libs", name], capture_output=True, text=True, check=True).stdout.split()
-
-
-def compile_harness(out):
-    libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "core" / "libqv_core.a"]
-    if not all(library.exists() for library in libraries):
-        raise SystemExit("build first: make build")
-    subprocess.run(["g++", "-std=c++2b", "-O2", f"-I{ROOT / 'pdf' / 'include'}",
-                    str(ROOT / "bench" / "pdf_markdown_lines.cpp"), *map(str, libraries),
-                    *pkg_libs("libpcre2-8"), *pkg_libs("icu-uc"), "-o", str(out)], check=True)
 
 
 def page_rows(textpage, page_number):
@@ -90,7 +78,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
         harness = tmp / "harness"
-        compile_harness(harness)
+        compile_bench("pdf_markdown_lines.cpp", harness, ["pdf", "core"], includes=["pdf"],
+                      packages=["libpcre2-8", "icu-uc"])
         total = failures = 0
         for pdf in sorted(CORPUS.glob("*.pdf")):
             tsv = tmp / "lines.tsv"

@@ -18,22 +18,12 @@ import time
 import pypdfium2 as pdfium
 import pypdfium2.raw as pdfium_c
 
+from _cpp_bench import compile_bench
+
 HERE = pathlib.Path(__file__).resolve().parent
 spec = importlib.util.spec_from_file_location("pdf_markdown_corpus", HERE / "pdf_markdown_corpus.py")
 corpus = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(corpus)
-
-
-def compile_harness(out):
-    libraries = [corpus.BUILD / "pdf" / "libqv_pdf.a", corpus.BUILD / "markdown" / "libqv_markdown.a",
-                 corpus.BUILD / "core" / "libqv_core.a"]
-    if not all(library.exists() for library in libraries):
-        raise SystemExit("build first: make build")
-    # The synthetic documents come from the test builders.
-    subprocess.run(["g++", "-std=c++2b", "-O2", f"-I{corpus.ROOT / 'pdf' / 'include'}",
-                    f"-I{corpus.ROOT / 'tests' / 'cpp'}",
-                    str(HERE / "pdf_markdown_driver.cpp"), *map(str, libraries),
-                    *corpus.pkg_libs("libpcre2-8"), *corpus.pkg_libs("icu-uc"), "-o", str(out)], check=True)
 
 
 def write_tsv(pdf_path, tsv_path):
@@ -66,7 +56,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
         harness = tmp / "harness"
-        compile_harness(harness)
+        compile_bench("pdf_markdown_driver.cpp", harness, ["pdf", "markdown", "core"], includes=["pdf"],
+                      extra_includes=[corpus.ROOT / "tests" / "cpp"], packages=["libpcre2-8", "icu-uc"])
         subprocess.run([str(harness), "synthetic", *map(str, args.pages)], check=True)
         if args.no_corpus:
             return

@@ -15,8 +15,8 @@ import subprocess
 import tempfile
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = ROOT / "build" / "dev"
+from _cpp_bench import compile_bench
+
 
 PARAGRAPH = (
     "The well - known harbour of S\u00e3o - Paulo is described at https://example.org/harbour/history. "
@@ -25,19 +25,6 @@ PARAGRAPH = (
     "- a list item  with   spaces\n    indented code  line\n\n\n\n"
 )
 HOSTILE = "http://.....,;;;" + "[" + "a - " * 8 + "." * 64 + "https://" + "x" * 3 + ",,,;" * 8 + " \n"
-
-
-def pkg_libs(name):
-    return subprocess.run(["pkg-config", "--libs", name], capture_output=True, text=True, check=True).stdout.split()
-
-
-def compile_bench(out):
-    libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "core" / "libqv_core.a"]
-    if not all(library.exists() for library in libraries):
-        raise SystemExit("build first: make build")
-    subprocess.run(["g++", "-std=c++2b", "-O2", f"-I{ROOT / 'pdf' / 'include'}",
-                    str(ROOT / "bench" / "pdf_markdown_postprocess.cpp"), *map(str, libraries),
-                    *pkg_libs("libpcre2-8"), *pkg_libs("icu-uc"), "-o", str(out)], check=True)
 
 
 def python_peer(text):
@@ -60,7 +47,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
         binary = tmp / "bench"
-        compile_bench(binary)
+        compile_bench("pdf_markdown_postprocess.cpp", binary, ["pdf", "core"], includes=["pdf"],
+                      packages=["libpcre2-8", "icu-uc"])
         for name, unit in (("ordinary", PARAGRAPH), ("hostile", HOSTILE)):
             print(f"{name} text:")
             for mb in sizes:

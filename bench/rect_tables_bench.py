@@ -16,24 +16,9 @@ import sys
 import tempfile
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-BUILD = ROOT / "build" / "dev"
+from _cpp_bench import compile_bench
+
 LAYOUTS = ["map", "chart", "scatter", "pile", "mesh"]
-
-
-def pkg_libs(*names):
-    result = subprocess.run(["pkg-config", "--libs", *names], capture_output=True, text=True, check=True)
-    return result.stdout.split()
-
-
-def compile_bench(out):
-    libs = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "markdown" / "libqv_markdown.a", BUILD / "core" / "libqv_core.a"]
-    if not all(lib.exists() for lib in libs):
-        raise SystemExit("build first: make build")
-    subprocess.run(["g++", "-std=c++2b", "-O2", f"-I{ROOT / 'pdf' / 'include'}", f"-I{ROOT / 'core' / 'include'}",
-                    str(ROOT / "bench" / "rect_tables_bench.cpp"), *map(str, libs),
-                    *pkg_libs("libqpdf", "freetype2", "icu-i18n", "icu-uc", "libpcre2-8", "libdeflate"),
-                    "-o", str(out)], check=True)
 
 
 def ensure_peer():
@@ -76,7 +61,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
         binary = tmp / "rect_tables_bench"
-        compile_bench(binary)
+        compile_bench("rect_tables_bench.cpp", binary, ["pdf", "markdown", "core"],
+                      packages=["libqpdf", "freetype2", "icu-i18n", "icu-uc", "libpcre2-8", "libdeflate"])
         for layout in LAYOUTS:
             subprocess.run([str(binary), layout, str(args.rects), str(args.repeats)], check=True)
         ensure_peer()

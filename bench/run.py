@@ -190,7 +190,8 @@ def markdown_comparison(repeat):
 
 
 def bench_scripts():
-    return sorted(p for p in BENCH.glob("*.py") if p.name != pathlib.Path(__file__).name)
+    # Modules named "_..." are helpers of the scripts, not benches.
+    return sorted(p for p in BENCH.glob("*.py") if p.name != pathlib.Path(__file__).name and not p.name.startswith("_"))
 
 
 def run_script(path):

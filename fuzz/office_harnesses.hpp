@@ -92,7 +92,7 @@ inline void exercise_markdown_parse(const std::uint8_t* data, std::size_t size) 
         return;
     }
     check(is_valid_json(ir_to_json(*document)));
-    check(is_valid_json(export_docling(*document)));
+    if (auto docling = export_docling(*document)) check(is_valid_json(*docling));
     for (const RenderOptions& options : {RenderOptions{}, kHumanOptions}) {
         std::string markdown = render_markdown(*document, options);
         check(parse_markdown(markdown).has_value());

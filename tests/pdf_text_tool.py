@@ -6,6 +6,7 @@ matched positions). Shared by the corpus recall test and the bench."""
 import bisect
 import collections
 import pathlib
+import os
 import subprocess
 import unicodedata
 
@@ -14,8 +15,16 @@ BUILD = ROOT / "build" / "dev"
 
 
 def _pkg_libs(*names):
-    result = subprocess.run(["pkg-config", "--libs", *names], capture_output=True, text=True, check=True)
+    result = subprocess.run(["pkg-config", "--libs", *names], capture_output=True, text=True, check=True,
+                            env=_plain_environment())
     return result.stdout.split()
+
+
+def _plain_environment():
+    """The environment without the sanitizer runtime that the sanitizer suite
+    preloads: the compiler and the uninstrumented tool run as usual."""
+    return {key: value for key, value in os.environ.items()
+            if key not in ("LD_PRELOAD", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "PYTHONMALLOC")}
 
 
 def build_dump_tool(out):
@@ -26,13 +35,13 @@ def build_dump_tool(out):
     subprocess.run(["g++", "-std=c++2b", "-O2", "-ffp-contract=off", f"-I{ROOT / 'pdf' / 'include'}",
                     f"-I{ROOT / 'core' / 'include'}", str(ROOT / "tests" / "tools" / "pdf_text_dump.cpp"),
                     *map(str, libraries), "-lqpdf", "-lfreetype", *_pkg_libs("icu-uc"), "-o", str(out)],
-                   check=True)
+                   check=True, env=_plain_environment())
     return out
 
 
 def our_pages(tool, path, timeout=300):
     """Page number to the list of item texts (content text only), and the error text if any."""
-    result = subprocess.run([str(tool), str(path)], capture_output=True, timeout=timeout)
+    result = subprocess.run([str(tool), str(path)], capture_output=True, timeout=timeout, env=_plain_environment())
     pages = collections.defaultdict(list)
     for line in result.stdout.decode("utf-8", "replace").splitlines():
         fields = line.split("\t", 7)
@@ -42,7 +51,8 @@ def our_pages(tool, path, timeout=300):
 
 
 def pdftotext_pages(path):
-    result = subprocess.run(["pdftotext", "-enc", "UTF-8", str(path), "-"], capture_output=True, timeout=300)
+    result = subprocess.run(["pdftotext", "-enc", "UTF-8", str(path), "-"], capture_output=True, timeout=300,
+                            env=_plain_environment())
     text = result.stdout.decode("utf-8", "replace")
     return {i + 1: page for i, page in enumerate(text.split("\f")) if page.strip()}
 

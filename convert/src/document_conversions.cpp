@@ -1,6 +1,7 @@
 #include "convert/document_conversions.hpp"
 
 #include "core/ir_json.hpp"
+#include "core/output_budget.hpp"
 #include "document_readers.hpp"
 #include "markdown/docling_export.hpp"
 #include "markdown/render_markdown.hpp"
@@ -13,6 +14,15 @@ namespace {
 TextResult json_of(ReadDocument document) {
     if (!document) return std::unexpected(std::move(document.error()));
     return ir_to_json(*document);
+}
+
+// The writers of the spreadsheet roads and of Docling JSON stop at the output
+// budget as they write (their output can grow far beyond their input); every
+// other road writes at most a few bytes per byte of its document and is held
+// to the same budget once written.
+TextResult within_output_budget(TextResult result) {
+    if (result && over_output_budget(result->size())) return std::unexpected(output_too_large_text(result->size()));
+    return result;
 }
 
 // CSV text is read as one sheet holding one table, as the CSV tables form
@@ -48,9 +58,7 @@ TextResult xlsx_markdown(Bytes content, std::optional<Package>& package, const R
     return std::move(*markdown);
 }
 
-}  // namespace
-
-TextResult ir_json(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
+TextResult ir_json_unchecked(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
     switch (input.format) {
         case FileFormat::Docx: return json_of(read_docx(content, input.package));
         case FileFormat::Xlsx: return json_of(read_xlsx_names(content, input.package));
@@ -61,14 +69,22 @@ TextResult ir_json(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
     return std::unexpected(std::string(kUnknownFormatNameMessage));
 }
 
+}  // namespace
+
+TextResult ir_json(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
+    return within_output_budget(ir_json_unchecked(content, input, cmaps));
+}
+
 TextResult docling_json(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
     auto document = read_for_docling(content, input, cmaps);
     if (!document) return std::unexpected(std::move(document.error()));
     return export_docling(*document);
 }
 
-TextResult markdown(Bytes content, const std::optional<std::string>& format_name, const RenderOptions& options,
-                    bool force_extract, const CmapFolder& cmaps) {
+namespace {
+
+TextResult markdown_unchecked(Bytes content, const std::optional<std::string>& format_name,
+                              const RenderOptions& options, bool force_extract, const CmapFolder& cmaps) {
     auto input = choose_input(content, format_name);
     if (!input) return std::unexpected(std::move(input.error()));
     switch (input->format) {
@@ -79,6 +95,13 @@ TextResult markdown(Bytes content, const std::optional<std::string>& format_name
         case FileFormat::Pdf: return rendered(read_pdf(content, force_extract, cmaps), options);
     }
     return std::unexpected(std::string(kUnknownFormatNameMessage));
+}
+
+}  // namespace
+
+TextResult markdown(Bytes content, const std::optional<std::string>& format_name, const RenderOptions& options,
+                    bool force_extract, const CmapFolder& cmaps) {
+    return within_output_budget(markdown_unchecked(content, format_name, options, force_extract, cmaps));
 }
 
 }  // namespace quorvane::convert

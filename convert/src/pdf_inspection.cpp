@@ -1,5 +1,6 @@
 #include "convert/pdf_inspection.hpp"
 
+#include "core/ir_json.hpp"
 #include "core/json_writer.hpp"
 #include "pdf/pipeline/fonts_report.hpp"
 #include "pdf/pipeline/pdf_analysis.hpp"
@@ -7,18 +8,6 @@
 namespace quorvane::convert {
 
 namespace {
-
-void write_diagnostics(JsonWriter& json, const PdfDiagnostics& diagnostics) {
-    json.begin_object();
-    json.key("classification").string(pdf_classification_name(diagnostics.classification));
-    json.key("confidence").float32(diagnostics.confidence);
-    json.key("page_count").unsigned_integer(diagnostics.page_count);
-    json.key("pages_needing_ocr").begin_array();
-    for (const std::uint64_t page : diagnostics.pages_needing_ocr) json.unsigned_integer(page);
-    json.end_array();
-    json.key("has_encoding_issues").boolean(diagnostics.has_encoding_issues);
-    json.end_object();
-}
 
 void write_strings(JsonWriter& json, const std::vector<std::string>& texts) {
     json.begin_array();
@@ -49,7 +38,7 @@ std::expected<std::string, std::string> inspect_pdf_json(Bytes content, const Cm
     analysis = {};
     std::string out;
     JsonWriter json(out);
-    write_diagnostics(json, diagnostics);
+    write_diagnostics_object(json, diagnostics);
     return out;
 }
 
@@ -60,7 +49,7 @@ std::expected<std::string, std::string> inspect_pdf_fonts_json(Bytes content, co
     JsonWriter json(out);
     json.begin_object();
     json.key("diagnostics");
-    write_diagnostics(json, report->diagnostics);
+    write_diagnostics_object(json, report->diagnostics);
     json.key("fonts").begin_array();
     for (const auto& font : report->fonts) write_font(json, font);
     json.end_array();

@@ -201,7 +201,12 @@ void write_list(JsonWriter& json, const std::vector<Record>& records, Write writ
 }  // namespace
 
 void write_diagnostics_json(JsonWriter& json, const PdfDiagnostics& diagnostics) {
-    json.key("diagnostics").begin_object();
+    json.key("diagnostics");
+    write_diagnostics_object(json, diagnostics);
+}
+
+void write_diagnostics_object(JsonWriter& json, const PdfDiagnostics& diagnostics) {
+    json.begin_object();
     json.key("classification").string(pdf_classification_name(diagnostics.classification));
     json.key("confidence").float32(diagnostics.confidence);
     json.key("page_count").unsigned_integer(diagnostics.page_count);

@@ -72,6 +72,15 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
+std::uint64_t json_string_size(std::string_view text) {
+    std::uint64_t size = text.size() + 2;
+    for (char c : text) {
+        const char letter = kEscape[static_cast<unsigned char>(c)];
+        if (letter != 0) size += letter == 'u' ? 5 : 1;
+    }
+    return size;
+}
+
 void append_json_unsigned(std::string& out, std::uint64_t value) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

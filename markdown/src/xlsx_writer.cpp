@@ -2,6 +2,10 @@
 // relationships.
 #include "markdown/xlsx_writer.hpp"
 
+#include <algorithm>
+
+#include "core/limits.hpp"
+
 #include <unordered_map>
 
 #include "writer_common.hpp"
@@ -186,10 +190,55 @@ const std::vector<Sheet>& written_sheets(const DocumentIr& document) {
     return document.sheets.empty() ? kOneEmptySheet : document.sheets;
 }
 
+// What a worksheet can hold: 1,048,576 rows, 16,384 columns (A to XFD), and
+// the cell budget. A sheet past any is refused before the package is built.
+constexpr std::uint64_t kWorksheetRows = 1'048'576;
+constexpr std::uint64_t kWorksheetColumns = 16'384;
+
+struct SheetExtent {
+    std::uint64_t rows = 0;
+    std::uint64_t columns = 0;
+    std::uint64_t cells = 0;  // rows of each table padded to its widest row
+};
+
+// The rows, columns and cells worksheet_part writes for `sheet`.
+SheetExtent sheet_extent(const Sheet& sheet) {
+    SheetExtent extent;
+    for (std::size_t i = 0; i < sheet.tables.size(); ++i) {
+        const Table& table = sheet.tables[i];
+        if (i > 0) ++extent.rows;  // the empty row between two tables
+        std::uint64_t rows = table.rows.size();
+        std::uint64_t width = 0;
+        if (!table.headers.empty() && !table.synthetic_headers) {
+            ++rows;
+            width = table.headers.size();
+        }
+        for (const TableRow& row : table.rows) width = std::max<std::uint64_t>(width, row.size());
+        extent.rows += rows;
+        extent.columns = std::max(extent.columns, width);
+        extent.cells += rows * width;
+    }
+    return extent;
+}
+
+std::expected<void, OoxmlError> check_sheet_fits(const Sheet& sheet) {
+    const SheetExtent extent = sheet_extent(sheet);
+    if (extent.rows > kWorksheetRows)
+        return std::unexpected(OoxmlError::xml("worksheet too large: " + std::to_string(extent.rows) + " rows"));
+    if (extent.columns > kWorksheetColumns)
+        return std::unexpected(OoxmlError::xml("worksheet too large: " + std::to_string(extent.columns) + " columns"));
+    if (extent.cells > limits::table_cells)
+        return std::unexpected(OoxmlError::xml("worksheet too large: " + std::to_string(extent.cells) + " cells"));
+    return {};
+}
+
 }  // namespace
 
 std::expected<ByteBuffer, OoxmlError> write_xlsx(const DocumentIr& document) {
     const std::vector<Sheet>& sheets = written_sheets(document);
+    for (const Sheet& sheet : sheets) {
+        if (auto fits = check_sheet_fits(sheet); !fits) return std::unexpected(fits.error());
+    }
     PackageWriter writer = start_package();
     writer.add_override("/xl/workbook.xml",
                         "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");

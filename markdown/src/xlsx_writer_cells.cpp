@@ -43,13 +43,24 @@ bool has_leading_zero(std::string_view text) {
     return text.size() >= 2 && text.front() == '0' && text[1] != '.';
 }
 
+// True when a digit before the exponent is not zero.
+bool has_nonzero_mantissa(std::string_view text) {
+    for (char c : text) {
+        if (c == 'e' || c == 'E') break;
+        if (c >= '1' && c <= '9') return true;
+    }
+    return false;
+}
+
 // Values outside the range of a double would be written as a number no
-// application reads back; they stay texts, as nan and infinities do.
+// application reads back; they stay texts, as nan and infinities do. A
+// value too small for a double ("1e-400") is one of them: it is not zero.
 bool fits_double(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
+    if (error != std::errc() || end != text.data() + text.size()) return false;
+    return value != 0 || !has_nonzero_mantissa(text);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The word-processing and presentation engines: scoped replacements, raw or
 // keeping run formatting, then the document title, then the rewrite.
+#include "patch/attribute_replace.hpp"
 #include "patch/element_scan.hpp"
 #include "patch/engines.hpp"
 #include "patch/package.hpp"
 #include "patch/paragraph_replace.hpp"
+#include "patch/write_limits.hpp"
 
 namespace quorvane::patch {
 
@@ -27,17 +29,32 @@ bool optional_raw_pass(PartMap& parts, const std::vector<std::string>& names, co
     return replace_in_parts(parts, names, search, report).has_value();
 }
 
+// Raw replacement over the parts, and inside the comment authors' attributes
+// among them: either changing something is success.
+Status replace_in_parts_and_authors(PartMap& parts, const std::vector<std::string>& selected,
+                                    const ReplacementSearches& search, PatchReport& report) {
+    const bool authors = replace_in_author_attributes(parts, selected, search.text, report);
+    auto raw = replace_in_parts(parts, selected, search.raw, report);
+    if (!raw && authors) return {};
+    return raw;
+}
+
 Status apply_docx_replacement(PartMap& parts, const std::vector<std::string>& names, const ScopedDocxReplace& scoped,
                               PatchReport& report) {
     ReplacementSearches search(scoped.replace);
     if (scoped.scope == DocxScope::MetadataCoreTitle) return replace_in_part(parts, kCore, search.raw, report);
     std::vector<std::string> selected = docx_scope_parts(names, scoped.scope);
+    const bool all = scoped.scope == DocxScope::AllText;
     if (!scoped.replace.preserve_formatting || is_docx_metadata(scoped.scope)) {
+        if (all) return replace_in_parts_and_authors(parts, selected, search, report);
         return replace_in_parts(parts, selected, search.raw, report);
     }
     bool changed = replace_in_paragraphs(parts, selected, kDocxParagraph, kDocxText, search.text, report);
-    if (scoped.scope == DocxScope::AllText) {
+    if (all) {
         changed = optional_raw_pass(parts, docx_scope_parts(names, DocxScope::MetadataAll), search.raw, report) ||
+                  changed;
+        changed = replace_in_author_attributes(parts, docx_scope_parts(names, DocxScope::Comments), search.text,
+                                               report) ||
                   changed;
     }
     if (changed) return {};
@@ -49,10 +66,14 @@ Status apply_pptx_replacement(PartMap& parts, const std::vector<std::string>& na
     ReplacementSearches search(scoped.replace);
     const PptxScope scope = scoped.scope;
     if (scope == PptxScope::MetadataCoreTitle) return replace_in_part(parts, kCore, search.raw, report);
+    const bool all = scope == PptxScope::AllText;
+    if (all || scope == PptxScope::CommentAuthors) {
+        if (!scoped.replace.preserve_formatting || scope == PptxScope::CommentAuthors)
+            return replace_in_parts_and_authors(parts, pptx_scope_parts(names, scope), search, report);
+    }
     if (!scoped.replace.preserve_formatting) {
         return replace_in_parts(parts, pptx_scope_parts(names, scope), search.raw, report);
     }
-    const bool all = scope == PptxScope::AllText;
     bool changed = false;
     if (all || scope == PptxScope::SlideTitles || scope == PptxScope::SlideBody) {
         changed = replace_in_paragraphs(parts, pptx_scope_parts(names, PptxScope::SlideBody), kPptxParagraph,
@@ -72,6 +93,9 @@ Status apply_pptx_replacement(PartMap& parts, const std::vector<std::string>& na
     if (all) {
         changed = optional_raw_pass(parts, pptx_scope_parts(names, PptxScope::CommentAuthors), search.raw, report) ||
                   changed;
+        changed = replace_in_author_attributes(parts, pptx_scope_parts(names, PptxScope::CommentAuthors),
+                                               search.text, report) ||
+                  changed;
         changed = optional_raw_pass(parts, pptx_scope_parts(names, PptxScope::MetadataAll), search.raw, report) ||
                   changed;
     }
@@ -87,9 +111,7 @@ std::expected<PatchOutput, PatchError> finish(PartMap& parts, const std::optiona
     return PatchOutput{std::move(*content), report};
 }
 
-}  // namespace
-
-std::expected<PatchOutput, PatchError> patch_docx(Bytes package, const DocxPatch& patch) {
+std::expected<PatchOutput, PatchError> patch_docx_within_limits(Bytes package, const DocxPatch& patch) {
     auto parts = load_parts(package);
     if (!parts) return std::unexpected(parts.error());
     const std::vector<std::string> names = part_names(*parts);
@@ -106,7 +128,7 @@ std::expected<PatchOutput, PatchError> patch_docx(Bytes package, const DocxPatch
     return finish(*parts, patch.set_core_title, report);
 }
 
-std::expected<PatchOutput, PatchError> patch_pptx(Bytes package, const PptxPatch& patch) {
+std::expected<PatchOutput, PatchError> patch_pptx_within_limits(Bytes package, const PptxPatch& patch) {
     auto parts = load_parts(package);
     if (!parts) return std::unexpected(parts.error());
     const std::vector<std::string> names = part_names(*parts);
@@ -118,7 +140,8 @@ std::expected<PatchOutput, PatchError> patch_pptx(Bytes package, const PptxPatch
     return finish(*parts, patch.set_core_title, report);
 }
 
-std::expected<ByteBuffer, PatchError> apply_ooxml_patch(Bytes package, const OoxmlPatchRequest& request) {
+std::expected<ByteBuffer, PatchError> apply_ooxml_patch_within_limits(Bytes package,
+                                                                     const OoxmlPatchRequest& request) {
     auto parts = load_parts(package);
     if (!parts) return std::unexpected(parts.error());
     PatchReport report;
@@ -131,6 +154,23 @@ std::expected<ByteBuffer, PatchError> apply_ooxml_patch(Bytes package, const Oox
     if (auto written = write_core_title(*parts, request.core_title, report); !written)
         return std::unexpected(written.error());
     return write_parts(*parts);
+}
+
+}  // namespace
+
+std::expected<PatchOutput, PatchError> patch_docx(Bytes package, const DocxPatch& patch) {
+    return with_write_limits<std::expected<PatchOutput, PatchError>>(
+        [&] { return patch_docx_within_limits(package, patch); });
+}
+
+std::expected<PatchOutput, PatchError> patch_pptx(Bytes package, const PptxPatch& patch) {
+    return with_write_limits<std::expected<PatchOutput, PatchError>>(
+        [&] { return patch_pptx_within_limits(package, patch); });
+}
+
+std::expected<ByteBuffer, PatchError> apply_ooxml_patch(Bytes package, const OoxmlPatchRequest& request) {
+    return with_write_limits<std::expected<ByteBuffer, PatchError>>(
+        [&] { return apply_ooxml_patch_within_limits(package, request); });
 }
 
 }  // namespace quorvane::patch

@@ -1,5 +1,10 @@
 #include "patch/paragraph_replace.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "patch/write_limits.hpp"
 #include "patch/xml_text.hpp"
 
 namespace quorvane::patch {
@@ -40,23 +45,51 @@ std::string joined_text(const std::vector<TextNode>& nodes) {
     return joined;
 }
 
-// Applies one match to the node texts; nodes after the match may already
-// carry later replacements, which leave the positions used here intact.
-void apply_match(std::vector<TextNode>& nodes, const MatchSpan& match, const std::string& to) {
-    std::size_t first = 0;
-    while (nodes[first].joined_end <= match.start) ++first;
-    std::size_t last = nodes.size() - 1;
-    while (nodes[last].joined_start >= match.end) --last;
-    std::size_t local_start = match.start - nodes[first].joined_start;
-    std::size_t local_end = match.end - nodes[last].joined_start;
-    if (first == last) {
-        std::string& text = nodes[first].text;
-        text = text.substr(0, local_start) + to + text.substr(local_end);
-        return;
+// Writes the node texts anew in one pass over the joined text: the text
+// between matches goes back into the nodes it came from, each match's
+// replacement goes into the node where the match starts, and a node a match
+// covers entirely ends up empty. Matches are left to right and non-empty;
+// both walks only move forward, so the cost is the block's size plus the
+// text written.
+class NodeRewriter {
+public:
+    explicit NodeRewriter(std::vector<TextNode>& nodes) : nodes_(nodes) {
+        for (TextNode& node : nodes_) node.text.clear();
     }
-    nodes[first].text = nodes[first].text.substr(0, local_start) + to;
-    nodes[last].text = nodes[last].text.substr(local_end);
-    for (std::size_t i = first + 1; i < last; ++i) nodes[i].text.clear();
+
+    // Copies joined text [from, to) back into its nodes.
+    void keep(std::size_t from, std::size_t to) {
+        while (from < to) {
+            TextNode& node = node_holding(from);
+            const std::size_t stop = std::min(to, node.joined_end);
+            node.text.append(node.original, from - node.joined_start, stop - from);
+            from = stop;
+        }
+    }
+
+    void insert_at(std::size_t position, std::string_view replacement) { node_holding(position).text += replacement; }
+
+private:
+    TextNode& node_holding(std::size_t position) {
+        while (nodes_[current_].joined_end <= position) ++current_;
+        return nodes_[current_];
+    }
+
+    std::vector<TextNode>& nodes_;
+    std::size_t current_ = 0;
+};
+
+void apply_matches(std::vector<TextNode>& nodes, std::string_view joined, const TextSearch& search) {
+    NodeRewriter rewriter(nodes);
+    const std::string_view to = search.replace().to;
+    std::size_t copied = 0;
+    // The search already succeeded once over the same text.
+    (void)search.for_each_match(joined, [&](MatchSpan match) {
+        rewriter.keep(copied, match.start);
+        rewriter.insert_at(match.start, to);
+        copied = match.end;
+    });
+    rewriter.keep(copied, nodes.back().joined_end);
 }
 
 // The block with every changed node's content written anew; untouched nodes
@@ -80,13 +113,16 @@ std::size_t replace_in_block(std::string_view block, const ElementPattern& text_
                              std::string& rebuilt) {
     std::vector<TextNode> nodes = collect_text_nodes(block, text_node);
     if (nodes.empty()) return 0;
-    auto matches = search.find(joined_text(nodes));
-    if (!matches || matches->empty()) return 0;
-    for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
-        apply_match(nodes, *match, search.replace().to);
-    }
+    const std::string joined = joined_text(nodes);
+    std::size_t count = 0;
+    auto counted = search.for_each_match(joined, [&](MatchSpan) { ++count; });
+    if (!counted || count == 0) return 0;
+    // Every match writes `to` escaped into the block: refuse before building
+    // a block that could not be stored.
+    check_part_growth(block.size() + static_cast<std::uint64_t>(count) * escape_xml(search.replace().to).size());
+    apply_matches(nodes, joined, search);
     rebuilt = rebuild_block(block, nodes);
-    return matches->size();
+    return count;
 }
 
 // Rewrites the blocks of one part's text; the number of matches applied.
@@ -104,6 +140,7 @@ std::size_t replace_in_part_text(const std::string& text, const ElementPattern& 
         if (applied == 0) continue;
         out.append(text, copied, found->start - copied);
         out += rebuilt;
+        check_part_growth(out.size());
         copied = found->end;
         count += applied;
     }
@@ -124,7 +161,7 @@ bool replace_in_paragraphs(PartMap& parts, const std::vector<std::string>& names
         std::string out;
         std::size_t count = replace_in_part_text(text, block, text_node, search, out);
         if (count == 0) continue;
-        store_text(found->second, out);
+        store_text(parts, found->second, out);
         report.parts_modified += 1;
         report.replacements_applied += count;
         changed = true;

@@ -1,9 +1,11 @@
-#define PCRE2_CODE_UNIT_WIDTH 8
 #include "patch/text_search.hpp"
 
-#include <pcre2.h>
+#include "core/pcre_matches.hpp"
 
+#include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace quorvane::patch {
 
@@ -44,41 +46,23 @@ bool is_caseless(MatchPolicy policy) {
     return policy == MatchPolicy::CaseInsensitive || policy == MatchPolicy::WholeWordCaseInsensitive;
 }
 
-// Match data is per thread: compiled patterns are shared, match state is not.
-struct MatchData {
-    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
-    ~MatchData() { pcre2_match_data_free(data); }
-};
+using Visit = std::function<void(MatchSpan)>;
 
-pcre2_match_data* thread_match_data() {
-    thread_local MatchData match_data;
-    return match_data.data;
-}
-
-void find_literal(std::string_view text, std::string_view from, ReplaceMode mode, std::vector<MatchSpan>& out) {
+void find_literal(std::string_view text, std::string_view from, ReplaceMode mode, const Visit& visit) {
     std::size_t at = 0;
     while ((at = text.find(from, at)) != std::string_view::npos) {
-        out.push_back({at, at + from.size()});
+        visit({at, at + from.size()});
         if (mode == ReplaceMode::First) return;
         at += from.size();
     }
 }
 
-void find_pattern(std::string_view text, const CompiledPattern& pattern, ReplaceMode mode,
-                  std::vector<MatchSpan>& out) {
-    pcre2_match_data* data = thread_match_data();
-    auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-    std::size_t offset = 0;
-    while (offset <= text.size()) {
-        // Part texts are valid UTF-8 by construction (invalid bytes became U+FFFD).
-        int rc = pcre2_match(pattern.code, subject, text.size(), offset, PCRE2_NO_UTF_CHECK, data, nullptr);
-        if (rc < 0) return;
-        PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-        out.push_back({ovector[0], ovector[1]});
-        if (mode == ReplaceMode::First) return;
-        // A non-empty literal never matches empty; guard against it anyway.
-        offset = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
-    }
+void find_pattern(std::string_view text, const CompiledPattern& pattern, ReplaceMode mode, const Visit& visit) {
+    // Part texts are valid UTF-8 by construction (invalid bytes became U+FFFD).
+    quorvane::for_each_pcre_match(pattern.code, text, [&](const PcreMatch& match) {
+        visit({match.ovector[0], match.ovector[1]});
+        return mode != ReplaceMode::First;
+    });
 }
 
 // A span of part text that is markup: a tag, a comment, a CDATA delimiter or
@@ -94,55 +78,73 @@ std::size_t markup_end(std::string_view text, std::size_t from, std::string_view
     return at == std::string_view::npos ? text.size() : at + closer.size();
 }
 
-std::vector<Markup> find_markup(std::string_view text) {
-    static constexpr std::string_view kCdataOpen = "<![CDATA[";
-    std::vector<Markup> markup;
-    std::size_t i = 0;
-    while ((i = text.find_first_of("<&", i)) != std::string_view::npos) {
-        if (text[i] == '&') {
-            std::size_t semicolon = text.substr(i + 1, 32).find(';');
+// The markup spans of a text, found left to right one at a time.
+class MarkupScanner {
+public:
+    explicit MarkupScanner(std::string_view text) : text_(text) {}
+
+    std::optional<Markup> next() {
+        static constexpr std::string_view kCdataOpen = "<![CDATA[";
+        if (pending_close_) return std::exchange(pending_close_, std::nullopt);
+        std::size_t i = text_.find_first_of("<&", at_);
+        if (i == std::string_view::npos) {
+            at_ = text_.size();
+            return std::nullopt;
+        }
+        if (text_[i] == '&') {
+            std::size_t semicolon = text_.substr(i + 1, 32).find(';');
             if (semicolon != std::string_view::npos) semicolon += i + 1;
             std::size_t end = semicolon == std::string_view::npos ? i + 1 : semicolon + 1;
             bool plausible = semicolon != std::string_view::npos &&
-                             text.substr(i + 1, semicolon - i - 1).find_first_of(" \t\r\n<&") == std::string_view::npos;
-            markup.push_back({i, plausible ? end : i + 1, true});
-            i = plausible ? end : i + 1;
-            continue;
+                             text_.substr(i + 1, semicolon - i - 1).find_first_of(" \t\r\n<&") == std::string_view::npos;
+            at_ = plausible ? end : i + 1;
+            return Markup{i, at_, true};
         }
-        if (text.substr(i, kCdataOpen.size()) == kCdataOpen) {
-            std::size_t close = markup_end(text, i + kCdataOpen.size(), "]]>");
-            markup.push_back({i, i + kCdataOpen.size(), false});
-            if (close - 3 >= i + kCdataOpen.size()) markup.push_back({close - 3, close, false});
-            i = close;
-            continue;
+        if (text_.substr(i, kCdataOpen.size()) == kCdataOpen) {
+            std::size_t close = markup_end(text_, i + kCdataOpen.size(), "]]>");
+            if (close - 3 >= i + kCdataOpen.size()) pending_close_ = Markup{close - 3, close, false};
+            at_ = close;
+            return Markup{i, i + kCdataOpen.size(), false};
         }
-        std::size_t end = text.substr(i, 4) == "<!--" ? markup_end(text, i + 4, "-->") : markup_end(text, i + 1, ">");
-        markup.push_back({i, end, false});
-        i = end;
+        std::size_t end = text_.substr(i, 4) == "<!--" ? markup_end(text_, i + 4, "-->") : markup_end(text_, i + 1, ">");
+        at_ = end;
+        return Markup{i, end, false};
     }
-    return markup;
-}
 
-// Keeps the matches that lie in character data. A match may hold whole
-// references (a raw "&amp;" in `from`) but no part of a tag.
-std::vector<MatchSpan> in_character_data(std::string_view text, const std::vector<MatchSpan>& matches) {
-    std::vector<Markup> markup = find_markup(text);
-    std::vector<MatchSpan> kept;
-    std::size_t next = 0;
-    for (const MatchSpan& match : matches) {
-        while (next < markup.size() && markup[next].end <= match.start) ++next;
-        bool clean = true;
-        for (std::size_t m = next; m < markup.size() && markup[m].start < match.end; ++m) {
-            bool inside = markup[m].start >= match.start && markup[m].end <= match.end;
-            if (!markup[m].reference || !inside) {
-                clean = false;
-                break;
-            }
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::optional<Markup> pending_close_;
+};
+
+// Passes on the matches that lie in character data. A match may hold whole
+// references (a raw "&amp;" in `from`) but no part of a tag. The markup that
+// may still touch a later match is kept in a window; both walks move forward.
+class CharacterDataFilter {
+public:
+    CharacterDataFilter(std::string_view text, const Visit& visit) : markup_(text), visit_(visit) {}
+
+    void operator()(MatchSpan match) {
+        while (true) {
+            while (!window_.empty() && window_.front().end <= match.start) window_.pop_front();
+            if (exhausted_ || (!window_.empty() && window_.back().start >= match.end)) break;
+            if (auto next = markup_.next()) window_.push_back(*next);
+            else exhausted_ = true;
         }
-        if (clean) kept.push_back(match);
+        for (const Markup& m : window_) {
+            if (m.start >= match.end) break;
+            bool inside = m.start >= match.start && m.end <= match.end;
+            if (!m.reference || !inside) return;
+        }
+        visit_(match);
     }
-    return kept;
-}
+
+private:
+    MarkupScanner markup_;
+    const Visit& visit_;
+    std::deque<Markup> window_;
+    bool exhausted_ = false;
+};
 
 }  // namespace
 
@@ -164,28 +166,41 @@ std::expected<std::shared_ptr<const CompiledPattern>, PatchError> build_replace_
 }
 
 std::expected<std::vector<MatchSpan>, PatchError> TextSearch::find(std::string_view text) const {
-    if (!character_data_only_) return find_all(text, replace_.mode);
-    auto matches = find_all(text, ReplaceMode::All);
-    if (!matches) return matches;
-    std::vector<MatchSpan> kept = in_character_data(text, *matches);
-    if (replace_.mode == ReplaceMode::First && kept.size() > 1) kept.resize(1);
-    return kept;
+    std::vector<MatchSpan> matches;
+    auto done = for_each_match(text, [&](MatchSpan match) { matches.push_back(match); });
+    if (!done) return std::unexpected(done.error());
+    return matches;
 }
 
-std::expected<std::vector<MatchSpan>, PatchError> TextSearch::find_all(std::string_view text, ReplaceMode mode) const {
-    std::vector<MatchSpan> matches;
-    if (replace_.from.empty()) return matches;
+std::expected<void, PatchError> TextSearch::for_each_match(std::string_view text, const Visit& visit) const {
+    if (!character_data_only_) return each_raw_match(text, replace_.mode, visit);
+    // Mode first keeps the first match that lies in character data, so every
+    // raw match is looked at until one is kept.
+    bool kept_one = false;
+    const bool first_only = replace_.mode == ReplaceMode::First;
+    Visit keep = [&](MatchSpan match) {
+        if (first_only && kept_one) return;
+        kept_one = true;
+        visit(match);
+    };
+    CharacterDataFilter filter(text, keep);
+    return each_raw_match(text, ReplaceMode::All, [&](MatchSpan match) { filter(match); });
+}
+
+std::expected<void, PatchError> TextSearch::each_raw_match(std::string_view text, ReplaceMode mode,
+                                                           const Visit& visit) const {
+    if (replace_.from.empty()) return {};
     if (replace_.match_policy == MatchPolicy::Exact) {
-        find_literal(text, replace_.from, mode, matches);
-        return matches;
+        find_literal(text, replace_.from, mode, visit);
+        return {};
     }
     if (!compiled_) {
         auto built = build_replace_regex(replace_);
         if (!built) return std::unexpected(built.error());
         compiled_ = std::move(*built);
     }
-    find_pattern(text, *compiled_, mode, matches);
-    return matches;
+    find_pattern(text, *compiled_, mode, visit);
+    return {};
 }
 
 }  // namespace quorvane::patch

@@ -1,11 +1,13 @@
 // The spreadsheet engine: sheet renames first, then the scoped replacements
 // (text elements of shared strings and inline strings replaced one by one,
 // or with formatting kept across the runs of each string), then the title.
+#include "patch/attribute_replace.hpp"
 #include "patch/element_scan.hpp"
 #include "patch/engines.hpp"
 #include "patch/package.hpp"
 #include "patch/paragraph_replace.hpp"
 #include "patch/sheet_rename.hpp"
+#include "patch/write_limits.hpp"
 #include "patch/xml_text.hpp"
 
 namespace quorvane::patch {
@@ -39,6 +41,7 @@ std::size_t replace_text_elements(const std::string& text, const TextSearch& sea
         if (!replaced || replaced->count == 0) continue;
         out.append(text, copied, element->inner_start - copied);
         out += escape_xml(replaced->text);
+        check_part_growth(out.size());
         copied = element->inner_end;
         total += replaced->count;
     }
@@ -47,11 +50,12 @@ std::size_t replace_text_elements(const std::string& text, const TextSearch& sea
 }
 
 // The element pass over one present part; true when it was stored.
-bool replace_text_elements_in_part(std::vector<std::uint8_t>& part, const TextSearch& search, PatchReport& report) {
+bool replace_text_elements_in_part(PartMap& parts, std::vector<std::uint8_t>& part, const TextSearch& search,
+                                   PatchReport& report) {
     std::string out;
     std::size_t total = replace_text_elements(utf8_lossy(as_text(part)), search, out);
     if (total == 0) return false;
-    store_text(part, out);
+    store_text(parts, part, out);
     report.parts_modified += 1;
     report.replacements_applied += total;
     return true;
@@ -61,7 +65,7 @@ Status replace_in_shared_strings(PartMap& parts, const TextSearch& search, Patch
     report.parts_scanned += 1;
     auto found = parts.find(kSharedStrings);
     if (found == parts.end()) return std::unexpected(PatchError::missing_part(kSharedStrings));
-    if (replace_text_elements_in_part(found->second, search, report)) return {};
+    if (replace_text_elements_in_part(parts, found->second, search, report)) return {};
     return std::unexpected(PatchError::text_not_found(kSharedStrings, search.replace().from));
 }
 
@@ -78,7 +82,7 @@ Status replace_in_inline_strings(PartMap& parts, const Names& worksheets, const 
         report.parts_scanned += 1;
         auto found = parts.find(name);
         if (found == parts.end()) continue;
-        stored = replace_text_elements_in_part(found->second, search, report) || stored;
+        stored = replace_text_elements_in_part(parts, found->second, search, report) || stored;
     }
     if (stored) return {};
     return std::unexpected(PatchError::text_not_found(joined(worksheets), search.replace().from));
@@ -92,28 +96,16 @@ Status replace_cell_text(PartMap& parts, const Names& names, const TextSearch& s
     return std::unexpected(PatchError::text_not_found(kCellTextParts, search.replace().from));
 }
 
+// Sheet names changed by the replacement are checked like the new names of
+// renames; formulas keep the old names (renames with references updated are
+// what rename_sheets is for).
 Status replace_sheet_names(PartMap& parts, const TextSearch& search, PatchReport& report) {
-    report.parts_scanned += 1;
-    auto workbook = parts.find(kWorkbook);
-    if (workbook == parts.end()) return std::unexpected(PatchError::missing_part(kWorkbook));
-    const std::string text = utf8_lossy(as_text(workbook->second));
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t sum = 0;
-    for (const SheetElement& sheet : find_sheet_elements(text)) {
-        auto replaced = apply_text_replace(unescape_xml(sheet.name), search);
-        if (!replaced || replaced->count == 0) continue;
-        out.append(text, copied, sheet.start - copied);
-        out += sheet_element_text(sheet, escape_xml(replaced->text));
-        copied = sheet.end;
-        sum += replaced->count;
-    }
-    if (sum == 0) return std::unexpected(PatchError::text_not_found(kWorkbook, search.replace().from));
-    out.append(text, copied);
-    store_text(workbook->second, out);
-    report.parts_modified += 1;
-    report.replacements_applied += sum;
-    return {};
+    auto new_name = [&](std::string_view name) {
+        auto replaced = apply_text_replace(std::string(name), search);
+        if (!replaced || replaced->count == 0) return NewSheetName{{}, 0};
+        return NewSheetName{std::move(replaced->text), replaced->count};
+    };
+    return rename_sheets_in_workbook(parts, new_name, false, report, search.replace().from);
 }
 
 Names comment_parts(const Names& names, bool threaded) {
@@ -154,6 +146,8 @@ Status all_text_raw(PartMap& parts, const Names& names, const ReplacementSearche
     for (XlsxScope scope : {XlsxScope::Comments, XlsxScope::CommentAuthors, XlsxScope::MetadataAll}) {
         changed = optional_raw_pass(parts, xlsx_scope_parts(names, scope), s.raw, report) || changed;
     }
+    changed = replace_in_author_attributes(parts, xlsx_scope_parts(names, XlsxScope::CommentAuthors), s.text, report) ||
+              changed;
     if (changed) return {};
     return std::unexpected(PatchError::text_not_found(kAllTextParts, s.text.replace().from));
 }
@@ -166,6 +160,8 @@ Status all_text_keeping_formatting(PartMap& parts, const Names& names, const Rep
     for (XlsxScope scope : {XlsxScope::CommentAuthors, XlsxScope::MetadataAll}) {
         changed = optional_raw_pass(parts, xlsx_scope_parts(names, scope), s.raw, report) || changed;
     }
+    changed = replace_in_author_attributes(parts, xlsx_scope_parts(names, XlsxScope::CommentAuthors), s.text, report) ||
+              changed;
     return changed ? Status{} : none_changed(s.text);
 }
 
@@ -198,7 +194,13 @@ Status apply_xlsx_replacement(PartMap& parts, const Names& names, const ScopedXl
         case XlsxScope::MetadataCoreTitle: return replace_in_part(parts, kCore, s.raw, report);
         case XlsxScope::AllText:
             return keep ? all_text_keeping_formatting(parts, names, s, report) : all_text_raw(parts, names, s, report);
-        case XlsxScope::CommentAuthors:
+        case XlsxScope::CommentAuthors: {
+            const Names authors = xlsx_scope_parts(names, XlsxScope::CommentAuthors);
+            const bool changed = replace_in_author_attributes(parts, authors, s.text, report);
+            auto raw = replace_in_parts(parts, authors, s.raw, report);
+            if (!raw && changed) return {};
+            return raw;
+        }
         case XlsxScope::MetadataCore:
         case XlsxScope::MetadataApp:
         case XlsxScope::MetadataCustom:
@@ -209,7 +211,9 @@ Status apply_xlsx_replacement(PartMap& parts, const Names& names, const ScopedXl
 
 }  // namespace
 
-std::expected<PatchOutput, PatchError> patch_xlsx(Bytes package, const XlsxPatch& patch) {
+namespace {
+
+std::expected<PatchOutput, PatchError> patch_xlsx_within_limits(Bytes package, const XlsxPatch& patch) {
     auto parts = load_parts(package);
     if (!parts) return std::unexpected(parts.error());
     const Names names = part_names(*parts);
@@ -226,6 +230,13 @@ std::expected<PatchOutput, PatchError> patch_xlsx(Bytes package, const XlsxPatch
     auto content = write_parts(*parts);
     if (!content) return std::unexpected(content.error());
     return PatchOutput{std::move(*content), report};
+}
+
+}  // namespace
+
+std::expected<PatchOutput, PatchError> patch_xlsx(Bytes package, const XlsxPatch& patch) {
+    return with_write_limits<std::expected<PatchOutput, PatchError>>(
+        [&] { return patch_xlsx_within_limits(package, patch); });
 }
 
 }  // namespace quorvane::patch

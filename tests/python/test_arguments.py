@@ -1,8 +1,7 @@
 """Argument forms, call-shape errors and render settings of the module functions.
 
-Functions whose bodies are not built yet raise their "not available" ValueError
-after converting the arguments; either that or the function's real result means
-the arguments were accepted, so these tests hold before and after each body lands.
+A call whose arguments are accepted either returns its result or raises the
+ValueError of its work; both mean the arguments were accepted.
 """
 import pytest
 

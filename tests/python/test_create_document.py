@@ -212,7 +212,7 @@ def test_xlsx_column_letters(qv):
     assert [refs[i] for i in (0, 25, 26, 27, 701, 702)] == ["A", "Z", "AA", "AB", "ZZ", "AAA"]
 
 
-@pytest.mark.parametrize("text", ["nan", "NaN", "inf", "-Infinity", "1e999", "-1e400", "1e-400"])
+@pytest.mark.parametrize("text", ["nan", "NaN", "inf", "-Infinity", "1e999", "-1e400", "1e-400", "2e-324", "-3E-330"])
 def test_xlsx_non_finite_numbers_are_written_as_text(qv, text):
     md = f"## Sheet: S\n\n| {text} | 1 |\n"
     workbook = openpyxl.load_workbook(io.BytesIO(create(qv, md, "xlsx")))

@@ -118,6 +118,10 @@ def test_xlsx_sheet_rename_updates_formulas(qv, new_name, reference):
         ("x" * 32, "has at most 31 characters"),
         ("a:b", "cannot contain any of"),
         ("sheet2", "another sheet has this name"),
+        ("\u017fheet2", "another sheet has this name"),  # long s folds to "s"
+        ("\x00Sheet1", "cannot hold characters a workbook cannot store"),
+        ("'Sheet", "cannot begin or end with an apostrophe"),
+        ("\U0001F600" * 16, "has at most 31 characters"),  # 32 UTF-16 units
     ],
 )
 def test_xlsx_rename_refuses_names_a_workbook_cannot_hold(qv, new_name, message):

@@ -18,17 +18,15 @@ SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 MEMORY_BOUND_MB = 1024 * (3 if SANITIZED else 1)
 TIME_BOUND_S = 300 * (4 if SANITIZED else 1)
 
-# The high-water mark is read from /proc: the rusage maximum of a child keeps
-# its parent's across exec, which would hide the call's own growth.
 CALL = r"""
-import json, sys
+import json, resource, sys
 import _quorvane
-def high_water_kb():
-    for line in open("/proc/self/status"):
-        if line.startswith("VmHWM:"):
-            return int(line.split()[1])
 data = open(sys.argv[1], "rb").read()
-before = high_water_kb()
+def high_water_kib():
+    # This process's own high-water mark: the rusage maximum would also count
+    # the parent's, which it keeps across exec.
+    return next(int(line.split()[1]) for line in open("/proc/self/status") if line.startswith("VmHWM:"))
+before = high_water_kib()
 results = []
 for name in sys.argv[2:]:
     try:
@@ -36,7 +34,7 @@ for name in sys.argv[2:]:
         results.append({"ok": True, "text": text})
     except ValueError as error:
         results.append({"ok": False, "error": str(error)})
-after = high_water_kb()
+after = high_water_kib()
 print(json.dumps({"results": results, "growth_mb": (after - before) / 1024}))
 """
 

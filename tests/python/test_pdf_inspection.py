@@ -9,7 +9,7 @@ from reportlab.lib import pdfencrypt
 from reportlab.pdfgen import canvas
 
 from conftest import corpus_documents
-from fixtures.pdf_builder import build_pdf, text_pages_pdf
+from fixtures.pdf_builder import build_pdf, stream, text_pages_pdf
 
 INSPECTION_KEYS = ["classification", "confidence", "page_count", "pages_needing_ocr", "has_encoding_issues"]
 FONT_KEYS = ["font_name", "raw_font_names", "resource_names", "pages", "text_item_count"]
@@ -85,11 +85,32 @@ def test_subset_copies_of_one_font_gather_under_one_name(qv):
         [("F1", "ABCDEF+Arial", "Hello world")],
         [("F3", "GHIJKL+Arial", "Second page"), ("F9", "Unused", None)],
     ])
-    fonts = {font["font_name"]: font for font in fonts_of(qv, data)}
-    assert fonts["Arial"]["raw_font_names"] == ["ABCDEF+Arial", "GHIJKL+Arial"]
-    assert fonts["Arial"]["resource_names"] == ["F1", "F3"]
-    assert fonts["Arial"]["pages"] == [1, 2]
-    assert fonts["Unused"]["text_item_count"] == 0 and fonts["Unused"]["pages"] == [2]
+    fonts = fonts_of(qv, data)
+    assert fonts[0] == {
+        "font_name": "Arial",
+        "raw_font_names": ["ABCDEF+Arial", "GHIJKL+Arial"],
+        "resource_names": ["F1", "F3"],
+        "pages": [1, 2],
+        "text_item_count": 2,
+    }
+    assert fonts[1]["font_name"] == "Unused"
+    assert fonts[1]["text_item_count"] == 0 and fonts[1]["pages"] == [2]
+
+
+def test_text_from_a_form_with_its_own_font_is_counted_under_its_resource_name(qv):
+    font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+    data = build_pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+        " /Resources << /XObject << /Fm1 5 0 R >> >> >>",
+        stream("/Fm1 Do"),
+        stream("BT /R1 12 Tf 72 700 Td (Inside the form) Tj ET",
+               "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /R1 %s >> >>" % font),
+    ])
+    assert fonts_of(qv, data) == [
+        {"font_name": "R1", "raw_font_names": [], "resource_names": ["R1"], "pages": [1], "text_item_count": 1}
+    ]
 
 
 def test_font_without_base_font_is_named_by_its_resource(qv):

@@ -76,16 +76,58 @@ MEMORY_BOUND_MIB = 1024
          one_sheet('<row r="1">' + '<c t="s"><v>0</v></c>' * 1100 + "</row>",
                    shared_strings=shared_strings_part(["<t>" + "x" * (1 << 20) + "</t>"])),
          "XML parse error: worksheet too large: 1153433600 bytes of cell text"),
-        # A 30 MB worksheet part named by 50 sheets: 1.5 GB of XML to parse.
-        ("extract_tables_ir_json", one_worksheet_named_by_many_sheets(50, 5_000_000),
-         "XML parse error: worksheets too large: 270001701 bytes of worksheet XML to read"),
         # One record of five million fields, then many short ones.
         ("extract_csv_tables_ir_json", b"," * 5_000_000 + b"\n" + b"x\n" * 100_000,
          "CSV parse error: table too large: 20000004 cells"),
     ],
-    ids=["diagonal", "repeated-shared-string", "repeated-worksheet", "ragged-csv"],
+    ids=["diagonal", "repeated-shared-string", "ragged-csv"],
 )
 def test_hostile_input_fails_quickly_in_bounded_memory(function, data, message, tmp_path):
     result = run_isolated(function, data, tmp_path)
     assert result["outcome"] == message
+    assert result["peak_mib"] < MEMORY_BOUND_MIB
+
+
+@pytest.mark.parametrize("function", ["extract_tables_ir_json", "markdown_from_bytes"])
+@pytest.mark.parametrize("sheets, empty_rows", [(60, 8_000_000), (40, 1_400_000)],
+                         ids=["60-sheets-48MB-part", "40-sheets-8MiB-part"])
+def test_a_worksheet_part_named_by_many_sheets_is_read_once(function, sheets, empty_rows, tmp_path):
+    # Parsed once per call and counted once against the worksheet XML budget:
+    # both roads convert it, each sheet showing the part's one cell.
+    data = one_worksheet_named_by_many_sheets(sheets, empty_rows)
+    result = run_isolated(function, data, tmp_path)
+    assert result["outcome"] == "ok"
+    assert result["peak_mib"] < MEMORY_BOUND_MIB
+
+
+def test_both_roads_show_a_shared_part_on_every_sheet(qv):
+    data = one_worksheet_named_by_many_sheets(3, 2)
+    tables = json.loads(qv.extract_tables_ir_json(data))
+    assert [sheet["name"] for sheet in tables["sheets"]] == ["S0", "S1", "S2"]
+    assert all(sheet["tables"][0]["rows"] == tables["sheets"][0]["tables"][0]["rows"] for sheet in tables["sheets"])
+    markdown = qv.markdown_from_bytes(data)
+    assert [line for line in markdown.splitlines() if line.startswith("## Sheet")] == [
+        "## Sheet: S0", "## Sheet: S1", "## Sheet: S2"]
+    assert markdown.count("| 1 |") == 3
+
+
+def one_long_string_on_many_sheets(sheets, cells, text):
+    """`sheets` sheets, each showing one long shared string in `cells` cells."""
+    row = '<row r="1">' + '<c t="s"><v>0</v></c>' * cells + "</row>"
+    return workbook([(f"S{i}", worksheet(row)) for i in range(sheets)],
+                    shared_strings=shared_strings_part(["<t>" + text + "</t>"]))
+
+
+@pytest.mark.parametrize("function", ["markdown_from_bytes", "extract_tables_ir_json"])
+def test_output_amplified_over_many_sheets_is_refused(function, tmp_path):
+    # A 60 MiB shared string of line breaks (each one "<br>" in Markdown,
+    # "\n" in JSON) in four cells of each of six sheets: every grid stays
+    # within its text budget, the output would be gigabytes. The refusal
+    # comes before the cell that would pass the output budget is written.
+    data = one_long_string_on_many_sheets(6, 4, "\n" * (60 << 20))
+    assert len(data) < 1 << 20
+    result = run_isolated(function, data, tmp_path)
+    assert result["outcome"].startswith("XML parse error: output too large: "), result["outcome"]
+    reached = int(result["outcome"].split(": ")[2].split()[0])
+    assert reached > 268435456
     assert result["peak_mib"] < MEMORY_BOUND_MIB

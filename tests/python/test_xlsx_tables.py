@@ -95,7 +95,7 @@ STRINGS = shared_strings_part(["<t>zero</t>", "<r><t>Hello </t></r><r><t>World</
         (cell("A1", "2", t="s"), ""),  # an empty si keeps later indexes aligned
         (cell("A1", "3", t="s"), "\u6f22\u304b\u3093"),  # phonetic text follows the base text
         (cell("A1", "4", t="s"), " pad "),
-        (cell("A1", "7", t="s"), "7"),  # out of range: the stored text
+        (cell("A1", "7", t="s"), ""),  # out of range: no string, an empty cell
         (cell("A1", "x", t="s"), "x"),
         (cell("A1", "a &amp; b", t="str"), "a & b"),
         (cell("A1", t="inlineStr", extra="<is><r><t>Hel</t></r><r><t>lo</t></r></is>"), "Hello"),

@@ -3,7 +3,8 @@
 // Docling JSON and the Markdown. Each takes the road of its format (one
 // switch over the formats per conversion) and gives the result or the
 // display text of the first error, ready to become a ValueError. They keep
-// nothing between calls and are safe on any number of threads.
+// nothing between calls and are safe on any number of threads. `cmaps` is
+// read by PDF input only.
 #include <expected>
 #include <optional>
 #include <string>

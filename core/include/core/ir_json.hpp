@@ -20,4 +20,7 @@ std::string ir_to_json(const DocumentIr& document);
 // that `json` is writing (after a "," unless it is the object's first member).
 void write_diagnostics_json(JsonWriter& json, const PdfDiagnostics& diagnostics);
 
+// Writes the diagnostics object itself, as a value where `json` expects one.
+void write_diagnostics_object(JsonWriter& json, const PdfDiagnostics& diagnostics);
+
 }  // namespace quorvane

@@ -28,6 +28,8 @@
 namespace quorvane {
 
 void append_json_string(std::string& out, std::string_view text);
+// The number of bytes append_json_string writes for `text`, quotes included.
+std::uint64_t json_string_size(std::string_view text);
 void append_json_unsigned(std::string& out, std::uint64_t value);
 void append_json_signed(std::string& out, std::int64_t value);
 void append_json_float(std::string& out, float value);

@@ -36,6 +36,15 @@ inline constexpr std::uint64_t table_cells = 20'000'000;
 inline constexpr std::uint64_t dense_grid_cells = 2'000'000;
 inline constexpr std::uint64_t grid_text_bytes = 1ULL << 30;  // 1 GiB
 
+// Conversion output: the most bytes of text (Markdown or JSON, after
+// escaping) that one call writes for one document, as large as the largest
+// package read. A short workbook can show one long shared string in many
+// cells of many sheets, each sheet within its grid budget; a line break grows
+// again as "<br>", and Docling JSON writes far more per cell than the cell's
+// text. The output is held twice at the end of a call (here and as the
+// Python string), so this also bounds the call's memory.
+inline constexpr std::uint64_t output_bytes = 268435456;  // 256 MiB
+
 // Worker pools: the most threads one pool starts, whatever the caller asks.
 inline constexpr std::size_t pool_threads = 65535;
 

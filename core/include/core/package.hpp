@@ -71,7 +71,8 @@ std::vector<std::string> list_parts_with_prefix(const Package& package, std::str
 std::string rels_path_for_part(std::string_view part_name);
 // The relationships of a part ("" for the package itself), in document order.
 std::expected<std::vector<Relationship>, OpcError> read_relationships(Package& package, std::string_view part_name);
-// The target as a part name relative to the package root; external targets unchanged.
+// The target as a part name relative to the package root; external targets
+// and fragments ("#name") unchanged.
 std::string resolve_target(std::string_view source_part, const Relationship& relationship);
 // Id to resolved target; a later id replaces an earlier one.
 std::unordered_map<std::string, std::string> relationships_by_id(const std::vector<Relationship>& relationships,

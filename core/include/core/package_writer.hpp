@@ -13,6 +13,7 @@
 // then "[Content_Types].xml", then "_rels/.rels" (always written). Content
 // types and package relationships are written in the order added, unsorted,
 // repeats kept. The same calls always give the same bytes.
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -36,7 +37,8 @@ public:
     void add_override(std::string_view part_name, std::string_view content_type);
     void add_package_relationship(Relationship relationship);
 
-    // One entry; a name already written fails with Zip, an entry of 4 GiB or more with Io.
+    // One entry; a name already written fails with Zip, an entry of 4 GiB or more with Io,
+    // a part or package past the reading limits (limits.hpp) with Write.
     std::expected<void, OpcError> write_part(std::string_view part_name, Bytes data);
     std::expected<void, OpcError> write_part(std::string_view part_name, std::string_view text) {
         return write_part(part_name, as_bytes(text));
@@ -53,6 +55,7 @@ private:
     std::vector<std::pair<std::string, std::string>> defaults_;
     std::vector<std::pair<std::string, std::string>> overrides_;
     std::vector<Relationship> package_relationships_;
+    std::uint64_t written_bytes_ = 0;  // uncompressed, over every part written
 };
 
 // The text of a relationships part: declaration, line feed, root, one

@@ -8,6 +8,7 @@
 #include "core/xml.hpp"
 #include "opc/archive_errors.hpp"
 #include "opc/content_types.hpp"
+#include "opc/reader_text.hpp"
 
 namespace quorvane {
 namespace {
@@ -60,6 +61,10 @@ std::expected<std::optional<Buffer>, OpcError> read_counted(Package& package, st
     else data = package.archive.read(**index);
     if (!data) return std::unexpected(to_opc_error(data.error()));
     package.bytes_read = saturating_add(package.bytes_read, data->size());
+    if (auto normalised = reader_xml_text(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))) {
+        if constexpr (std::is_same_v<Buffer, std::string>) *data = std::move(*normalised);
+        else data->assign(normalised->begin(), normalised->end());
+    }
     return std::optional<Buffer>(std::move(*data));
 }
 

@@ -1,6 +1,7 @@
 // Writing new packages from fixed templates.
 #include "core/package_writer.hpp"
 
+#include "core/limits.hpp"
 #include "opc/archive_errors.hpp"
 
 namespace quorvane {
@@ -72,6 +73,16 @@ void PackageWriter::add_package_relationship(Relationship relationship) {
 }
 
 std::expected<void, OpcError> PackageWriter::write_part(std::string_view part_name, Bytes data) {
+    // What is written is held to the limits it will be read back under.
+    if (data.size() > limits::part_bytes)
+        return std::unexpected(OpcError::write("part too large: " + std::to_string(data.size()) + " bytes in '" +
+                                               std::string(part_name) + "' (the limit is " +
+                                               std::to_string(limits::part_bytes) + " bytes)"));
+    if (written_bytes_ + data.size() > limits::package_bytes)
+        return std::unexpected(OpcError::write("package too large: " + std::to_string(written_bytes_ + data.size()) +
+                                               " bytes (the limit is " + std::to_string(limits::package_bytes) +
+                                               " bytes)"));
+    written_bytes_ += data.size();
     auto added = archive_.add(part_name, data);
     if (!added) return std::unexpected(to_opc_error(added.error()));
     return {};

@@ -87,6 +87,8 @@ std::expected<std::vector<Relationship>, OpcError> read_relationships(Package& p
 std::string resolve_target(std::string_view source_part, const Relationship& relationship) {
     if (is_external(relationship)) return relationship.target;
     const std::string_view target = relationship.target;
+    // A fragment ("#_ftn1") points into the source part itself: it names no part.
+    if (target.starts_with('#')) return relationship.target;
     std::string_view base = trim_leading_slashes(source_part);
     std::size_t slash = base.rfind('/');
     base = slash == std::string_view::npos ? std::string_view{} : base.substr(0, slash);

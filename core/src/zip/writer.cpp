@@ -1,6 +1,8 @@
 // The ZIP writer: entries appended in order into one growing buffer.
 #include <libdeflate.h>
 
+#include <algorithm>
+
 #include "core/zip.hpp"
 #include "zip/little_endian.hpp"
 
@@ -21,6 +23,14 @@ bool has_non_ascii(std::string_view name) {
 std::unexpected<ZipError> needs_zip64(std::string_view name) {
     return std::unexpected(ZipError{ZipError::Kind::Data,
                                     "'" + std::string(name) + "' needs ZIP64 (4 GiB or more), which is not enabled"});
+}
+
+// Makes room for `more` bytes with geometric growth: an exact reserve per
+// entry would copy the whole archive for every entry added.
+void reserve_more(ByteBuffer& out, std::size_t more) {
+    const std::size_t wanted = out.size() + more;
+    if (wanted <= out.capacity()) return;
+    out.reserve(std::max(wanted, out.capacity() * 2));
 }
 
 void put_name(ByteBuffer& out, std::string_view name) {
@@ -78,7 +88,7 @@ std::expected<void, ZipError> Writer::add(std::string_view name, Bytes data, con
     entry.external_attributes = options.unix_mode << 16;
     entry.version_made_by = kVersionMadeBy;
 
-    out_.reserve(out_.size() + kLocalHeaderSize + name.size() + stored.size());
+    reserve_more(out_, kLocalHeaderSize + name.size() + stored.size());
     put_u32(out_, kLocalHeader);
     put_u16(out_, kVersionNeeded);
     put_u16(out_, entry.flags);
@@ -100,6 +110,9 @@ std::expected<void, ZipError> Writer::add(std::string_view name, Bytes data, con
 
 std::expected<ByteBuffer, ZipError> Writer::finish() && {
     const std::uint64_t directory_offset = out_.size();
+    std::size_t directory_bytes = kEndRecordSize;
+    for (const Written& w : written_) directory_bytes += kCentralHeaderSize + w.name.size();
+    reserve_more(out_, directory_bytes);
     for (const Written& w : written_) {
         const Entry& e = w.entry;
         put_u32(out_, kCentralHeader);

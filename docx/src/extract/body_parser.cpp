@@ -20,7 +20,7 @@ DocxBodyParser::DocxBodyParser(const HyperlinkTargets& targets, const CommentMap
     : targets_(targets), comment_map_(comment_map), budget_(budget) {}
 
 DocxBodyParser::Element DocxBodyParser::classify(std::string_view local_name) {
-    static constexpr std::array<std::pair<std::string_view, Element>, 14> kElements{{
+    static constexpr std::array<std::pair<std::string_view, Element>, 16> kElements{{
         {"p", Element::P},
         {"t", Element::T},
         {"br", Element::Break},
@@ -35,6 +35,8 @@ DocxBodyParser::Element DocxBodyParser::classify(std::string_view local_name) {
         {"fldChar", Element::FldChar},
         {"commentReference", Element::CommentReference},
         {"commentRangeStart", Element::CommentRangeStart},
+        {"noBreakHyphen", Element::NoBreakHyphen},
+        {"sym", Element::Symbol},
     }};
     for (const auto& [name, element] : kElements)
         if (name == local_name) return element;
@@ -65,11 +67,36 @@ std::expected<void, DocumentError> DocxBodyParser::on_event(const xml::Event& ev
         case xml::EventKind::Text:
             if (in_instruction_ || in_text_) return on_text(event.text);
             break;
-        case xml::EventKind::CData:
+        case xml::EventKind::CData: on_cdata(event.text); break;
         case xml::EventKind::EndOfInput: break;
     }
     if (failure_) return std::unexpected(std::move(*failure_));
     return {};
+}
+
+// A CDATA section is character data written without escapes: inside a text
+// or instruction element it is text like any other.
+void DocxBodyParser::on_cdata(std::string_view text) {
+    if (in_instruction_) instruction_ += text;
+    else if (in_text_ && !text.empty() && paragraph_) append_docx_text(text);
+}
+
+// A symbol run names its character in hexadecimal (`w:char="F0E0"`). Values
+// that are not a valid character are skipped.
+void DocxBodyParser::append_symbol(const xml::Event& tag) {
+    if (!paragraph_) return;
+    std::optional<std::string> code = xml::attribute_by_local_name(tag, "char");
+    if (!code || code->empty() || code->size() > 6) return;
+    char32_t value = 0;
+    for (char c : *code) {
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return;
+        value = value * 16 + static_cast<char32_t>(digit);
+    }
+    if (value < 0x20 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return;
+    std::string encoded;
+    append_utf8(encoded, value);
+    append_docx_text(encoded);
 }
 
 std::expected<void, DocumentError> DocxBodyParser::on_text(std::string_view raw) {
@@ -97,6 +124,12 @@ void DocxBodyParser::on_start(Element element, const xml::Event& tag) {
         case Element::Tab:
             if (paragraph_) append_docx_text("\t");
             break;
+        // A non-breaking hyphen is a run element, not a character of `w:t`;
+        // it reads as the hyphen it shows.
+        case Element::NoBreakHyphen:
+            if (paragraph_) append_docx_text("-");
+            break;
+        case Element::Symbol: append_symbol(tag); break;
         case Element::Tbl: start_table(); break;
         case Element::Tr: start_row(); break;
         case Element::Tc: start_cell(); break;
@@ -140,6 +173,8 @@ void DocxBodyParser::on_end(Element element) {
         case Element::FldChar:
         case Element::CommentReference:
         case Element::CommentRangeStart:
+        case Element::NoBreakHyphen:
+        case Element::Symbol:
         case Element::Other: break;
     }
 }

@@ -41,13 +41,15 @@ public:
 private:
     enum class Element : std::uint8_t {
         Other, P, T, Break, Tab, Tbl, Tr, Tc, Hyperlink, FldSimple, InstrText, FldChar,
-        CommentReference, CommentRangeStart,
+        CommentReference, CommentRangeStart, NoBreakHyphen, Symbol,
     };
     static Element classify(std::string_view local_name);
 
     void on_start(Element element, const xml::Event& tag);
     void on_end(Element element);
     std::expected<void, DocumentError> on_text(std::string_view raw);
+    void on_cdata(std::string_view text);
+    void append_symbol(const xml::Event& tag);
 
     void start_paragraph();
     void end_paragraph();

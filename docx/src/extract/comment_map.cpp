@@ -83,7 +83,9 @@ std::expected<CommentMap, DocumentError> read_comment_map(Package& package) {
                         return std::unexpected(xml_error(ok.error()));
                 }
                 break;
-            case xml::EventKind::CData: break;
+            case xml::EventKind::CData:
+                if (open.id) open.text += event->text;
+                break;
         }
     }
 }

@@ -5,13 +5,16 @@
 // titles, notes, comments, formulas, hyperlinks and PDF pages become text
 // items; IR tables become table items with one cell per IR cell; slides and
 // PDF pages get page entries.
+#include <expected>
 #include <string>
 
 #include "core/ir.hpp"
 
 namespace quorvane {
 
-// Every IR can be exported: it never fails.
-std::string export_docling(const DocumentIr& document);
+// Fails only when the JSON would pass the output budget (output_budget.hpp),
+// with its "output too large" text; a document whose table cells alone would
+// write more than the budget is refused before its tables are built.
+std::expected<std::string, std::string> export_docling(const DocumentIr& document);
 
 }  // namespace quorvane

@@ -13,15 +13,20 @@
 namespace quorvane {
 
 struct MarkdownParseError {
-    enum class Kind : std::uint8_t { UnknownKind };
+    enum class Kind : std::uint8_t { UnknownKind, TooManyCells };
     Kind kind = Kind::UnknownKind;
+    std::uint64_t cells = 0;  // TooManyCells: the table cells of the text, padded
 };
 
-// "cannot determine document kind from markdown content"
+// "cannot determine document kind from markdown content", or
+// "tables too large: N cells".
 std::string markdown_parse_error_text(const MarkdownParseError& error);
 
-// Fails only when neither a marker comment with a valid kind nor a heading
-// decides the document kind. Pure; safe from any number of threads.
+// Fails when neither a marker comment with a valid kind nor a heading decides
+// the document kind, and when the text's pipe tables together hold more than
+// limits::table_cells cells (rows padded to each table's widest row): the
+// cells are counted before any is built. Pure; safe from any number of
+// threads.
 std::expected<DocumentIr, MarkdownParseError> parse_markdown(std::string_view text);
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 // can be tested on its own.
 #include <cstddef>
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ struct TableBlock {
 TableBlock parse_block_lines(const std::vector<std::string_view>& lines, std::size_t first,
                              bool first_row_as_header);
 std::vector<std::string> split_table_row(std::string_view line);
+// The cells of every pipe table of `text` (consecutive lines that start with
+// "|", separator rows left out), each table's rows padded to its widest row.
+std::uint64_t padded_table_cells(std::string_view text);
 bool is_separator_row(std::string_view line);
 TableCell cell_text_from_markdown(std::string_view cell);
 std::vector<Inline> parse_inlines(std::string_view text);

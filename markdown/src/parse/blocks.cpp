@@ -1,6 +1,7 @@
 // The blocks mode of sections and slides.
 #include "parse/readers.hpp"
 #include "parse/text_scan.hpp"
+#include "markdown/text_escape.hpp"
 
 namespace quorvane::markdown_parse {
 
@@ -18,7 +19,7 @@ std::size_t read_block_line(const std::vector<std::string_view>& lines, std::siz
         blocks.emplace_back(std::move(block.table));
         return index + block.lines_taken;
     }
-    blocks.emplace_back(Paragraph{parse_inlines(line)});
+    blocks.emplace_back(Paragraph{parse_inlines(paragraph_line_body(line))});
     return index + 1;
 }
 

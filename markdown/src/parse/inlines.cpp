@@ -2,6 +2,7 @@
 #include "markdown/parse_pieces.hpp"
 #include "parse/line_patterns.hpp"
 #include "parse/text_scan.hpp"
+#include "markdown/text_escape.hpp"
 
 namespace quorvane {
 
@@ -14,13 +15,13 @@ namespace {
 // to it, so each pattern scans the line about once.
 class CachedSearch {
 public:
-    using Search = std::optional<LinkMatch> (*)(std::string_view);
+    using Search = std::optional<LinkMatch> (*)(std::string_view, AngleMemo&);
     CachedSearch(std::string_view line, Search search) : line_(line), search_(search) {}
 
     std::optional<LinkMatch> from(std::size_t start) {
         if (!searched_ || (found_ && found_->start < start)) {
             searched_ = true;
-            found_ = search_(line_.substr(start));
+            found_ = search_(line_.substr(start), memo_);
             if (found_) {
                 found_->start += start;
                 found_->end += start;
@@ -32,12 +33,29 @@ public:
 private:
     std::string_view line_;
     Search search_;
+    AngleMemo memo_;
     bool searched_ = false;
     std::optional<LinkMatch> found_;
 };
 
+// A target in angle brackets has "\\", "<" and ">" escaped.
+std::string angle_target_text(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\\' && i + 1 < raw.size() && (raw[i + 1] == '\\' || raw[i + 1] == '<' || raw[i + 1] == '>')) {
+            out.push_back(raw[++i]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 Hyperlink link_of(const LinkMatch& match) {
-    return Hyperlink{std::string(match.display), std::string(match.target), std::nullopt};
+    std::string target = match.angle_target ? angle_target_text(match.target) : std::string(match.target);
+    return Hyperlink{unescape_markdown_text(match.display), std::move(target), std::nullopt};
 }
 
 }  // namespace
@@ -56,11 +74,11 @@ std::vector<Inline> parse_inlines(std::string_view text) {
         auto autolink = autolinks.from(pos);
         if (!link && !autolink) break;
         const LinkMatch& match = (link && (!autolink || link->start <= autolink->start)) ? *link : *autolink;
-        if (match.start > pos) inlines.emplace_back(std::string(text.substr(pos, match.start - pos)));
+        if (match.start > pos) inlines.emplace_back(unescape_markdown_text(text.substr(pos, match.start - pos)));
         inlines.emplace_back(link_of(match));
         pos = match.end;
     }
-    if (pos < text.size()) inlines.emplace_back(std::string(text.substr(pos)));
+    if (pos < text.size()) inlines.emplace_back(unescape_markdown_text(text.substr(pos)));
     return inlines;
 }
 
@@ -68,7 +86,8 @@ std::optional<Comment> parse_comment_line(std::string_view line) {
     auto match = match_comment_with_author(line);
     if (!match) match = match_comment_no_author(line);
     if (!match) return std::nullopt;
-    return Comment{std::string(match->id), unescape_pipes(match->author), unescape_pipes(match->text)};
+    return Comment{std::string(match->id), unescape_markdown_text(unescape_pipes(match->author)),
+                   unescape_markdown_text(unescape_pipes(match->text))};
 }
 
 std::optional<FormulaCell> parse_formula_line(std::string_view line, bool human) {

@@ -132,25 +132,69 @@ std::optional<CommentMatch> match_comment_no_author(std::string_view line) {
     return CommentMatch{line.substr(2, close - 2), {}, line.substr(text)};
 }
 
-std::optional<LinkMatch> search_link(std::string_view text) {
-    std::size_t open = text.find('[');
+namespace {
+
+// The first `c` at or after `from` that no backslash escapes; the scan
+// starts at a point where no escape is pending.
+std::size_t find_unescaped(std::string_view text, char c, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (text[i] == c) return i;
+    }
+    return npos;
+}
+
+// The first unescaped ">" after the "<" at `open`, through the memo when an
+// earlier search from before it already passed this point.
+std::size_t closing_angle(std::string_view text, std::size_t open, AngleMemo& memo) {
+    const char* from = text.data() + open + 1;
+    const char* end = text.data() + text.size();
+    if (memo.from != nullptr && from >= memo.from && (memo.found == nullptr ? from <= end : from <= memo.found)) {
+        return memo.found == nullptr ? npos : static_cast<std::size_t>(memo.found - text.data());
+    }
+    const std::size_t close = find_unescaped(text, '>', open + 1);
+    memo = {from, close == npos ? nullptr : text.data() + close};
+    return close;
+}
+
+// A target in angle brackets, "<...>" directly followed by ")": the position
+// of that ")", or none.
+std::size_t angle_target_end(std::string_view text, std::size_t open, AngleMemo& memo) {
+    const std::size_t close = closing_angle(text, open, memo);
+    if (close == npos || close + 1 >= text.size() || text[close + 1] != ')') return npos;
+    return close + 1;
+}
+
+}  // namespace
+
+std::optional<LinkMatch> search_link(std::string_view text, AngleMemo& memo) {
+    std::size_t open = find_unescaped(text, '[', 0);
     while (open != npos) {
         // Every "[" before this "]" would stop at the same "]": one test serves them all.
-        const std::size_t close = text.find(']', open + 1);
+        const std::size_t close = find_unescaped(text, ']', open + 1);
         if (close == npos) return std::nullopt;
         if (close + 1 < text.size() && text[close + 1] == '(') {
-            const std::size_t paren = text.find(')', close + 2);
+            const std::size_t target_start = close + 2;
+            if (target_start < text.size() && text[target_start] == '<') {
+                if (const std::size_t paren = angle_target_end(text, target_start, memo); paren != npos)
+                    return LinkMatch{open, paren + 1, text.substr(open + 1, close - open - 1),
+                                     text.substr(target_start + 1, paren - target_start - 2), true};
+            }
+            const std::size_t paren = text.find(')', target_start);
             if (paren == npos) return std::nullopt;
             return LinkMatch{open, paren + 1, text.substr(open + 1, close - open - 1),
-                             text.substr(close + 2, paren - close - 2)};
+                             text.substr(target_start, paren - target_start)};
         }
-        open = text.find('[', close + 1);
+        open = find_unescaped(text, '[', close + 1);
     }
     return std::nullopt;
 }
 
-std::optional<LinkMatch> search_autolink(std::string_view text) {
-    std::size_t open = text.find('<');
+std::optional<LinkMatch> search_autolink(std::string_view text, AngleMemo&) {
+    std::size_t open = find_unescaped(text, '<', 0);
     while (open != npos) {
         std::size_t scheme_end = npos;
         if (text.substr(open + 1, 8) == "https://") {
@@ -165,7 +209,7 @@ std::optional<LinkMatch> search_autolink(std::string_view text) {
                 return LinkMatch{open, close + 1, {}, text.substr(open + 1, close - open - 1)};
             }
         }
-        open = text.find('<', open + 1);
+        open = find_unescaped(text, '<', open + 1);
     }
     return std::nullopt;
 }

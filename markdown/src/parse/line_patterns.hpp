@@ -34,14 +34,25 @@ std::optional<CommentMatch> match_comment_with_author(std::string_view line);
 std::optional<CommentMatch> match_comment_no_author(std::string_view line);
 
 // "\[([^\]]*)\]\(([^)]*)\)" and "<(https?://[^>]+)>": leftmost match in `text`.
+// A "[", "]" or "<" after a backslash is text, not markup; a target written
+// "(<...>)" ends at its first unescaped ">" and may hold ")" and spaces.
 struct LinkMatch {
     std::size_t start;
     std::size_t end;
     std::string_view display;
     std::string_view target;
+    bool angle_target = false;  // target still escaped, without its angle brackets
 };
-std::optional<LinkMatch> search_link(std::string_view text);
-std::optional<LinkMatch> search_autolink(std::string_view text);
+// Where the last search for the ">" that closes an angle-bracket target
+// began and what it found (null: none up to the end of the line). Searches of
+// one line that move forward share it, so a line of many unclosed "(<" is
+// still scanned about once.
+struct AngleMemo {
+    const char* from = nullptr;
+    const char* found = nullptr;
+};
+std::optional<LinkMatch> search_link(std::string_view text, AngleMemo& memo);
+std::optional<LinkMatch> search_autolink(std::string_view text, AngleMemo& memo);
 
 // "^(\S+)=`(=[^`]+)`$" and "^\[\^f\d+\]:\s*(\S+)\s*=\s*`(=[^`]+)`$".
 struct FormulaMatch {

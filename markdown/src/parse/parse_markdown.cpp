@@ -2,6 +2,8 @@
 // and the one list of the document's kind.
 #include "markdown/parse_markdown.hpp"
 
+#include "core/limits.hpp"
+#include "markdown/parse_pieces.hpp"
 #include "parse/readers.hpp"
 #include "parse/text_scan.hpp"
 
@@ -43,11 +45,15 @@ void read_contents(std::string_view body, const Frontmatter& frontmatter, Docume
 
 }  // namespace
 
-std::string markdown_parse_error_text(const MarkdownParseError&) {
+std::string markdown_parse_error_text(const MarkdownParseError& error) {
+    if (error.kind == MarkdownParseError::Kind::TooManyCells)
+        return "tables too large: " + std::to_string(error.cells) + " cells";
     return "cannot determine document kind from markdown content";
 }
 
 std::expected<DocumentIr, MarkdownParseError> parse_markdown(std::string_view text) {
+    if (const std::uint64_t cells = padded_table_cells(text); cells > limits::table_cells)
+        return std::unexpected(MarkdownParseError{MarkdownParseError::Kind::TooManyCells, cells});
     std::string_view body = text;
     std::optional<Frontmatter> frontmatter = read_frontmatter(text);
     if (frontmatter) {

@@ -1,6 +1,7 @@
 // Sections: blocks under "## Section: {name}", then the comments list.
 #include "parse/readers.hpp"
 #include "parse/text_scan.hpp"
+#include "markdown/text_escape.hpp"
 
 namespace quorvane::markdown_parse {
 
@@ -9,7 +10,7 @@ namespace {
 Section read_section(const HeadingChunk& chunk, const Frontmatter& frontmatter) {
     constexpr std::string_view prefix = "## Section: ";
     Section section;
-    section.name = std::string(trim(chunk.heading.substr(prefix.size())));
+    section.name = unescape_markdown_text(trim(chunk.heading.substr(prefix.size())));
     const std::vector<std::string_view> lines = split_chunk_lines(chunk.body);
     std::size_t index = 0;
     while (index < lines.size() && lines[index] != "### Comments") {

@@ -1,6 +1,7 @@
 // Sheets: tables and formula lines under "## Sheet: {name}".
 #include "parse/readers.hpp"
 #include "parse/text_scan.hpp"
+#include "markdown/text_escape.hpp"
 
 namespace quorvane::markdown_parse {
 
@@ -13,7 +14,7 @@ void add_formula(std::string_view line, bool human, Sheet& sheet) {
 Sheet read_sheet(const HeadingChunk& chunk, const Frontmatter& frontmatter) {
     constexpr std::string_view prefix = "## Sheet: ";
     Sheet sheet;
-    sheet.name = std::string(trim(chunk.heading.substr(prefix.size())));
+    sheet.name = unescape_markdown_text(trim(chunk.heading.substr(prefix.size())));
     const bool human = frontmatter.profile == MarkdownStyle::Human;
     const std::vector<std::string_view> lines = split_chunk_lines(chunk.body);
     std::size_t index = 0;

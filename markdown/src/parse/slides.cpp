@@ -2,6 +2,7 @@
 #include "parse/line_patterns.hpp"
 #include "parse/readers.hpp"
 #include "parse/text_scan.hpp"
+#include "markdown/text_escape.hpp"
 
 namespace quorvane::markdown_parse {
 
@@ -25,7 +26,7 @@ void read_slide_lines(const std::vector<std::string_view>& lines, bool first_row
         } else if (line.empty() || starts_with(line, "### ")) {
             // skipped, or a heading of no known list
         } else if (mode == SlideMode::Notes) {
-            slide.notes->push_back(Paragraph{parse_inlines(line)});
+            slide.notes->push_back(Paragraph{parse_inlines(paragraph_line_body(line))});
         } else if (auto comment = parse_comment_line(line)) {
             slide.comments.push_back(std::move(*comment));
         }
@@ -42,7 +43,7 @@ std::vector<Slide> read_slides(std::string_view body, const Frontmatter& frontma
         if (!header) continue;
         Slide slide;
         slide.number = read_decimal_u64(header->number).value_or(0);
-        if (header->title) slide.title = unescape_pipes(trim(*header->title));
+        if (header->title) slide.title = unescape_markdown_text(unescape_pipes(trim(*header->title)));
         read_slide_lines(split_chunk_lines(chunk.body), frontmatter.first_row_as_header, slide);
         slides.push_back(std::move(slide));
     }

@@ -25,7 +25,41 @@ std::vector<TableCell> row_cells(std::string_view line) {
     return cells;
 }
 
+// The number of cells split_table_row gives for `line`, without building them.
+std::uint64_t row_cell_count(std::string_view line) {
+    std::string_view rest = trim(line);
+    if (!rest.empty() && rest.front() == '|') rest.remove_prefix(1);
+    if (!rest.empty() && rest.back() == '|') rest.remove_suffix(1);
+    std::uint64_t cells = 1;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '\\' && i + 1 < rest.size() && rest[i + 1] == '|') ++i;
+        else if (rest[i] == '|') ++cells;
+    }
+    return cells;
+}
+
 }  // namespace
+
+std::uint64_t padded_table_cells(std::string_view text) {
+    std::uint64_t total = 0;
+    std::uint64_t rows = 0;
+    std::uint64_t widest = 0;
+    auto end_table = [&] {
+        total += rows * widest;
+        rows = widest = 0;
+    };
+    for (const LineSpan& span : line_spans(text)) {
+        if (!is_table_line(span.line)) {
+            end_table();
+            continue;
+        }
+        if (is_separator_row(span.line)) continue;
+        ++rows;
+        widest = std::max(widest, row_cell_count(span.line));
+    }
+    end_table();
+    return total;
+}
 
 std::vector<std::string> split_table_row(std::string_view line) {
     std::string_view rest = trim(line);
@@ -64,11 +98,21 @@ bool is_separator_row(std::string_view line) {
     }
 }
 
+// The next "<br>" from `from` that no backslash escapes ("\\<br>" is text).
+static std::size_t find_line_break(std::string_view cell, std::size_t from) {
+    for (std::size_t br = cell.find("<br>", from); br != std::string_view::npos; br = cell.find("<br>", br + 1)) {
+        std::size_t backslashes = 0;
+        while (br - backslashes > from && cell[br - backslashes - 1] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) return br;
+    }
+    return std::string_view::npos;
+}
+
 TableCell cell_text_from_markdown(std::string_view cell) {
     TableCell result;
     std::size_t start = 0;
     while (true) {
-        const std::size_t br = cell.find("<br>", start);
+        const std::size_t br = find_line_break(cell, start);
         result.content.push_back(Paragraph{parse_inlines(cell.substr(start, br - start))});
         if (br == std::string_view::npos) break;
         start = br + 4;

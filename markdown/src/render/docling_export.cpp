@@ -1,5 +1,7 @@
 #include "markdown/docling_export.hpp"
 
+#include "core/output_budget.hpp"
+
 #include <string_view>
 #include <variant>
 
@@ -63,6 +65,12 @@ public:
 
     DoclingDocument& document() { return doc_; }
 
+    // The least number of bytes the JSON of the tables added so far takes,
+    // and whether it already passes the output budget (no table is built
+    // after that).
+    std::uint64_t least_table_bytes() const { return least_table_bytes_; }
+    bool over_budget() const { return over_output_budget(least_table_bytes_); }
+
     static constexpr DoclingRef body() { return {DoclingRef::Kind::Body, 0}; }
     static constexpr DoclingRef furniture() { return {DoclingRef::Kind::Furniture, 0}; }
 
@@ -113,6 +121,10 @@ public:
     // The caption (when there is one) comes before the table in the parent.
     // The first stored row is the Docling header row, whatever the IR headers say.
     void add_table(const Table& table, DoclingRef parent, DoclingContentLayer layer) {
+        std::uint64_t cells = 0;
+        for (const TableRow& row : table.rows) cells += row.size();
+        least_table_bytes_ += cells * kLeastCellJsonBytes;
+        if (over_budget()) return;
         DoclingTableItem item;
         item.parent = parent;
         item.content_layer = layer;
@@ -140,6 +152,13 @@ public:
     }
 
 private:
+    // The markup every table cell writes whatever its text and position
+    // (193 bytes at the least): the output budget is checked on it before a
+    // table's cells are built.
+    static constexpr std::uint64_t kLeastCellJsonBytes = 190;
+
+    std::uint64_t least_table_bytes_ = 0;
+
     // Only groups take children; references to other nodes change nothing.
     void add_child(DoclingRef parent, DoclingRef child) {
         switch (parent.kind) {
@@ -230,7 +249,7 @@ void add_pages(DoclingBuilder& builder, const std::optional<PdfContent>& pdf) {
 
 }  // namespace
 
-std::string export_docling(const DocumentIr& document) {
+std::expected<std::string, std::string> export_docling(const DocumentIr& document) {
     DoclingBuilder builder(document_name(document.kind));
     switch (document.kind) {
         case DocumentKind::Xlsx: add_sheets(builder, document.sheets); break;
@@ -238,8 +257,10 @@ std::string export_docling(const DocumentIr& document) {
         case DocumentKind::Docx: add_sections(builder, document.sections); break;
         case DocumentKind::Pdf: add_pages(builder, document.pdf); break;
     }
+    if (builder.over_budget()) return std::unexpected(output_too_large_text(builder.least_table_bytes()));
     std::string out;
     write_docling_json(out, builder.document());
+    if (over_output_budget(out.size())) return std::unexpected(output_too_large_text(out.size()));
     return out;
 }
 

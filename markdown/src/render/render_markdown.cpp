@@ -7,7 +7,9 @@
 
 #include "render/white_space.hpp"
 #include "markdown/pipe_table.hpp"
+#include "markdown/parse_pieces.hpp"
 #include "markdown/render_pieces.hpp"
+#include "markdown/text_escape.hpp"
 
 namespace quorvane {
 
@@ -39,27 +41,122 @@ struct Renderer {
         }
     }
 
+    // One-line text of a name, a title or a comment: line breaks as "<br>"
+    // (and the pipes of slide texts escaped) so that it cannot start a line.
+    void append_line(std::string_view text, Escape escape) {
+        std::string line;
+        append_line_text(line, text);
+        append_text(line, escape);
+    }
+
+    // Text of a paragraph or cell. Line breaks become "<br>" outside tables
+    // too; with `text_escape` Inline, brackets, "<" and backslashes are
+    // escaped so that no text reads back as a link.
+    void append_inline_text(std::string_view text, Escape escape, TextEscape text_escape) {
+        if (escape == Escape::TableCell && text_escape == TextEscape::LineBreaks) {
+            escape_table_cell(out, text);
+            return;
+        }
+        std::string escaped;
+        append_escaped_text(escaped, text, text_escape);
+        append_text(escaped, escape);
+    }
+
     void render_inlines(const std::vector<Inline>& inlines, Escape escape) {
+        render_inlines_as(inlines, escape, needs_full_escape(inlines) ? TextEscape::Links : TextEscape::LineBreaks);
+    }
+
+    void render_inlines_as(const std::vector<Inline>& inlines, Escape escape, TextEscape text_escape) {
+        const bool full = text_escape == TextEscape::Links;
         for (const Inline& item : inlines) {
             if (const auto* text = std::get_if<std::string>(&item)) {
-                append_text(*text, escape);
+                append_inline_text(*text, escape, text_escape);
                 continue;
             }
             const auto& link = std::get<Hyperlink>(item);
             if (link.target.empty()) {
-                append_text(link.display, escape);
-            } else if (link.display.empty()) {
+                append_inline_text(link.display, escape, text_escape);
+            } else if (link.display.empty() && !full) {
                 out.push_back('<');
                 append_text(link.target, escape);
                 out.push_back('>');
             } else {
                 out.push_back('[');
-                append_text(link.display, escape);
+                append_inline_text(link.display, escape, text_escape);
                 out.append("](");
-                append_text(link.target, escape);
+                if (full) {
+                    std::string target;
+                    append_link_target(target, link.target);
+                    append_text(target, escape);
+                } else {
+                    append_text(link.target, escape);
+                }
                 out.push_back(')');
             }
         }
+    }
+
+    // The least form is kept while it reads back as the same inlines; text
+    // holding link syntax or escapes is written escaped instead.
+    static bool needs_full_escape(const std::vector<Inline>& inlines) {
+        auto special = [](std::string_view text) { return text.find_first_of("[]<\\") != std::string_view::npos; };
+        auto target_special = [](std::string_view text) { return text.find_first_of(" \t\n\r()<>\\") != std::string_view::npos; };
+        bool any = false;
+        for (const Inline& item : inlines) {
+            if (const auto* text = std::get_if<std::string>(&item)) any |= special(*text);
+            else {
+                const auto& link = std::get<Hyperlink>(item);
+                any |= special(link.display) || target_special(link.target);
+            }
+        }
+        if (!any) return false;
+        std::string probe;
+        RenderOptions probe_options;
+        Renderer probe_renderer{probe_options, probe};
+        probe_renderer.render_inlines_as(inlines, Escape::None, TextEscape::LineBreaks);
+        return !same_inlines(parse_inlines(probe), inlines);
+    }
+
+    // Line breaks are written "<br>" whatever they were: they read back as LF.
+    static std::string with_line_feeds(std::string_view text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r') out.push_back(text[i]);
+            else if (i + 1 >= text.size() || text[i + 1] != '\n') out.push_back('\n');
+        }
+        return out;
+    }
+
+    // Inlines compared as they read back: adjacent texts joined, empty
+    // texts dropped, a link without a target taken as its text.
+    static std::vector<Inline> comparable(const std::vector<Inline>& inlines) {
+        std::vector<Inline> result;
+        auto add_text = [&](const std::string& text) {
+            if (text.empty()) return;
+            if (!result.empty())
+                if (auto* last = std::get_if<std::string>(&result.back())) {
+                    *last += text;
+                    return;
+                }
+            result.emplace_back(text);
+        };
+        for (const Inline& item : inlines) {
+            if (const auto* text = std::get_if<std::string>(&item)) {
+                add_text(*text);
+                continue;
+            }
+            const auto& link = std::get<Hyperlink>(item);
+            if (link.target.empty()) add_text(link.display);
+            else result.emplace_back(Hyperlink{link.display, link.target, std::nullopt});
+        }
+        return result;
+    }
+
+    static bool same_inlines(const std::vector<Inline>& read_back, const std::vector<Inline>& written) {
+        std::vector<Inline> expected = comparable(written);
+        for (Inline& item : expected)
+            if (auto* text = std::get_if<std::string>(&item)) *text = with_line_feeds(*text);
+        return comparable(read_back) == expected;
     }
 
     void render_cell(const TableCell& cell) {
@@ -110,10 +207,10 @@ struct Renderer {
         out.append(comment.id);
         if (!comment.author.empty()) {
             out.push_back('|');
-            append_text(comment.author, escape);
+            append_line(comment.author, escape);
         }
         out.append("]: ");
-        append_text(comment.text, escape);
+        append_line(comment.text, escape);
         out.push_back('\n');
     }
 
@@ -124,8 +221,12 @@ struct Renderer {
         out.push_back('\n');
     }
 
+    // A paragraph is one line; one that would read as a heading, a table or
+    // a separator starts with a backslash that the parser removes.
     void render_paragraph(const Paragraph& paragraph) {
+        const std::size_t start = out.size();
         render_inlines(paragraph.inlines, Escape::None);
+        if (line_reads_as_structure(std::string_view(out).substr(start))) out.insert(start, 1, '\\');
         out.push_back('\n');
     }
 
@@ -143,7 +244,7 @@ struct Renderer {
     void render_sheets(const std::vector<Sheet>& sheets) {
         for (const Sheet& sheet : sheets) {
             out.append("## Sheet: ");
-            out.append(sheet.name);
+            append_line(sheet.name, Escape::None);
             out.append("\n\n");
             for (const Table& table : sheet.tables) {
                 render_table(table);
@@ -167,7 +268,7 @@ struct Renderer {
             if (!first) out.push_back('\n');
             first = false;
             out.append("## Section: ");
-            out.append(section.name);
+            append_line(section.name, Escape::None);
             out.append("\n\n");
             for (const Block& block : section.blocks) render_block(block);
             render_comments(section.comments, Escape::None);
@@ -191,8 +292,7 @@ struct Renderer {
             const auto* paragraph = std::get_if<Paragraph>(&block);
             if (looking_for_title && paragraph != nullptr && all_text(*paragraph)) {
                 scratch.clear();
-                Renderer scratch_renderer{options, scratch};
-                scratch_renderer.render_inlines(paragraph->inlines, Escape::None);
+                for (const Inline& item : paragraph->inlines) scratch += std::get<std::string>(item);
                 if (trim_white_space(scratch) == title) {
                     looking_for_title = false;
                     continue;
@@ -208,7 +308,7 @@ struct Renderer {
             append_number(slide.number);
             if (slide.title) {
                 out.append(" - ");
-                escape_cell_pipes(out, *slide.title);
+                append_line(*slide.title, Escape::Pipes);
             }
             out.append("\n\n");
             render_slide_blocks(slide);

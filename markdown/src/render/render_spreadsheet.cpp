@@ -7,11 +7,14 @@
 #include <span>
 #include <string_view>
 
+#include "core/output_budget.hpp"
 #include "core/package.hpp"
 #include "markdown/pipe_table.hpp"
+#include "markdown/text_escape.hpp"
 #include "markdown/render_pieces.hpp"
 #include "xlsx/column_letters.hpp"
 #include "xlsx/workbook.hpp"
+#include "xlsx/worksheet_grids.hpp"
 
 namespace quorvane {
 
@@ -47,24 +50,31 @@ void write_synthetic_header_row(std::string& out, std::uint64_t columns) {
     out.push_back('\n');
 }
 
-void write_grid_table(std::string& out, const SheetGrid& grid, std::size_t columns, bool first_row_as_header) {
+// The size the output would have reached when a cell was refused for the
+// output budget.
+using Refused = std::optional<std::uint64_t>;
+
+Refused write_grid_table(std::string& out, const SheetGrid& grid, std::size_t columns, bool first_row_as_header) {
     if (grid.row_count() == 0) {
         out.append("|  |\n");
         write_separator_row(out, 1);
-        return;
+        return std::nullopt;
     }
     std::uint64_t first_data_row = 0;
     if (first_row_as_header) {
-        write_table_row(out, grid.row(0), 0, columns);
+        if (Refused refused = write_table_row(out, grid.row(0), 0, columns)) return refused;
         first_data_row = 1;
     } else {
         write_synthetic_header_row(out, columns);
     }
     write_separator_row(out, columns);
-    for (std::uint64_t r = first_data_row; r < grid.row_count(); ++r) write_table_row(out, grid.row(r), 0, columns);
+    for (std::uint64_t r = first_data_row; r < grid.row_count(); ++r) {
+        if (Refused refused = write_table_row(out, grid.row(r), 0, columns)) return refused;
+    }
+    return std::nullopt;
 }
 
-void write_sheet(std::string& out, std::string_view name, std::size_t position, SheetGrid& grid,
+Refused write_sheet(std::string& out, std::string_view name, std::size_t position, SheetGrid& grid,
                  const RenderOptions& options) {
     bool human = options.style == MarkdownStyle::Human;
     if (!human) trim_empty_edges(grid);
@@ -72,14 +82,16 @@ void write_sheet(std::string& out, std::string_view name, std::size_t position, 
     std::uint64_t columns = std::max<std::uint64_t>(grid.column_count(), 1);
 
     out.append("## Sheet: ");
-    out.append(name);
+    append_line_text(out, name);
     out.append("\n\n");
-    write_caption(out, position, rows, columns);
-    write_grid_table(out, grid, columns, options.use_first_row_as_header);
+    write_caption(out, position, std::max(rows, grid.spanned_rows()), std::max(columns, grid.spanned_columns()));
+    if (Refused refused = write_grid_table(out, grid, columns, options.use_first_row_as_header)) return refused;
     out.push_back('\n');
     if (options.include_formulas && !grid.formulas.empty()) {
         write_formulas(out, grid.formulas, human);
     }
+    if (over_output_budget(out.size())) return out.size();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -124,12 +136,13 @@ std::expected<std::string, OoxmlError> render_xlsx_markdown(Package& package, co
     if (options.include_frontmatter) write_marker_comment(out, "xlsx", options);
     if (properties) write_properties_block(out, *properties, options.style == MarkdownStyle::Human);
 
+    // One grid at a time (one part named by several sheets is parsed once).
+    WorksheetGrids grids(package, *sheets, *context, false);
     for (std::size_t i = 0; i < sheets->size(); ++i) {
-        const SheetRef& sheet = (*sheets)[i];
-        // One grid at a time: it is released before the next sheet is read.
-        auto grid = read_worksheet(package, sheet.path, *context, false);
+        auto grid = grids.take(i);
         if (!grid) return std::unexpected(std::move(grid.error()));
-        write_sheet(out, sheet.name, i + 1, *grid, options);
+        if (Refused refused = write_sheet(out, (*sheets)[i].name, i + 1, *grid, options))
+            return std::unexpected(OoxmlError::xml(output_too_large_text(*refused)));
     }
     return out;
 }

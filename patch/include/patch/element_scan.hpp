@@ -54,6 +54,13 @@ inline constexpr ElementPattern kXlsxThreadedCommentText{"<text", "</text>", Ele
 inline constexpr ElementPattern kDefinedName{"<definedName", "</definedName>", ElementPattern::StartTag::WordBoundary,
                                              false};
 inline constexpr ElementPattern kCellFormula{"<f", "</f>", ElementPattern::StartTag::AnyAttributes, false};
+// Formulas of conditional formats and data validations in worksheets.
+inline constexpr ElementPattern kConditionalFormula{"<formula", "</formula>", ElementPattern::StartTag::WordBoundary,
+                                                    false};
+inline constexpr ElementPattern kValidationFormula1{"<formula1", "</formula1>", ElementPattern::StartTag::WordBoundary,
+                                                    false};
+inline constexpr ElementPattern kValidationFormula2{"<formula2", "</formula2>", ElementPattern::StartTag::WordBoundary,
+                                                    false};
 inline constexpr ElementPattern kChartFormula{"<c:f", "</c:f>", ElementPattern::StartTag::Bare, false};
 
 }  // namespace quorvane::patch

@@ -16,8 +16,12 @@
 
 namespace quorvane::patch {
 
-// Every part of one package, from entry name to bytes, in byte order of names.
-using PartMap = std::map<std::string, std::vector<std::uint8_t>>;
+// Every part of one package, from entry name to bytes, in byte order of names,
+// with the sum of their sizes (kept by the loader and by store_text, so the
+// package limit is checked as parts grow without summing them again).
+struct PartMap : std::map<std::string, std::vector<std::uint8_t>> {
+    std::uint64_t total_bytes = 0;
+};
 
 std::vector<std::string> part_names(const PartMap& parts);
 
@@ -55,6 +59,8 @@ struct ReplacementSearches {
     ReplacementSearches(const ReplacementSearches&) = delete;
 };
 
-void store_text(std::vector<std::uint8_t>& part, std::string_view text);
+// Replaces one part's bytes with `text`; past the part or package limit it
+// throws WriteLimitExceeded and the part stays as it was.
+void store_text(PartMap& parts, std::vector<std::uint8_t>& part, std::string_view text);
 
 }  // namespace quorvane::patch

@@ -5,6 +5,7 @@
 // lifetime of the search, that is for one replacement step.
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,15 @@ public:
     // or the leftmost only in mode first. An empty `from` finds nothing.
     std::expected<std::vector<MatchSpan>, PatchError> find(std::string_view text) const;
 
+    // The same matches handed to `visit` one at a time, in order, without
+    // gathering them: a one-letter search over a large part has as many
+    // matches as letters.
+    std::expected<void, PatchError> for_each_match(std::string_view text,
+                                                   const std::function<void(MatchSpan)>& visit) const;
+
 private:
-    std::expected<std::vector<MatchSpan>, PatchError> find_all(std::string_view text, ReplaceMode mode) const;
+    std::expected<void, PatchError> each_raw_match(std::string_view text, ReplaceMode mode,
+                                                   const std::function<void(MatchSpan)>& visit) const;
 
     const TextReplace& replace_;
     bool character_data_only_;

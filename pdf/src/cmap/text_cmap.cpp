@@ -119,6 +119,14 @@ struct Section {
         return content.substr(start, pos - start);
     }
 
+    // After white space, the next "<...>" token; none where the content ends
+    // or anything else follows.
+    std::optional<std::string_view> next_bracket_token() {
+        skip_white_space();
+        if (at_end() || peek() != '<') return std::nullopt;
+        return bracket_token();
+    }
+
     void skip_past(char c) {
         const std::size_t at = content.find(c, pos);
         pos = at == npos ? content.size() : at + 1;
@@ -189,18 +197,28 @@ std::optional<std::string> usecmap_name(std::string_view text) {
     return std::nullopt;
 }
 
+// The "<first> <last>" tokens that open a range entry, the first recorded in
+// `lengths`; none where the section ends before both.
+std::optional<std::pair<std::string_view, std::string_view>> next_range_tokens(Section& section,
+                                                                               SourceLengths& lengths) {
+    const auto first = section.next_bracket_token();
+    if (!first) return std::nullopt;
+    lengths.record(*first);
+    const auto last = section.next_bracket_token();
+    if (!last) return std::nullopt;
+    return std::pair{*first, *last};
+}
+
 // bfchar: <code> <text> pairs.
 bool read_bfchar_section(Section section, ToUnicodeMap& map, SourceLengths& lengths) {
     while (true) {
-        section.skip_white_space();
-        if (section.at_end() || section.peek() != '<') return true;
-        const std::string_view source = section.bracket_token();
-        lengths.record(source);
-        section.skip_white_space();
-        if (section.at_end() || section.peek() != '<') return true;
-        const std::string_view destination = section.bracket_token();
-        const auto code = parse_hex_u16(source);
-        auto text = parse_hex_utf16_text(destination);
+        const auto source = section.next_bracket_token();
+        if (!source) return true;
+        lengths.record(*source);
+        const auto destination = section.next_bracket_token();
+        if (!destination) return true;
+        const auto code = parse_hex_u16(*source);
+        auto text = parse_hex_utf16_text(*destination);
         if (code && text) map.chars.set(*code, *text);
     }
 }
@@ -242,13 +260,9 @@ std::optional<std::uint32_t> range_destination(std::string_view token) {
 // bfrange: <first> <last> then <destination> or [<text> ...].
 bool read_bfrange_section(Section section, ToUnicodeMap& map, SourceLengths& lengths) {
     while (true) {
-        section.skip_white_space();
-        if (section.at_end() || section.peek() != '<') return true;
-        const std::string_view first_token = section.bracket_token();
-        lengths.record(first_token);
-        section.skip_white_space();
-        if (section.at_end() || section.peek() != '<') return true;
-        const std::string_view last_token = section.bracket_token();
+        const auto tokens = next_range_tokens(section, lengths);
+        if (!tokens) return true;
+        const auto [first_token, last_token] = *tokens;
         section.skip_white_space();
         if (section.at_end()) return true;
         const auto first = parse_hex_u16(first_token);
@@ -272,12 +286,11 @@ bool read_bfrange_section(Section section, ToUnicodeMap& map, SourceLengths& len
 // cidchar: <code> cid.
 bool read_cidchar_section(Section section, CidCMap& map, SourceLengths& lengths) {
     while (true) {
+        const auto code_token = section.next_bracket_token();
+        if (!code_token) return true;
+        lengths.record(*code_token);
         section.skip_white_space();
-        if (section.at_end() || section.peek() != '<') return true;
-        const std::string_view code_token = section.bracket_token();
-        lengths.record(code_token);
-        section.skip_white_space();
-        const auto code = parse_hex_u16(code_token);
+        const auto code = parse_hex_u16(*code_token);
         const auto cid = decimal_cid(section.word());
         if (code && cid) map.cids.set(*code, *cid);
     }
@@ -287,13 +300,9 @@ bool read_cidchar_section(Section section, CidCMap& map, SourceLengths& lengths)
 // expanded codes; past it the stage stops.
 bool read_cidrange_section(Section section, CidCMap& map, SourceLengths& lengths, std::uint64_t& expanded) {
     while (true) {
-        section.skip_white_space();
-        if (section.at_end() || section.peek() != '<') return true;
-        const std::string_view first_token = section.bracket_token();
-        lengths.record(first_token);
-        section.skip_white_space();
-        if (section.at_end() || section.peek() != '<') return true;
-        const std::string_view last_token = section.bracket_token();
+        const auto tokens = next_range_tokens(section, lengths);
+        if (!tokens) return true;
+        const auto [first_token, last_token] = *tokens;
         section.skip_white_space();
         const auto start = decimal_cid(section.word());
         const auto first = parse_hex_u16(first_token);

@@ -52,6 +52,16 @@ public:
     void next(Token& token);
     std::size_t position() const { return position_; }
 
+    // For a caller that reads the common tokens itself: true when no error,
+    // inline image dictionary or image data is in progress, so that a
+    // number, a name or a keyword other than "BI" changes nothing in the
+    // lexer but its position.
+    bool between_plain_tokens() const { return !failed_ && !image_data_next_ && !in_image_dictionary_; }
+    // Moves past white space; returns the new position (the input's size at its end).
+    std::size_t skip_white_space();
+    // Moves past a token that the caller has read.
+    void move_to(std::size_t position) { position_ = position; }
+
 private:
     void lex_name(Token& token, std::size_t begin);
     void lex_literal_string(Token& token, std::size_t begin);

@@ -4,6 +4,7 @@
 // decision, no recursion and no allocation (unescaped values go into the
 // caller's buffer). Included only by content_lexer.hpp.
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -43,6 +44,14 @@ constexpr std::array<std::uint8_t, 256> make_byte_kinds() {
 }
 constexpr std::array<std::uint8_t, 256> byte_kinds = make_byte_kinds();
 
+// Regular bytes that a name holds as they are (all but the "#" of an escape).
+constexpr std::array<bool, 256> make_plain_name_bytes() {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = byte_kinds[c] == kRegular && c != '#';
+    return table;
+}
+constexpr std::array<bool, 256> plain_name_bytes = make_plain_name_bytes();
+
 // Bytes that need attention inside a literal string.
 constexpr std::array<bool, 256> make_string_specials() {
     std::array<bool, 256> table{};
@@ -80,7 +89,6 @@ inline void set_token(Token& token, TokenKind kind, std::size_t begin, std::size
 }
 
 inline std::uint8_t kind_of(char c) { return byte_kinds[static_cast<unsigned char>(c)]; }
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // How far past a candidate "EI" the bytes must read as content for it to end
 // the image data.
@@ -161,15 +169,109 @@ inline std::size_t unescape_name(std::string_view raw, char* out) {
 // Powers of ten that a float holds exactly.
 constexpr std::array<float, 11> kExactPowersOfTen{1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactDoublePowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A real of up to 19 digits whose digits, as an integer, a double holds
+// exactly: one division gives the double nearest the value, and rounding
+// that to a float gives the float nearest the value unless the double falls
+// exactly halfway between two floats (the value may lie a little to either
+// side). Nothing then; the caller reads it the long way. Every such value is
+// within the range of normal floats, where a float keeps the top 24 of the
+// double's 53 significant bits.
+inline std::optional<float> exact_real(std::uint64_t mantissa, std::size_t fraction_digits) {
+    if (mantissa > (std::uint64_t{1} << 53) || fraction_digits >= kExactDoublePowersOfTen.size()) return std::nullopt;
+    const double quotient = static_cast<double>(mantissa) / kExactDoublePowersOfTen[fraction_digits];
+    constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
+    if ((std::bit_cast<std::uint64_t>(quotient) & kDroppedBits) == kHalfway) return std::nullopt;
+    return static_cast<float>(quotient);
+}
+
 // A real with too many digits for the exact quick path: read by the library,
 // which rounds correctly. `digits` is the text after the sign.
-inline float parse_long_real(std::string_view digits, bool negative, bool nonzero_integer_part) {
+[[gnu::noinline]] inline float parse_long_real(std::string_view digits, bool negative, bool nonzero_integer_part) {
     float value = 0.0f;
     auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
     (void)ptr;
     // Out of range means too large when the integer part is not zero, too small otherwise.
     if (ec == std::errc::result_out_of_range) value = nonzero_integer_part ? std::numeric_limits<float>::infinity() : 0.0f;
     return negative ? -value : value;
+}
+
+// A run of regular bytes read as a number or a keyword.
+struct RegularRun {
+    TokenKind kind = TokenKind::Keyword;  // Integer, Real or Keyword
+    std::size_t end = 0;                  // offset just past the run
+    std::int64_t integer = 0;
+    float real = 0.0f;
+};
+
+inline unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
+
+// Reads the run of regular bytes at `begin`: a number when it reads as one
+// (an optional sign, digits with at most one ".", at least one digit; no
+// exponent), a keyword otherwise. The number's value is gathered in the same
+// pass that finds its end: integer digits, then fraction digits, each a tight
+// loop of one table-free compare and a multiply-add per byte. With
+// `kZeroTerminated` a zero byte follows the input (as in a std::string):
+// it ends every run of digits, so those loops need no bounds check.
+template <bool kZeroTerminated = false>
+[[gnu::always_inline]] inline RegularRun scan_regular(const char* data, std::size_t size, std::size_t begin) {
+    RegularRun run;
+    std::size_t i = begin;
+    const bool negative = data[i] == '-';
+    if (negative || data[i] == '+') ++i;
+    const std::size_t digits_begin = i;
+    // Past 19 digits the sum wraps; it is then never used (such numbers take
+    // the library's path below).
+    std::uint64_t mantissa = 0;
+    for (unsigned d; (kZeroTerminated || i < size) && (d = digit_value(data[i])) < 10; ++i) mantissa = mantissa * 10 + d;
+    const std::size_t integer_digits = i - digits_begin;
+    std::size_t fraction_digits = 0;
+    const bool dot = (kZeroTerminated || i < size) && data[i] == '.';
+    if (dot) {
+        const std::size_t fraction_begin = ++i;
+        for (unsigned d; (kZeroTerminated || i < size) && (d = digit_value(data[i])) < 10; ++i)
+            mantissa = mantissa * 10 + d;
+        fraction_digits = i - fraction_begin;
+    }
+    const bool is_number = integer_digits + fraction_digits > 0 && (i == size || kind_of(data[i]) != kRegular);
+    if (!is_number) {
+        while ((kZeroTerminated || i < size) && kind_of(data[i]) == kRegular) ++i;
+        run.end = i;
+        return run;
+    }
+    run.end = i;
+    // Up to 18 digits always fit a signed 64-bit integer; longer integers
+    // are read as reals.
+    if (!dot && integer_digits <= 18) {
+        run.kind = TokenKind::Integer;
+        auto value = static_cast<std::int64_t>(mantissa);
+        run.integer = negative ? -value : value;
+        return run;
+    }
+    run.kind = TokenKind::Real;
+    // Up to 7 digits are exact in a float, as are the powers of ten up to
+    // 1e10, so one division rounds correctly.
+    if (integer_digits + fraction_digits <= 7) {
+        float value = static_cast<float>(mantissa) / kExactPowersOfTen[fraction_digits];
+        run.real = negative ? -value : value;
+        return run;
+    }
+    // Up to 19 digits the sum holds every digit.
+    if (integer_digits + fraction_digits <= 19) {
+        if (std::optional<float> value = exact_real(mantissa, fraction_digits)) {
+            run.real = negative ? -*value : *value;
+            return run;
+        }
+    }
+    bool nonzero_integer_part = false;
+    for (std::size_t k = digits_begin; k < digits_begin + integer_digits; ++k) nonzero_integer_part |= data[k] != '0';
+    run.real = parse_long_real(std::string_view(data + digits_begin, i - digits_begin), negative, nonzero_integer_part);
+    return run;
 }
 
 }  // namespace detail
@@ -187,6 +289,16 @@ inline std::string_view Lexer::keep_unescaped(std::size_t length) {
     std::string_view kept(unescaped_ + unescaped_size_, length);
     unescaped_size_ += length;
     return kept;
+}
+
+[[gnu::always_inline]] inline std::size_t Lexer::skip_white_space() {
+    // A local position: stores through the member would be redone for every byte.
+    const char* data = input_.data();
+    const std::size_t size = input_.size();
+    std::size_t at = position_;
+    while (at < size && kind_of(data[at]) == kWhite) ++at;
+    position_ = at;
+    return at;
 }
 
 inline void Lexer::next(Token& token) {
@@ -334,66 +446,13 @@ inline void Lexer::lex_hex_string(Token& token, std::size_t begin) {
     return;
 }
 
-// A run of regular bytes: a number when it reads as one (an optional sign,
-// digits with at most one ".", at least one digit; no exponent), a keyword
-// otherwise. Numbers are read in the same pass that finds the run's end.
 inline void Lexer::lex_regular(Token& token, std::size_t begin) {
-    const std::size_t size = input_.size();
-    const char* data = input_.data();
-    std::size_t i = begin;
-    bool negative = false;
-    if (data[i] == '+' || data[i] == '-') {
-        negative = data[i] == '-';
-        ++i;
-    }
-    const std::size_t digits_begin = i;
-    std::uint64_t mantissa = 0;
-    std::size_t integer_digits = 0, fraction_digits = 0;
-    bool dot = false, nonzero_integer_part = false;
-    for (; i < size; ++i) {
-        char c = data[i];
-        if (is_digit(c)) {
-            if (integer_digits + fraction_digits < 19) mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-            if (dot) {
-                ++fraction_digits;
-            } else {
-                ++integer_digits;
-                nonzero_integer_part |= c != '0';
-            }
-        } else if (c == '.' && !dot) {
-            dot = true;
-        } else {
-            break;
-        }
-    }
-    const bool is_number = integer_digits + fraction_digits > 0 && (i == size || kind_of(data[i]) != kRegular);
-    if (!is_number) {
-        while (i < size && kind_of(data[i]) == kRegular) ++i;
-        position_ = i;
-        set_token(token, TokenKind::Keyword, begin, i);
-        token.bytes = input_.substr(begin, i - begin);
-        return;
-    }
-    position_ = i;
-    set_token(token, TokenKind::Integer, begin, i);
-    token.bytes = input_.substr(begin, i - begin);
-    // Up to 18 digits always fit a signed 64-bit integer; longer integers
-    // are read as reals.
-    if (!dot && integer_digits <= 18) {
-        auto value = static_cast<std::int64_t>(mantissa);
-        token.integer = negative ? -value : value;
-        return;
-    }
-    token.kind = TokenKind::Real;
-    // Up to 7 digits are exact in a float, as are the powers of ten up to
-    // 1e10, so one division rounds correctly.
-    if (integer_digits + fraction_digits <= 7 && fraction_digits < kExactPowersOfTen.size()) {
-        float value = static_cast<float>(mantissa) / kExactPowersOfTen[fraction_digits];
-        token.real = negative ? -value : value;
-        return;
-    }
-    token.real = parse_long_real(input_.substr(digits_begin, i - digits_begin), negative, nonzero_integer_part);
-    return;
+    RegularRun run = scan_regular(input_.data(), input_.size(), begin);
+    position_ = run.end;
+    set_token(token, run.kind, begin, run.end);
+    token.bytes = input_.substr(begin, run.end - begin);
+    if (run.kind == TokenKind::Integer) token.integer = run.integer;
+    if (run.kind == TokenKind::Real) token.real = run.real;
 }
 
 inline void Lexer::lex_inline_image_data(Token& token) {

@@ -166,19 +166,13 @@ private:
         interpret_form_xobject(context_, found->second.form, ctm_, static_cast<std::uint8_t>(depth_ + 1), items_);
     }
 
-    const FontWidths* current_widths() const {
-        const auto found = setup_.fonts.widths.find(font_);
-        return found == setup_.fonts.widths.end() ? nullptr : &found->second;
-    }
+    const FontWidths* current_widths() const { return font_widths_of(setup_.fonts, font_); }
 
     std::optional<std::string> decode(const Operand& operand) {
         return decode_shown_string(operand, font_, setup_.fonts, context_.table, context_.cache);
     }
 
-    void advance(float w) {
-        text_matrix_.e = text_matrix_.e + w * text_matrix_.a;
-        text_matrix_.f = text_matrix_.f + w * text_matrix_.b;
-    }
+    void advance(float w) { advance_text_matrix(text_matrix_, w); }
 
     void show_string(const Operand& operand) {
         const FontWidths* widths = current_widths();
@@ -211,12 +205,9 @@ private:
             split_shown_array(elements, options, [this](const Operand& operand) { return decode(operand); });
         const Matrix rendering = multiply_matrix(text_matrix_, ctm_);
         for (const ShownPiece& piece : shown.pieces) {
-            const float ox = text_matrix_.e + piece.start * text_matrix_.a;
-            const float oy = text_matrix_.f + piece.start * text_matrix_.b;
-            const Point origin = transform_point(ctm_, ox, oy);
-            const float width = widths != nullptr ? advance_length(piece.end - piece.start, rendering) : 0.0F;
-            items_.push_back(make_text_run(piece.text, font_, setup_.fonts, rendering, font_size_, origin.x,
-                                           origin.y, width, context_.page));
+            const PlacedPiece placed = place_shown_piece(piece, text_matrix_, ctm_, rendering, widths != nullptr);
+            items_.push_back(make_text_run(piece.text, font_, setup_.fonts, rendering, font_size_, placed.origin.x,
+                                           placed.origin.y, placed.width, context_.page));
         }
         if (widths != nullptr) advance(shown.advance);
     }
@@ -246,24 +237,31 @@ void collect_xobjects(const Document&, const Object& resources, XObjectMap& map)
     collect_xobject_entries(xobjects.entries(), map);
 }
 
-const FormSetup* FormCache::setup(const Document& document, ObjectId form, const FontDecoderTable& table,
-                                  const BcmapsDir& bcmaps) {
-    auto found = setups_.find(form);
-    if (found == setups_.end()) {
-        std::optional<FormSetup> built = build_form_setup(document, form, table, bcmaps);
-        found = setups_
-                    .emplace(form, built ? std::make_unique<const FormSetup>(std::move(*built))
-                                         : std::unique_ptr<const FormSetup>())
-                    .first;
+std::shared_ptr<const FormSetup> FormCache::setup(const Document& document, ObjectId form,
+                                                  const FontDecoderTable& table, const BcmapsDir& bcmaps) {
+    if (auto found = setups_.find(form); found != setups_.end()) return found->second;
+    std::optional<FormSetup> built = build_form_setup(document, form, table, bcmaps);
+    std::shared_ptr<const FormSetup> setup;
+    if (built) {
+        content_bytes_ += built->operations.content().size();
+        setup = std::make_shared<const FormSetup>(std::move(*built));
     }
-    return found->second.get();
+    setups_.emplace(form, setup);
+    return setup;
+}
+
+void FormCache::start_page() {
+    if (content_bytes_ <= form_cache_content_bytes) return;
+    setups_.clear();
+    content_bytes_ = 0;
 }
 
 void interpret_form_xobject(FormContext& context, ObjectId form, const Matrix& parent_ctm, std::uint8_t depth,
                             std::vector<TextItem>& items) {
     if (context.work_left == 0) return;
     --context.work_left;  // every painting costs something, even of an empty form
-    const FormSetup* setup = context.forms.setup(context.document, form, context.table, context.bcmaps);
+    const std::shared_ptr<const FormSetup> setup =
+        context.forms.setup(context.document, form, context.table, context.bcmaps);
     if (setup == nullptr || setup->operations.operations().empty()) return;
     FormWalker walker(context, *setup, multiply_matrix(setup->matrix, parent_ctm), depth, items);
     walker.walk();

@@ -166,17 +166,11 @@ private:
         text_matrix_ = line_matrix_;
     }
 
-    void advance(float w) {
-        text_matrix_.e = text_matrix_.e + w * text_matrix_.a;
-        text_matrix_.f = text_matrix_.f + w * text_matrix_.b;
-    }
+    void advance(float w) { advance_text_matrix(text_matrix_, w); }
 
     bool shown() const { return graphics_.render_mode != 3 || include_invisible_; }
 
-    const FontWidths* current_widths() const {
-        const auto found = fonts_.widths.find(font_);
-        return found == fonts_.widths.end() ? nullptr : &found->second;
-    }
+    const FontWidths* current_widths() const { return font_widths_of(fonts_, font_); }
 
     std::optional<std::string> decode(const Operand& operand) {
         std::optional<std::string> text = decode_shown_string(operand, font_, fonts_, forms_.table, forms_.cache);
@@ -268,11 +262,9 @@ private:
             count_orientation(rendering);
             const std::optional<std::int64_t> mcid = innermost_mcid();
             for (const ShownPiece& piece : shown_array.pieces) {
-                const float ox = text_matrix_.e + piece.start * text_matrix_.a;
-                const float oy = text_matrix_.f + piece.start * text_matrix_.b;
-                const Point origin = transform_point(graphics_.ctm, ox, oy);
-                const float width = widths != nullptr ? advance_length(piece.end - piece.start, rendering) : 0.0F;
-                push_run(piece.text, rendering, origin.x, origin.y, width, mcid);
+                const PlacedPiece placed =
+                    place_shown_piece(piece, text_matrix_, graphics_.ctm, rendering, widths != nullptr);
+                push_run(piece.text, rendering, placed.origin.x, placed.origin.y, placed.width, mcid);
             }
         }
         if (widths != nullptr) advance(shown_array.advance);
@@ -424,6 +416,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     if (const std::optional<Object> page_object = document.object(page))
         collect_xobject_entries(document.page_resource_entries(*page_object, "XObject"), xobjects);
 
+    forms.start_page();
     DecodingCache cache;
     FormContext context{document, table, bcmaps, cache, forms, page_number};
     PageWalker walker(document, fonts, xobjects, context, include_invisible, page_number);

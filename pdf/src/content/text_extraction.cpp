@@ -130,9 +130,15 @@ std::optional<float> repair_letter_spacing(std::vector<TextItem>& items) {
 std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
     bool include_invisible, const BcmapsDir& bcmaps) {
+    FormCache forms;
+    return extract_text_items(document, table, pages, include_invisible, bcmaps, forms);
+}
+
+std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
+    const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
+    bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms) {
     const PageObjectMap page_map = build_page_object_map(document);
     PageExtraction extraction;
-    FormCache forms;
     const std::vector<Object>& page_list = document.pages();
     for (std::size_t index = 0; index < page_list.size(); ++index) {
         const auto page_number = static_cast<std::uint32_t>(index + 1);

@@ -22,6 +22,26 @@ float advance_length(float advance, const Matrix& rendering) {
     return std::abs(advance) * std::hypot(rendering.a, rendering.b);
 }
 
+const FontWidths* font_widths_of(const FontTables& tables, const std::string& font) {
+    const auto found = tables.widths.find(font);
+    return found == tables.widths.end() ? nullptr : &found->second;
+}
+
+void advance_text_matrix(Matrix& text_matrix, float advance) {
+    text_matrix.e = text_matrix.e + advance * text_matrix.a;
+    text_matrix.f = text_matrix.f + advance * text_matrix.b;
+}
+
+PlacedPiece place_shown_piece(const ShownPiece& piece, const Matrix& text_matrix, const Matrix& ctm,
+                              const Matrix& rendering, bool measured) {
+    const float ox = text_matrix.e + piece.start * text_matrix.a;
+    const float oy = text_matrix.f + piece.start * text_matrix.b;
+    PlacedPiece placed;
+    placed.origin = transform_point(ctm, ox, oy);
+    placed.width = measured ? advance_length(piece.end - piece.start, rendering) : 0.0F;
+    return placed;
+}
+
 float rendered_font_size(const Matrix& rendering, float font_size) {
     const float first = std::sqrt(rendering.a * rendering.a + rendering.b * rendering.b);
     const float second = std::sqrt(rendering.c * rendering.c + rendering.d * rendering.d);

@@ -17,10 +17,39 @@ Object dictionary_entry(const Object& dict, std::string_view key) {
     return value.is_dictionary() ? value : Object{};
 }
 
-// The content of a stream: decoded, or as stored when decoding fails.
-std::string content_of(const Document& document, const Object& stream) {
-    if (auto decoded = document.decoded_stream_data(stream)) return std::move(*decoded);
-    return document.stored_stream_data(stream).value_or(std::string());
+// Scans a content stream into the page's character set and the stream's own
+// font-name set. A stream that decoded before is not decoded again: its scan
+// is reused, and its decoded size counted against the document's cap as a new
+// decode would count it, so the cap and all later decodes stay as they were.
+// Streams that failed to decode are scanned afresh each time (as stored).
+ContentScanCounts scan_stream(const Document& document, DetectorCache& cache, std::optional<ObjectId> id,
+                              const Object& stream, CharacterSet& chars, FontNameSet& names) {
+    if (id) {
+        if (const auto found = cache.streams.find(*id); found != cache.streams.end()) {
+            const ScannedStream& scanned = found->second;
+            if (document.count_repeated_decode(scanned.decoded_bytes)) {
+                chars |= scanned.chars;
+                names.insert(scanned.font_names.begin(), scanned.font_names.end());
+                return scanned.counts;
+            }
+        }
+    }
+    auto decoded = document.decoded_stream_data(stream);
+    if (!decoded) {
+        const std::string stored = document.stored_stream_data(stream).value_or(std::string());
+        return scan_content_operators(stored, chars, names);
+    }
+    ScannedStream scanned;
+    scanned.decoded_bytes = decoded->size();
+    scanned.counts = scan_content_operators(*decoded, scanned.chars, scanned.font_names);
+    chars |= scanned.chars;
+    names.insert(scanned.font_names.begin(), scanned.font_names.end());
+    const ContentScanCounts counts = scanned.counts;
+    if (id && cache.has_room_for(scanned)) {
+        cache.font_names += scanned.font_names.size();
+        cache.streams.insert_or_assign(*id, std::move(scanned));
+    }
+    return counts;
 }
 
 std::optional<std::string> name_entry(const Object& dict, std::string_view key) { return dict.get(key).as_name(); }
@@ -69,13 +98,14 @@ struct PageWalk {
     ObjectIdSet& page_font_ids;
     DetectorFontTable& fonts;
     DetectorBudget& budget;
+    DetectorCache& cache;
 };
 
 ContentScanCounts scan_forms_and_images(PageWalk& walk, const Object& resources, std::size_t depth);
 
-ContentScanCounts scan_form(PageWalk& walk, const Object& form, std::size_t depth) {
+ContentScanCounts scan_form(PageWalk& walk, ObjectId id, const Object& form, std::size_t depth) {
     FontNameSet names;
-    ContentScanCounts counts = scan_content_operators(content_of(walk.document, form), walk.chars, names);
+    ContentScanCounts counts = scan_stream(walk.document, walk.cache, id, form, walk.chars, names);
     const Object resources = dictionary_entry(form.stream_dict(), "Resources");
     if (resources.is_null()) return counts;
     resolve_names(resources, names, walk.page_font_ids, walk.budget);
@@ -94,7 +124,7 @@ ContentScanCounts scan_forms_and_images(PageWalk& walk, const Object& resources,
         if (!object) return;
         const Object subtype = object->stream_dict().get("Subtype");
         if (subtype.is_name("Form")) {
-            counts += scan_form(walk, *object, depth);
+            counts += scan_form(walk, *id, *object, depth);
         } else if (subtype.is_name("Image")) {
             counts += ContentScanCounts{0, 1, 0, 0};
         }
@@ -214,7 +244,8 @@ void judge_fonts(const Document& document, const ObjectIdSet& page_font_ids, con
 ContentScanCounts scan_page_resources(const Document& document, const Object& resources, ObjectIdSet& visited,
                                       CharacterSet& chars, ObjectIdSet& page_font_ids, DetectorFontTable& fonts) {
     DetectorBudget budget;
-    PageWalk walk{document, visited, chars, page_font_ids, fonts, budget};
+    DetectorCache cache;
+    PageWalk walk{document, visited, chars, page_font_ids, fonts, budget, cache};
     return scan_forms_and_images(walk, resources, 0);
 }
 
@@ -253,6 +284,11 @@ PageStats analyze_page(const Document& document, ObjectId page_id) {
 }
 
 PageStats analyze_page(const Document& document, ObjectId page_id, DetectorBudget& budget) {
+    DetectorCache cache;
+    return analyze_page(document, page_id, budget, cache);
+}
+
+PageStats analyze_page(const Document& document, ObjectId page_id, DetectorBudget& budget, DetectorCache& cache) {
     PageStats stats;
     const std::optional<Object> page = document.object(page_id);
     const bool readable = page && page->is_dictionary();
@@ -266,7 +302,7 @@ PageStats analyze_page(const Document& document, ObjectId page_id, DetectorBudge
         const auto stream = document.object(id);
         if (!stream || !stream->is_stream()) continue;
         FontNameSet names;
-        counts += scan_content_operators(content_of(document, *stream), chars, names);
+        counts += scan_stream(document, cache, id, *stream, chars, names);
         for (const std::string& name : names) {
             if (auto font = resolve_font_name(document, resources, name, budget)) page_font_ids.insert(*font);
         }
@@ -274,7 +310,7 @@ PageStats analyze_page(const Document& document, ObjectId page_id, DetectorBudge
 
     DetectorFontTable fonts;
     ObjectIdSet visited;
-    PageWalk walk{document, visited, chars, page_font_ids, fonts, budget};
+    PageWalk walk{document, visited, chars, page_font_ids, fonts, budget, cache};
     for (const Object& dict : readable_resources(resources)) {
         record_fonts(dict, fonts, budget);
         const ContentScanCounts found = scan_forms_and_images(walk, dict, 0);

@@ -40,17 +40,19 @@ std::vector<std::uint32_t> spread_sample(std::uint32_t count, std::uint32_t page
     return pages;
 }
 
-// The pages of one classification share one detector budget.
+// The pages of one classification share one detector budget and the scans
+// of the streams that several pages draw.
 struct Measurer {
     const Document& document;
     DetectorBudget budget;
+    DetectorCache cache;
 
     std::optional<PageStats> operator()(std::uint32_t page_number) {
         const auto page = document.page(page_number);
         if (!page) return std::nullopt;
         const auto id = page->reference_id();
         if (!id) return std::nullopt;
-        return analyze_page(document, *id, budget);
+        return analyze_page(document, *id, budget, cache);
     }
 };
 
@@ -203,7 +205,7 @@ bool page_needs_ocr(const PageStats& stats, std::uint32_t min_text_ops) {
 DocumentClassification classify_document(const Document& document, const ClassificationOptions& options) {
     const auto page_count = static_cast<std::uint32_t>(std::min<std::size_t>(document.page_count(), UINT32_MAX));
     PageStatsCache cache;
-    Measurer measure{document, {}};
+    Measurer measure{document, {}, {}};
     const SampleCounters counters = sample(measure, options, cache);
     const Decision decision = decide(counters, options.text_ratio_threshold);
 

@@ -44,11 +44,22 @@ struct FaceCloser {
     void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
 
+// One font library per thread, made on first use and kept until the thread
+// ends: making one costs more than reading a small program's cmap. A library
+// is not safe to share between threads, so each thread has its own.
+FT_Library thread_font_library() {
+    thread_local const std::unique_ptr<FT_LibraryRec_, LibraryCloser> library = [] {
+        FT_Library raw = nullptr;
+        if (FT_Init_FreeType(&raw) != 0) raw = nullptr;
+        return std::unique_ptr<FT_LibraryRec_, LibraryCloser>(raw);
+    }();
+    return library.get();
+}
+
 bool program_maps_unicode(std::string_view program) {
     if (!is_sfnt(program)) return false;
-    FT_Library raw_library = nullptr;
-    if (FT_Init_FreeType(&raw_library) != 0) return false;
-    std::unique_ptr<FT_LibraryRec_, LibraryCloser> library(raw_library);
+    FT_Library raw_library = thread_font_library();
+    if (raw_library == nullptr) return false;
     FT_Face raw_face = nullptr;
     if (FT_New_Memory_Face(raw_library, reinterpret_cast<const FT_Byte*>(program.data()),
                            static_cast<FT_Long>(program.size()), 0, &raw_face) != 0) {

@@ -2,12 +2,16 @@
 // front to back, without tokenising. A text or font operator reads its
 // operand "backwards" (the string, array or name that ends just before it);
 // the positions that reading needs (the "(" matching a ")", the nearest "<"
-// or "[", the start of the name before a size) are tracked while scanning, so
-// no operator ever walks back over more than the blanks and digits that touch
-// it, and hostile content stays linear in its length.
+// or "[") are tracked while scanning, so no operator ever walks back over more
+// than the blanks and digits that touch it and, for a font name, at most the
+// longest name's bytes; hostile content stays linear in its length.
 #include <algorithm>
 #include <array>
 #include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "pdf/load/page_stats.hpp"
 
@@ -26,7 +30,14 @@ constexpr std::size_t max_covered_ranges = std::size_t{1} << 16;
 constexpr std::size_t max_font_name_bytes = 127;
 constexpr std::size_t max_font_names = 4096;
 
-constexpr bool is_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+constexpr std::array<bool, 256> make_blanks() {
+    std::array<bool, 256> blanks{};
+    for (unsigned char c : {'\t', '\n', '\f', '\r', ' '}) blanks[c] = true;
+    return blanks;
+}
+constexpr std::array<bool, 256> blanks = make_blanks();
+
+constexpr bool is_blank(char c) { return blanks[static_cast<unsigned char>(c)]; }
 
 constexpr bool is_path_operator(char c) {
     return c == 'B' || c == 'F' || c == 'S' || c == 'c' || c == 'h' || c == 'l' || c == 'm' || c == 's' || c == 'f';
@@ -49,11 +60,76 @@ constexpr std::array<std::uint8_t, 256> make_byte_roles() {
     for (int c = 0; c < 256; ++c) {
         const char b = static_cast<char>(c);
         if (is_path_operator(b) || b == 'r' || b == 'T') roles[c] |= starts_operator;
-        if (is_name_stop(b) || b == '<' || b == '[') roles[c] |= tracked;
+        if (b == '(' || b == ')' || b == '<' || b == '[') roles[c] |= tracked;
     }
     return roles;
 }
 constexpr std::array<std::uint8_t, 256> byte_roles = make_byte_roles();
+
+// The position of the first byte at or after `i` that has a role, or `size`.
+std::size_t next_byte_with_role_portable(const unsigned char* bytes, std::size_t i, std::size_t size) {
+    while (i + 4 <= size &&
+           (byte_roles[bytes[i]] | byte_roles[bytes[i + 1]] | byte_roles[bytes[i + 2]] | byte_roles[bytes[i + 3]]) == 0) {
+        i += 4;
+    }
+    while (i < size && byte_roles[bytes[i]] == 0) ++i;
+    return i;
+}
+
+#if defined(__x86_64__)
+// The same search sixteen bytes at a time. Every byte with a role is below
+// 0x80, so a byte has one exactly when the bit of its high nibble (0 to 7) is
+// set in the entry of its low nibble: two table lookups per byte, done for
+// sixteen bytes at once by the byte shuffle of SSSE3.
+struct NibbleTables {
+    std::array<std::uint8_t, 16> by_low{};
+    std::array<std::uint8_t, 16> by_high{};
+};
+
+constexpr NibbleTables make_nibble_tables() {
+    NibbleTables tables;
+    for (int c = 0; c < 0x80; ++c) {
+        if (byte_roles[c] != 0) tables.by_low[c & 0x0F] |= static_cast<std::uint8_t>(1u << (c >> 4));
+    }
+    for (int high = 0; high < 8; ++high) tables.by_high[high] = static_cast<std::uint8_t>(1u << high);
+    return tables;
+}
+constexpr NibbleTables nibble_tables = make_nibble_tables();
+
+constexpr bool no_role_at_or_above_0x80() {
+    for (int c = 0x80; c < 0x100; ++c) {
+        if (byte_roles[c] != 0) return false;
+    }
+    return true;
+}
+static_assert(no_role_at_or_above_0x80(), "the nibble tables cover bytes below 0x80 only");
+
+__attribute__((target("ssse3"))) std::size_t next_byte_with_role_ssse3(const unsigned char* bytes, std::size_t i,
+                                                                      std::size_t size) {
+    const __m128i by_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibble_tables.by_low.data()));
+    const __m128i by_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibble_tables.by_high.data()));
+    const __m128i low_nibble = _mm_set1_epi8(0x0F);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i low = _mm_and_si128(block, low_nibble);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(block, 4), low_nibble);
+        const __m128i hits = _mm_and_si128(_mm_shuffle_epi8(by_low, low), _mm_shuffle_epi8(by_high, high));
+        const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(hits, zero)));
+        if (plain != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~plain));
+    }
+    return next_byte_with_role_portable(bytes, i, size);
+}
+
+std::size_t next_byte_with_role(const unsigned char* bytes, std::size_t i, std::size_t size) {
+    static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+    return has_ssse3 ? next_byte_with_role_ssse3(bytes, i, size) : next_byte_with_role_portable(bytes, i, size);
+}
+#else
+std::size_t next_byte_with_role(const unsigned char* bytes, std::size_t i, std::size_t size) {
+    return next_byte_with_role_portable(bytes, i, size);
+}
+#endif
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -94,12 +170,18 @@ public:
         : s_(content), chars_(chars), font_names_(font_names) {}
 
     ContentScanCounts run() {
-        if (!s_.empty() && !is_name_stop(s_[0])) runs_[0] = NameRun{0, '\0'};
-        for (std::size_t i = 0; i < s_.size(); ++i) {
-            const std::uint8_t role = byte_roles[static_cast<unsigned char>(s_[i])];
-            if (role == 0) continue;  // most bytes: nothing starts or is tracked here
+        const auto* bytes = reinterpret_cast<const unsigned char*>(s_.data());
+        const std::size_t size = s_.size();
+        std::size_t i = 0;
+        while (true) {
+            // Most bytes neither start an operator nor are tracked: pass over
+            // them in a search that touches nothing else.
+            i = next_byte_with_role(bytes, i, size);
+            if (i >= size) break;
+            const std::uint8_t role = byte_roles[bytes[i]];
             if (role & starts_operator) count_operator_at(i);
             if (role & tracked) track(i);
+            ++i;
         }
         return counts_;
     }
@@ -243,16 +325,15 @@ private:
         if (x == 0) return;
         const std::size_t last = x - 1;
         if (is_name_stop(s_[last])) return;
-        // The runs are kept newest first; the first that starts at or before
-        // `last` is the run holding it, since runs are split by stop bytes only.
-        for (const NameRun& run : runs_) {
-            if (run.start == none || run.start > last) continue;
-            const std::size_t length = last - run.start + 1;
-            if (run.stop_before == '/' && length <= max_font_name_bytes && font_names_.size() < max_font_names) {
-                font_names_.emplace(s_.substr(run.start, length));
-            }
-            return;
-        }
+        // The run of non-stop bytes holding `last` starts after the nearest
+        // stop byte; it is a name when that byte is "/". A run longer than a
+        // name is no name, so the walk back goes no further than that.
+        const std::size_t floor = last >= max_font_name_bytes ? last - max_font_name_bytes : 0;
+        std::size_t start = last;
+        while (start > floor && !is_name_stop(s_[start - 1])) --start;
+        const std::size_t length = last - start + 1;
+        if (start == 0 || s_[start - 1] != '/' || length > max_font_name_bytes) return;
+        if (font_names_.size() < max_font_names) font_names_.emplace(s_.substr(start, length));
     }
 
     // Updates what the operand readers need after looking at byte `i`.
@@ -275,18 +356,9 @@ private:
         } else if (c == '[') {
             last_bracket_ = i;
         }
-        // A stop byte followed by another byte starts a run there.
-        if (is_name_stop(c) && i + 1 < s_.size() && !is_name_stop(s_[i + 1])) {
-            std::rotate(runs_.rbegin(), runs_.rbegin() + 1, runs_.rend());
-            runs_[0] = NameRun{i + 1, c};
-        }
     }
 
     enum class ArrayMode : std::uint8_t { Between, Hex, Literal };
-    struct NameRun {
-        std::size_t start = none;
-        char stop_before = '\0';  // the stop byte before the run; NUL at the content's start
-    };
 
     std::string_view s_;
     CharacterSet& chars_;
@@ -310,7 +382,6 @@ private:
     HexPairs array_hex_;
     std::size_t array_depth_ = 0;
 
-    std::array<NameRun, 3> runs_{};
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
-#define PCRE2_CODE_UNIT_WIDTH 8
 #include "markdown/postprocess_patterns.hpp"
 
-#include <pcre2.h>
+#include "core/pcre_matches.hpp"
 
 #include <stdexcept>
 #include <string>
@@ -26,16 +25,6 @@ struct Pattern {
 };
 
 namespace {
-
-struct MatchData {
-    pcre2_match_data* data = pcre2_match_data_create(3, nullptr);
-    ~MatchData() { pcre2_match_data_free(data); }
-};
-
-pcre2_match_data* thread_match_data() {
-    thread_local MatchData match_data;
-    return match_data.data;
-}
 
 std::string_view group(std::string_view text, const PCRE2_SIZE* ovector, int count, int index) {
     if (index >= count || ovector[2 * index] == PCRE2_UNSET) return {};
@@ -68,18 +57,11 @@ const Pattern& url_regex() {
 }
 
 void for_each_match(const Pattern& pattern, std::string_view text, const std::function<void(const Match&)>& on_match) {
-    pcre2_match_data* data = thread_match_data();
-    auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-    std::size_t offset = 0;
-    while (offset <= text.size()) {
-        int rc = pcre2_match(pattern.code, subject, text.size(), offset, PCRE2_NO_UTF_CHECK, data, nullptr);
-        if (rc < 0) return;
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-        Match match{ovector[0], ovector[1], group(text, ovector, rc, 1), group(text, ovector, rc, 2)};
-        on_match(match);
-        // None of the patterns matches empty; step on regardless.
-        offset = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
-    }
+    quorvane::for_each_pcre_match(pattern.code, text, [&](const quorvane::PcreMatch& found) {
+        const PCRE2_SIZE* ovector = found.ovector.data();
+        on_match(Match{ovector[0], ovector[1], group(text, ovector, found.count, 1), group(text, ovector, found.count, 2)});
+        return true;
+    });
 }
 
 }  // namespace folioscope::postprocess_patterns

@@ -14,6 +14,23 @@ namespace folioscope {
 
 namespace {
 
+// Visits the nodes in document order; `visit` returns whether to go on into
+// the node's children. An explicit stack of (siblings, next index) keeps the
+// tree's depth off the call stack.
+template <typename Visit>
+void walk_struct_nodes(std::span<const StructNode> nodes, Visit&& visit) {
+    std::vector<std::pair<std::span<const StructNode>, std::size_t>> stack{{nodes, 0}};
+    while (!stack.empty()) {
+        auto& [siblings, next] = stack.back();
+        if (next >= siblings.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const StructNode& node = siblings[next++];
+        if (visit(node) && !node.children.empty()) stack.push_back({node.children, 0});
+    }
+}
+
 using McidIndex = std::unordered_map<std::int64_t, std::vector<std::size_t>>;
 
 void sort_unique(std::vector<std::size_t>& indices) {
@@ -334,42 +351,22 @@ std::optional<DetectedTable> detect_one_table(std::span<const TextItem> items, c
 }  // namespace
 
 void collect_struct_tables(std::span<const StructNode> nodes, const PageMap& pages, std::vector<StructTable>& out) {
-    // Explicit stack of (siblings, next index): the tree's depth never
-    // reaches the call stack.
-    std::vector<std::pair<std::span<const StructNode>, std::size_t>> stack{{nodes, 0}};
-    while (!stack.empty()) {
-        auto& [siblings, next] = stack.back();
-        if (next >= siblings.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const StructNode& node = siblings[next++];
-        if (node.role != StructRole::Table) {
-            if (!node.children.empty()) stack.push_back({node.children, 0});
-            continue;
-        }
+    walk_struct_nodes(nodes, [&](const StructNode& node) {
+        if (node.role != StructRole::Table) return true;
         StructTable table;
         collect_tagged_table_rows(node.children, pages, table.rows);
         const bool any_cell = std::any_of(table.rows.begin(), table.rows.end(), [](const StructRow& r) { return !r.empty(); });
         if (table.rows.size() > 1 && any_cell) out.push_back(std::move(table));
-    }
+        return false;
+    });
 }
 
 void collect_tagged_table_rows(std::span<const StructNode> children, const PageMap& pages, std::vector<StructRow>& rows) {
-    std::vector<std::pair<std::span<const StructNode>, std::size_t>> stack{{children, 0}};
-    while (!stack.empty()) {
-        auto& [siblings, next] = stack.back();
-        if (next >= siblings.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const StructNode& node = siblings[next++];
-        if (is_row_group(node.role)) {
-            if (!node.children.empty()) stack.push_back({node.children, 0});
-        } else if (node.role == StructRole::TR) {
-            rows.push_back(read_table_row(node, pages));
-        }
-    }
+    walk_struct_nodes(children, [&](const StructNode& node) {
+        if (is_row_group(node.role)) return true;
+        if (node.role == StructRole::TR) rows.push_back(read_table_row(node, pages));
+        return false;
+    });
 }
 
 void collect_cell_mcids(const StructNode& node, const PageMap& pages, std::vector<CellMcid>& out) {

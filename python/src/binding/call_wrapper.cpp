@@ -1,6 +1,8 @@
 #include "binding/call_wrapper.hpp"
 
 #include <exception>
+#include <new>
+#include <stdexcept>
 
 #include "binding/interpreter_lock.hpp"
 
@@ -25,6 +27,13 @@ PyObject* guarded_call(Body body, Bind bind) {
         BodyResult result = body(*bound);
         if (!result) return raise_call_error(result.error());
         return *result;
+    } catch (const std::bad_alloc&) {
+        // Memory ran out (the bounds keep hostile input from getting here, a
+        // small machine may not): the ordinary Python error, which callers
+        // catch with `except Exception`.
+        PyErr_NoMemory();
+    } catch (const std::length_error&) {
+        PyErr_NoMemory();  // a size past what a container can hold
     } catch (const std::exception& failure) {
         raise_internal_failure(failure.what());
     } catch (...) {

@@ -1,6 +1,8 @@
 #include "binding/conversions.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace quorvane::py {
 
@@ -82,6 +84,24 @@ Converted<T> with_prefix(const char* name, Converted<T> converted) {
 
 Converted<ByteBuffer> copy_sequence_of_bytes(const char* name, PyObject* item);
 
+// A sequence's reported length only sizes a first reservation: a length that
+// lies (a __len__ of 10**15 over three items) must not reserve memory, so the
+// reservation is capped and the vector grows past it as items arrive.
+constexpr std::size_t kReserveDocuments = 1 << 16;
+constexpr std::size_t kReserveBytes = 1 << 24;
+
+std::size_t trusted_reserve(Py_ssize_t length, std::size_t cap) {
+    return std::min(static_cast<std::size_t>(length), cap);
+}
+
+// The items iterated differ from the length the sequence reported.
+std::unexpected<CallError> length_mismatch_error(const char* name, Py_ssize_t reported, std::size_t given) {
+    std::string message = std::string("argument '") + name + "': the sequence reported " +
+                          std::to_string(reported) + " items but gave " + std::to_string(given);
+    PyErr_SetString(PyExc_ValueError, message.c_str());
+    return pending_error();
+}
+
 std::unexpected<CallError> str_as_list_error(const char* name) {
     std::string message = std::string("argument '") + name +
                           "': a str cannot be taken as a list of documents";
@@ -111,7 +131,7 @@ Converted<ByteBuffer> copy_sequence_of_bytes(const char* name, PyObject* item) {
     ByteBuffer bytes;
     Py_ssize_t length = PySequence_Size(item);
     if (length < 0) PyErr_Clear();
-    else bytes.reserve(static_cast<std::size_t>(length));
+    else bytes.reserve(trusted_reserve(length, kReserveBytes));
     PyObject* iterator = PyObject_GetIter(item);
     if (iterator == nullptr) return prefix_argument_error(name);
     while (PyObject* element = PyIter_Next(iterator)) {
@@ -135,6 +155,8 @@ Converted<ByteBuffer> copy_sequence_of_bytes(const char* name, PyObject* item) {
     }
     Py_DECREF(iterator);
     if (PyErr_Occurred()) return prefix_argument_error(name);
+    if (length >= 0 && static_cast<std::size_t>(length) != bytes.size())
+        return length_mismatch_error(name, length, bytes.size());
     return bytes;
 }
 
@@ -207,7 +229,7 @@ Converted<std::vector<ByteBuffer>> to_documents(const char* name, PyObject* obje
     std::vector<ByteBuffer> documents;
     Py_ssize_t length = PySequence_Size(object);
     if (length < 0) PyErr_Clear();  // the length only reserves room
-    else documents.reserve(static_cast<std::size_t>(length));
+    else documents.reserve(trusted_reserve(length, kReserveDocuments));
     PyObject* iterator = PyObject_GetIter(object);
     if (iterator == nullptr) return prefix_argument_error(name);
     while (PyObject* item = PyIter_Next(iterator)) {
@@ -221,6 +243,8 @@ Converted<std::vector<ByteBuffer>> to_documents(const char* name, PyObject* obje
     }
     Py_DECREF(iterator);
     if (PyErr_Occurred()) return prefix_argument_error(name);
+    if (length >= 0 && static_cast<std::size_t>(length) != documents.size())
+        return length_mismatch_error(name, length, documents.size());
     return documents;
 }
 

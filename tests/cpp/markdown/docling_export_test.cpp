@@ -9,6 +9,9 @@ namespace {
 
 using namespace fixtures;
 
+// Documents of these tests are far within the output budget.
+std::string docling_text(const DocumentIr& document) { return export_docling(document).value(); }
+
 // The members after "name" up to "groups", for documents whose roots matter.
 std::string between(const std::string& json, std::string_view from, std::string_view to) {
     std::size_t start = json.find(from);
@@ -18,7 +21,7 @@ std::string between(const std::string& json, std::string_view from, std::string_
 }
 
 TEST(DoclingExport, SingleParagraphDocumentIsExact) {
-    EXPECT_EQ(export_docling(docx({section("body", {para("Hi")})})),
+    EXPECT_EQ(docling_text(docx({section("body", {para("Hi")})})),
               R"({"schema_name":"DoclingDocument","version":"1.9.0","name":"document",)"
               R"("furniture":{"self_ref":"#/furniture","children":[],"content_layer":"furniture","name":"_root_","label":"unspecified"},)"
               R"("body":{"self_ref":"#/body","children":[{"$ref":"#/texts/0"}],"content_layer":"body","name":"_root_","label":"unspecified"},)"
@@ -31,7 +34,7 @@ TEST(DoclingExport, SlidePagesSortAsTextAndTitlesRepeat) {
     for (std::uint64_t n = 1; n <= 11; ++n) slides.push_back(Slide{n, std::nullopt, {}, std::nullopt, {}});
     slides[0].title = "Intro";
     slides[0].blocks = {para("Intro")};
-    std::string json = export_docling(pptx(slides));
+    std::string json = docling_text(pptx(slides));
     EXPECT_TRUE(json.find(R"("name":"presentation")") != std::string::npos);
     EXPECT_EQ(between(json, R"("pages":)", R"("2":)"),
               R"("pages":{"1":{"size":{"width":0.0,"height":0.0},"page_no":1},)"
@@ -48,7 +51,7 @@ TEST(DoclingExport, SlidePagesSortAsTextAndTitlesRepeat) {
 TEST(DoclingExport, SlideNotesAndComments) {
     Slide slide{1, std::nullopt, {}, std::vector<Paragraph>{para("note")},
                 {Comment{"1", "", "ok"}, Comment{"2", "Ann", "ok"}}};
-    std::string json = export_docling(pptx({slide}));
+    std::string json = docling_text(pptx({slide}));
     EXPECT_NE(json.find(R"("label":"text","prov":[],"orig":"note")"), std::string::npos);
     EXPECT_NE(json.find(R"({"self_ref":"#/groups/1","parent":{"$ref":"#/groups/0"},"children":[{"$ref":"#/texts/1"},)"
                         R"({"$ref":"#/texts/2"}],"content_layer":"body","name":"comments","label":"section"})"),
@@ -59,7 +62,7 @@ TEST(DoclingExport, SlideNotesAndComments) {
 
 TEST(DoclingExport, SectionsGoToBodyFurnitureOrGroups) {
     Table furniture_table = table({{"t"}});
-    std::string json = export_docling(docx({section("body", {para("b")}), section("header1", {para("h"), furniture_table}),
+    std::string json = docling_text(docx({section("body", {para("b")}), section("header1", {para("h"), furniture_table}),
                                             section("footer1", {para("f")}, {Comment{"1", "", "dropped"}}),
                                             section("footnotes", {para("n")}), section("head", {})}));
     EXPECT_EQ(between(json, R"("furniture":)", R"(,"body")"),
@@ -81,7 +84,7 @@ TEST(DoclingExport, RaggedTableCellsAndCaption) {
     Table ragged = table({{"a", "b"}, {"c", "d", "e"}, {"f"}});
     ragged.caption = "Cap";
     ragged.rows[0][1].content.push_back(para("b2"));
-    std::string json = export_docling(docx({section("body", {ragged, table({{"x"}})})}));
+    std::string json = docling_text(docx({section("body", {ragged, table({{"x"}})})}));
     EXPECT_EQ(between(json, R"("body":)", R"(,"groups")"),
               R"("body":{"self_ref":"#/body","children":[{"$ref":"#/texts/0"},{"$ref":"#/tables/0"},)"
               R"({"$ref":"#/tables/1"}],"content_layer":"body","name":"_root_","label":"unspecified"})");
@@ -101,7 +104,7 @@ TEST(DoclingExport, RaggedTableCellsAndCaption) {
 TEST(DoclingExport, TableWithoutRowsTakesHeaderCount) {
     Table empty;
     empty.headers = {"A", "B"};
-    std::string json = export_docling(docx({section("body", {empty})}));
+    std::string json = docling_text(docx({section("body", {empty})}));
     EXPECT_NE(json.find(R"("data":{"table_cells":[],"num_rows":0,"num_cols":2})"), std::string::npos);
 }
 
@@ -109,7 +112,7 @@ TEST(DoclingExport, SheetsWithFormulasAndHyperlinks) {
     Sheet sheet{"S\"1", {table({{"v"}})}, {{"C4", "SUM(A1)"}},
                 {Hyperlink{"site", "http://x", std::nullopt}, Hyperlink{"", "http://y", std::nullopt},
                  Hyperlink{"", "", std::nullopt}}};
-    std::string json = export_docling(xlsx({sheet, Sheet{"Empty", {}, {}, {}}}));
+    std::string json = docling_text(xlsx({sheet, Sheet{"Empty", {}, {}, {}}}));
     EXPECT_NE(json.find(R"("name":"spreadsheet")"), std::string::npos);
     EXPECT_NE(json.find(R"("children":[{"$ref":"#/tables/0"},{"$ref":"#/texts/0"},{"$ref":"#/texts/1"},)"
                         R"({"$ref":"#/texts/2"}],"content_layer":"body","name":"S\"1","label":"section"})"),
@@ -120,7 +123,7 @@ TEST(DoclingExport, SheetsWithFormulasAndHyperlinks) {
     EXPECT_EQ(json.find("#/texts/3"), std::string::npos);
     EXPECT_NE(json.find(R"({"self_ref":"#/groups/1","parent":{"$ref":"#/body"},"children":[],"content_layer":"body","name":"Empty")"),
               std::string::npos);
-    EXPECT_NE(export_docling(empty_csv_workbook())
+    EXPECT_NE(docling_text(empty_csv_workbook())
                   .find(R"("groups":[{"self_ref":"#/groups/0","parent":{"$ref":"#/body"},"children":[],)"
                         R"("content_layer":"body","name":"Sheet1","label":"section"}])"),
               std::string::npos);
@@ -129,7 +132,7 @@ TEST(DoclingExport, SheetsWithFormulasAndHyperlinks) {
 TEST(DoclingExport, PdfPagesAndOtherKindsListsIgnored) {
     DocumentIr document = pdf({{1, "# Title\n"}, {2, ""}});
     document.sections = {section("body", {para("ignored")})};
-    std::string json = export_docling(document);
+    std::string json = docling_text(document);
     EXPECT_EQ(json.find("ignored"), std::string::npos);
     EXPECT_NE(json.find(R"("texts":[{"self_ref":"#/texts/0","parent":{"$ref":"#/body"},"children":[],)"
                         R"("content_layer":"body","label":"text","prov":[],"orig":"# Title\n","text":"# Title\n"}])"),
@@ -138,12 +141,12 @@ TEST(DoclingExport, PdfPagesAndOtherKindsListsIgnored) {
               std::string::npos);
     DocumentIr bare;
     bare.kind = DocumentKind::Pdf;
-    EXPECT_NE(export_docling(bare).find(R"("groups":[],"texts":[],"pictures":[],"tables":[],"key_value_items":[],"pages":{}})"),
+    EXPECT_NE(docling_text(bare).find(R"("groups":[],"texts":[],"pictures":[],"tables":[],"key_value_items":[],"pages":{}})"),
               std::string::npos);
 }
 
 TEST(DoclingExport, EmptyParagraphsAndLinkTexts) {
-    std::string json = export_docling(
+    std::string json = docling_text(
         docx({section("body", {para(""), para(""), para_of({link("", "http://t"), link("shown", "http://u")})})}));
     EXPECT_NE(json.find(R"("orig":"","text":""},{"self_ref":"#/texts/1")"), std::string::npos);
     EXPECT_NE(json.find(R"("orig":"http://tshown")"), std::string::npos);

@@ -83,9 +83,29 @@ TEST(PatchPackage, CoreTitleReplacesOrAddsOneElement) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
               "<cp:coreProperties><dc:title xmlns:dc=\"http://purl.org/dc/elements/1.1/\">T</dc:title>" + close);
 
+    // The title is found by namespace, whatever the prefix; a self-closed
+    // root is opened to hold a new one.
+    const std::string dc = "http://purl.org/dc/elements/1.1/";
+    const std::pair<std::string, std::string> by_namespace[] = {
+        {"<cp:coreProperties xmlns:cp=\"c\" xmlns:d=\"" + dc + "\"><d:title>Old</d:title></cp:coreProperties>",
+         "<cp:coreProperties xmlns:cp=\"c\" xmlns:d=\"" + dc + "\"><d:title>T</d:title></cp:coreProperties>"},
+        {"<cp:coreProperties xmlns:d=\"" + dc + "\"><dc:title>x</dc:title></cp:coreProperties>",
+         "<cp:coreProperties xmlns:d=\"" + dc + "\"><dc:title>x</dc:title><d:title>T</d:title></cp:coreProperties>"},
+        {"<?xml version=\"1.0\"?><cp:coreProperties xmlns:cp=\"c\" />",
+         "<?xml version=\"1.0\"?><cp:coreProperties xmlns:cp=\"c\"><dc:title xmlns:dc=\"" + dc +
+             "\">T</dc:title></cp:coreProperties>"},
+    };
+    for (const auto& [before, after] : by_namespace) {
+        PartMap core;
+        core["docProps/core.xml"].assign(before.begin(), before.end());
+        ASSERT_TRUE(write_core_title(core, std::string("T"), report)) << before;
+        EXPECT_EQ(std::string(core["docProps/core.xml"].begin(), core["docProps/core.xml"].end()), after);
+    }
+
     PartMap broken;
-    broken["docProps/core.xml"] = {'<', 'x', '/', '>'};
+    broken["docProps/core.xml"] = {'n', 'o', 'n', 'e'};
     auto failed = write_core_title(broken, std::string("T"), report);
+    ASSERT_FALSE(failed);
     EXPECT_EQ(fmt_patch_error(failed.error()), "text not found in docProps/core.xml: </cp:coreProperties>");
     PartMap none;
     EXPECT_EQ(fmt_patch_error(write_core_title(none, std::string("T"), report).error()),

@@ -32,8 +32,14 @@ TEST(SheetRename, RewritesReferencesOutsideStringsAndOtherWorkbooks) {
         {"\"Sheet1!\"&Sheet1!A1", "Sheet1", "D", "\"Sheet1!\"&D!A1", 1},
         {"[1]Sheet1!A1+Sheet1!A1", "Sheet1", "D", "[1]Sheet1!A1+D!A1", 1},
         {"'[1]Sheet1'!A1", "Sheet1", "D", "'[1]Sheet1'!A1", 0},
+        // Both ends of a three-dimensional reference are names; a range that
+        // needs quotes is quoted as a whole.
         {"Sheet1:Sheet3!A1", "Sheet3", "D", "Sheet1:D!A1", 1},
-        {"'Sheet1:Sheet3'!A1", "Sheet1:Sheet3", "D", "D!A1", 1},
+        {"Sheet1:Sheet2!A1", "Sheet2", "a b", "'Sheet1:a b'!A1", 1},
+        {"SUM(Sheet1:Sheet2!A1)", "Sheet1", "Bob's", "SUM('Bob''s:Sheet2'!A1)", 1},
+        {"'Sheet1:Sheet3'!A1", "Sheet3", "D", "Sheet1:D!A1", 1},
+        {"'a b:Sheet3'!A1", "a b", "X", "X:Sheet3!A1", 1},
+        {"A1:B2+Sheet1!A1:B2", "B2", "D", "A1:B2+Sheet1!A1:B2", 0},
         {"'unclosed!A1 Sheet1!A1", "Sheet1", "A1", "'unclosed!A1 'A1'!A1", 1},
     };
     for (const RefCase& c : cases) {
@@ -121,6 +127,55 @@ TEST(SheetRename, Failures) {
     PartMap empty;
     auto missing = rename_sheet(empty, {"a", "b", true}, report);
     EXPECT_EQ(fmt_patch_error(missing.error()), "missing part: xl/workbook.xml");
+}
+
+TEST(SheetRename, NewNamesAreCheckedLikeAWorkbookStoresThem) {
+    std::string emoji15;
+    for (int i = 0; i < 15; ++i) emoji15 += "\xF0\x9F\x98\x80";
+    const struct {
+        std::string name;
+        bool valid;
+    } cases[] = {
+        {"Plain", true},
+        {std::string("\0Sheet1", 7), false},  // a character XML cannot store
+        {"a\x01" "b", false},
+        {"'quoted", false},
+        {"quoted'", false},
+        {"Bob's", true},
+        {emoji15 + "a", true},     // 31 UTF-16 units
+        {emoji15 + "ab", false},   // 32 UTF-16 units, 17 characters
+        {"a:b", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(!sheet_name_fault(c.name).has_value(), c.valid) << c.name;
+    // Names equal under full case folding are the same sheet.
+    EXPECT_FALSE(check_sheet_names({"STRASSE", "Stra\xC3\x9F" "e"}, {"Stra\xC3\x9F" "e"}));
+    EXPECT_FALSE(check_sheet_names({"\xCE\xA3", "\xCF\x82"}, {"\xCF\x82"}));
+    EXPECT_TRUE(check_sheet_names({"Alpha", "Beta"}, {"Beta"}));
+}
+
+TEST(SheetRename, PrefixedWorkbooksAndFormulasOfFormatsAndValidations) {
+    const std::string workbook =
+        "<x:workbook xmlns:x=\"m\"><x:sheets><x:sheet name=\"Sheet1\" sheetId=\"1\"/>"
+        "<x:sheet name=\"Other\" sheetId=\"2\"/></x:sheets></x:workbook>";
+    const std::string sheet =
+        "<worksheet><conditionalFormatting><cfRule><formula>Sheet1!$A$1&gt;0</formula></cfRule>"
+        "</conditionalFormatting><dataValidations><dataValidation><formula1>Sheet1!$B$1:$B$9</formula1>"
+        "<formula2>Sheet1!C1</formula2></dataValidation></dataValidations></worksheet>";
+    PartMap parts;
+    parts["xl/workbook.xml"].assign(workbook.begin(), workbook.end());
+    parts["xl/worksheets/sheet1.xml"].assign(sheet.begin(), sheet.end());
+    PatchReport report;
+    ASSERT_TRUE(rename_sheet(parts, {"Sheet1", "New Name", true}, report));
+    EXPECT_NE(text_of(parts, "xl/workbook.xml").find("<x:sheet name=\"New Name\" sheetId=\"1\"/>"), std::string::npos);
+    EXPECT_EQ(text_of(parts, "xl/worksheets/sheet1.xml"),
+              "<worksheet><conditionalFormatting><cfRule><formula>&apos;New Name&apos;!$A$1&gt;0</formula></cfRule>"
+              "</conditionalFormatting><dataValidations><dataValidation><formula1>&apos;New Name&apos;!$B$1:$B$9"
+              "</formula1><formula2>&apos;New Name&apos;!C1</formula2></dataValidation></dataValidations></worksheet>");
+    EXPECT_EQ(report.replacements_applied, 4u);
+    auto folded = rename_sheet(parts, {"Other", "NEW NAME", true}, report);
+    ASSERT_FALSE(folded);
+    EXPECT_EQ(fmt_patch_error(folded.error()), "invalid sheet name \"NEW NAME\": another sheet has this name");
 }
 
 }  // namespace

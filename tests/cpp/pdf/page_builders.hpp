@@ -1,5 +1,6 @@
 #pragma once
-// Small builders of synthetic page records for the layout and table tests.
+// Small builders of synthetic page records (text items, rectangles, rules)
+// for the content, layout, table and Markdown tests.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -9,16 +10,35 @@
 
 namespace folioscope::testing_pages {
 
-inline TextItem word(std::string text, float x, float y, float width = 0.0f, std::uint32_t page = 1,
-                     float font_size = 10.0f) {
+// A text item at (x, y); the height is set apart from the font size so that
+// a builder may leave it unset (0).
+inline TextItem text_item(std::string text, float x, float y, float width, float font_size, float height,
+                          std::uint32_t page) {
     TextItem item;
     item.text = std::move(text);
     item.x = x;
     item.y = y;
     item.width = width;
-    item.page = page;
+    item.height = height;
     item.font_size = font_size;
+    item.page = page;
     return item;
+}
+
+// A word whose height is left unset.
+inline TextItem word(std::string text, float x, float y, float width = 0.0f, std::uint32_t page = 1,
+                     float font_size = 10.0f) {
+    return text_item(std::move(text), x, y, width, font_size, 0.0f, page);
+}
+
+// A text item as tall as its font size.
+inline TextItem text_at(std::string text, float x, float y, float width = 20.0f, float size = 10.0f,
+                        std::uint32_t page = 1) {
+    return text_item(std::move(text), x, y, width, size, size, page);
+}
+
+inline PageRect rect_at(float x, float y, float width, float height, std::uint32_t page = 1) {
+    return {x, y, width, height, page};
 }
 
 inline PageSegment segment(float x1, float y1, float x2, float y2, std::uint32_t page = 1) {

@@ -65,6 +65,10 @@ std::string group_thousands(std::string_view digits);
 void append_fixed(std::string& out, double value, std::uint64_t decimals, bool thousands);
 std::string format_fixed(double value, std::uint64_t decimals, bool thousands);
 
+// True when the serial day number names a day of the years 1 to 9999 (a
+// finite value); anything else cannot be shown as a date.
+bool is_date_serial(double serial, bool date1904);
+
 // Appends the date (and time) text of a serial day number: "2024-01-01",
 // "2024-01-01 18:00" or "2024-01-01 18:00:05".
 void append_serial_date(std::string& out, double serial, bool date1904, bool has_time,

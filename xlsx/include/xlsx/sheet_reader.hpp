@@ -10,6 +10,7 @@
 // holds at most limits::dense_grid_cells cells; beyond that it keeps only the
 // occupied rows and columns. An empty text is an empty cell. The texts are
 // views into storage the grid owns or shares, valid as long as the grid.
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -50,6 +51,12 @@ public:
     std::span<const std::string_view> row(std::uint64_t row) const {
         return {cells_.data() + row * column_count_, static_cast<std::size_t>(column_count_)};
     }
+    // The rows and columns that the sheet's cells span, from the first
+    // occupied to the last: more than the counts when far-apart cells are
+    // laid out without the empty rows and columns between them. Captions
+    // name this range.
+    std::uint64_t spanned_rows() const { return std::max(spanned_rows_, row_count_); }
+    std::uint64_t spanned_columns() const { return std::max(spanned_columns_, column_count_); }
     // Keeps the first `rows` rows and the first `columns` columns (each at
     // most the current count); an empty result has no rows and no columns.
     void truncate(std::uint64_t rows, std::uint64_t columns);
@@ -63,6 +70,8 @@ private:
                                                                const WorkbookContext&, bool);
     std::uint64_t row_count_ = 0;
     std::uint64_t column_count_ = 0;
+    std::uint64_t spanned_rows_ = 0;  // set for sparse grids only
+    std::uint64_t spanned_columns_ = 0;
     std::vector<std::string_view> cells_;  // row-major
     // What the views point into: the worksheet part, the shared strings and
     // the texts made while reading.

@@ -89,11 +89,12 @@ std::expected<std::string, CsvError> csv_to_tables_ir_json(Bytes csv, const CsvO
     const CsvRecords& table = *records;
     const std::size_t columns = std::max<std::size_t>(table.width, 1);
     std::string out;
-    out.reserve(table.text.size() + table.record_count() * columns * 48 + 256);
+    out.reserve(std::min<std::uint64_t>(table.text.size() + table.record_count() * columns * 48 + 256,
+                                        limits::output_bytes));
     append_document_head(out, csv_properties(options));
     append_sheet_head(out, options.sheet_name);
     std::size_t row_first = 0, row_end = 0, current = SIZE_MAX;
-    append_table_json(out, 1, table.record_count(), columns,
+    const auto refused = append_table_json(out, 1, table.record_count(), columns,
                       [&](std::uint64_t r, std::uint64_t c) -> std::string_view {
                           if (r != current) {
                               current = r;
@@ -103,6 +104,7 @@ std::expected<std::string, CsvError> csv_to_tables_ir_json(Bytes csv, const CsvO
                           const std::size_t index = row_first + c;
                           return index < row_end ? table.field(index) : std::string_view{};
                       });
+    if (refused) return std::unexpected(CsvError::json(output_too_large_text(*refused)));
     append_sheet_tail(out, collect_formulas(table));
     append_document_tail(out);
     return out;

@@ -182,7 +182,10 @@ CellAttributes read_cell_attributes(const xml::Event& element, std::uint64_t def
             }
         } else if (letter == 's' && !seen_s) {
             seen_s = true;
-            cell.style = parse_unsigned_decimal(attribute_value(raw, scratch));
+            // A style index that is not a number ("-1") names no style: the
+            // cell must not take the formats of style 0.
+            cell.style = parse_unsigned_decimal(attribute_value(raw, scratch))
+                             .value_or(std::numeric_limits<std::uint64_t>::max());
         } else if (letter == 't' && !seen_t) {
             seen_t = true;
             cell.type = cell_type_of(attribute_value(raw, scratch));
@@ -232,6 +235,9 @@ std::string_view CellTextWriter::display_text(const CellAttributes& cell, const 
             const auto index = parse_unsigned_decimal(trim_unicode_white_space(value.text()));
             const SharedStrings& strings = *context_.shared_strings;
             if (index && *index < strings.size()) return strings[*index];
+            // An index past the table names no string: the cell is empty
+            // rather than showing the index as if it were its text.
+            if (index) return {};
             return stored(value);
         }
         case CellType::InlineString:
@@ -260,6 +266,9 @@ std::string_view CellTextWriter::number_text(const CellAttributes& cell, const T
     if (!x) return stored(value);
     const auto format = context_.format_of_style(cell.style.value_or(0));
     if (!format || format->kind == NumberFormat::Kind::General) return stored(value);
+    // A value that cannot be a date (NaN, infinite, negative or past the
+    // year 9999) is shown as stored, not as a made-up day.
+    if (format->kind == NumberFormat::Kind::Date && !is_date_serial(*x, context_.date1904)) return stored(value);
     return styled_number(*format, *x);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/limits.hpp"
-#include "core/limits.hpp"
+#include <limits>
 
 namespace quorvane {
 
@@ -82,6 +82,11 @@ std::expected<void, OoxmlError> GridBuilder::build_sparse(SheetGrid& grid) const
     if (cells > limits::table_cells) return std::unexpected(too_many_cells(cells));
     grid.row_count_ = rows.size();
     grid.column_count_ = columns.size();
+    // The full range the cells span; it wraps only for a range of 2^64 rows or
+    // columns, which saturates.
+    const std::uint64_t span_rows = max_row_ - min_row_ + 1, span_columns = max_column_ - min_column_ + 1;
+    grid.spanned_rows_ = span_rows == 0 ? std::numeric_limits<std::uint64_t>::max() : span_rows;
+    grid.spanned_columns_ = span_columns == 0 ? std::numeric_limits<std::uint64_t>::max() : span_columns;
     grid.cells_.assign(static_cast<std::size_t>(cells), std::string_view{});
     for (const Cell& cell : cells_) {
         grid.cells_[position_in(rows, cell.row) * columns.size() + position_in(columns, cell.column)] =

@@ -37,6 +37,8 @@ void SheetGrid::truncate(std::uint64_t rows, std::uint64_t columns) {
         }
     }
     cells_.resize(rows * columns);
+    // What remains is no longer the span the cells covered.
+    if (rows != row_count_ || columns != column_count_) spanned_rows_ = spanned_columns_ = 0;
     row_count_ = rows;
     column_count_ = columns;
 }

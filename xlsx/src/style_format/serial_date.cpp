@@ -79,6 +79,14 @@ void append_year(std::string& out, __int128 year) {
 
 }  // namespace
 
+bool is_date_serial(double serial, bool date1904) {
+    // Serial days of 0001-01-01 and of the day after 9999-12-31 in the 1900
+    // system; the 1904 system counts 1462 days fewer.
+    constexpr double kFirst1900 = -693593, kEnd1900 = 2958466, k1904Shift = 1462;
+    const double shift = date1904 ? k1904Shift : 0;
+    return std::isfinite(serial) && serial >= kFirst1900 - shift && serial < kEnd1900 - shift;
+}
+
 void append_serial_date(std::string& out, double serial, bool date1904, bool has_time,
                         bool has_seconds) {
     std::int64_t days = saturate_to_int64(std::floor(serial));

@@ -1,11 +1,12 @@
 // The tables form of a spreadsheet, written as IR JSON one sheet at a time.
 #include <algorithm>
 
-#include "core/limits.hpp"
+#include "core/output_budget.hpp"
 
 #include "table_ir/table_json.hpp"
 #include "xlsx/table_ir.hpp"
 #include "xlsx/workbook.hpp"
+#include "xlsx/worksheet_grids.hpp"
 
 namespace quorvane {
 
@@ -25,38 +26,20 @@ void reserve_for(std::string& out, const SheetGrid& grid) {
     if (needed > out.capacity()) out.reserve(std::max<std::uint64_t>(needed, out.capacity() + out.capacity() / 2));
 }
 
-std::expected<void, OoxmlError> append_sheet(std::string& out, Package& package, const SheetRef& sheet,
-                                             std::uint64_t position, const WorkbookContext& context,
-                                             bool style_aware) {
-    auto grid = read_worksheet(package, sheet.path, context, style_aware);
-    if (!grid) return std::unexpected(std::move(grid.error()));
-    const std::uint64_t columns = std::max<std::uint64_t>(grid->column_count(), 1);
-    reserve_for(out, *grid);
+// The size the output would have reached when it passed the output budget.
+std::optional<std::uint64_t> append_sheet(std::string& out, const SheetGrid& grid, const SheetRef& sheet,
+                                          std::uint64_t position) {
+    const std::uint64_t columns = std::max<std::uint64_t>(grid.column_count(), 1);
+    reserve_for(out, grid);
     append_sheet_head(out, sheet.name);
-    append_table_json(out, position, grid->row_count(), columns,
-                      [&](std::uint64_t r, std::uint64_t c) { return grid->cell(r, c); });
-    append_sheet_tail(out, grid->formulas);
-    return {};
+    if (auto refused = append_table_json(
+            out, position, grid.row_count(), columns, [&](std::uint64_t r, std::uint64_t c) { return grid.cell(r, c); },
+            grid.spanned_rows(), grid.spanned_columns()))
+        return refused;
+    append_sheet_tail(out, grid.formulas);
+    if (over_output_budget(out.size())) return out.size();
+    return std::nullopt;
 }
-
-// Several sheets may name one worksheet part; the package reads it once, but
-// each sheet parses it again. The XML parsed for all sheets together stays
-// within the package limit, so a short workbook part cannot repeat a large
-// worksheet into unbounded work.
-class ParsedBytes {
-public:
-    std::expected<void, OoxmlError> add(Package& package, std::string_view path) {
-        auto bytes = read_part_bytes(package, path);
-        if (!bytes) return std::unexpected(to_ooxml_error(std::move(bytes.error())));
-        if (*bytes) total_ += (**bytes)->size();
-        if (total_ <= limits::package_bytes) return {};
-        return std::unexpected(OoxmlError::xml("worksheets too large: " + std::to_string(total_) +
-                                               " bytes of worksheet XML to read"));
-    }
-
-private:
-    std::uint64_t total_ = 0;
-};
 
 }  // namespace
 
@@ -70,15 +53,13 @@ std::expected<std::string, OoxmlError> xlsx_tables_ir_json(Bytes package_bytes, 
 
     std::string sheets_json;
     if (!options.include_document_properties) append_document_head(sheets_json, std::nullopt);
-    ParsedBytes parsed;
+    WorksheetGrids grids(*package, *sheets, *context, options.style_aware_values);
     for (std::size_t i = 0; i < sheets->size(); ++i) {
-        if (auto counted = parsed.add(*package, (*sheets)[i].path); !counted) {
-            return std::unexpected(std::move(counted.error()));
-        }
+        auto grid = grids.take(i);
+        if (!grid) return std::unexpected(std::move(grid.error()));
         if (i > 0) sheets_json.push_back(',');
-        auto appended = append_sheet(sheets_json, *package, (*sheets)[i], i + 1, *context,
-                                     options.style_aware_values);
-        if (!appended) return std::unexpected(std::move(appended.error()));
+        if (auto refused = append_sheet(sheets_json, *grid, (*sheets)[i], i + 1))
+            return std::unexpected(OoxmlError::xml(output_too_large_text(*refused)));
     }
     if (!options.include_document_properties) {
         append_document_tail(sheets_json);

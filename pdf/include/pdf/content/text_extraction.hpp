@@ -13,6 +13,7 @@
 
 #include "core/errors.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/content/form_xobjects.hpp"
 #include "pdf/content/page_records.hpp"
 #include "pdf/fonts/font_decoders.hpp"
 #include "pdf/load/reader.hpp"
@@ -29,6 +30,14 @@ FontDecoderTable build_document_font_decoders(const Document& document, const Bc
 std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
     bool include_invisible, const BcmapsDir& bcmaps);
+
+// The same with a form cache of the caller's, so that a second run over the
+// same document (the pass that keeps invisible text) reuses the set-ups of
+// the forms that the first one read. Cache, table and document belong to
+// one thread.
+std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
+    const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
+    bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms);
 
 // The typical gap between neighbouring items as a multiple of the font
 // size: 0.1 when it cannot be measured, otherwise 0.5 to 2.0.

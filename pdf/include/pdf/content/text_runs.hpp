@@ -26,6 +26,12 @@ TextItem make_text_run(std::string_view decoded, const std::string& font, const 
 // at any angle keeps its width (not only its horizontal extent).
 float advance_length(float advance, const Matrix& rendering);
 
+// The widths of the font with this resource name, or null when it has none.
+const FontWidths* font_widths_of(const FontTables& tables, const std::string& font);
+
+// Moves the text matrix on by an advance along its first row (text space).
+void advance_text_matrix(Matrix& text_matrix, float advance);
+
 // The size of text drawn with this rendering matrix and font size.
 float rendered_font_size(const Matrix& rendering, float font_size);
 
@@ -50,6 +56,17 @@ struct ShowArrayOptions {
     bool suppressed = false;             // measured only: no text, no pieces
     bool wider_after_capitals = false;   // the space threshold grows after two capitals
 };
+
+// Where a piece of a shown array stands on the page: the origin of its first
+// character (text matrix, then CTM) and its length along the line, 0 unless
+// the array was measured.
+struct PlacedPiece {
+    Point origin;
+    float width = 0.0F;
+};
+
+PlacedPiece place_shown_piece(const ShownPiece& piece, const Matrix& text_matrix, const Matrix& ctm,
+                              const Matrix& rendering, bool measured);
 
 // Splits the elements of a "TJ" array into pieces: a gap wider than four
 // spaces closes a piece, a gap wider than one space adds a space. `decode`

@@ -61,6 +61,31 @@ struct DetectorFontInfo {
 };
 using DetectorFontTable = std::unordered_map<ObjectId, DetectorFontInfo, ObjectIdHash>;
 
+// What the scan of one content stream (of a page or a form) found, kept so
+// that other pages drawing the same stream reuse it instead of decoding and
+// scanning it again.
+struct ScannedStream {
+    ContentScanCounts counts;
+    CharacterSet chars;
+    FontNameSet font_names;
+    std::uint64_t decoded_bytes = 0;  // counted against the decode cap on each reuse
+};
+
+// The scans of the decoded streams met while measuring the pages of one
+// document, by object id. Its size is bounded whatever the input: past the
+// limits a stream is no longer kept, only scanned again when met again.
+struct DetectorCache {
+    static constexpr std::size_t max_streams = 65536;
+    static constexpr std::size_t max_font_names = 65536;  // over all kept streams
+
+    std::unordered_map<ObjectId, ScannedStream, ObjectIdHash> streams;
+    std::size_t font_names = 0;
+
+    bool has_room_for(const ScannedStream& scanned) const {
+        return streams.size() < max_streams && scanned.font_names.size() <= max_font_names - font_names;
+    }
+};
+
 // Bounds the work of measuring the pages of one document: each dictionary
 // entry and content stream the detector visits spends one unit. Once spent,
 // the walks stop with what they have gathered.
@@ -75,9 +100,11 @@ struct DetectorBudget {
 };
 
 // Measures one page (the page object's id). Never fails. The first form has
-// a budget of its own; the second shares one across the pages of a document.
+// a budget of its own; the others share one (and the scans of streams that
+// several pages draw) across the pages of a document.
 PageStats analyze_page(const Document& document, ObjectId page_id);
 PageStats analyze_page(const Document& document, ObjectId page_id, DetectorBudget& budget);
+PageStats analyze_page(const Document& document, ObjectId page_id, DetectorBudget& budget, DetectorCache& cache);
 
 // Scans content bytes in one forward pass for the path, text and font
 // operators; adds the bytes of text operands to `chars` and the names that

@@ -10,6 +10,7 @@
 
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/cmap/bcmap_reader.hpp"
+#include "cmap_views.hpp"
 #include "pdf/cmap/text_cmap.hpp"
 
 namespace folioscope {
@@ -24,16 +25,8 @@ std::string bytes(std::string_view hex) {
     return out;
 }
 
-std::string looked_up(const ToUnicodeMap& map, std::uint16_t code) {
-    const auto text = lookup_unicode(map, code);
-    return text ? text->to_string() : "<none>";
-}
-
-std::map<std::uint16_t, std::uint16_t> cids_of(const CidCMap& map) {
-    std::map<std::uint16_t, std::uint16_t> cids;
-    map.cids.for_each([&](std::uint16_t code, std::uint16_t cid) { cids[code] = cid; });
-    return cids;
-}
+using testing_cmaps::cids_of;
+using testing_cmaps::looked_up;
 
 ToUnicodeMap unicode_of(std::string_view hex) {
     auto map = parse_bcmap_unicode(bytes(hex), std::nullopt);

@@ -5,19 +5,13 @@
 #include <map>
 #include <string>
 
+#include "cmap_views.hpp"
+
 namespace folioscope {
 namespace {
 
-std::string looked_up(const ToUnicodeMap& map, std::uint16_t code) {
-    const auto text = lookup_unicode(map, code);
-    return text ? text->to_string() : "<none>";
-}
-
-std::map<std::uint16_t, std::uint16_t> cids_of(const CidCMap& map) {
-    std::map<std::uint16_t, std::uint16_t> cids;
-    map.cids.for_each([&](std::uint16_t code, std::uint16_t cid) { cids[code] = cid; });
-    return cids;
-}
+using testing_cmaps::cids_of;
+using testing_cmaps::looked_up;
 
 std::optional<ToUnicodeMap> parse(std::string_view text) { return parse_tounicode_cmap(text, std::nullopt); }
 

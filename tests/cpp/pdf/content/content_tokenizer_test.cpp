@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -215,6 +216,44 @@ TEST(ContentTokenizer, HugeNumbersAreInfiniteNotUndefined) {
     EXPECT_EQ(operands[0].number(), std::numeric_limits<float>::infinity());
     EXPECT_EQ(operands[1].number(), -std::numeric_limits<float>::infinity());
     EXPECT_EQ(operands[2].number(), 0.0f);
+}
+
+TEST(ContentTokenizer, LongRealsRoundToTheNearestFloat) {
+    // Reals with more digits than a float holds exactly, some on or next to
+    // the midpoint between two floats, some too long for a 64-bit sum: each
+    // reads as the float nearest its decimal value.
+    const char* reals[] = {
+        "16777217.0",          "16777219.0",          "33554435.00",         "16777217.000000001",
+        "16777216.999999999",  "1.000000059604644775", "1.000000059604644776", "0.1000000000000000055",
+        "9007199254740993.0",  "9007199254740992.5",  "0.0000000000000000000001", ".12345678",
+        "12345678.",           "3.4028234663852886",  "0.30000001192092896",  "1234567890123456789.0",
+    };
+    for (const char* text : reals) {
+        std::string_view digits(text);
+        float expected = 0.0f;
+        std::from_chars(digits.data(), digits.data() + digits.size(), expected, std::chars_format::fixed);
+        auto content = tokenize_content(std::string(text) + " -" + text + " x");
+        ASSERT_TRUE(content) << text;
+        auto operands = content->operations()[0].operands;
+        EXPECT_EQ(operands[0].number(), expected) << text;
+        EXPECT_EQ(operands[1].number(), -expected) << text;
+    }
+}
+
+TEST(ContentTokenizer, OperandsStayWithTheirOperationsWhenTheListGrows) {
+    // Far more operands per byte than typical content, so that the operand
+    // list grows while operations already view it.
+    std::string content;
+    for (int i = 0; i < 20'000; ++i) content += "/a/b/c/d/e/f/g/" + std::to_string(i) + " n ";
+    auto result = tokenize_content(std::move(content));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->operations().size(), 20'000u);
+    for (std::size_t i = 0; i < 20'000; ++i) {
+        auto operands = result->operations()[i].operands;
+        ASSERT_EQ(operands.size(), 8u);
+        EXPECT_EQ(operands[0].text(), "a");
+        ASSERT_EQ(operands[7].text(), std::to_string(i));
+    }
 }
 
 TEST(ContentCommentStripping, KeepsStringsAndImageData) {

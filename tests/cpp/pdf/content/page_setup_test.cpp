@@ -9,6 +9,7 @@
 
 #include "../../../../fuzz/pdf_content_harness.hpp"
 #include "../support/pdf_builder.hpp"
+#include "corpus_files.hpp"
 #include "pdf/content/page_content.hpp"
 
 namespace folioscope {
@@ -136,26 +137,16 @@ TEST(PageSetup, MissingPageGivesEmptySetup) {
 namespace folioscope {
 namespace {
 
-// The corpus folder: QUORVANE_CORPUS when set, else the one beside the
-// repository.
-std::filesystem::path corpus_folder() {
-    if (const char* chosen = std::getenv("QUORVANE_CORPUS")) return chosen;
-    return QV_CORPUS_DIR;
-}
-
 TEST(PageSetupCorpus, EveryPageOfTheRealPdfsDecodesIntoOperations) {
-    std::filesystem::path folder = corpus_folder() / "pdf";
+    const std::filesystem::path folder = quorvane::testing::corpus_dir() / "pdf";
     if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
     std::size_t pages = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".pdf") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto document = Document::load(std::move(bytes), std::string());
+    for (const std::filesystem::path& path : quorvane::testing::corpus_files("pdf", ".pdf")) {
+        auto document = Document::load(quorvane::testing::read_corpus_file(path), std::string());
         if (!document) continue;  // encrypted with a real password, or beyond repair
         for (const Object& page : document->pages()) {
             auto setup = prepare_page_content(*document, *page.reference_id(), bcmaps_dir());
-            EXPECT_TRUE(setup) << entry.path().filename() << ": " << (setup ? "" : setup.error().message);
+            EXPECT_TRUE(setup) << path.filename() << ": " << (setup ? "" : setup.error().message);
             // Paths and words of every page, as the fuzz target drives them.
             if (setup) fuzz::drive_paths_and_words(setup->operations);
             ++pages;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../page_builders.hpp"
 #include "pdf/content/word_assembly.hpp"
 
 namespace folioscope {
@@ -44,15 +45,7 @@ TEST(ShownStringWidth, SumsWidthsAndSpacing) {
 }
 
 TextItem run(std::string text, float x, float y, float width, float size = 10.0f, std::uint32_t page = 1) {
-    TextItem item;
-    item.text = std::move(text);
-    item.x = x;
-    item.y = y;
-    item.width = width;
-    item.height = size;
-    item.font_size = size;
-    item.page = page;
-    return item;
+    return testing_pages::text_at(std::move(text), x, y, width, size, page);
 }
 
 TEST(EstimatedItemWidth, TrustsNarrowRunsAndCapsWideOnes) {

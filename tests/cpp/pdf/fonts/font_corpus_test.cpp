@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 
+#include "corpus_files.hpp"
 #include "font_test_support.hpp"
 #include "pdf/fonts/differences.hpp"
 #include "pdf/fonts/font_decoders.hpp"
@@ -20,23 +21,6 @@
 
 namespace folioscope {
 namespace {
-
-std::filesystem::path corpus_folder() {
-  // A worktree beside the checkout may name the corpus through the
-  // environment.
-  if (const char* folder = std::getenv("QV_CORPUS_DIR")) return std::filesystem::path(folder) / "pdf";
-  return std::filesystem::path(QV_CORPUS_DIR) / "pdf";
-}
-
-std::vector<std::filesystem::path> corpus_pdfs() {
-  std::vector<std::filesystem::path> files;
-  if (!std::filesystem::is_directory(corpus_folder())) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus_folder())) {
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 struct DocumentFonts {
   std::size_t pages = 0;
@@ -63,14 +47,13 @@ DocumentFonts build_all_pages(const Document& document, const BcmapsDir& bcmaps)
 }
 
 TEST(FontCorpus, EveryPageOfEveryDocumentBuildsItsFonts) {
-  const auto files = corpus_pdfs();
+  const auto files = quorvane::testing::corpus_files("pdf", ".pdf");
   if (files.empty()) GTEST_SKIP() << "no corpus";
   const BcmapsDir bcmaps = testing::source_bcmaps();
   std::size_t documents_with_decoders = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
-    std::ifstream in(path, std::ios::binary);
-    auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto bytes = std::make_shared<const std::string>(quorvane::testing::read_corpus_file(path));
     auto document = load_with_password_retry(bytes);
     if (!document) continue;  // files that do not load are the loader's concern
     const DocumentFonts fonts = build_all_pages(*document, bcmaps);

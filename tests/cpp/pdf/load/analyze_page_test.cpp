@@ -211,6 +211,43 @@ TEST(PdfDetector, SharedBudgetStopsWalksOverHugeResources) {
     EXPECT_EQ(budget.remaining, 0u);
 }
 
+std::string stats_fields(const PageStats& s) {
+    std::ostringstream out;
+    out << s.image_pixels << ' ' << s.text_ops << ' ' << s.image_count << ' ' << s.distinct_chars << ' '
+        << s.alnum_chars << ' ' << s.path_ops << ' ' << s.font_ops << ' ' << s.has_images << s.has_large_image
+        << s.vector_text << s.undecodable_cid_fonts << s.only_type3_fonts << s.has_text_font;
+    return out.str();
+}
+
+// Pages drawing the same content stream and form: measuring them with one
+// cache gives each page what measuring it alone gives, and counts the same
+// decoded bytes against the document's cap as decoding every time does.
+TEST(PdfDetector, SharedStreamScansAreReusedWithTheSameStatsAndDecodeCount) {
+    PdfBuilder pdf;
+    const int font = pdf.add("<< /Type /Font /Subtype /Type3 >>");
+    const int form = pdf.add_stream("/Type /XObject /Subtype /Form /Resources << /Font << /T3 " + ref(font) + " >> >>",
+                                    "/T3 9 Tf (Header 12) Tj 0 0 m 5 5 l S", true);
+    const int shared = pdf.add_stream("", "/Fm1 Do (shared body) Tj", true);
+    const std::string resources = "/XObject << /Fm1 " + ref(form) + " >>";
+    pdf.add_page_tree({PdfBuilder::page(shared, resources), PdfBuilder::page(pdf.add_stream("", "(own <41>) Tj"), resources),
+                       PdfBuilder::page(shared, resources)});
+    const std::string bytes = pdf.build();
+    auto cached = Document::load(bytes);
+    auto alone = Document::load(bytes);
+    ASSERT_TRUE(cached && alone);
+
+    DetectorBudget budget;
+    DetectorCache cache;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const ObjectId page = *cached->pages()[i].reference_id();
+        EXPECT_EQ(stats_fields(analyze_page(*cached, page, budget, cache)), stats_fields(analyze_page(*alone, page)))
+            << "page " << i + 1;
+    }
+    EXPECT_EQ(cache.streams.size(), 3u);
+    EXPECT_GT(cached->decoded_bytes_total(), 0u);
+    EXPECT_EQ(cached->decoded_bytes_total(), alone->decoded_bytes_total());
+}
+
 TEST(PdfDetector, WArrayMedian) {
     struct Case {
         std::string w;

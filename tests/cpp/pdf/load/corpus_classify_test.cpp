@@ -2,14 +2,12 @@
 // classifies without crashing; the class of each is printed for review.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 
+#include "corpus_files.hpp"
 #include "pdf/load/classify.hpp"
 #include "pdf/load/load_document.hpp"
 
@@ -17,27 +15,6 @@ namespace folioscope {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> corpus_pdfs() {
-    std::vector<fs::path> files;
-    // QV_CORPUS_DIR in the environment points at the corpus from checkouts
-    // that do not sit beside it.
-    const char* from_environment = std::getenv("QV_CORPUS_DIR");
-    const fs::path dir = fs::path(from_environment ? from_environment : QV_CORPUS_DIR) / "pdf";
-    if (!fs::is_directory(dir)) return files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().extension() == ".pdf") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
 
 // The files that do not load, with the text they fail with: one needs a
 // real password; one carries a banner of plain text before its header.
@@ -56,12 +33,12 @@ std::optional<std::string> load_failure(const std::string& bytes, std::optional<
 }
 
 TEST(PdfCorpus, EveryFileLoadsOrFailsWithTheSpecifiedText) {
-    const auto files = corpus_pdfs();
+    const auto files = quorvane::testing::corpus_files("pdf", ".pdf");
     if (files.empty()) GTEST_SKIP() << "no corpus";
     for (const fs::path& path : files) {
         const std::string name = path.filename().string();
         std::optional<LoadedDocument> loaded;
-        const auto failure = load_failure(read_file(path), loaded);
+        const auto failure = load_failure(quorvane::testing::read_corpus_file(path), loaded);
         const auto expected = expected_failures.find(name);
         if (expected != expected_failures.end()) {
             EXPECT_EQ(failure, expected->second) << name;

@@ -57,6 +57,14 @@ std::vector<ScanCase> scan_cases() {
         {"FontNameRawEscapes", "/A#20B 1 Tf", 0, 0, 1, "", {"A#20B"}},
         {"FontSizeGluedToName", "/F112 Tf", 0, 0, 1, "", {"F"}},
         {"OverlongNameIsNoName", "/" + std::string(128, 'x') + " 1 Tf", 0, 0, 1, ""},
+        // Operators found after long runs of bytes that play no part (high
+        // bytes sharing low halves with operator bytes, digits), at and across
+        // sixteen-byte boundaries.
+        {"OperatorsAfterLongPlainRuns",
+         std::string(16, '\xA8') + "\n0 0 m " + std::string(15, '\xE3') + " 7 7 l " + std::string(33, '9') + " (zq) Tj S",
+         1, 3, 0, "qz"},
+        {"LongestNameIsTaken", "q /" + std::string(127, 'x') + " 1 Tf", 0, 0, 1, "", {std::string(127, 'x')}},
+        {"OverlongRunWithoutSlashIsNoName", std::string(300, 'x') + " 1 Tf", 0, 0, 1, ""},
         {"PathOperators", "0 0 m 10 10 l S", 0, 3, 0, ""},
         {"BStarNotCounted", "10 10 l\nB*", 0, 1, 0, ""},
         {"RectangleAndEvenOddFill", "0 0 10 10 re f*", 0, 2, 0, ""},

@@ -150,5 +150,48 @@ TEST(ClusterGridTables, BandItemsLeaveTheRestPassEvenWithoutATable) {
     EXPECT_EQ(consumed, (ConsumedItems{0, 1, 2, 3, 4}));
 }
 
+// Six rows of three small-print figures at y 300 down: one alignment table.
+std::vector<TextItem> small_print_figures() {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            TextItem item = word(std::to_string(r * 10 + c) + ".5", 100 + 100.0f * static_cast<float>(c),
+                                 300 - 12.0f * static_cast<float>(r), 16);
+            item.font_size = item.height = 8.0f;
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+TEST(TablelessRegionPasses, RestPassAfterFailedGridsAndHeuristicPassAfterAGrid) {
+    const std::vector<float> five = {100, 150, 200, 250, 300};
+    struct Case {
+        const char* name;
+        std::vector<float> cluster_edges;
+        std::size_t tables;
+    };
+    // A cluster of four edges gives no grid, and its band (y 425 to 525)
+    // holds no item: the rest pass runs over all items and finds the
+    // figures. With five edges the grid is filed, and the alignment pass
+    // over the items outside it still finds the figures.
+    for (const Case& test : {Case{"failed_grid", {100, 150, 200, 250}, 1u}, Case{"grid_filed", five, 2u}}) {
+        std::vector<TextItem> items = small_print_figures();
+        const bool with_grid_items = test.tables == 2;
+        if (with_grid_items) {
+            for (auto& item : grid_texts(five)) items.push_back(item);
+        }
+        Page page;
+        page.items = items;
+        const LayoutRegion region = region_of(items);
+        CascadeRecords records;
+        ConsumedItems consumed;
+        const std::vector<RectArea> clusters = {cluster_at(test.cluster_edges)};
+        run_tableless_region_passes(region, clusters, page.input(), records, consumed);
+        EXPECT_EQ(records.tables_by_page[1].size(), test.tables) << test.name;
+        for (std::size_t i = 0; i < 18; ++i) EXPECT_TRUE(records.table_item_indices.contains(i)) << test.name << i;
+    }
+}
+
 }  // namespace
 }  // namespace folioscope

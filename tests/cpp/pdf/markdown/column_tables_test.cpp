@@ -179,7 +179,9 @@ TEST(PageTableFallback, ThinRectanglesFromTenOn) {
         // The rules give a table, searched for only from ten thin rectangles on.
         EXPECT_EQ(detect_line_tables(page.items, segments_from_thin_rects(page.rects, 1), 1).size(), 1u);
         EXPECT_EQ(records.tables_by_page.contains(1), found) << horizontals;
-        if (found) EXPECT_EQ(records.table_item_indices.size(), page.items.size());
+        if (found) {
+            EXPECT_EQ(records.table_item_indices.size(), page.items.size());
+        }
     }
     // A page that already has a table gets no fallback.
     Page page = thin_rect_table_page(6);

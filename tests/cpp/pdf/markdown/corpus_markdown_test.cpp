@@ -3,13 +3,9 @@
 // extracted items carry it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "corpus_files.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/content/text_extraction.hpp"
 #include "pdf/load/load_document.hpp"
@@ -19,34 +15,13 @@
 namespace folioscope {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::vector<fs::path> corpus_pdfs() {
-    std::vector<fs::path> files;
-    const char* from_environment = std::getenv("QV_CORPUS_DIR");
-    const fs::path dir = fs::path(from_environment ? from_environment : QV_CORPUS_DIR) / "pdf";
-    if (!fs::is_directory(dir)) return files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().extension() == ".pdf") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
 TEST(CorpusMarkdown, NoWordIsWrittenTwice) {
-    const auto files = corpus_pdfs();
+    const auto files = quorvane::testing::corpus_files("pdf", ".pdf");
     if (files.empty()) GTEST_SKIP() << "corpus not found";
     const BcmapsDir bcmaps = bcmaps_dir();
     std::size_t converted = 0;
     for (const auto& path : files) {
-        auto loaded = load_pdf_document(read_file(path));
+        auto loaded = load_pdf_document(quorvane::testing::read_corpus_file(path));
         if (!loaded) continue;
         const FontDecoderTable table = build_document_font_decoders(loaded->document, bcmaps);
         auto extraction = extract_text_items(loaded->document, table, std::nullopt, false, bcmaps);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../page_builders.hpp"
 #include "pdf/content/page_records.hpp"
 
 namespace folioscope::synthetic {
@@ -46,14 +47,7 @@ public:
     }
 
     void item(std::string text, float x, float y, float width, std::uint32_t page, float size = 10.0f) {
-        TextItem it;
-        it.text = std::move(text);
-        it.x = x;
-        it.y = y;
-        it.width = width;
-        it.height = size;
-        it.font_size = size;
-        it.page = page;
+        TextItem it = testing_pages::text_at(std::move(text), x, y, width, size, page);
         it.font = "F1";
         doc_.items.push_back(std::move(it));
     }

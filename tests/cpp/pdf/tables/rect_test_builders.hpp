@@ -4,27 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "../page_builders.hpp"
 #include "pdf/content/page_records.hpp"
 #include "pdf/tables/rect_box.hpp"
 
 namespace folioscope::testing {
 
-inline TextItem text_at(std::string text, float x, float y, float width = 20.0f, float size = 10.0f,
-                        std::uint32_t page = 1) {
-    TextItem item;
-    item.text = std::move(text);
-    item.x = x;
-    item.y = y;
-    item.width = width;
-    item.height = size;
-    item.font_size = size;
-    item.page = page;
-    return item;
-}
-
-inline PageRect rect_at(float x, float y, float width, float height, std::uint32_t page = 1) {
-    return {x, y, width, height, page};
-}
+using testing_pages::rect_at;
+using testing_pages::text_at;
 
 // A grid of touching cell boxes: `columns` x `rows` cells of the given size,
 // the top-left cell's upper-left corner at (left, top).

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "../support/pdf_builder.hpp"
+#include "pdf/content/text_extraction.hpp"
+
+namespace folioscope {
+namespace {
+
+using testing::PdfBuilder;
+using testing::ref;
+
+// Three pages sharing a font and a form, each with its own text and a link
+// on the second page.
+std::string three_pages(const std::string& third_content = "BT /F1 10 Tf 72 600 Td (third page) Tj ET /X0 Do") {
+    PdfBuilder pdf;
+    std::string widths;
+    for (int code = 32; code <= 126; ++code) widths += "500 ";
+    const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 "
+                             "/Widths [" + widths + "] >>");
+    const int form = pdf.add_stream("/Subtype /Form /Resources << /Font << /F1 " + ref(font) + " >> >>",
+                                    "BT /F1 8 Tf 10 10 Td (shared form) Tj ET");
+    const int link = pdf.add("<< /Subtype /Link /Rect [1 2 3 4] /A << /URI (http://x.example/) >> >>");
+    const std::string resources = "/Font << /F1 " + ref(font) + " >> /XObject << /X0 " + ref(form) + " >>";
+    std::vector<std::string> pages;
+    const std::string contents[] = {"BT /F1 10 Tf 72 700 Td (first page) Tj ET /X0 Do",
+                                    "BT /F1 12 Tf 72 650 Td [(second) -3000 (page)] TJ ET", third_content};
+    for (int i = 0; i < 3; ++i) {
+        pages.push_back(PdfBuilder::page(pdf.add_stream("", contents[i]), resources,
+                                         i == 1 ? "/MediaBox [0 0 612 792] /Annots [" + ref(link) + "]"
+                                                : "/MediaBox [0 0 612 792]"));
+    }
+    pdf.add_page_tree(pages);
+    return pdf.build();
+}
+
+std::vector<std::string> describe(const std::vector<TextItem>& items) {
+    std::vector<std::string> out;
+    for (const TextItem& item : items)
+        out.push_back(std::to_string(item.page) + ":" + item.text + "@" + std::to_string(item.x) + "," +
+                      std::to_string(item.y) + "/" + std::to_string(item.width));
+    return out;
+}
+
+std::vector<TextItem> extract(const Document& document, std::optional<std::unordered_set<std::uint32_t>> pages) {
+    const FontDecoderTable table = build_document_font_decoders(document, std::nullopt);
+    auto extraction = extract_text_items(document, table, pages, false, std::nullopt);
+    EXPECT_TRUE(extraction);
+    return extraction ? extraction->items : std::vector<TextItem>{};
+}
+
+TEST(TextExtraction, PagesComeOutAloneAsTheyDoTogether) {
+    auto document = Document::load(three_pages());
+    ASSERT_TRUE(document);
+    const std::vector<TextItem> all = extract(*document, std::nullopt);
+    EXPECT_EQ(describe(all).size(), 7U);  // 2 + 2 + link + 2
+    std::vector<TextItem> one_by_one;
+    for (std::uint32_t page = 1; page <= 3; ++page) {
+        const std::vector<TextItem> alone = extract(*document, std::unordered_set<std::uint32_t>{page});
+        one_by_one.insert(one_by_one.end(), alone.begin(), alone.end());
+    }
+    EXPECT_EQ(describe(one_by_one), describe(all));
+    EXPECT_TRUE(extract(*document, std::unordered_set<std::uint32_t>{}).empty());
+}
+
+TEST(TextExtraction, ReopenedDocumentsExtractOnSeparateThreads) {
+    auto document = Document::load(three_pages());
+    ASSERT_TRUE(document);
+    const std::vector<std::string> expected = describe(extract(*document, std::nullopt));
+    std::vector<std::vector<std::string>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results) {
+        auto copy = document->reopen();
+        ASSERT_TRUE(copy);
+        threads.emplace_back([&result, own = std::move(*copy)]() mutable { result = describe(extract(own, std::nullopt)); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const auto& result : results) EXPECT_EQ(result, expected);
+}
+
+TEST(TextExtraction, UndecodablePageFailsTheWholeCall) {
+    auto document = Document::load(three_pages("BT (unterminated Tj ET"));
+    ASSERT_TRUE(document);
+    const FontDecoderTable table = build_document_font_decoders(*document, std::nullopt);
+    auto extraction = extract_text_items(*document, table, std::nullopt, false, std::nullopt);
+    ASSERT_FALSE(extraction);
+    EXPECT_EQ(extraction.error().kind, quorvane::InspectError::Kind::Parse);
+    // Pages before it still extract alone.
+    EXPECT_TRUE(extract_text_items(*document, table, std::unordered_set<std::uint32_t>{1, 2}, false, std::nullopt));
+}
+
+}  // namespace
+}  // namespace folioscope

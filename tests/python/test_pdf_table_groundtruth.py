@@ -1,0 +1,67 @@
+"""Our Markdown tables of the corpus PDFs against the CSV reference tables in
+corpus/pdf/groundtruth/, with the agreement measure of
+tests/pdf_table_agreement.py, and the borderless invoice's tables found.
+
+The floors sit a little below what was measured when they were set
+(bench/pdf_table_groundtruth.py prints the figures; bench/RESULTS.md keeps
+them). A file falling under its floor means cells we used to get right are
+now lost, merged or split."""
+import pytest
+
+from pdf_table_agreement import agreement, pipe_table_rows, read_reference_rows
+
+# Measured agreement, then the floor asserted.
+FLOORS = {
+    "table-icdar-us-020.pdf": 0.90,  # 0.935
+    "table-multicolumn-small.pdf": 0.50,  # 0.545: two side-by-side runs of rows written as one wide table
+    "table-ruled-no-bounding-frame.pdf": 0.45,  # 0.487: the row labels come out as headings, the figures apart
+    "table-ruled-spanning-cells.pdf": 0.92,  # 0.954
+    "table-ruled-two-tables-chinese.pdf": 0.68,  # 0.713: boxes drawn in a form XObject are not seen; rows joined
+    "table-stream-disclosure.pdf": 0.56,  # 0.598: shaded rows, columns from box edges only
+    "table-stream-indictments.pdf": 0.01,  # 0.019: right-to-left text in visual order, close number columns paired
+    "table-stream-voting-record.pdf": 0.97,  # 1.000
+}
+
+
+def test_agreement_measure_on_small_tables():
+    reference = [["Name", "", "Total"], ["a", "1", "2"], ["b", "3", "4"]]
+    reference = [[cell.casefold() for cell in row] for row in reference]
+    cases = [
+        # (our Markdown, matched cells out of 8)
+        ("|Name||Total|\n|---|---|---|\n|a|1|2|\n|b|3|4|\n", 8),
+        ("|Name|Total|\n|---|---|\n|a||1|2|\n|b||3|4|\n", 8),  # spacer column
+        ("|Name|Total|\n|---|---|\n|a b|1 3|2 4|\n", 2),  # two rows merged
+        ("|b|3|4|\n|---|---|---|\n|a|1|2|\n", 3),  # rows out of order
+        ("|a \\| b|1|\n|---|---|\n", 1),  # escaped pipe stays in its cell
+        ("no table here\n", 0),
+    ]
+    for markdown, expected in cases:
+        matched, total = agreement(reference, pipe_table_rows(markdown))
+        assert (matched, total) == (expected, 8), markdown
+
+
+@pytest.mark.parametrize("name", sorted(FLOORS))
+def test_tables_agree_with_reference_csv(qv, corpus, name):
+    pdf = corpus / "pdf" / name
+    reference_csv = corpus / "pdf" / "groundtruth" / f"{name}.tabula.csv"
+    if not pdf.exists() or not reference_csv.exists():
+        pytest.skip(f"{name} or its reference is not in the corpus")
+    matched, total = agreement(read_reference_rows(reference_csv),
+                               pipe_table_rows(qv.markdown_from_bytes(pdf.read_bytes())))
+    assert matched / total >= FLOORS[name], f"{name}: {matched}/{total} = {matched / total:.3f}"
+
+
+def test_borderless_invoice_tables_are_found(qv, corpus):
+    pdf = corpus / "pdf" / "table-borderless-invoice.pdf"
+    if not pdf.exists():
+        pytest.skip("the invoice is not in the corpus")
+    rows = pipe_table_rows(qv.markdown_from_bytes(pdf.read_bytes()))
+    headers = [
+        ["productcode", "location", "expected", "actual", "variance", "status"],
+        ["productcode", "category", "unitcost", "totalvalue", "lastaudit", "notes"],
+    ]
+    for header in headers:
+        assert header in rows
+    first_cells = {row[0] for row in rows}
+    for sku in ("8847", "9201", "4563", "7728", "3345", "5512", "6678", "7789", "2234", "1123"):
+        assert f"sku-{sku}" in first_cells
