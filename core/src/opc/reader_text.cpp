@@ -2,7 +2,6 @@
 #include "opc/reader_text.hpp"
 
 #include <cstdint>
-#include <cstring>
 
 #include "core/utf8.hpp"
 
@@ -71,7 +70,7 @@ std::optional<std::string> reader_xml_text(std::string_view bytes) {
         result = transcode_utf16(bytes, start);
         bytes = *result;
     }
-    if (std::memchr(bytes.data(), '\r', bytes.size()) != nullptr) result = normalise_line_ends(bytes);
+    if (bytes.find('\r') != std::string_view::npos) result = normalise_line_ends(bytes);
     return result;
 }
 
