@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/pdf_builder.hpp"
+#include "pdf_support/pdf_builder.hpp"
 #include "pdf/content/links_and_fields.hpp"
 #include "pdf/content/text_extraction.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../../fuzz/pdf_content_harness.hpp"
-#include "../support/pdf_builder.hpp"
+#include "pdf_content_harness.hpp"
+#include "pdf_support/pdf_builder.hpp"
 #include "corpus_files.hpp"
 #include "pdf/content/page_content.hpp"
 

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "../support/pdf_builder.hpp"
+#include "pdf_support/pdf_builder.hpp"
 #include "pdf/content/text_extraction.hpp"
 
 namespace folioscope {

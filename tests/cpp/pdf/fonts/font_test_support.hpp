@@ -13,7 +13,7 @@
 #include "pdf/cmap/to_unicode_map.hpp"
 #include "pdf/fonts/font_resources.hpp"
 #include "pdf/load/reader.hpp"
-#include "../support/pdf_builder.hpp"
+#include "pdf_support/pdf_builder.hpp"
 
 namespace folioscope::testing {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../page_builders.hpp"
+#include "pdf_support/page_builders.hpp"
 
 namespace folioscope {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "../page_builders.hpp"
+#include "pdf_support/page_builders.hpp"
 #include "pdf/layout/body_font.hpp"
 #include "pdf/layout/text_measures.hpp"
 

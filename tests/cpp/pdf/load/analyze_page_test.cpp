@@ -4,7 +4,7 @@
 #include <functional>
 #include <sstream>
 
-#include "../support/pdf_builder.hpp"
+#include "pdf_support/pdf_builder.hpp"
 #include "pdf/load/font_probes.hpp"
 #include "pdf/load/page_stats.hpp"
 

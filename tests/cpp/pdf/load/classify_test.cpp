@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../support/flate_zeros.hpp"
-#include "../support/pdf_builder.hpp"
+#include "pdf_support/flate_zeros.hpp"
+#include "pdf_support/pdf_builder.hpp"
 
 namespace folioscope {
 namespace {

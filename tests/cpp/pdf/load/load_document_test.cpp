@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/encrypt.hpp"
-#include "../support/pdf_builder.hpp"
+#include "pdf_support/encrypt.hpp"
+#include "pdf_support/pdf_builder.hpp"
 
 namespace folioscope {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../page_builders.hpp"
+#include "pdf_support/page_builders.hpp"
 #include "pdf/markdown/table_cascade_records.hpp"
 
 namespace folioscope::cascade_test {

@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "../tables/rect_test_builders.hpp"
+#include "pdf_support/rect_test_builders.hpp"
 #include "pdf/tables/detect_heuristic_tables.hpp"
 #include "pdf/tables/table_markdown.hpp"
 

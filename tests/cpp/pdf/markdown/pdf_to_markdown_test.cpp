@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../page_builders.hpp"
+#include "pdf_support/page_builders.hpp"
 #include "synthetic_document.hpp"
 
 namespace folioscope {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../page_builders.hpp"
+#include "pdf_support/page_builders.hpp"
 #include "pdf/content/page_records.hpp"
 
 namespace folioscope::synthetic {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "../tables/rect_test_builders.hpp"
+#include "pdf_support/rect_test_builders.hpp"
 #include "cascade_builders.hpp"
 
 namespace folioscope {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/pdf_builder.hpp"
+#include "pdf_support/pdf_builder.hpp"
 #include "pdf/pipeline/pdf_analysis.hpp"
 
 namespace folioscope {

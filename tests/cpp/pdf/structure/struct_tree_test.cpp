@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/pdf_builder.hpp"
+#include "pdf_support/pdf_builder.hpp"
 
 namespace folioscope {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "rect_test_builders.hpp"
+#include "pdf_support/rect_test_builders.hpp"
 
 namespace folioscope {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "rect_test_builders.hpp"
+#include "pdf_support/rect_test_builders.hpp"
 
 namespace folioscope {
 namespace {

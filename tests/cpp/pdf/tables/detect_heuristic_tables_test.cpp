@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "pdf/tables/heuristic_phrases.hpp"
-#include "rect_test_builders.hpp"
+#include "pdf_support/rect_test_builders.hpp"
 
 namespace folioscope {
 namespace {

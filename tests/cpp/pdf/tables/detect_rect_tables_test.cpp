@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rect_test_builders.hpp"
+#include "pdf_support/rect_test_builders.hpp"
 
 namespace folioscope {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/tables/text_column_grid.hpp"
-#include "rect_test_builders.hpp"
+#include "pdf_support/rect_test_builders.hpp"
 
 namespace folioscope {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../page_builders.hpp"
+#include "pdf_support/page_builders.hpp"
 #include "pdf/content/page_records.hpp"
 #include "pdf/tables/rect_box.hpp"
 
