@@ -143,7 +143,6 @@ MARKDOWN_KNOWN_GAPS = {
     "broken-xref-real-8p.pdf": "format detection takes the damaged file for a ZIP archive",
     "type3-matplotlib.pdf": "the pipeline marks the page as needing OCR and writes no Markdown for it",
     "cjk-chinese-identity-h-22p.pdf": "running header and page numbers removed by design; table cells read by row",
-    "cjk-unijis-utf16-h-mixedfonts.pdf": "the footer 'page 1 / 1' joins the next line and is dropped as a page number",
     "fonts-standard14-14p.pdf": "repeated header and sample line removed by design; a cell '\\' before a "
                                 "separator reads as an escaped pipe",
     "fonts-truetype-size-test.pdf": "short numbers near the top and bottom edge are removed as page numbers",
@@ -222,3 +221,19 @@ def test_three_prose_columns_are_read_column_by_column(qv, tmp_path):
     assert "|---" not in markdown
     total, found, ordered = compare({1: " ".join(drawn)}, markdown_text_pages(qv, path))
     assert found == total and ordered == total
+
+
+def test_lines_that_start_like_page_labels_keep_their_words(qv, tmp_path):
+    """A paragraph that begins with "Page" and a number goes on in words:
+    it is text, and only a bare page label is dropped."""
+    canvas_module = pytest.importorskip("reportlab.pdfgen.canvas")
+    path = tmp_path / "page-label.pdf"
+    canvas = canvas_module.Canvas(str(path), pagesize=(612, 792))
+    canvas.setFont("Helvetica", 11)
+    canvas.drawString(72, 700, "The report opens with a short summary of the findings.")
+    canvas.drawString(72, 600, "Page 3 shows the results of the study in detail.")
+    canvas.drawString(72, 500, "Page 7 of 9")
+    canvas.save()
+    text = markdown_text_pages(qv, path)[1]
+    assert "Page 3 shows the results of the study in detail." in text
+    assert "Page 7" not in text
