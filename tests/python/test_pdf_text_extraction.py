@@ -237,3 +237,31 @@ def test_lines_that_start_like_page_labels_keep_their_words(qv, tmp_path):
     text = markdown_text_pages(qv, path)[1]
     assert "Page 3 shows the results of the study in detail." in text
     assert "Page 7" not in text
+
+
+def test_a_page_holding_only_a_table_keeps_it_under_its_own_page(qv, tmp_path):
+    """A ruled table alone on the middle page of three is written under that
+    page, not under the page before it."""
+    canvas_module = pytest.importorskip("reportlab.pdfgen.canvas")
+    path = tmp_path / "table-page.pdf"
+    canvas = canvas_module.Canvas(str(path), pagesize=(612, 792))
+    canvas.setFont("Helvetica", 11)
+    canvas.drawString(72, 700, "First page with a line of running text.")
+    canvas.showPage()
+    canvas.setFont("Helvetica", 10)
+    xs, ys = [72, 192, 312, 432], [700, 680, 660, 640, 620]
+    for x in xs:
+        canvas.line(x, ys[-1], x, ys[0])
+    for y in ys:
+        canvas.line(xs[0], y, xs[-1], y)
+    for row in range(4):
+        for column in range(3):
+            canvas.drawString(xs[column] + 4, ys[row] - 14, f"cell{row}{column}")
+    canvas.showPage()
+    canvas.setFont("Helvetica", 11)
+    canvas.drawString(72, 700, "Third page with a line of running text.")
+    canvas.save()
+    pages = markdown_pages(qv.markdown_from_bytes(path.read_bytes()))
+    assert "cell" not in pages[1]
+    assert "|cell00|cell01|cell02|" in pages[2] and "cell32" in pages[2]
+    assert "cell" not in pages[3]

@@ -165,10 +165,10 @@ void write_page_marker(MarkdownWriter& writer, const Inputs& in, std::uint32_t p
 }
 
 // The blocks of a page that has no line of its own, written at its place in
-// page order. Such a page still gets its marker: without it, its tables would
-// read as the previous page's and land in that page of the document.
+// page order under the page's own marker: without it, its tables would read
+// as the previous page's and land in that page of the document.
 void write_lineless_page_blocks(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
-    if (!in.line_pages.contains(page)) write_page_marker(writer, in, page);
+    write_page_marker(writer, in, page);
     emit_page_blocks(writer, in, page);
 }
 
@@ -182,9 +182,11 @@ void change_page(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
         writer.code_block_open = false;
         writer.quote_open = false;
     }
-    // Pages without lines get their blocks at their place in page order.
+    // Pages without lines get their blocks at their place in page order. A
+    // page whose lines come later (pages assembled from column areas follow
+    // all others) keeps its blocks for its own lines.
     for (std::uint32_t q : in.stats.block_pages) {
-        if (q <= writer.current_page || q >= page) continue;
+        if (q <= writer.current_page || q >= page || in.line_pages.contains(q)) continue;
         write_lineless_page_blocks(writer, in, q);
         writer.close_paragraph();
         writer.output += "\n\n";
@@ -479,7 +481,7 @@ void finish(MarkdownWriter& writer, const Inputs& in) {
     writer.close_fence();
     emit_page_blocks(writer, in, writer.current_page);
     for (std::uint32_t q : in.stats.block_pages) {
-        if (q <= writer.current_page) continue;
+        if (q <= writer.current_page || in.line_pages.contains(q)) continue;
         if (writer.quote_open) writer.output += '\n';
         writer.quote_open = false;
         writer.close_paragraph();

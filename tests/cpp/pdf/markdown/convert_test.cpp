@@ -55,14 +55,14 @@ TEST(LinesToMarkdownTest, BlocksPlacedAboveTheFirstLineBelowThem) {
               "![Image: pic](image)\n\nLower line of text here\n\n|low|\n|---|\n");
 }
 
-TEST(LinesToMarkdownTest, ReturningToAPageWritesItsMarkerButNotItsTablesAgain) {
+TEST(LinesToMarkdownTest, ReturningToAPageWritesItsMarkerAndItsTablesWithItsLines) {
     TablesByPage tables{{2, {{500.0f, "|t2|\n|---|"}}}};
     std::string out = render({text_line("Page one words", 700.0f, 1), text_line("Page three words", 700.0f, 3),
                               text_line("Page two words", 700.0f, 2)},
                              tables);
     EXPECT_EQ(out,
-              "<!-- Page 1 -->\n\nPage one words\n\n|t2|\n|---|\n\n<!-- Page 3 -->\n\nPage three words\n\n"
-              "<!-- Page 2 -->\n\nPage two words\n");
+              "<!-- Page 1 -->\n\nPage one words\n\n<!-- Page 3 -->\n\nPage three words\n\n"
+              "<!-- Page 2 -->\n\nPage two words\n\n|t2|\n|---|\n");
 }
 
 TEST(LinesToMarkdownTest, ParagraphsBreakAtLargeGapsAndBoldLines) {
