@@ -164,10 +164,22 @@ void write_page_marker(MarkdownWriter& writer, const Inputs& in, std::uint32_t p
     if (in.options.page_markers) writer.output += "<!-- Page " + std::to_string(page) + " -->\n\n";
 }
 
+template <typename Map>
+bool has_unwritten_blocks(const Map& map, const Pending& pending, std::uint32_t page) {
+    if (map.find(page) == map.end()) return false;
+    auto found = pending.find(page);
+    return found == pending.end() || !found->second.positions.empty();
+}
+
 // The blocks of a page that has no line of its own, written at its place in
 // page order under the page's own marker: without it, its tables would read
-// as the previous page's and land in that page of the document.
+// as the previous page's and land in that page of the document. A page whose
+// blocks are all written gets no second marker.
 void write_lineless_page_blocks(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
+    if (!has_unwritten_blocks(in.tables, writer.pending_tables, page) &&
+        !has_unwritten_blocks(in.images, writer.pending_images, page)) {
+        return;
+    }
     write_page_marker(writer, in, page);
     emit_page_blocks(writer, in, page);
 }

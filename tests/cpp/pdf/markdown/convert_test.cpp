@@ -63,6 +63,14 @@ TEST(LinesToMarkdownTest, ReturningToAPageWritesItsMarkerAndItsTablesWithItsLine
     EXPECT_EQ(out,
               "<!-- Page 1 -->\n\nPage one words\n\n<!-- Page 3 -->\n\nPage three words\n\n"
               "<!-- Page 2 -->\n\nPage two words\n\n|t2|\n|---|\n");
+
+    // A page without lines between pages passed twice gets its marker once.
+    TablesByPage lineless{{4, {{500.0f, "|t4|\n|---|"}}}};
+    EXPECT_EQ(render({text_line("Page three words", 700.0f, 3), text_line("Page five words", 700.0f, 5),
+                      text_line("Page two words", 700.0f, 2)},
+                     lineless),
+              "<!-- Page 3 -->\n\nPage three words\n\n<!-- Page 4 -->\n\n|t4|\n|---|\n\n<!-- Page 5 -->\n\n"
+              "Page five words\n\n<!-- Page 2 -->\n\nPage two words\n");
 }
 
 TEST(LinesToMarkdownTest, ParagraphsBreakAtLargeGapsAndBoldLines) {
