@@ -3,10 +3,10 @@ files in one run (printed by bench/pdf_icdar_structure.py with the ICDAR
 structure scores):
 
 * words against `pdftotext` on the text PDFs, with the measure of
-  bench/pdf_peers.py (words are runs of letters and digits, case folded,
-  over the whole document; recall counts the reference words present as a
-  multiset; order counts the words in the matching blocks of the two word
-  sequences). Beside it, the order by the other method of
+  bench/pdf_peers.py (words are runs of letters and digits, NFKC-normalised
+  and case folded, over the whole document; recall counts the reference
+  words present as a multiset; order counts the words in the matching
+  blocks of the two word sequences). Beside it, the order by the other method of
   tests/pdf_text_tool.py (the k-th occurrence of a word paired with its k-th
   occurrence, then the longest increasing run of paired positions), and
   the test's own figure for our text items (whitespace-separated words,
@@ -14,8 +14,10 @@ structure scores):
   side by side;
 * cells against the CSV references, with the measure of
   tests/pdf_table_agreement.py (rows aligned, cells in order; the figure the
-  tests' floors use), and the looser one of bench/pdf_peers.py (a truth cell
-  counts when any table cell of the document has its text).
+  tests' floors use; here the table cells of both tools are also freed of
+  emphasis around the whole cell and of backslash escapes, see
+  pdf_icdar_structure.py), and the looser one of bench/pdf_peers.py (a truth
+  cell counts when any table cell of the document has its text).
 
 Each conversion runs in a fresh process with a time limit (pymupdf4llm
 does not finish some damaged files), and each document is converted once per
@@ -32,6 +34,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests"))
 sys.path.insert(0, str(ROOT / "bench"))
 
+import pdf_icdar_structure  # noqa: E402
 import pdf_peers  # noqa: E402
 import pdf_table_agreement  # noqa: E402
 import pdf_text_tool  # noqa: E402
@@ -157,7 +160,8 @@ def csv_report(corpus, markdown_of, tools):
             if markdown is None:
                 cells.append("failed | ")
                 continue
-            matched, _ = pdf_table_agreement.agreement(truth, pdf_table_agreement.pipe_table_rows(markdown))
+            matched, _ = pdf_table_agreement.agreement(
+                truth, pdf_icdar_structure.markdown_table_rows(markdown))
             anywhere = pdf_peers.cell_agreement(markdown, reference)
             sums[(tool, "aligned")].append(matched / total)
             sums[(tool, "anywhere")].append(anywhere)

@@ -36,6 +36,7 @@ import collections
 import dataclasses
 import os
 import pathlib
+import re
 import sys
 import xml.etree.ElementTree as ElementTree
 
@@ -101,13 +102,30 @@ def region_count(path):
     return sum(1 for _ in ElementTree.parse(path).getroot().iter("region"))
 
 
+_ESCAPED = re.compile(r"\\([\\`*_{}\[\]()#+\-.!|~<>])")
+_WRAPPED = re.compile(r"^([*_~]{1,3})(\S(?:.*\S)?)\1$")
+
+
 def _clean_markdown_cell(text):
-    text = text.replace("<br>", " ").replace("<br/>", " ").replace("<br />", " ").replace("**", "")
-    return normalise_cell(text)
+    """The cell's text without Markdown: line-break tags and bold markers
+    as the CSV measure undoes them, and also emphasis around the whole cell
+    and backslash escapes (pymupdf4llm writes italic cells), for every tool
+    alike."""
+    text = re.sub(r"<br\s*/?>", " ", text).replace("**", "").strip()
+    wrapped = _WRAPPED.match(text)
+    if wrapped:
+        text = wrapped.group(2)
+    return normalise_cell(_ESCAPED.sub(r"\1", text))
 
 
 def _is_separator(cells):
     return bool(cells) and all(set(cell.strip()) <= set(":-") and "-" in cell for cell in cells)
+
+
+def markdown_table_rows(markdown):
+    """The rows of every pipe table, in document order, as the CSV measure
+    reads a tool's tables."""
+    return [row for cells in pipe_tables(markdown) for row in grid_rows(cells)]
 
 
 def pipe_tables(markdown):
