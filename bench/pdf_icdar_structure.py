@@ -187,6 +187,9 @@ class RelationScore:
     truth: int
     found: int
 
+    def plus(self, other):
+        return RelationScore(self.shared + other.shared, self.truth + other.truth, self.found + other.found)
+
     @property
     def precision(self):
         return self.shared / self.found if self.found else 0.0
@@ -289,49 +292,55 @@ def truth_files(corpus):
 
 def icdar_report(corpus, markdown_of, tools):
     """The ICDAR tables as Markdown lines."""
-    lines = ["ICDAR 2013 structure files: adjacency relations (precision / recall / F1) and cell agreement"]
-    lines.append("| file | table | page | tool | relations P | R | F1 | cells |")
-    lines.append("|---|---|---|---|---:|---:|---:|---:|")
+    lines = ["ICDAR 2013 structure files: adjacency relations (precision / recall / F1) and cell agreement",
+             "| file | table | page | tool | relations P | R | F1 | cells |",
+             "|---|---|---|---|---:|---:|---:|---:|"]
     counts = []
-    totals = {tool: [RelationScore(0, 0, 0), 0, 0] for tool in tools}
+    totals = {tool: (RelationScore(0, 0, 0), 0, 0) for tool in tools}
     for pdf, structure, region in truth_files(corpus):
         truth = read_structure(structure)
-        regions = region_count(region) if region else sum(len(t.pages) for t in truth)
-        found = {}
+        regions = region_count(region) if region else sum(len(table.pages) for table in truth)
+        scores = {}
         for tool in tools:
             markdown = markdown_of(tool, pdf)
-            score = score_document(truth, markdown) if markdown is not None else None
-            found[tool] = score
-            if score is None:
-                lines.append(f"| {pdf.name} | all | | {tool} | failed | | | |")
-                continue
-            for number, table in enumerate(score.tables, 1):
-                lines.append(_score_line(pdf.name, str(number), ",".join(map(str, table.pages)), tool,
-                                         table.relations, table.cells_matched, table.cells_total))
-            lines.append(_score_line(pdf.name, "**document**", "", tool, score.relations, score.cells_matched,
-                                     score.cells_total))
-            total = totals[tool]
-            total[0] = RelationScore(total[0].shared + score.relations.shared, total[0].truth + score.relations.truth,
-                                     total[0].found + score.relations.found)
-            total[1] += score.cells_matched
-            total[2] += score.cells_total
-        counts.append((pdf.name, len(truth), regions,
-                       {tool: (s.found_tables if s else None, sum(1 for t in s.tables if t.relations.shared) if s else None)
-                        for tool, s in found.items()}))
+            score = scores[tool] = score_document(truth, markdown) if markdown is not None else None
+            lines += _document_lines(pdf.name, tool, score)
+            if score is not None:
+                relations, matched, total = totals[tool]
+                totals[tool] = (relations.plus(score.relations), matched + score.cells_matched,
+                                total + score.cells_total)
+        counts.append((pdf.name, len(truth), regions, scores))
     for tool, (relations, matched, total) in totals.items():
         lines.append(_score_line("**all**", "", "", tool, relations, matched, total))
-    lines.append("")
-    lines.append("tables: truth tables and regions; each tool's pipe tables, and how many truth tables share a relation with one")
-    lines.append("| file | truth tables | truth regions | " + " | ".join(f"{tool} tables | {tool} matched" for tool in tools) + " |")
-    lines.append("|---|---:|---:|" + "---:|---:|" * len(tools))
-    for name, tables, regions, per_tool in counts:
-        cells = " | ".join(f"{_or_dash(per_tool[tool][0])} | {_or_dash(per_tool[tool][1])}" for tool in tools)
-        lines.append(f"| {name} | {tables} | {regions} | {cells} |")
+    return lines + [""] + _count_lines(counts, tools)
+
+
+def _document_lines(name, tool, score):
+    if score is None:
+        return [f"| {name} | all | | {tool} | failed | | | |"]
+    lines = [_score_line(name, str(number), ",".join(map(str, table.pages)), tool, table.relations,
+                         table.cells_matched, table.cells_total) for number, table in enumerate(score.tables, 1)]
+    lines.append(_score_line(name, "**document**", "", tool, score.relations, score.cells_matched,
+                             score.cells_total))
     return lines
 
 
-def _or_dash(value):
-    return "-" if value is None else str(value)
+def _count_lines(counts, tools):
+    lines = ["tables: truth tables and regions; each tool's pipe tables, and how many truth tables share a "
+             "relation with one",
+             "| file | truth tables | truth regions | "
+             + " | ".join(f"{tool} tables | {tool} matched" for tool in tools) + " |",
+             "|---|---:|---:|" + "---:|---:|" * len(tools)]
+    for name, tables, regions, scores in counts:
+        cells = []
+        for tool in tools:
+            score = scores[tool]
+            if score is None:
+                cells.append("- | -")
+            else:
+                cells.append(f"{score.found_tables} | {sum(1 for t in score.tables if t.relations.shared)}")
+        lines.append(f"| {name} | {tables} | {regions} | " + " | ".join(cells) + " |")
+    return lines
 
 
 def _score_line(name, table, pages, tool, relations, matched, total):
