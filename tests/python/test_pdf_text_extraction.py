@@ -136,9 +136,19 @@ ALLOWANCE = 0.02
 
 # Files whose Markdown keeps fewer of pdftotext's words, or in another order,
 # than the judgement asks, for a reason outside the reading order: measured
-# and reported, not judged.
+# and reported, not judged. The first entries have the reasons of the text
+# items above; they are listed here again so that each list can shrink on
+# its own as that work lands.
 MARKDOWN_KNOWN_GAPS = {
-    **KNOWN_GAPS,
+    "broken-linearized-hints.pdf": "text of FreeText annotation appearances, which are not page content",
+    "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
+    "cjk-unicns-utf16-h-form.pdf": "a private-use mapping in the font's map and run order inside a word",
+    "rotated-arabic-pages.pdf": "right-to-left runs stay in the visual order of the content",
+    "tagged-arabic-rtl.pdf": "right-to-left runs stay in the visual order of the content",
+    "table-stream-indictments.pdf": "right-to-left runs stay in the visual order of the content",
+    "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",
+    "type3-geotopo-book-117p.pdf": "built-in encodings of embedded Type 1 math fonts are not read by the font stage",
+    "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
     "broken-stream-length.pdf": "the pipeline classifies the document as image-based and writes no Markdown",
     "broken-xref-real-8p.pdf": "format detection takes the damaged file for a ZIP archive",
     "type3-matplotlib.pdf": "the pipeline marks the page as needing OCR and writes no Markdown for it",
