@@ -129,7 +129,9 @@ _LINE_PREFIX = re.compile(r"^\\?(?:#{1,6} )?(?:> )?(?:- )?")
 _SEPARATOR_ROW = re.compile(r"^\|(?:\s*:?-{3,}:?\s*\|)+\s*$")
 _FENCE = re.compile(r"^```")
 _UNESCAPED_PIPE = re.compile(r"(?<!\\)\|")
-_EMPHASIS = re.compile(r"(?:(?<=\s)|^)[*_]{1,3}(?=\S)|(?<=\S)[*_]{1,3}(?=\s|$)")
+# A run of emphasis: the same one to three "*" or "_" on both sides of text
+# that neither starts nor ends with a space. A lone "*" of the text stays.
+_EMPHASIS = re.compile(r"(?<![\w*_])(\*{1,3}|_{1,3})(?=\S)(.+?)(?<=\S)\1(?![\w*_])")
 
 
 def markdown_pages(markdown):
@@ -161,7 +163,7 @@ def markdown_plain_text(markdown):
         line = _LINE_PREFIX.sub("", line)
         if line.startswith("|"):
             line = _UNESCAPED_PIPE.sub(" ", line).replace("\\|", "|")
-        plain.append(_EMPHASIS.sub("", line))
+        plain.append(_EMPHASIS.sub(r"\2", line))
     return "\n".join(plain)
 
 

@@ -140,7 +140,6 @@ ALLOWANCE = 0.02
 # items above; they are listed here again so that each list can shrink on
 # its own as that work lands.
 MARKDOWN_KNOWN_GAPS = {
-    "broken-linearized-hints.pdf": "text of FreeText annotation appearances, which are not page content",
     "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
     "cjk-unicns-utf16-h-form.pdf": "a private-use mapping in the font's map and run order inside a word",
     "rotated-arabic-pages.pdf": "right-to-left runs stay in the visual order of the content",
@@ -204,6 +203,8 @@ def test_markdown_words_and_order_against_pdftotext(qv, corpus, references):
      {1: ["Title", "a", "b", "x", "|", "y", "bold", "it", "more"],
       2: ["quoted", "link", "item", "mid", "code"]}),
     ("text before any marker\n## Page: 3\n\nwith a|pipe in text", {3: ["with", "a|pipe", "in", "text"]}),
+    ("## Page: 1\n\n***both*** and *ALLOBJ or *JOBCTL, a * b", {1: ["both", "and", "*ALLOBJ", "or", "*JOBCTL,",
+                                                                   "a", "*", "b"]}),
 ])
 def test_markdown_plain_text_keeps_only_the_words(markdown, pages):
     got = {page: markdown_plain_text(text).split() for page, text in markdown_pages(markdown).items()}
