@@ -276,3 +276,21 @@ def test_a_page_holding_only_a_table_keeps_it_under_its_own_page(qv, tmp_path):
     assert "cell" not in pages[1]
     assert "|cell00|cell01|cell02|" in pages[2] and "cell32" in pages[2]
     assert "cell" not in pages[3]
+
+
+def test_a_minus_sign_drawn_apart_keeps_its_space(qv, tmp_path):
+    """A number with a minus sign drawn a word gap after the text before it
+    stays a word of its own; a hyphen would join."""
+    canvas_module = pytest.importorskip("reportlab.pdfgen.canvas")
+    from reportlab.pdfbase.pdfmetrics import stringWidth
+
+    path = tmp_path / "minus.pdf"
+    canvas = canvas_module.Canvas(str(path), pagesize=(612, 792))
+    canvas.setFont("Helvetica", 11)
+    for y, before, after in ((700, "The balance moved by", "-250 dollars this year."),
+                             (660, "Rates changed from 15.1 to", "-11.9 in the period.")):
+        canvas.drawString(72, y, before)
+        canvas.drawString(72 + stringWidth(before, "Helvetica", 11) + 3.1, y, after)
+    canvas.save()
+    text = markdown_text_pages(qv, path)[1]
+    assert "moved by -250 dollars" in text and "to -11.9 in" in text
