@@ -3,6 +3,7 @@
 and the words of the corpus PDFs against pdftotext, beside pypdfium2
 measured the same way. The same measures on the Markdown that users get
 judge the reading order of the layout and the words the writer keeps."""
+import os
 import pathlib
 import shutil
 
@@ -13,6 +14,7 @@ from pdf_text_tool import (build_dump_tool, compare, markdown_pages, markdown_pl
                            our_pages, pdfium_pages, pdftotext_pages)
 
 RECALL = 0.95
+SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 
 # Files whose reference words depend on work outside content extraction;
 # they are measured and reported, not judged.
@@ -149,7 +151,7 @@ MARKDOWN_KNOWN_GAPS = {
     "type3-geotopo-book-117p.pdf": "built-in encodings of embedded Type 1 math fonts are not read by the font stage",
     "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
     "broken-stream-length.pdf": "the pipeline classifies the document as image-based and writes no Markdown",
-    "broken-xref-real-8p.pdf": "format detection takes the damaged file for a ZIP archive",
+    "broken-xref-real-8p.pdf": "a converter's banner stands before the header: the file is not read as a PDF",
     "type3-matplotlib.pdf": "the pipeline marks the page as needing OCR and writes no Markdown for it",
     "cjk-chinese-identity-h-22p.pdf": "running header and page numbers removed by design; table cells read by row",
     "fonts-standard14-14p.pdf": "repeated header and sample line removed by design; a cell '\\' before a "
@@ -173,6 +175,8 @@ MARKDOWN_KNOWN_GAPS = {
 }
 
 
+@pytest.mark.skipif(SANITIZED, reason="a figure of the output, which the sanitizer does not change; the corpus "
+                                      "sweep makes the same conversions under it")
 def test_markdown_words_and_order_against_pdftotext(qv, corpus, references):
     """Per file, page by page: of pdftotext's words, the share present in the
     Markdown text (recall) and the share in pdftotext's order (order) must
