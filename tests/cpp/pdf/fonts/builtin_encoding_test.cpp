@@ -157,12 +157,15 @@ TEST(BuiltinEncodingDecoders, FontsWithoutBaseEncodingUseTheirProgramsEncoding) 
   const std::string differences = "/Encoding << /Type /Encoding /Differences [65 /B /notaglyph 33 /exclam] >>";
   const int with_differences = pdf.add(type1_font("/FontFile " + ref(programs.type1), differences));
   const int cff_with_differences = pdf.add(type1_font("/FontFile3 " + ref(programs.cff), differences));
+  // The same program as TD under other Differences.
+  const int other_differences =
+      pdf.add(type1_font("/FontFile " + ref(programs.type1), "/Encoding << /Differences [65 /C] >>"));
   const int with_base = pdf.add(type1_font(
       "/FontFile " + ref(programs.type1), "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /B] >>"));
   const Document document = testing::load_with_fonts(
       pdf, "/T1 " + type1_font("/FontFile " + ref(programs.type1)) + " /C1 " +
                type1_font("/FontFile3 " + ref(programs.cff)) + " /TD " + ref(with_differences) + " /CD " +
-               ref(cff_with_differences) + " /TB " + ref(with_base));
+               ref(cff_with_differences) + " /TE " + ref(other_differences) + " /TB " + ref(with_base));
   const FontDecoderTable table = page_table(document);
   const auto font = [&](const char* name) {
     for (const auto& [resource, object] : testing::page_fonts(document)) {
@@ -184,6 +187,7 @@ TEST(BuiltinEncodingDecoders, FontsWithoutBaseEncodingUseTheirProgramsEncoding) 
       // here) does not show through; 33 is replaced.
       {"TD", std::uint32_t(with_differences), Chars{{0, "Γ"}, {12, "ﬁ"}, {33, "!"}, {65, "B"}}},
       {"CD", std::uint32_t(cff_with_differences), Chars{{0, "Γ"}, {12, "ﬁ"}, {33, "!"}, {65, "B"}}},
+      {"TE", std::uint32_t(other_differences), Chars{{0, "Γ"}, {12, "ﬁ"}, {65, "C"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.font);
@@ -196,7 +200,7 @@ TEST(BuiltinEncodingDecoders, FontsWithoutBaseEncodingUseTheirProgramsEncoding) 
   // A named base encoding wins over the program's: no decoder, the program
   // key as before.
   EXPECT_EQ(cid_font_key(document, font("TB")), std::uint32_t(programs.type1));
-  EXPECT_EQ(table.size(), 4u);
+  EXPECT_EQ(table.size(), 5u);
 }
 
 TEST(BuiltinEncodingDecoders, PlainStandardEncodingAddsNoDecoder) {
