@@ -150,7 +150,8 @@ MARKDOWN_KNOWN_GAPS = {
     "tagged-arabic-rtl.pdf": "right-to-left runs stay in the visual order of the content",
     "table-stream-indictments.pdf": "right-to-left runs stay in the visual order of the content",
     "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",
-    "type3-geotopo-book-117p.pdf": "built-in encodings of embedded Type 1 math fonts are not read by the font stage",
+    "type3-geotopo-book-117p.pdf": "the reference shows codes of math glyphs that the glyph names give their "
+                                   "characters, and words run together across kerns after empty strings",
     "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
     "broken-stream-length.pdf": "the pipeline classifies the document as image-based and writes no Markdown",
     "broken-xref-real-8p.pdf": "a converter's banner stands before the header: the file is not read as a PDF",
