@@ -19,16 +19,15 @@ SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 # Files whose reference words depend on work outside content extraction;
 # they are measured and reported, not judged.
 KNOWN_GAPS = {
-    "broken-linearized-hints.pdf": "text of FreeText annotation appearances, which are not page content",
+    "broken-linearized-hints.pdf": "text of FreeText annotation appearances, which are not page content, and "
+                                   "standard fonts without widths, whose pieces are unmeasured and stay apart",
     "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
-    "cjk-unicns-utf16-h-form.pdf": "a private-use mapping in the font's map and run order inside a word",
     "rotated-arabic-pages.pdf": "right-to-left runs stay in the visual order of the content",
     "tagged-arabic-rtl.pdf": "right-to-left runs stay in the visual order of the content",
     "table-stream-indictments.pdf": "right-to-left runs stay in the visual order of the content",
     "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",
     "type3-geotopo-book-117p.pdf": "the reference shows codes of math glyphs (prime as 0, angle brackets as h and i) "
-                                   "that the glyph names give their characters, and words run together across "
-                                   "kerns after empty strings",
+                                   "that the glyph names give their characters",
     "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
 }
 
