@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "core/unicode_text.hpp"
+#include "pdf/content/visual_order.hpp"
 
 namespace folioscope {
 namespace {
@@ -25,11 +26,6 @@ using Range = std::pair<char32_t, char32_t>;
 constexpr std::array<Range, 9> kCjkRanges{{{0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F},
                                            {0x30A0, 0x30FF}, {0x3130, 0x318F}, {0x4E00, 0x9FFF},
                                            {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}}};
-
-constexpr std::array<Range, 11> kRightToLeftRanges{{{0x0590, 0x05FF}, {0x0600, 0x06FF}, {0x0700, 0x074F},
-                                                    {0x0750, 0x077F}, {0x0780, 0x07FF}, {0x0800, 0x083F},
-                                                    {0x0840, 0x085F}, {0x08A0, 0x08FF}, {0xFB1D, 0xFB4F},
-                                                    {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}}};
 
 template <std::size_t N>
 bool in_ranges(char32_t c, const std::array<Range, N>& ranges) {
@@ -49,7 +45,7 @@ std::int32_t ordered_bits(float value) {
 bool total_order_less(float a, float b) { return ordered_bits(a) < ordered_bits(b); }
 
 bool is_cjk(char32_t c) { return in_ranges(c, kCjkRanges); }
-bool is_right_to_left(char32_t c) { return in_ranges(c, kRightToLeftRanges); }
+bool is_right_to_left(char32_t c) { return is_right_to_left_char(c); }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
@@ -169,13 +165,20 @@ bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& run
     return right_to_left > 0 && right_to_left > letters;
 }
 
-void order_line(RunLine& line, const std::vector<TextItem>& runs) {
-    if (is_right_to_left_line(line, runs))
+// Orders a line's runs by x: right to left (descending) when its
+// right-to-left letters outnumber its left-to-right ones. A shown string is
+// painted left to right, so the text of each run of such a line is in
+// visual order; it is turned into reading order here, before the runs merge
+// into words, or every word of more than one glyph would come out reversed.
+void order_line(RunLine& line, std::vector<TextItem>& runs) {
+    if (is_right_to_left_line(line, runs)) {
         std::stable_sort(line.runs.begin(), line.runs.end(),
                          [&](std::size_t a, std::size_t b) { return total_order_less(runs[b].x, runs[a].x); });
-    else
+        for (std::size_t run : line.runs) runs[run].text = visual_to_logical(runs[run].text);
+    } else {
         std::stable_sort(line.runs.begin(), line.runs.end(),
                          [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
+    }
 }
 
 // The gap beyond which a space goes between a word and the next run.

@@ -130,6 +130,26 @@ TEST(AssembleWords, RightToLeftLinesOrderBackwards) {
     EXPECT_EQ(texts(assemble_words({run("\xD7\x91", 0, 0, 0), run("ab", 4, 0, 0)})), "[\xD7\x91 ab]");
 }
 
+TEST(AssembleWords, RightToLeftRunsComeInReadingOrder) {
+    struct Case {
+        const char* name;
+        std::vector<TextItem> runs;
+        std::string expected;
+    } cases[] = {
+        // Shown strings decode in visual order; the words come back in
+        // reading order (then left to right by x, from the digit pass).
+        {"Arabic runs", {run("ةغلب ةجمربلا", 200, 0, 60), run("لالخ نم", 100, 0, 40)},
+         "[من خلال][البرمجة بلغة]"},
+        {"Arabic with a Latin letter and a year", {run("2024 و R ةغلب", 100, 0, 60)}, "[بلغة R و 2024]"},
+        {"a Latin run inside an Arabic line stays", {run("ةغلب ةجمربلا", 200, 0, 60), run("abc 12", 100, 0, 30)},
+         "[abc 12][البرمجة بلغة]"},
+        {"Hebrew glyphs shown one by one", {run("ג", 100, 0, 5), run("ו", 90, 0, 5), run("ל", 80, 0, 5)},
+         "[ל][ו][ג]"},
+        {"a Latin line is untouched", {run("abc", 0, 0, 15), run("12.5 x", 40, 0, 30)}, "[abc][12.5 x]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
+}
+
 TEST(AssembleWords, AttachesFootnoteDigits) {
     struct Case {
         const char* name;

@@ -1,0 +1,101 @@
+#include "pdf/content/visual_order.hpp"
+
+#include <unicode/ubidi.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <utility>
+
+namespace folioscope {
+namespace {
+
+using Range = std::pair<char32_t, char32_t>;
+
+constexpr std::array<Range, 11> kRightToLeftRanges{{{0x0590, 0x05FF}, {0x0600, 0x06FF}, {0x0700, 0x074F},
+                                                    {0x0750, 0x077F}, {0x0780, 0x07FF}, {0x0800, 0x083F},
+                                                    {0x0840, 0x085F}, {0x08A0, 0x08FF}, {0xFB1D, 0xFB4F},
+                                                    {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}}};
+
+bool contains_right_to_left(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && is_right_to_left_char(static_cast<char32_t>(c))) return true;
+    }
+    return false;
+}
+
+struct BidiCloser {
+    void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
+};
+
+std::u16string to_utf16(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t length = 0;
+    const auto size = static_cast<std::int32_t>(text.size());
+    u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), size, 0xFFFD, nullptr, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+    std::u16string out(static_cast<std::size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), length, nullptr, text.data(), size, 0xFFFD, nullptr, &status);
+    return U_FAILURE(status) ? std::u16string{} : out;
+}
+
+std::string to_utf8(std::u16string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t length = 0;
+    const auto size = static_cast<std::int32_t>(text.size());
+    u_strToUTF8WithSub(nullptr, 0, &length, text.data(), size, 0xFFFD, nullptr, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+    std::string out(static_cast<std::size_t>(length), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), length, nullptr, text.data(), size, 0xFFFD, nullptr, &status);
+    return U_FAILURE(status) ? std::string{} : out;
+}
+
+// The bidirectional algorithm run on the visual text as a right-to-left
+// paragraph and written out in display order: for a single line the
+// reordering is its own inverse, so visual order comes back as logical
+// order. Empty on any failure of the library.
+std::u16string reorder_right_to_left(const std::u16string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_openSized(length, 0, &status));
+    if (U_FAILURE(status)) return {};
+    ubidi_setPara(bidi.get(), text.data(), length, UBIDI_RTL, nullptr, &status);
+    if (U_FAILURE(status)) return {};
+    std::u16string out(text.size(), u'\0');
+    const std::int32_t written =
+        ubidi_writeReordered(bidi.get(), out.data(), length, UBIDI_DO_MIRRORING, &status);
+    if (U_FAILURE(status) || written != length) return {};
+    return out;
+}
+
+}  // namespace
+
+bool is_right_to_left_char(char32_t c) {
+    for (const Range& range : kRightToLeftRanges)
+        if (c >= range.first && c <= range.second) return true;
+    return false;
+}
+
+std::string visual_to_logical(std::string_view visual) {
+    // The library counts in 32-bit lengths of UTF-16 units; a UTF-8 text of
+    // n bytes has at most n units.
+    if (visual.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) / 2 ||
+        !contains_right_to_left(visual))
+        return std::string(visual);
+    const std::u16string units = to_utf16(visual);
+    if (units.empty()) return std::string(visual);
+    const std::u16string logical = reorder_right_to_left(units);
+    std::string text = logical.empty() ? std::string{} : to_utf8(logical);
+    return text.empty() ? std::string(visual) : text;
+}
+
+}  // namespace folioscope

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdf/content/visual_order.hpp"
+
+namespace folioscope {
+namespace {
+
+TEST(VisualToLogical, TurnsRightToLeftRunsIntoReadingOrder) {
+    struct Case {
+        const char* name;
+        std::string visual;
+        std::string logical;
+    } cases[] = {
+        {"Arabic words", "لالخ نم", "من خلال"},
+        {"Hebrew word", "ימלוג", "גולמי"},
+        {"Latin letter and a year keep their order", "2024 و R ةغلب", "بلغة R و 2024"},
+        {"a decimal number stays whole", "رانيد 12.5 رعسلا", "السعر 12.5 دينار"},
+        {"brackets are mirrored", "(םימולהי אלל)", "(ללא יהלומים)"},
+        {"a Latin word with spaces inside", "ةغلب pandas library ةبتكم", "مكتبة pandas library بلغة"},
+        {"spaces before the text end up after it", "  ةلاعف", "فعالة  "},
+        {"Arabic-Indic digits read left to right", "١٢٣ مقر", "رقم ١٢٣"},
+        {"a single letter", "ב", "ב"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(visual_to_logical(c.visual), c.logical) << c.name;
+}
+
+TEST(VisualToLogical, LeavesTextWithoutRightToLeftLettersAlone) {
+    // Read as a right-to-left paragraph these would swap their stretches;
+    // a run with no right-to-left letter is never touched.
+    for (const char* text : {"abc 123", "R ", "(a) [b]", "2024 12.5", "", "\xC3\x28 x"})
+        EXPECT_EQ(visual_to_logical(text), text);
+}
+
+TEST(VisualToLogical, MalformedBytesBecomeReplacementCharacters) {
+    EXPECT_EQ(visual_to_logical("בא\xFF"), "\xEF\xBF\xBD" "אב");
+}
+
+}  // namespace
+}  // namespace folioscope
