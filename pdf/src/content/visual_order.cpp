@@ -10,6 +10,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/unicode_text.hpp"
+
 namespace folioscope {
 namespace {
 
@@ -77,6 +79,21 @@ std::u16string reorder_right_to_left(const std::u16string& text) {
     return out;
 }
 
+// A left-to-right stretch shown inside a right-to-left line keeps its order,
+// but white space at its ends borders right-to-left text and takes that
+// direction: a space painted after "R" reads before it.
+std::string swap_edge_white_space(std::string_view text) {
+    const std::string_view middle = quorvane::trim_unicode_white_space(text);
+    if (middle.empty()) return std::string(text);
+    const auto start = static_cast<std::size_t>(middle.data() - text.data());
+    const std::string_view leading = text.substr(0, start);
+    const std::string_view trailing = text.substr(start + middle.size());
+    std::string out;
+    out.reserve(text.size());
+    out.append(trailing).append(middle).append(leading);
+    return out;
+}
+
 }  // namespace
 
 bool is_right_to_left_char(char32_t c) {
@@ -88,9 +105,9 @@ bool is_right_to_left_char(char32_t c) {
 std::string visual_to_logical(std::string_view visual) {
     // The library counts in 32-bit lengths of UTF-16 units; a UTF-8 text of
     // n bytes has at most n units.
-    if (visual.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) / 2 ||
-        !contains_right_to_left(visual))
+    if (visual.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) / 2)
         return std::string(visual);
+    if (!contains_right_to_left(visual)) return swap_edge_white_space(visual);
     const std::u16string units = to_utf16(visual);
     if (units.empty()) return std::string(visual);
     const std::u16string logical = reorder_right_to_left(units);

@@ -141,6 +141,7 @@ struct RunLine {
     std::uint32_t page = 0;
     float y = 0.0f;
     std::vector<std::size_t> runs;  // positions in the run list
+    bool right_to_left = false;
 };
 
 std::vector<RunLine> group_into_lines(const std::vector<TextItem>& items) {
@@ -154,13 +155,18 @@ std::vector<RunLine> group_into_lines(const std::vector<TextItem>& items) {
     return lines;
 }
 
+// A line reads right to left when its right-to-left letters outnumber the
+// ones that read left to right. Chinese, Japanese and Korean text reads left
+// to right too and counts on that side: a line of CJK text with one stray
+// Hebrew or Arabic character (often a misread glyph) must not have its runs
+// merged backwards.
 bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& runs) {
     std::size_t right_to_left = 0;
     std::size_t letters = 0;
     for (std::size_t run : line.runs)
         for_each_char(runs[run].text, [&](char32_t c) {
             right_to_left += is_right_to_left(c) ? 1 : 0;
-            letters += is_letter_like(c) ? 1 : 0;
+            letters += is_letter_like(c) || is_cjk(c) ? 1 : 0;
         });
     return right_to_left > 0 && right_to_left > letters;
 }
@@ -171,7 +177,8 @@ bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& run
 // visual order; it is turned into reading order here, before the runs merge
 // into words, or every word of more than one glyph would come out reversed.
 void order_line(RunLine& line, std::vector<TextItem>& runs) {
-    if (is_right_to_left_line(line, runs)) {
+    line.right_to_left = is_right_to_left_line(line, runs);
+    if (line.right_to_left) {
         std::stable_sort(line.runs.begin(), line.runs.end(),
                          [&](std::size_t a, std::size_t b) { return total_order_less(runs[b].x, runs[a].x); });
         for (std::size_t run : line.runs) runs[run].text = visual_to_logical(runs[run].text);
@@ -192,27 +199,40 @@ bool joins_word(const TextItem& next, float size, float gap) {
     return std::fabs(next.font_size - size) <= 0.2f * size && gap <= 0.75f * size && gap >= -0.5f * size;
 }
 
-// Merges the runs of one ordered line into words.
+// Merges the runs of one ordered line into words. A left-to-right word grows
+// to the right: the gap runs from its right end to the next run's x. A
+// right-to-left word grows to the left, so its gap runs from the next run's
+// right end to the word's left edge; measured the other way, two touching
+// glyphs would lie the width of both apart and never join.
 void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<TextItem>& words) {
     for (std::size_t i = 0; i < line.runs.size();) {
         TextItem& first = runs[line.runs[i]];
         const float size = first.font_size;
         float end = first.x + estimated_item_width(first);
+        float left = first.x;
         std::string text = std::move(first.text);
         std::optional<char32_t> last = last_non_white(text);
         std::size_t j = i + 1;
         for (; j < line.runs.size(); ++j) {
             const TextItem& next = runs[line.runs[j]];
-            const float gap = next.x - end;
+            const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
             if (!joins_word(next, size, gap)) break;
             if (gap > space_threshold(first_non_white(next.text), last, size)) text += ' ';
             text += next.text;
             if (auto next_last = last_non_white(next.text)) last = next_last;
-            end = next.x + estimated_item_width(next);
+            if (line.right_to_left)
+                left = next.x;
+            else
+                end = next.x + estimated_item_width(next);
         }
         TextItem word = std::move(first);
         word.text = std::move(text);
-        word.width = end - word.x;
+        if (line.right_to_left) {
+            word.width = end - left;
+            word.x = left;
+        } else {
+            word.width = end - word.x;
+        }
         words.push_back(std::move(word));
         i = j;
     }

@@ -14,8 +14,10 @@ namespace folioscope {
 // their order, and mirrored characters such as brackets are swapped where
 // they stand in right-to-left text. A run without a right-to-left character
 // (Hebrew, Arabic, Syriac, Thaana, N'Ko, Samaritan, Mandaic and their
-// presentation forms) is returned as it is. Malformed UTF-8 is read with
-// U+FFFD in place of each bad sequence.
+// presentation forms) keeps its order; only the white space at its two ends
+// trades places, as such space borders the right-to-left text of the line
+// ("R " shown left of an Arabic word reads " R"). Malformed UTF-8 is read
+// with U+FFFD in place of each bad sequence.
 std::string visual_to_logical(std::string_view visual);
 
 // Whether the character lies in one of the right-to-left script blocks named

@@ -26,11 +26,18 @@ TEST(VisualToLogical, TurnsRightToLeftRunsIntoReadingOrder) {
     for (const Case& c : cases) EXPECT_EQ(visual_to_logical(c.visual), c.logical) << c.name;
 }
 
-TEST(VisualToLogical, LeavesTextWithoutRightToLeftLettersAlone) {
-    // Read as a right-to-left paragraph these would swap their stretches;
-    // a run with no right-to-left letter is never touched.
-    for (const char* text : {"abc 123", "R ", "(a) [b]", "2024 12.5", "", "\xC3\x28 x"})
-        EXPECT_EQ(visual_to_logical(text), text);
+TEST(VisualToLogical, KeepsTheOrderOfTextWithoutRightToLeftLetters) {
+    // Read as a right-to-left paragraph "abc 123" would swap its stretches;
+    // a run without right-to-left letters keeps its order, and only the
+    // white space at its ends trades places.
+    struct Case {
+        std::string visual;
+        std::string logical;
+    } cases[] = {
+        {"abc 123", "abc 123"}, {"R ", " R"},      {" (a) [b]\t", "\t(a) [b] "},
+        {"", ""},               {"   ", "   "},  {"\xC3\x28 x", "\xC3\x28 x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(visual_to_logical(c.visual), c.logical) << c.visual;
 }
 
 TEST(VisualToLogical, MalformedBytesBecomeReplacementCharacters) {
