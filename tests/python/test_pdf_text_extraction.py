@@ -18,9 +18,8 @@ KNOWN_GAPS = {
     "broken-linearized-hints.pdf": "text of FreeText annotation appearances, which are not page content",
     "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
     "cjk-unicns-utf16-h-form.pdf": "a private-use mapping in the font's map and run order inside a word",
-    "rotated-arabic-pages.pdf": "right-to-left runs stay in the visual order of the content",
-    "tagged-arabic-rtl.pdf": "right-to-left runs stay in the visual order of the content",
-    "table-stream-indictments.pdf": "right-to-left runs stay in the visual order of the content",
+    "rotated-arabic-pages.pdf": "the reference gives this Arabic in visual order; its lines hold more Latin letters "
+                                "than Arabic ones, so they read left to right as shown",
     "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",
     "type3-geotopo-book-117p.pdf": "built-in encodings of embedded Type 1 math fonts are not read by the font stage",
     "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",

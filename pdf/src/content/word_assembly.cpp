@@ -176,16 +176,25 @@ bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& run
 // painted left to right, so the text of each run of such a line is in
 // visual order; it is turned into reading order here, before the runs merge
 // into words, or every word of more than one glyph would come out reversed.
+// A right-to-left run starts at its right end, so that is where it is
+// ordered: a mark drawn inside its letter then follows the letter, as a mark
+// inside a left-to-right letter does. Runs that end at one x read in the
+// reverse of the order in which they were shown: the line in visual order,
+// read backwards.
 void order_line(RunLine& line, std::vector<TextItem>& runs) {
     line.right_to_left = is_right_to_left_line(line, runs);
-    if (line.right_to_left) {
-        std::stable_sort(line.runs.begin(), line.runs.end(),
-                         [&](std::size_t a, std::size_t b) { return total_order_less(runs[b].x, runs[a].x); });
-        for (std::size_t run : line.runs) runs[run].text = visual_to_logical(runs[run].text);
-    } else {
+    if (!line.right_to_left) {
         std::stable_sort(line.runs.begin(), line.runs.end(),
                          [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
+        return;
     }
+    std::vector<std::pair<float, std::size_t>> by_right_end;
+    by_right_end.reserve(line.runs.size());
+    for (std::size_t run : line.runs) by_right_end.emplace_back(runs[run].x + estimated_item_width(runs[run]), run);
+    std::stable_sort(by_right_end.begin(), by_right_end.end(),
+                     [](const auto& a, const auto& b) { return total_order_less(a.first, b.first); });
+    for (std::size_t k = 0; k < by_right_end.size(); ++k) line.runs[k] = by_right_end[by_right_end.size() - 1 - k].second;
+    for (std::size_t run : line.runs) runs[run].text = visual_to_logical(runs[run].text);
 }
 
 // The gap beyond which a space goes between a word and the next run.

@@ -143,7 +143,7 @@ TEST(AssembleWords, RightToLeftRunsMergeLeftwards) {
         {"glyphs far apart stay words of their own", {run("ג", 100, 0, 5), run("ו", 80, 0, 5), run("ל", 60, 0, 5)},
          "[ל][ו][ג]"},
         {"unmeasured runs", {run("ב", 0, 0, 0), run("א", 4, 0, 0)}, "[א ב]"},
-        {"overlapping runs", {run("ב", 0, 0, 6), run("א", 4, 0, 0)}, "[אב]"},
+        {"a mark drawn inside its letter follows it", {run("ב", 0, 0, 6), run("\u05BC", 2, 0, 0)}, "[ב\u05BC]"},
     };
     for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
     // The word spans from the left edge of its last run to the right end of
