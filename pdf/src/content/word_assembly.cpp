@@ -171,16 +171,20 @@ bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& run
     return right_to_left > 0 && right_to_left > letters;
 }
 
-// Orders a line's runs by x: right to left (descending) when its
+// Where a run of a right-to-left line is placed: by its middle. By its left
+// edge a mark drawn inside its letter would come before the letter, and by
+// its right end an unmeasured run (a quotation mark shown without a width)
+// would fall behind the letter it stands before.
+float run_middle(const TextItem& run) {
+    const float width = estimated_item_width(run);
+    return width > 0.0f ? run.x + 0.5f * width : run.x;
+}
+
+// Orders a line's runs by x, or right to left by their middles when its
 // right-to-left letters outnumber its left-to-right ones. A shown string is
 // painted left to right, so the text of each run of such a line is in
 // visual order; it is turned into reading order here, before the runs merge
 // into words, or every word of more than one glyph would come out reversed.
-// A right-to-left run starts at its right end, so that is where it is
-// ordered: a mark drawn inside its letter then follows the letter, as a mark
-// inside a left-to-right letter does. Runs that end at one x read in the
-// reverse of the order in which they were shown: the line in visual order,
-// read backwards.
 void order_line(RunLine& line, std::vector<TextItem>& runs) {
     line.right_to_left = is_right_to_left_line(line, runs);
     if (!line.right_to_left) {
@@ -188,12 +192,12 @@ void order_line(RunLine& line, std::vector<TextItem>& runs) {
                          [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
         return;
     }
-    std::vector<std::pair<float, std::size_t>> by_right_end;
-    by_right_end.reserve(line.runs.size());
-    for (std::size_t run : line.runs) by_right_end.emplace_back(runs[run].x + estimated_item_width(runs[run]), run);
-    std::stable_sort(by_right_end.begin(), by_right_end.end(),
-                     [](const auto& a, const auto& b) { return total_order_less(a.first, b.first); });
-    for (std::size_t k = 0; k < by_right_end.size(); ++k) line.runs[k] = by_right_end[by_right_end.size() - 1 - k].second;
+    std::vector<std::pair<float, std::size_t>> by_middle;
+    by_middle.reserve(line.runs.size());
+    for (std::size_t run : line.runs) by_middle.emplace_back(run_middle(runs[run]), run);
+    std::stable_sort(by_middle.begin(), by_middle.end(),
+                     [](const auto& a, const auto& b) { return total_order_less(b.first, a.first); });
+    for (std::size_t k = 0; k < by_middle.size(); ++k) line.runs[k] = by_middle[k].second;
     for (std::size_t run : line.runs) runs[run].text = visual_to_logical(runs[run].text);
 }
 

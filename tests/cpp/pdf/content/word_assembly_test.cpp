@@ -144,6 +144,8 @@ TEST(AssembleWords, RightToLeftRunsMergeLeftwards) {
          "[ל][ו][ג]"},
         {"unmeasured runs", {run("ב", 0, 0, 0), run("א", 4, 0, 0)}, "[א ב]"},
         {"a mark drawn inside its letter follows it", {run("ב", 0, 0, 6), run("\u05BC", 2, 0, 0)}, "[ב\u05BC]"},
+        {"an unmeasured quotation mark overlapping the next letter stays before it",
+         {run("ע", 10, 0, 5), run("י", 6.8f, 0, 2.5f), run("\"", 9, 0, 0)}, "[ע\"י]"},
     };
     for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
     // The word spans from the left edge of its last run to the right end of
