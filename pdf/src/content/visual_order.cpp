@@ -1,6 +1,7 @@
 #include "pdf/content/visual_order.hpp"
 
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
@@ -9,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/unicode_text.hpp"
 
@@ -79,6 +81,52 @@ std::u16string reorder_right_to_left(const std::u16string& text) {
     return out;
 }
 
+// The bidirectional algorithm's bracket pairing costs up to the square of a
+// paragraph's length (every pending opening bracket is revisited at each
+// strong character), so a long run is reordered in pieces of at most this
+// many UTF-16 units.
+constexpr std::size_t kPieceUnits = 1024;
+
+bool is_strong_right_to_left(UChar32 c) {
+    const UCharDirection direction = u_charDirection(c);
+    return direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+// Where the piece that starts at `start` ends: just after its last strong
+// right-to-left character, where the paragraph's direction holds on both
+// sides, so the pieces reordered one by one and read in reverse give the
+// whole run's order (only a bracket pair or an explicit embedding across
+// the cut is lost). A piece without one ends at the limit.
+std::size_t piece_end(const std::u16string& text, std::size_t start) {
+    if (text.size() - start <= kPieceUnits) return text.size();
+    const std::size_t limit = start + kPieceUnits;
+    std::size_t cut = 0;
+    std::size_t boundary = start;
+    for (std::size_t i = start; i < limit;) {
+        UChar32 c;
+        U16_NEXT(text.data(), i, text.size(), c);
+        if (i > limit) break;
+        boundary = i;
+        if (is_strong_right_to_left(c)) cut = i;
+    }
+    if (cut != 0) return cut;
+    return boundary > start ? boundary : limit;
+}
+
+std::u16string reorder_in_pieces(const std::u16string& text) {
+    std::vector<std::u16string> pieces;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = piece_end(text, start);
+        pieces.push_back(reorder_right_to_left(text.substr(start, end - start)));
+        if (pieces.back().empty()) return {};
+        start = end;
+    }
+    std::u16string out;
+    out.reserve(text.size());
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) out += *it;
+    return out;
+}
+
 // A left-to-right stretch shown inside a right-to-left line keeps its order,
 // but white space at its ends borders right-to-left text and takes that
 // direction: a space painted after "R" reads before it.
@@ -110,7 +158,7 @@ std::string visual_to_logical(std::string_view visual) {
     if (!contains_right_to_left(visual)) return swap_edge_white_space(visual);
     const std::u16string units = to_utf16(visual);
     if (units.empty()) return std::string(visual);
-    const std::u16string logical = reorder_right_to_left(units);
+    const std::u16string logical = reorder_in_pieces(units);
     std::string text = logical.empty() ? std::string{} : to_utf8(logical);
     return text.empty() ? std::string(visual) : text;
 }

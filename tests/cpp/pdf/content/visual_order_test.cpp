@@ -40,6 +40,25 @@ TEST(VisualToLogical, KeepsTheOrderOfTextWithoutRightToLeftLetters) {
     for (const Case& c : cases) EXPECT_EQ(visual_to_logical(c.visual), c.logical) << c.visual;
 }
 
+TEST(VisualToLogical, LongRunsReadAsOneLine) {
+    // Long enough to be reordered in pieces: Hebrew words reversed, numbers
+    // kept, the words read from the far end.
+    std::string visual;
+    std::string logical;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string word = i % 2 == 0 ? "אבג" : std::to_string(i);
+        const std::string reading = i % 2 == 0 ? "גבא" : word;
+        visual = visual.empty() ? word : visual + " " + word;
+        logical = logical.empty() ? reading : reading + " " + logical;
+    }
+    EXPECT_EQ(visual_to_logical(visual), logical);
+    // Opening brackets that never close make the pairing revisit each one at
+    // every letter; piecewise the run stays quick and keeps its length.
+    std::string brackets;
+    for (int i = 0; i < 100'000; ++i) brackets += "אב 12 (cd ";
+    EXPECT_EQ(visual_to_logical(brackets).size(), brackets.size());
+}
+
 TEST(VisualToLogical, MalformedBytesBecomeReplacementCharacters) {
     EXPECT_EQ(visual_to_logical("בא\xFF"), "\xEF\xBF\xBD" "אב");
 }
