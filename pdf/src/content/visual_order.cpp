@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,9 +65,10 @@ std::string to_utf8(std::u16string_view text) {
 }
 
 // The bidirectional algorithm run on the visual text as a right-to-left
-// paragraph and written out in display order: for a single line the
-// reordering is its own inverse, so visual order comes back as logical
-// order. Empty on any failure of the library.
+// paragraph and written out in display order. On one line of letters,
+// numbers, spaces and brackets (what shown runs hold) this reordering undoes
+// itself, so visual order comes back as logical order. Empty on any failure
+// of the library.
 std::u16string reorder_right_to_left(const std::u16string& text) {
     UErrorCode status = U_ZERO_ERROR;
     const auto length = static_cast<std::int32_t>(text.size());
@@ -100,17 +102,16 @@ bool is_strong_right_to_left(UChar32 c) {
 std::size_t piece_end(const std::u16string& text, std::size_t start) {
     if (text.size() - start <= kPieceUnits) return text.size();
     const std::size_t limit = start + kPieceUnits;
-    std::size_t cut = 0;
-    std::size_t boundary = start;
+    std::optional<std::size_t> after_right_to_left;
+    std::size_t last_boundary = start;
     for (std::size_t i = start; i < limit;) {
         UChar32 c;
         U16_NEXT(text.data(), i, text.size(), c);
-        if (i > limit) break;
-        boundary = i;
-        if (is_strong_right_to_left(c)) cut = i;
+        if (i > limit) break;  // a surrogate pair across the limit
+        last_boundary = i;
+        if (is_strong_right_to_left(c)) after_right_to_left = i;
     }
-    if (cut != 0) return cut;
-    return boundary > start ? boundary : limit;
+    return after_right_to_left.value_or(last_boundary);
 }
 
 std::u16string reorder_in_pieces(const std::u16string& text) {
