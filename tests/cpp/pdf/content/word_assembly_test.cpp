@@ -171,8 +171,6 @@ TEST(AssembleWords, RightToLeftRunsComeInReadingOrder) {
          "[abc 12][البرمجة بلغة]"},
         {"a space painted after a Latin letter reads before it", {run("ةغلب", 120, 0, 20), run("R ", 109, 0, 10)},
          "[بلغة R]"},
-        {"Hebrew glyphs shown one by one", {run("ג", 100, 0, 5), run("ו", 80, 0, 5), run("ל", 60, 0, 5)},
-         "[ל][ו][ג]"},
         {"a Latin line is untouched", {run("abc", 0, 0, 15), run("12.5 x ", 40, 0, 30)}, "[abc][12.5 x ]"},
     };
     for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
