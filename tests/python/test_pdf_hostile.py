@@ -186,6 +186,22 @@ def test_pages_sharing_a_stream_larger_in_sum_than_the_decode_budget_keep_their_
     assert_clean(run_hostile(tmp_path, data, ("markdown_from_bytes",)), "Survivor")
 
 
+def test_pages_that_each_paint_their_own_dense_form_are_bounded(tmp_path):
+    # Every page paints a form of its own with 900,000 operations in 1.8 MB
+    # of content: forms kept across pages must be counted by the operations
+    # they hold, which are many times the size of their content.
+    page_count = 30
+    form = stream(zlib.compress(("q Q\n" * 450_000 + TEXT + "\n").encode()),
+                  f"/Filter /FlateDecode /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << {HELVETICA} >>")
+    kids = " ".join(f"{3 + 3 * i} 0 R" for i in range(page_count))
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", f"<< /Type /Pages /Kids [{kids}] /Count {page_count} >>"]
+    for i in range(page_count):
+        page = 3 + 3 * i  # the page, then its content, then its form
+        objects += [f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents {page + 1} 0 R "
+                    f"/Resources << /XObject << /X {page + 2} 0 R >> >> >>", stream("/X Do"), form]
+    assert_clean(run_hostile(tmp_path, build_pdf(objects), ("markdown_from_bytes",)), "Survivor")
+
+
 def test_ten_million_operations_in_one_content_stream(tmp_path):
     # Past the per-page operation limit the page reads as empty; the
     # detector reads a document of millions of paths as drawn, so the call
