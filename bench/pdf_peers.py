@@ -17,7 +17,7 @@
   pymupdf4llm's.
 
     make build && bench/.venv/bin/python bench/pdf_peers.py [--corpus DIR] [--max-pages N]
-        [--fidelity-max-pages N] [--tools quorvane,pypdfium2,...] [--no-fidelity]
+        [--fidelity-max-pages N] [--tools quorvane,pypdfium2,...] [--no-fidelity] [--module-dir DIR]
 
 Without --max-pages every readable corpus PDF is timed; a file a tool does
 not finish within FILE_TIMEOUT_S counts as one it cannot read.
@@ -90,8 +90,13 @@ print(json.dumps({"peak_mb": max(own, children) / 1024}))
 TOOLS = ("quorvane", "pymupdf4llm", "pdfplumber", "pypdfium2", "pdftotext")
 
 
+# Where the module is taken from (--module-dir); a copy of the build lets a
+# long run go on while the checkout is rebuilt.
+MODULE_DIR = ROOT / "build" / "dev" / "python"
+
+
 def env():
-    return dict(os.environ, PYTHONPATH=str(ROOT / "build" / "dev" / "python"))
+    return dict(os.environ, PYTHONPATH=str(MODULE_DIR))
 
 
 def page_count(path):
@@ -247,15 +252,18 @@ def mean(values):
 
 
 def main():
+    global MODULE_DIR
     parser = argparse.ArgumentParser()
     parser.add_argument("--corpus", type=pathlib.Path, default=DEFAULT_CORPUS)
     parser.add_argument("--max-pages", type=int, default=None)
     parser.add_argument("--fidelity-max-pages", type=int, default=40)
     parser.add_argument("--tools", default=",".join(TOOLS))
     parser.add_argument("--no-fidelity", action="store_true")
+    parser.add_argument("--module-dir", type=pathlib.Path, default=MODULE_DIR)
     args = parser.parse_args()
+    MODULE_DIR = args.module_dir
     tools = [tool for tool in TOOLS if tool in args.tools.split(",")]
-    sys.path.insert(0, str(ROOT / "build" / "dev" / "python"))
+    sys.path.insert(0, str(MODULE_DIR))
     load = os.getloadavg()
     print(f"machine: {os.cpu_count()} cores, load average {load[0]:.1f} {load[1]:.1f} {load[2]:.1f} at start")
     files = bench_files(args.corpus, args.max_pages)

@@ -1,5 +1,6 @@
 // The analysis of one PDF file, from its bytes to the PdfAnalysis.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -86,12 +87,14 @@ bool is_unreadable_page_text(std::string_view text) {
 // Removes the items, rectangles and segments of listed pages whose text
 // reads as garbage or as wrongly decoded bytes.
 void filter_unreadable_pages(PageExtraction& extraction, const std::vector<std::uint32_t>& listed_pages) {
+    // Each listed page's text, gathered in one pass over the items.
+    std::unordered_map<std::uint32_t, std::string> texts;
+    for (const std::uint32_t page : listed_pages) texts.try_emplace(page);
+    for (const auto& item : extraction.items) {
+        if (auto text = texts.find(item.page); text != texts.end()) text->second += item.text;
+    }
     std::unordered_set<std::uint32_t> unreadable;
-    for (const std::uint32_t page : listed_pages) {
-        std::string text;
-        for (const auto& item : extraction.items) {
-            if (item.page == page) text += item.text;
-        }
+    for (const auto& [page, text] : texts) {
         if (is_unreadable_page_text(text)) unreadable.insert(page);
     }
     if (unreadable.empty()) return;
