@@ -11,13 +11,17 @@
   first use, caches) counts, but the interpreter's import does not;
   `pdftotext` is a program, so its time is that of running it, start-up
   included;
-- markdown_from_bytes_batch with 1, 2, 4 and 8 workers;
+- markdown_from_bytes_batch with 1, 2, 4 and 8 workers, over the same files
+  and over those of at most --batch-max-pages pages, each beside the most
+  that w workers can gain over one: a batch takes at least as long as its
+  longest document, so the speed-up is at most min(w, total / longest),
+  with the documents timed one by one in the same process;
 - fidelity: word recall and word order against `pdftotext` on the text
   PDFs, and table cell agreement against the ground-truth CSVs, ours beside
   pymupdf4llm's.
 
     make build && bench/.venv/bin/python bench/pdf_peers.py [--corpus DIR] [--max-pages N]
-        [--fidelity-max-pages N] [--tools quorvane,pypdfium2,...] [--no-fidelity] [--module-dir DIR]
+        [--fidelity-max-pages N] [--batch-max-pages N] [--tools quorvane,pypdfium2,...] [--no-fidelity] [--module-dir DIR]
 
 Without --max-pages every readable corpus PDF is timed; a file a tool does
 not finish within FILE_TIMEOUT_S counts as one it cannot read.
@@ -122,7 +126,7 @@ def bench_files(corpus, max_pages):
 
 # A file a tool takes longer than this on counts as one it cannot read (a
 # peer hangs on one of the damaged corpus files).
-FILE_TIMEOUT_S = 300
+FILE_TIMEOUT_S = 120
 
 
 def run_tool(tool, files):
@@ -154,9 +158,25 @@ def speed(files, tools):
     return rows, len(common), pages, common, unread
 
 
+def longest_share(contents):
+    """Seconds of the longest single conversion over the sum of all, each
+    the best of 2 in this process."""
+    import _quorvane
+    seconds = []
+    for content in contents:
+        best = float("inf")
+        for _ in range(2):
+            start = time.perf_counter()
+            _quorvane.markdown_from_bytes(content, format="pdf")
+            best = min(best, time.perf_counter() - start)
+        seconds.append(best)
+    return max(seconds) / sum(seconds)
+
+
 def batch_scaling(files):
-    """Pages per second of the batch over the files, best of 3 per worker
-    count (after one warm-up batch)."""
+    """Pages per second of the batch over the files, best of 5 per worker
+    count (after one warm-up batch), and the longest document's share of
+    the work."""
     import _quorvane
     contents = [p.read_bytes() for p in files]
     pages = sum(files.values())
@@ -164,12 +184,22 @@ def batch_scaling(files):
     result = {}
     for workers in (1, 2, 4, 8):
         best = float("inf")
-        for _ in range(3):
+        for _ in range(5):
             start = time.perf_counter()
             _quorvane.markdown_from_bytes_batch(contents, format="pdf", workers=workers)
             best = min(best, time.perf_counter() - start)
         result[workers] = pages / best
-    return result
+    return result, longest_share(contents)
+
+
+def print_scaling(title, files):
+    scaling, share = batch_scaling(files)
+    print(f"\nmarkdown_from_bytes_batch over {title} ({len(files)} files, {sum(files.values())} pages); "
+          f"the longest document is {share:.0%} of the work")
+    print("| workers | pages/s | speed-up | most possible |")
+    print("|---:|---:|---:|---:|")
+    for workers, rate in scaling.items():
+        print(f"| {workers} | {rate:.1f} | {rate / scaling[1]:.2f} | {min(workers, 1 / share):.2f} |")
 
 
 def words(text):
@@ -257,6 +287,7 @@ def main():
     parser.add_argument("--corpus", type=pathlib.Path, default=DEFAULT_CORPUS)
     parser.add_argument("--max-pages", type=int, default=None)
     parser.add_argument("--fidelity-max-pages", type=int, default=40)
+    parser.add_argument("--batch-max-pages", type=int, default=40)
     parser.add_argument("--tools", default=",".join(TOOLS))
     parser.add_argument("--no-fidelity", action="store_true")
     parser.add_argument("--module-dir", type=pathlib.Path, default=MODULE_DIR)
@@ -279,12 +310,11 @@ def main():
     for tool, names in unread.items():
         if names:
             print(f"not read by {tool} (left out of every row): {', '.join(names)}")
-    scaling = batch_scaling({p: files[p] for p in common_files})
-    print("\nmarkdown_from_bytes_batch")
-    print("| workers | pages/s | speed-up |")
-    print("|---:|---:|---:|")
-    for workers, rate in scaling.items():
-        print(f"| {workers} | {rate:.1f} | {rate / scaling[1]:.2f} |")
+    batch_files = {p: files[p] for p in common_files}
+    print_scaling("the same files", batch_files)
+    smaller = {p: n for p, n in batch_files.items() if n <= args.batch_max_pages}
+    if len(smaller) < len(batch_files):
+        print_scaling(f"those of at most {args.batch_max_pages} pages", smaller)
     if args.no_fidelity:
         print(f"\nload average {os.getloadavg()[0]:.1f} at the end")
         return
