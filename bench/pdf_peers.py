@@ -40,6 +40,7 @@ import re
 import subprocess
 import sys
 import time
+import unicodedata
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 DEFAULT_CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus") / "pdf"
@@ -203,7 +204,10 @@ def print_scaling(title, files):
 
 
 def words(text):
-    return re.findall(r"\w+", text.lower())
+    """Runs of letters and digits, compatibility-normalised and case folded:
+    a micro sign and a mu, a superscript two and a two are the same word on
+    both sides, as in the word test's measure."""
+    return re.findall(r"\w+", unicodedata.normalize("NFKC", text).casefold())
 
 
 def pdftotext_words(path):

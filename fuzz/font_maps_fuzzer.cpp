@@ -1,5 +1,6 @@
 // The font maps on hostile input. An input starting with "P" is an embedded
-// font program: its bytes go to the program reader and the glyph maps. Any
+// font program: its bytes go to the program reader, the glyph maps and the
+// readers of Type 1 and CFF built-in encodings. Any
 // other input is a font dictionary (the text before "\n%%STREAM\n") and the
 // data of one stream object 2 0 R that the dictionary may name (a program, a
 // ToUnicode or Encoding CMap, a CIDToGIDMap, ...), placed in a one-page
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/fonts/builtin_encoding.hpp"
 #include "pdf/fonts/differences.hpp"
 #include "pdf/fonts/font_decoders.hpp"
 #include "pdf/fonts/font_style.hpp"
@@ -32,6 +34,8 @@ void run_program(std::string_view bytes) {
   }
   if (auto map = folioscope::font_program_glyph_map(bytes)) check(map->code_width == 1 && !map->chars.empty());
   if (auto map = folioscope::cid_unicode_via_truetype(bytes)) check(map->code_width == 2 && !map->chars.empty());
+  folioscope::type1_builtin_encoding(bytes);
+  folioscope::cff_builtin_encoding(bytes);
 }
 
 std::string object(int number, std::string_view body) {

@@ -22,7 +22,9 @@ KNOWN_GAPS = {
     "tagged-arabic-rtl.pdf": "right-to-left runs stay in the visual order of the content",
     "table-stream-indictments.pdf": "right-to-left runs stay in the visual order of the content",
     "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",
-    "type3-geotopo-book-117p.pdf": "built-in encodings of embedded Type 1 math fonts are not read by the font stage",
+    "type3-geotopo-book-117p.pdf": "the reference shows codes of math glyphs (prime as 0, angle brackets as h and i) "
+                                   "that the glyph names give their characters, and words run together across "
+                                   "kerns after empty strings",
     "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
 }
 

@@ -15,13 +15,10 @@ bool is_gid_glyph_name(std::string_view name) {
          std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-}  // namespace
-
-std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document&, const Object& encoding) {
-  const Object differences = encoding.get("Differences");
-  if (!differences.is_array()) return std::nullopt;
-  DifferencesMap map;
-  std::uint32_t gid_names = 0;
+// Calls visit(code, glyph name) for each name of a Differences array, with
+// the code it stands for.
+template <typename Visit>
+void for_each_difference(const Object& differences, Visit&& visit) {
   std::uint8_t code = 0;
   const std::size_t size = differences.size();
   for (std::size_t i = 0; i < size; ++i) {
@@ -30,14 +27,32 @@ std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const 
     if (element.is_integer()) {
       code = static_cast<std::uint8_t>(*element.as_integer());
     } else if (auto name = element.as_name()) {
-      const std::string text = quorvane::utf8_lossy(*name);
-      if (is_gid_glyph_name(text)) ++gid_names;
-      if (auto character = glyph_name_to_unicode(text)) map.set(code, *character);
+      visit(code, quorvane::utf8_lossy(*name));
       // A name uses up its code even when it resolves to nothing.
       code = static_cast<std::uint8_t>(code + 1);
     }
   }
+}
+
+}  // namespace
+
+std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document&, const Object& encoding) {
+  const Object differences = encoding.get("Differences");
+  if (!differences.is_array()) return std::nullopt;
+  DifferencesMap map;
+  std::uint32_t gid_names = 0;
+  for_each_difference(differences, [&](std::uint8_t code, const std::string& name) {
+    if (is_gid_glyph_name(name)) ++gid_names;
+    if (auto character = glyph_name_to_unicode(name)) map.set(code, *character);
+  });
   return std::pair{map, gid_names};
+}
+
+std::bitset<256> differences_named_codes(const Object& encoding) {
+  std::bitset<256> named;
+  const Object differences = encoding.get("Differences");
+  if (differences.is_array()) for_each_difference(differences, [&](std::uint8_t code, const std::string&) { named.set(code); });
+  return named;
 }
 
 FontDifferences build_differences_map(const Document& document, const FontResources& fonts) {

@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "core/limits.hpp"
+#include "core/utf8.hpp"
 #include "pdf/cmap/text_cmap.hpp"
+#include "pdf/fonts/builtin_encoding.hpp"
 #include "pdf/fonts/cid_maps.hpp"
+#include "pdf/fonts/differences.hpp"
 #include "pdf/fonts/embedded_font_maps.hpp"
 #include "pdf/fonts/program_maps.hpp"
 #include "pdf/load/font_probes.hpp"
@@ -26,11 +29,81 @@ std::optional<ToUnicodeMap> first_map(Sources&&... sources) {
   return found;
 }
 
+// The object number of the program a FontDescriptor embeds by reference:
+// FontFile2, else FontFile3, else a Type 1 program (FontFile).
 std::optional<std::uint32_t> program_number(const Object& descriptor) {
   if (!descriptor.is_dictionary()) return std::nullopt;
-  const auto program = font_program_ref(descriptor);
-  if (!program) return std::nullopt;
-  return program->reference_id()->number;
+  if (const auto program = font_program_ref(descriptor)) return program->reference_id()->number;
+  if (const auto type1 = builtin_encoding_program(descriptor)) return type1->stream.reference_id()->number;
+  return std::nullopt;
+}
+
+bool is_type1_font(const Object& font) {
+  const auto subtype = fonts_detail::direct_name(font.get("Subtype"));
+  return subtype && (*subtype == "Type1" || *subtype == "MMType1");
+}
+
+// A Type 1 font whose Encoding dictionary gives no base encoding and whose
+// descriptor embeds a Type 1 or CFF program: its Differences apply to the
+// program's built-in encoding. Its map depends on its own Differences, so it
+// is keyed by the font dictionary's object number, not by the program's
+// (fonts sharing a program may differ in their Differences).
+bool differences_over_builtin(const Object& font) {
+  if (!is_type1_font(font)) return false;
+  const Object encoding = font.get("Encoding");
+  if (!encoding.is_dictionary() || encoding.has("BaseEncoding")) return false;
+  return builtin_encoding_program(font.get("FontDescriptor")).has_value();
+}
+
+std::optional<std::uint32_t> differences_over_builtin_key(const Object& font) {
+  if (!differences_over_builtin(font)) return std::nullopt;
+  const auto id = font.reference_id();
+  if (!id || id->number == 0) return std::nullopt;
+  return id->number;
+}
+
+// The program's built-in encoding with the Encoding dictionary's Differences
+// (when there is one) over it, as a one-byte map. None when it maps nothing,
+// and for a plain StandardEncoding, which the font's own encoding already
+// reads.
+std::optional<ToUnicodeMap> builtin_encoding_map(const BuiltinEncoding& builtin, const Object& encoding,
+                                                 const Document& document) {
+  EncodingTable table = builtin.code_points;
+  bool has_differences = false;
+  if (encoding.is_dictionary()) {
+    const auto named = differences_named_codes(encoding);
+    const auto parsed = parse_differences(document, encoding);
+    has_differences = named.any();
+    for (unsigned code = 0; code < named.size(); ++code) {
+      if (!named[code]) continue;
+      const auto character = parsed ? parsed->first.find(static_cast<std::uint8_t>(code)) : std::nullopt;
+      table[code] = character.value_or(undefined_code_point);
+    }
+  }
+  if (builtin.is_standard && !has_differences) return std::nullopt;
+  ToUnicodeMap map;
+  map.code_width = 1;
+  for (unsigned code = 0; code < table.size(); ++code) {
+    if (table[code] == undefined_code_point) continue;
+    std::string text;
+    quorvane::append_utf8(text, table[code]);
+    map.chars.set(static_cast<std::uint16_t>(code), text);
+  }
+  if (map.chars.empty()) return std::nullopt;
+  return map;
+}
+
+// The map of a simple font from its Type 1 or CFF program: the glyph map of
+// a Type1C stream that holds an sfnt file, else the built-in encoding under
+// the font's Differences.
+std::optional<ToUnicodeMap> builtin_program_map(const Object& font, const BuiltinEncodingProgram& program,
+                                                const Document& document) {
+  const auto bytes = fonts_detail::decoded(document, program.stream);
+  if (!bytes) return std::nullopt;
+  if (program.compact && has_sfnt_tag(*bytes)) return font_program_glyph_map(*bytes);
+  const auto builtin = program_builtin_encoding(*bytes, program.compact);
+  if (!builtin) return std::nullopt;
+  return builtin_encoding_map(*builtin, font.get("Encoding"), document);
 }
 
 struct IdentityKey {
@@ -120,9 +193,26 @@ void add_program_decoder(const Object& font, const Document& document, FontDecod
   const Object descriptor = font.get("FontDescriptor");
   const auto key = program_number(descriptor);
   if (!key || table.contains(*key)) return;
+  if (const auto program = builtin_encoding_program(descriptor)) {
+    if (auto map = builtin_program_map(font, *program, document)) {
+      table.insert(*key, FontDecoder{std::move(*map), std::nullopt, std::nullopt});
+    }
+    return;
+  }
   const auto bytes = font_program_bytes(descriptor, document);
   if (!bytes) return;
   if (auto map = font_program_glyph_map(*bytes)) table.insert(*key, FontDecoder{std::move(*map), std::nullopt, std::nullopt});
+}
+
+// Type 1 fonts whose Differences apply to their program's built-in encoding.
+void add_differences_over_builtin_decoder(const Object& font, const Document& document, FontDecoderTable& table) {
+  const auto key = differences_over_builtin_key(font);
+  if (!key || table.contains(*key)) return;
+  const auto program = builtin_encoding_program(font.get("FontDescriptor"));
+  if (!program) return;
+  if (auto map = builtin_program_map(font, *program, document)) {
+    table.insert(*key, FontDecoder{std::move(*map), std::nullopt, std::nullopt});
+  }
 }
 
 bool takes_program_pass(const Object& font) {
@@ -176,6 +266,9 @@ void build_page_font_decoders(const FontResources& fonts, const Document& docume
   }
   for (const Object* font : pending) {
     if (!font->has("ToUnicode") && takes_program_pass(*font)) add_program_decoder(*font, document, table);
+  }
+  for (const Object* font : pending) {
+    if (!font->has("ToUnicode")) add_differences_over_builtin_decoder(*font, document, table);
   }
   for (const Object* font : pending) {
     if (auto id = font->reference_id()) table.mark_font_handled(*id);
@@ -239,6 +332,7 @@ std::optional<std::uint32_t> cid_font_key(const Document&, const Object& font) {
     if (!key) return std::nullopt;
     return key->key;
   }
+  if (const auto key = differences_over_builtin_key(font)) return key;
   return program_number(font.get("FontDescriptor"));
 }
 

@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_FONT_FORMATS_H
 
 namespace folioscope {
 
@@ -29,7 +30,59 @@ FT_Library thread_library() {
   return library.handle;
 }
 
+struct FaceCloser {
+  void operator()(FT_FaceRec_* face) const { FT_Done_Face(face); }
+};
+using OwnedFace = std::unique_ptr<FT_FaceRec_, FaceCloser>;
+
+// The face's charmap for the program's own encoding (Adobe platform).
+FT_CharMap adobe_charmap(FT_Face face) {
+  for (int i = 0; i < face->num_charmaps; ++i) {
+    const FT_Encoding encoding = face->charmaps[i]->encoding;
+    if (encoding == FT_ENCODING_ADOBE_CUSTOM || encoding == FT_ENCODING_ADOBE_STANDARD ||
+        encoding == FT_ENCODING_ADOBE_EXPERT) {
+      return face->charmaps[i];
+    }
+  }
+  return nullptr;
+}
+
+std::string glyph_name_of(FT_Face face, FT_UInt glyph) {
+  std::array<char, 256> buffer{};
+  if (FT_Get_Glyph_Name(face, glyph, buffer.data(), static_cast<FT_UInt>(buffer.size())) != 0) return {};
+  return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+}
+
 }  // namespace
+
+std::optional<CffEncodingNames> cff_encoding_glyph_names(std::string_view bytes) {
+  if (bytes.size() < 4 || bytes[0] != 1 || has_sfnt_tag(bytes)) return std::nullopt;
+  FT_Library library = thread_library();
+  if (!library) return std::nullopt;
+  FT_Face raw = nullptr;
+  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()), 0,
+                         &raw) != 0) {
+    return std::nullopt;
+  }
+  OwnedFace face(raw);
+  const char* format = FT_Get_Font_Format(raw);
+  if (format == nullptr || std::strcmp(format, "CFF") != 0 || FT_IS_CID_KEYED(raw) || !FT_HAS_GLYPH_NAMES(raw)) {
+    return std::nullopt;
+  }
+  FT_CharMap charmap = adobe_charmap(raw);
+  if (charmap == nullptr || FT_Set_Charmap(raw, charmap) != 0) return std::nullopt;
+  CffEncodingNames result;
+  result.is_standard = charmap->encoding == FT_ENCODING_ADOBE_STANDARD;
+  bool any = false;
+  for (FT_ULong code = 0; code < result.names.size(); ++code) {
+    const FT_UInt glyph = FT_Get_Char_Index(raw, code);
+    if (glyph == 0 || glyph >= static_cast<FT_UInt>(raw->num_glyphs)) continue;
+    result.names[code] = glyph_name_of(raw, glyph);
+    any = any || !result.names[code].empty();
+  }
+  if (!any) return std::nullopt;
+  return result;
+}
 
 bool has_sfnt_tag(std::string_view bytes) {
   if (bytes.size() < 4) return false;

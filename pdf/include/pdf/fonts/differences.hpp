@@ -53,4 +53,8 @@ FontDifferences build_differences_map(const Document& document, const FontResour
 std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document& document,
                                                                           const Object& encoding);
 
+// The codes that an Encoding dictionary's Differences array names a glyph
+// for, whether or not the name resolves to a character.
+std::bitset<256> differences_named_codes(const Object& encoding);
+
 }  // namespace folioscope

@@ -27,9 +27,11 @@ struct FontDecoder {
 };
 
 // The decoders of one document, keyed by object number: of a font's
-// ToUnicode stream, of its embedded program, or (Identity fonts without a
-// program) of its descendant font. Fonts sharing a stream or program share
-// the entry. An entry, once stored, is never replaced.
+// ToUnicode stream, of its embedded program, (Identity fonts without a
+// program) of its descendant font, or (Type 1 fonts whose Differences apply
+// to their program's built-in encoding) of the font dictionary itself. Fonts
+// sharing a stream or program share the entry. An entry, once stored, is
+// never replaced.
 class FontDecoderTable {
  public:
   const FontDecoder* find(std::uint32_t key) const {
@@ -55,8 +57,11 @@ using VisitedObjects = std::unordered_set<ObjectId, ObjectIdHash>;
 
 // Adds the decoders of one page's (or form's) fonts: first the fonts with a
 // ToUnicode reference, then Identity-encoded fonts without ToUnicode, then
-// simple fonts without ToUnicode and Encoding that embed a program. Fonts
-// whose key the table holds are passed over.
+// simple fonts without ToUnicode and Encoding that embed a program (a Type 1
+// or CFF program gives its built-in encoding), then Type 1 fonts without
+// ToUnicode whose Encoding dictionary names no base encoding and whose
+// Differences therefore apply to their Type 1 or CFF program's built-in
+// encoding. Fonts whose key the table holds are passed over.
 void build_page_font_decoders(const FontResources& fonts, const Document& document, FontDecoderTable& table,
                               const BcmapsDir& bcmaps);
 
@@ -76,8 +81,10 @@ std::optional<FontDecoder> build_font_decoder(std::string_view tounicode, const 
 // The key under which the table holds the decoder of a font without a
 // ToUnicode entry: for Type0 fonts with Encoding Identity-H or Identity-V,
 // the object number of the descendant's program (else of the descendant);
-// none for other Type0 fonts; for every other font, the object number of its
-// program.
+// none for other Type0 fonts; for a Type 1 font held by reference whose
+// Differences apply to its program's built-in encoding, the font's own
+// object number; for every other font, the object number of its program
+// (FontFile2, else FontFile3, else FontFile).
 std::optional<std::uint32_t> cid_font_key(const Document& document, const Object& font);
 
 }  // namespace folioscope

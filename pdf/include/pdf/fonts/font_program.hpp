@@ -8,6 +8,7 @@
 // Each thread keeps its own FreeType library; a FontProgram must be used and
 // destroyed on the thread that parsed it. It reads the caller's bytes in
 // place: they must outlive it.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,18 @@ struct CmapSubtable {
 // True when `bytes` begin with an sfnt tag: version 0x00010000, "OTTO",
 // "true" or "ttcf".
 bool has_sfnt_tag(std::string_view bytes);
+
+// The glyph names that the one-byte codes of a bare CFF program select
+// through the program's own encoding (a custom Encoding, or the standard or
+// expert encoding through the charset); empty where a code selects no glyph.
+struct CffEncodingNames {
+  std::array<std::string, 256> names;
+  bool is_standard = false;  // the program uses the standard encoding
+};
+
+// None unless `bytes` hold a CFF program (major version 1) that FreeType
+// opens and that is not CID-keyed, and its encoding selects some glyph.
+std::optional<CffEncodingNames> cff_encoding_glyph_names(std::string_view bytes);
 
 class FontProgram {
  public:
