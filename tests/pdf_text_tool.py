@@ -7,6 +7,7 @@ import bisect
 import collections
 import pathlib
 import os
+import re
 import subprocess
 import unicodedata
 
@@ -113,3 +114,64 @@ def compare(reference_pages, candidate_pages):
         found += len(matched)
         ordered += _longest_increasing(matched)
     return total, found, ordered
+
+
+# The Markdown that markdown_from_bytes writes for a PDF: "## Page: N" opens
+# the text of page N; everything else is the page's text with Markdown syntax
+# around it. The helpers below take that syntax away so that only the words
+# the reader sees remain, in the order they are written.
+_PAGE_MARKER = re.compile(r"^## Page: (\d+)$")
+_COMMENT = re.compile(r"<!--.*?-->", re.S)
+_TAG = re.compile(r"</?(?:center|br)\s*/?>", re.I)
+_IMAGE = re.compile(r"!\[[^\]]*\]\([^)]*\)")
+_LINK = re.compile(r"\[([^\]]*)\]\([^)\s]*\)")
+_LINE_PREFIX = re.compile(r"^\\?(?:#{1,6} )?(?:> )?(?:- )?")
+_SEPARATOR_ROW = re.compile(r"^\|(?:\s*:?-{3,}:?\s*\|)+\s*$")
+_FENCE = re.compile(r"^```")
+_UNESCAPED_PIPE = re.compile(r"(?<!\\)\|")
+# A run of emphasis: the same one to three "*" or "_" on both sides of text
+# that neither starts nor ends with a space. A lone "*" of the text stays.
+_EMPHASIS = re.compile(r"(?<![\w*_])(\*{1,3}|_{1,3})(?=\S)(.+?)(?<=\S)\1(?![\w*_])")
+
+
+def markdown_pages(markdown):
+    """Page number to the page's Markdown text, from the page markers. Text
+    before the first marker is left out; a page that comes twice is joined."""
+    pages = collections.defaultdict(list)
+    page = None
+    for line in markdown.splitlines():
+        marker = _PAGE_MARKER.match(line)
+        if marker:
+            page = int(marker.group(1))
+        elif page is not None:
+            pages[page].append(line)
+    return {page: "\n".join(lines) for page, lines in pages.items()}
+
+
+def markdown_plain_text(markdown):
+    """The words of Markdown text without its syntax: comments, centring tags,
+    image placeholders, link targets, heading, quote and list prefixes, code
+    fences, table pipes and separator rows, and emphasis markers."""
+    text = _COMMENT.sub(" ", markdown)
+    text = _TAG.sub(" ", text)
+    text = _IMAGE.sub(" ", text)
+    text = _LINK.sub(r"\1", text)
+    plain = []
+    for line in text.splitlines():
+        if _FENCE.match(line) or _SEPARATOR_ROW.match(line.strip()):
+            continue
+        line = _LINE_PREFIX.sub("", line)
+        if line.startswith("|"):
+            line = _UNESCAPED_PIPE.sub(" ", line).replace("\\|", "|")
+        plain.append(_EMPHASIS.sub(r"\2", line))
+    return "\n".join(plain)
+
+
+def markdown_text_pages(module, path):
+    """Page number to the plain text of the page in the Markdown that the
+    module writes for the PDF at `path` (empty when the conversion fails)."""
+    try:
+        markdown = module.markdown_from_bytes(pathlib.Path(path).read_bytes())
+    except Exception:  # a document the module refuses counts as no text
+        return {}
+    return {page: markdown_plain_text(text) for page, text in markdown_pages(markdown).items()}

@@ -1,32 +1,52 @@
 """Content extraction over whole documents, through the text-item dump tool
 (tests/tools/pdf_text_dump.cpp): positions of a long generated document,
 and the words of the corpus PDFs against pdftotext, beside pypdfium2
-measured the same way."""
+measured the same way. The same measures on the Markdown that users get
+judge the reading order of the layout and the words the writer keeps."""
+import os
 import pathlib
 import shutil
 
 import pytest
 
 from conftest import corpus_files
-from pdf_text_tool import build_dump_tool, compare, our_pages, pdfium_pages, pdftotext_pages
+from pdf_text_tool import (build_dump_tool, compare, markdown_pages, markdown_plain_text, markdown_text_pages,
+                           our_pages, pdfium_pages, pdftotext_pages)
 
 RECALL = 0.95
+SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 
 # Files whose reference words depend on work outside content extraction;
 # they are measured and reported, not judged.
 KNOWN_GAPS = {
-    "broken-linearized-hints.pdf": "text of FreeText annotation appearances, which are not page content",
+    "broken-linearized-hints.pdf": "text of FreeText annotation appearances, which are not page content, and "
+                                   "standard fonts without widths, whose pieces are unmeasured and stay apart",
     "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
-    "cjk-unicns-utf16-h-form.pdf": "a private-use mapping in the font's map and run order inside a word",
     "rotated-arabic-pages.pdf": "right-to-left runs stay in the visual order of the content",
     "tagged-arabic-rtl.pdf": "right-to-left runs stay in the visual order of the content",
     "table-stream-indictments.pdf": "right-to-left runs stay in the visual order of the content",
     "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",
     "type3-geotopo-book-117p.pdf": "the reference shows codes of math glyphs (prime as 0, angle brackets as h and i) "
-                                   "that the glyph names give their characters, and words run together across "
-                                   "kerns after empty strings",
+                                   "that the glyph names give their characters",
     "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
 }
+
+
+@pytest.fixture(scope="module")
+def references():
+    """Per corpus PDF, pdftotext's pages and pypdfium2's pages, made once for
+    the tests that compare with them."""
+    if shutil.which("pdftotext") is None:
+        pytest.skip("pdftotext is not installed")
+    pytest.importorskip("pypdfium2")
+    made = {}
+    for path in corpus_files("pdf"):
+        try:
+            pdfium = pdfium_pages(path)
+        except Exception:  # a document pdfium cannot open counts as no text
+            pdfium = {}
+        made[path] = (pdftotext_pages(path), pdfium)
+    return made
 
 
 @pytest.fixture(scope="module")
@@ -90,23 +110,16 @@ def test_cjk_documents_give_their_scripts(dump_tool, corpus):
             assert any("\u4e00" <= c <= "\u9fff" for c in text), name
 
 
-@pytest.mark.skipif(shutil.which("pdftotext") is None, reason="pdftotext is not installed")
-def test_corpus_words_against_pdftotext(dump_tool, corpus):
+def test_corpus_words_against_pdftotext(dump_tool, corpus, references):
     """Per file: our recall and order of pdftotext's words must reach 95% and
     85% where pypdfium2's do, and elsewhere be no worse than pypdfium2's
     (with a small allowance for word splitting). Order is reported, not
     judged: the items come line by line down the page, and reading order
     across columns belongs to the layout stage."""
-    pytest.importorskip("pypdfium2")
     rows, failures = [], []
-    for path in corpus_files("pdf"):
-        reference = pdftotext_pages(path)
+    for path, (reference, pdfium) in references.items():
         pages, error = our_pages(dump_tool, path)
         ours = {page: " ".join(texts) for page, texts in pages.items()}
-        try:
-            pdfium = pdfium_pages(path)
-        except Exception:  # a document pdfium cannot open counts as no text
-            pdfium = {}
         total, found, ordered = compare(reference, ours)
         _, peer_found, peer_ordered = compare(reference, pdfium)
         if total == 0:
@@ -119,3 +132,171 @@ def test_corpus_words_against_pdftotext(dump_tool, corpus):
             failures.append(rows[-1])
     print("\n".join(rows))
     assert not failures, "\n".join(failures)
+
+
+ORDER = 0.85
+ALLOWANCE = 0.02
+
+# Files whose Markdown keeps fewer of pdftotext's words, or in another order,
+# than the judgement asks, for a reason outside the reading order: measured
+# and reported, not judged. The first entries have the reasons of the text
+# items above; they are listed here again so that each list can shrink on
+# its own as that work lands.
+MARKDOWN_KNOWN_GAPS = {
+    "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
+    "cjk-unicns-utf16-h-form.pdf": "a private-use mapping in the font's map and run order inside a word",
+    "rotated-arabic-pages.pdf": "right-to-left runs stay in the visual order of the content",
+    "tagged-arabic-rtl.pdf": "right-to-left runs stay in the visual order of the content",
+    "table-stream-indictments.pdf": "right-to-left runs stay in the visual order of the content",
+    "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",
+    "type3-geotopo-book-117p.pdf": "the reference shows codes of math glyphs that the glyph names give their "
+                                   "characters, and words run together across kerns after empty strings",
+    "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
+    "broken-stream-length.pdf": "the pipeline classifies the document as image-based and writes no Markdown",
+    "broken-xref-real-8p.pdf": "a converter's banner stands before the header: the file is not read as a PDF",
+    "type3-matplotlib.pdf": "the pipeline marks the page as needing OCR and writes no Markdown for it",
+    "cjk-chinese-identity-h-22p.pdf": "running header and page numbers removed by design; table cells read by row",
+    "fonts-standard14-14p.pdf": "repeated header and sample line removed by design; a cell '\\' before a "
+                                "separator reads as an escaped pipe",
+    "fonts-truetype-size-test.pdf": "short numbers near the top and bottom edge are removed as page numbers",
+    "form-pdflatex.pdf": "the page number is removed by design",
+    "table-stream-voting-record.pdf": "'Victoria - PJ' is joined to 'Victoria-PJ' by the spaced-hyphen clean-up",
+    "table-stream-warn-report-16p.pdf": "a table continued over pages is written on its first page",
+    "text-court-transcript-line-numbers.pdf": "the column of line numbers is read as a text column",
+    "encrypted-tagged-form.pdf": "rate tables written row by row where pdftotext reads down their columns",
+    "form-irs-1040-prefilled.pdf": "dot leaders folded to '...', the form number at the top edge removed as a "
+                                   "page number, fields read row by row",
+    "table-icdar-us-020.pdf": "tables written row by row where pdftotext reads down their columns; footnotes "
+                              "at the foot of a column come after both columns",
+    "table-multicolumn-small.pdf": "the table is written row by row; pdftotext reads it column by column",
+    "tagged-word365.pdf": "bullets become list markers; pdftotext reads the table column by column",
+    "twocol-latex-multicolumn.pdf": "a column's block above the other column's text is read first, as the "
+                                    "text-column order places it",
+    "twocol-tracemonkey-paper-14p.pdf": "a block set apart at the foot of the first column comes after both "
+                                        "columns, as the text-column order places it",
+}
+
+
+@pytest.mark.skipif(SANITIZED, reason="a figure of the output, which the sanitizer does not change; the corpus "
+                                      "sweep makes the same conversions under it")
+def test_markdown_words_and_order_against_pdftotext(qv, corpus, references):
+    """Per file, page by page: of pdftotext's words, the share present in the
+    Markdown text (recall) and the share in pdftotext's order (order) must
+    reach 95% and 85% where pypdfium2's text does, and elsewhere be no worse
+    than pypdfium2's less a small allowance for word splitting."""
+    rows, failures = [], []
+    for path, (reference, pdfium) in references.items():
+        ours = markdown_text_pages(qv, path)
+        total, found, ordered = compare(reference, ours)
+        _, peer_found, peer_ordered = compare(reference, pdfium)
+        if total == 0:
+            continue
+        ours_pair, peer_pair = (found / total, ordered / total), (peer_found / total, peer_ordered / total)
+        rows.append(f"{path.name}: {ours_pair[0]:.3f} {ours_pair[1]:.3f} "
+                    f"(pdfium {peer_pair[0]:.3f} {peer_pair[1]:.3f})")
+        short = any(got < (goal if peer >= goal else peer) - ALLOWANCE
+                    for got, peer, goal in zip(ours_pair, peer_pair, (RECALL, ORDER)))
+        if short and path.name not in MARKDOWN_KNOWN_GAPS:
+            failures.append(rows[-1])
+    print("\n".join(rows))
+    assert not failures, "\n".join(failures)
+
+
+@pytest.mark.parametrize("markdown, pages", [
+    ("## Page: 1\n\n# Title\n\n|a|b|\n|---|---|\n|x \\| y|**bold** *it*|\n\n## Page: 2\n\n"
+     "<!-- note -->\n> quoted [link](https://example.com) ![Image: p](image)\n- item\n<center>mid</center>\n"
+     "```\ncode\n```\n## Page: 1\n\nmore",
+     {1: ["Title", "a", "b", "x", "|", "y", "bold", "it", "more"],
+      2: ["quoted", "link", "item", "mid", "code"]}),
+    ("text before any marker\n## Page: 3\n\nwith a|pipe in text", {3: ["with", "a|pipe", "in", "text"]}),
+    ("## Page: 1\n\n***both*** and *ALLOBJ or *JOBCTL, a * b", {1: ["both", "and", "*ALLOBJ", "or", "*JOBCTL,",
+                                                                   "a", "*", "b"]}),
+])
+def test_markdown_plain_text_keeps_only_the_words(markdown, pages):
+    got = {page: markdown_plain_text(text).split() for page, text in markdown_pages(markdown).items()}
+    assert got == pages
+
+
+def test_three_prose_columns_are_read_column_by_column(qv, tmp_path):
+    """Three columns of running text, too many for the table pass's gutter
+    split, stay text and are read one column after the other."""
+    canvas_module = pytest.importorskip("reportlab.pdfgen.canvas")
+    path = tmp_path / "three-columns.pdf"
+    canvas = canvas_module.Canvas(str(path), pagesize=(612, 792))
+    canvas.setFont("Times-Roman", 9)
+    vocabulary = ("the crew would use the checklist when the airplane shows an alert and the system gives "
+                  "guidance for manual trim of the stabilizer in normal and abnormal flight").split()
+    drawn = []
+    for column, x in enumerate((45, 235, 425)):
+        for line in range(60):
+            text = f"c{column}l{line} " + " ".join(vocabulary[(line * 7 + column * 3 + k) % len(vocabulary)]
+                                                   for k in range(5))
+            canvas.drawString(x, 740 - 11 * line, text)
+            drawn.append(text)
+    canvas.save()
+    markdown = qv.markdown_from_bytes(path.read_bytes())
+    assert "|---" not in markdown
+    total, found, ordered = compare({1: " ".join(drawn)}, markdown_text_pages(qv, path))
+    assert found == total and ordered == total
+
+
+def test_lines_that_start_like_page_labels_keep_their_words(qv, tmp_path):
+    """A paragraph that begins with "Page" and a number goes on in words:
+    it is text, and only a bare page label is dropped."""
+    canvas_module = pytest.importorskip("reportlab.pdfgen.canvas")
+    path = tmp_path / "page-label.pdf"
+    canvas = canvas_module.Canvas(str(path), pagesize=(612, 792))
+    canvas.setFont("Helvetica", 11)
+    canvas.drawString(72, 700, "The report opens with a short summary of the findings.")
+    canvas.drawString(72, 600, "Page 3 shows the results of the study in detail.")
+    canvas.drawString(72, 500, "Page 7 of 9")
+    canvas.save()
+    text = markdown_text_pages(qv, path)[1]
+    assert "Page 3 shows the results of the study in detail." in text
+    assert "Page 7" not in text
+
+
+def test_a_page_holding_only_a_table_keeps_it_under_its_own_page(qv, tmp_path):
+    """A ruled table alone on the middle page of three is written under that
+    page, not under the page before it."""
+    canvas_module = pytest.importorskip("reportlab.pdfgen.canvas")
+    path = tmp_path / "table-page.pdf"
+    canvas = canvas_module.Canvas(str(path), pagesize=(612, 792))
+    canvas.setFont("Helvetica", 11)
+    canvas.drawString(72, 700, "First page with a line of running text.")
+    canvas.showPage()
+    canvas.setFont("Helvetica", 10)
+    xs, ys = [72, 192, 312, 432], [700, 680, 660, 640, 620]
+    for x in xs:
+        canvas.line(x, ys[-1], x, ys[0])
+    for y in ys:
+        canvas.line(xs[0], y, xs[-1], y)
+    for row in range(4):
+        for column in range(3):
+            canvas.drawString(xs[column] + 4, ys[row] - 14, f"cell{row}{column}")
+    canvas.showPage()
+    canvas.setFont("Helvetica", 11)
+    canvas.drawString(72, 700, "Third page with a line of running text.")
+    canvas.save()
+    pages = markdown_pages(qv.markdown_from_bytes(path.read_bytes()))
+    assert "cell" not in pages[1]
+    assert "|cell00|cell01|cell02|" in pages[2] and "cell32" in pages[2]
+    assert "cell" not in pages[3]
+
+
+def test_a_minus_sign_drawn_apart_keeps_its_space(qv, tmp_path):
+    """A number with a minus sign drawn a word gap after the text before it
+    stays a word of its own; a hyphen would join."""
+    canvas_module = pytest.importorskip("reportlab.pdfgen.canvas")
+    from reportlab.pdfbase.pdfmetrics import stringWidth
+
+    path = tmp_path / "minus.pdf"
+    canvas = canvas_module.Canvas(str(path), pagesize=(612, 792))
+    canvas.setFont("Helvetica", 11)
+    for y, before, after in ((700, "The balance moved by", "-250 dollars this year."),
+                             (660, "Rates changed from 15.1 to", "-11.9 in the period.")):
+        canvas.drawString(72, y, before)
+        canvas.drawString(72 + stringWidth(before, "Helvetica", 11) + 3.1, y, after)
+    canvas.save()
+    text = markdown_text_pages(qv, path)[1]
+    assert "moved by -250 dollars" in text and "to -11.9 in" in text

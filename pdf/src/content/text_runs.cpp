@@ -87,6 +87,7 @@ ShownArray split_shown_array(std::span<const Operand> elements, const ShowArrayO
             if (!options.suppressed) {
                 if (auto text = decode(element)) current += *text;
             }
+            if (current.empty()) start = advance;
         } else if (element.is_number()) {
             const float n = *element.number();
             const float d = n / -1000.0F * options.font_size;
@@ -101,6 +102,10 @@ ShownArray split_shown_array(std::span<const Operand> elements, const ShowArrayO
                 options.wider_after_capitals && ends_with_two_capitals(current) ? 1.6F * space_units : space_units;
             advance += d;
             if (!options.suppressed && n < -threshold && !current.empty() && current.back() != ' ') current += ' ';
+            // Until the piece holds text, it starts where the next glyph is
+            // painted: a gap before the first text moves the piece, so the
+            // text is placed where it is drawn rather than at the gap's start.
+            if (current.empty()) start = advance;
         }
     }
     if (!options.suppressed && !quorvane::is_unicode_blank(current))

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -53,6 +54,7 @@ struct Inputs {
     const ImagesByPage& images;
     const AreaSplitPages& area_split_pages;
     const StructRoleMap* roles;
+    const std::unordered_set<std::uint32_t>& line_pages;
 };
 
 struct MarkdownWriter {
@@ -158,6 +160,30 @@ void emit_page_blocks(MarkdownWriter& writer, const Inputs& in, std::uint32_t pa
     write_blocks(writer, in.images, writer.pending_images, page, std::nullopt, &PlacedImage::y);
 }
 
+void write_page_marker(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
+    if (in.options.page_markers) writer.output += "<!-- Page " + std::to_string(page) + " -->\n\n";
+}
+
+template <typename Map>
+bool has_unwritten_blocks(const Map& map, const Pending& pending, std::uint32_t page) {
+    if (map.find(page) == map.end()) return false;
+    auto found = pending.find(page);
+    return found == pending.end() || !found->second.positions.empty();
+}
+
+// The blocks of a page that has no line of its own, written at its place in
+// page order under the page's own marker: without it, its tables would read
+// as the previous page's and land in that page of the document. A page whose
+// blocks are all written gets no second marker.
+void write_lineless_page_blocks(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
+    if (!has_unwritten_blocks(in.tables, writer.pending_tables, page) &&
+        !has_unwritten_blocks(in.images, writer.pending_images, page)) {
+        return;
+    }
+    write_page_marker(writer, in, page);
+    emit_page_blocks(writer, in, page);
+}
+
 void change_page(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
     if (writer.current_page != 0) {
         if (writer.code_block_open) writer.output += kFence;
@@ -168,16 +194,18 @@ void change_page(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
         writer.code_block_open = false;
         writer.quote_open = false;
     }
-    // Pages without lines get their blocks at their place in page order.
+    // Pages without lines get their blocks at their place in page order. A
+    // page whose lines come later (pages assembled from column areas follow
+    // all others) keeps its blocks for its own lines.
     for (std::uint32_t q : in.stats.block_pages) {
-        if (q <= writer.current_page || q >= page) continue;
-        emit_page_blocks(writer, in, q);
+        if (q <= writer.current_page || q >= page || in.line_pages.contains(q)) continue;
+        write_lineless_page_blocks(writer, in, q);
         writer.close_paragraph();
         writer.output += "\n\n";
     }
     writer.current_page = page;
     writer.prev_first_x = 0.0f;
-    if (in.options.page_markers) writer.output += "<!-- Page " + std::to_string(page) + " -->\n\n";
+    write_page_marker(writer, in, page);
     writer.prev_y = kPageStartY;
 }
 
@@ -465,7 +493,12 @@ void finish(MarkdownWriter& writer, const Inputs& in) {
     writer.close_fence();
     emit_page_blocks(writer, in, writer.current_page);
     for (std::uint32_t q : in.stats.block_pages) {
-        if (q > writer.current_page) emit_page_blocks(writer, in, q);
+        if (q <= writer.current_page || in.line_pages.contains(q)) continue;
+        if (writer.quote_open) writer.output += '\n';
+        writer.quote_open = false;
+        writer.close_paragraph();
+        if (!writer.output.empty()) writer.output += "\n\n";
+        write_lineless_page_blocks(writer, in, q);
     }
     if (writer.quote_open) writer.output += '\n';
     if (writer.paragraph_open) writer.output += '\n';
@@ -477,7 +510,9 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
                               ImagesByPage images, AreaSplitPages area_split_pages, const StructRoleMap* roles) {
     if (lines.empty() && tables.empty() && images.empty()) return {};
     const DocumentStats stats = measure_document(std::move(lines), options, tables, images, roles);
-    const Inputs in{options, stats, tables, images, area_split_pages, roles};
+    std::unordered_set<std::uint32_t> line_pages;
+    for (const TextLine& line : stats.lines) line_pages.insert(line.page);
+    const Inputs in{options, stats, tables, images, area_split_pages, roles, line_pages};
     MarkdownWriter writer;
     for (std::size_t i = 0; i < stats.lines.size(); ++i) write_text_line(writer, in, stats.lines[i], i);
     finish(writer, in);

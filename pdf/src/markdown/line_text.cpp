@@ -86,6 +86,10 @@ bool estimated_no_space(const TextItem& prev, const TextItem& cur, std::optional
 bool starts_with_byte(std::string_view s, char b) { return !s.empty() && s.front() == b; }
 bool ends_with_byte(std::string_view s, char b) { return !s.empty() && s.back() == b; }
 
+// A minus sign written against its number ("-250"): unlike a hyphen it keeps
+// the space that the gap calls for, or "by -250" would read "by-250".
+bool starts_with_minus_number(std::string_view s) { return s.size() >= 2 && s[0] == '-' && s[1] >= '0' && s[1] <= '9'; }
+
 // A smaller item raised or lowered by more than a point: an exponent, index or
 // footnote mark, attached to what precedes it.
 bool is_shifted_smaller(const TextItem& prev, const TextItem& cur) {
@@ -125,7 +129,8 @@ bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_
                          float word_gap_ratio) {
     if (settle_no_space(prev, cur, word_gap_ratio)) return false;
     if (ends_with_byte(text_so_far, '-')) return false;
-    if (text::trim(cur.text) == "-" || starts_with_byte(cur.text, '-')) return false;
+    if (text::trim(cur.text) == "-") return false;
+    if (starts_with_byte(cur.text, '-') && !starts_with_minus_number(cur.text)) return false;
     if (is_shifted_smaller(prev, cur)) return false;
     if (ends_with_byte(text_so_far, ' ') || starts_with_byte(cur.text, ' ')) return false;
     return true;

@@ -151,13 +151,24 @@ std::string fold_blank_lines(std::string_view text) {
     return out;
 }
 
-// What may follow "page" on a page-number line: nothing, "of ...", a
-// number, or only the word "of" and numbers.
+// A word of a page label after "page": "of", or digits with the separators
+// of "3/10", "2-4" or "7." between or after them.
+bool is_page_label_word(std::string_view word) {
+    if (word == "of") return true;
+    return word.find_first_not_of("0123456789/-.,") == std::string_view::npos;
+}
+
+// What may follow "page" on a page-number line: nothing, "of ...", or a
+// label of numbers such as "3", "3 of 10" or "1 / 1". A text that starts
+// with a number and goes on in words ("Page 3 shows ...", or a footer that
+// the writer joined with the next line) is prose and stays.
 bool page_word_rest(std::string_view rest) {
     if (rest.empty() || rest == "of" || rest.starts_with("of ")) return true;
-    if (rest[0] >= '0' && rest[0] <= '9') return true;
+    const bool starts_with_number = rest[0] >= '0' && rest[0] <= '9';
     for (std::string_view word : text::words(rest)) {
-        if (word != "of" && !text::is_ascii_digits(word)) return false;
+        if (starts_with_number ? !is_page_label_word(word) : word != "of" && !text::is_ascii_digits(word)) {
+            return false;
+        }
     }
     return true;
 }

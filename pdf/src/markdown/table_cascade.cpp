@@ -224,6 +224,23 @@ RegionDetection run_region_detectors(const LayoutRegion& region, const PageCasca
     return result;
 }
 
+namespace {
+
+// Items set in two or more columns of running prose. The gutter split of the
+// page leaves pages of three or more columns whole, and the alignment
+// detector would read their lines across the columns as table rows, so such
+// a region is left to the reading-order layout instead.
+bool reads_as_prose_columns(std::span<const TextItem> items, std::uint32_t page) {
+    const std::vector<ColumnSpan> spans = detect_columns(items, page, false);
+    if (spans.size() < 2) return false;
+    std::vector<const TextItem*> refs;
+    refs.reserve(items.size());
+    for (const TextItem& item : items) refs.push_back(&item);
+    return is_prose_column(spans, refs);
+}
+
+}  // namespace
+
 void run_remainder_heuristic(const LayoutRegion& region, const ConsumedItems& consumed,
                              const PageCascadeInput& input, CascadeRecords& records) {
     std::vector<TextItem> items;
@@ -233,6 +250,7 @@ void run_remainder_heuristic(const LayoutRegion& region, const ConsumedItems& co
         items.push_back(region.items[i]);
         indices.push_back(i);
     }
+    if (reads_as_prose_columns(items, input.page)) return;
     PageHeuristicContext context{input.body_size, region.item_map, input.entries,
                                  records.table_item_indices, records.tables_by_page, input.page};
     detect_page_heuristic_tables(context, items, indices);

@@ -246,6 +246,15 @@ std::pair<bool, float> dot_leader_ratio(const CellGrid& grid) {
     return {cells >= 4 && ratio >= 0.25f, ratio};
 }
 
+// A minus sign written against its number ("-11.9"): unlike a hyphen it is
+// set apart from what precedes it, or "15.1" and "-11.9" would read
+// "15.1-11.9".
+namespace {
+bool starts_with_minus_number(std::string_view text) {
+    return text.size() >= 2 && text[0] == '-' && text[1] >= '0' && text[1] <= '9';
+}
+}  // namespace
+
 std::string join_cell_items(std::span<const TextItem* const> items) {
     std::string out;
     bool started = false;
@@ -262,7 +271,7 @@ std::string join_cell_items(std::span<const TextItem* const> items) {
         const float cur = current.font_size;
         const float prev = previous.font_size;
         const bool sizes_differ = cur / prev < 0.85f || prev / cur < 0.85f;
-        const bool glued = out.back() == '-' || t.front() == '-' ||
+        const bool glued = out.back() == '-' || (t.front() == '-' && !starts_with_minus_number(t)) ||
                            (sizes_differ && std::fabs(current.y - previous.y) > 1.0f);
         if (!glued) out += ' ';
         out += t;

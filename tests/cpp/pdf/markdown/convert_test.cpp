@@ -28,14 +28,21 @@ TEST(LinesToMarkdownTest, EmptyInputGivesEmptyText) { EXPECT_EQ(render({}), "");
 TEST(LinesToMarkdownTest, PagesTablesAndPlaceholdersInPageOrder) {
     TablesByPage tables{{2, {{500.0f, "|a|\n|---|\n|1|"}}}};
     EXPECT_EQ(render({text_line("First page text", 700.0f, 1), text_line("Third page text", 700.0f, 3)}, tables),
-              "<!-- Page 1 -->\n\nFirst page text\n\n|a|\n|---|\n|1|\n\n<!-- Page 3 -->\n\nThird page text\n");
+              "<!-- Page 1 -->\n\nFirst page text\n\n<!-- Page 2 -->\n\n|a|\n|---|\n|1|\n\n<!-- Page 3 -->\n\n"
+              "Third page text\n");
+    // Blocks of pages after the last line, and of a document without lines,
+    // come under their own page's marker too.
+    TablesByPage after{{3, {{500.0f, "|b|\n|---|\n|2|"}}}};
+    EXPECT_EQ(render({text_line("First page text", 700.0f, 1)}, after),
+              "<!-- Page 1 -->\n\nFirst page text\n\n<!-- Page 3 -->\n\n|b|\n|---|\n|2|\n");
 
     MarkdownOptions no_markers;
     no_markers.page_markers = false;
     EXPECT_EQ(render({text_line("Only text", 700.0f)}, {}, {}, no_markers), "Only text\n");
 
     ImagesByPage images{{4, {{100.0f, "![Image: a](image)\n"}, {90.0f, "![Image: b](image)\n"}}}};
-    EXPECT_EQ(render({}, {}, images), "![Image: a](image)\n\n![Image: b](image)\n");
+    EXPECT_EQ(render({}, {}, images), "<!-- Page 4 -->\n\n![Image: a](image)\n\n![Image: b](image)\n");
+    EXPECT_EQ(render({}, {}, images, no_markers), "![Image: a](image)\n\n![Image: b](image)\n");
 }
 
 TEST(LinesToMarkdownTest, BlocksPlacedAboveTheFirstLineBelowThem) {
@@ -48,14 +55,22 @@ TEST(LinesToMarkdownTest, BlocksPlacedAboveTheFirstLineBelowThem) {
               "![Image: pic](image)\n\nLower line of text here\n\n|low|\n|---|\n");
 }
 
-TEST(LinesToMarkdownTest, ReturningToAPageWritesItsMarkerButNotItsTablesAgain) {
+TEST(LinesToMarkdownTest, ReturningToAPageWritesItsMarkerAndItsTablesWithItsLines) {
     TablesByPage tables{{2, {{500.0f, "|t2|\n|---|"}}}};
     std::string out = render({text_line("Page one words", 700.0f, 1), text_line("Page three words", 700.0f, 3),
                               text_line("Page two words", 700.0f, 2)},
                              tables);
     EXPECT_EQ(out,
-              "<!-- Page 1 -->\n\nPage one words\n\n|t2|\n|---|\n\n<!-- Page 3 -->\n\nPage three words\n\n"
-              "<!-- Page 2 -->\n\nPage two words\n");
+              "<!-- Page 1 -->\n\nPage one words\n\n<!-- Page 3 -->\n\nPage three words\n\n"
+              "<!-- Page 2 -->\n\nPage two words\n\n|t2|\n|---|\n");
+
+    // A page without lines between pages passed twice gets its marker once.
+    TablesByPage lineless{{4, {{500.0f, "|t4|\n|---|"}}}};
+    EXPECT_EQ(render({text_line("Page three words", 700.0f, 3), text_line("Page five words", 700.0f, 5),
+                      text_line("Page two words", 700.0f, 2)},
+                     lineless),
+              "<!-- Page 3 -->\n\nPage three words\n\n<!-- Page 4 -->\n\n|t4|\n|---|\n\n<!-- Page 5 -->\n\n"
+              "Page five words\n\n<!-- Page 2 -->\n\nPage two words\n");
 }
 
 TEST(LinesToMarkdownTest, ParagraphsBreakAtLargeGapsAndBoldLines) {

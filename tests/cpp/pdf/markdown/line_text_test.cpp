@@ -35,6 +35,8 @@ const SpacingCase kSpacingCases[] = {
     {"plus_percent_not_number_rule", {{.text = "+", .x = 0, .width = 5}, {.text = "%", .x = 7.8f, .width = 5}}, 0.1f, "+ %"},
     {"hyphen_break_never_spaced", {{.text = "inter-", .x = 0, .width = 30}, {.text = "national", .x = 40, .width = 40}}, 0.1f, "inter-national"},
     {"leading_hyphen_never_spaced", {{.text = "a", .x = 0, .width = 5}, {.text = "-b", .x = 20, .width = 10}}, 0.1f, "a-b"},
+    {"minus_number_keeps_gap_space", {{.text = "by", .x = 0, .width = 10}, {.text = "-250", .x = 20, .width = 20}}, 0.1f, "by -250"},
+    {"minus_number_close_joins", {{.text = "15.1", .x = 0, .width = 20}, {.text = "-11.9", .x = 20.2f, .width = 25}}, 0.1f, "15.1-11.9"},
     {"raised_smaller_item_attached", {{.text = "x", .x = 0, .width = 5}, {.text = "2", .x = 8, .width = 3, .size = 6, .y_shift = 4}}, 0.1f, "x2"},
     {"estimated_lower_then_upper_spaced", {{.text = "ab", .x = 0, .width = -1}, {.text = "Cd", .x = 9, .width = -1}}, 0.1f, "ab Cd"},
     {"estimated_capitals_close_join", {{.text = "AB", .x = 0, .width = -1}, {.text = "CD", .x = 12, .width = -1}}, 0.1f, "ABCD"},

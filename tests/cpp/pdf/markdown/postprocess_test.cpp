@@ -81,6 +81,11 @@ TEST(PageNumberLineTest, RecognisesPageLabelsOnly) {
         {"3 of 12", true},     {"3 OF 12", false},   {"3 of", false},          {"- 7 -", true},
         {"-7-", true},         {"- vii -", false},   {"---", false},           {"", false},
         {"  42  ", true},      {"<!-- Page 3 -->", false},
+        // A label of numbers after "page" is a page number; words after the
+        // number make it text, which is never dropped.
+        {"page 1 / 1", true},  {"Page 3/10", true},  {"Page 2-4", true},
+        {"Page 3 shows the results of the study.", false},
+        {"page 1 / 1 Powered by TCPDF (www.tcpdf.org)", false},
     };
     for (const Case& c : cases) EXPECT_EQ(is_page_number_line(c.line), c.page_number) << c.line;
 }

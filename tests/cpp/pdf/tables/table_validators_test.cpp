@@ -79,6 +79,7 @@ TEST(ValidatorJoinCellItems, SpacesHyphensAndRaisedMarks) {
         {{item("Hello", 10, 0), item("world", 10, 0)}, "Hello world"},
         {{item("infor-", 10, 0), item("mation", 10, 0)}, "infor-mation"},
         {{item("a", 10, 0), item("-b", 10, 0)}, "a-b"},
+        {{item("15.1", 10, 0), item("-11.9", 10, 0)}, "15.1 -11.9"},
         {{item("Total", 10, 100), item("1", 6, 104)}, "Total1"},
         {{item("Total", 10, 100), item("1", 6, 100.5f)}, "Total 1"},
         // The blank item is still the partner of the one after it.
