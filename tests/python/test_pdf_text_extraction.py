@@ -22,9 +22,8 @@ KNOWN_GAPS = {
     "broken-linearized-hints.pdf": "text of FreeText annotation appearances, which are not page content, and "
                                    "standard fonts without widths, whose pieces are unmeasured and stay apart",
     "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
-    "rotated-arabic-pages.pdf": "right-to-left runs stay in the visual order of the content",
-    "tagged-arabic-rtl.pdf": "right-to-left runs stay in the visual order of the content",
-    "table-stream-indictments.pdf": "right-to-left runs stay in the visual order of the content",
+    "rotated-arabic-pages.pdf": "the reference gives this Arabic in visual order; its lines hold more Latin letters "
+                                "than Arabic ones, so they read left to right as shown",
     "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",
     "type3-geotopo-book-117p.pdf": "the reference shows codes of math glyphs (prime as 0, angle brackets as h and i) "
                                    "that the glyph names give their characters",

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "core/unicode_text.hpp"
+#include "pdf/content/visual_order.hpp"
 
 namespace folioscope {
 namespace {
@@ -25,11 +26,6 @@ using Range = std::pair<char32_t, char32_t>;
 constexpr std::array<Range, 9> kCjkRanges{{{0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F},
                                            {0x30A0, 0x30FF}, {0x3130, 0x318F}, {0x4E00, 0x9FFF},
                                            {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}}};
-
-constexpr std::array<Range, 11> kRightToLeftRanges{{{0x0590, 0x05FF}, {0x0600, 0x06FF}, {0x0700, 0x074F},
-                                                    {0x0750, 0x077F}, {0x0780, 0x07FF}, {0x0800, 0x083F},
-                                                    {0x0840, 0x085F}, {0x08A0, 0x08FF}, {0xFB1D, 0xFB4F},
-                                                    {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}}};
 
 template <std::size_t N>
 bool in_ranges(char32_t c, const std::array<Range, N>& ranges) {
@@ -49,7 +45,7 @@ std::int32_t ordered_bits(float value) {
 bool total_order_less(float a, float b) { return ordered_bits(a) < ordered_bits(b); }
 
 bool is_cjk(char32_t c) { return in_ranges(c, kCjkRanges); }
-bool is_right_to_left(char32_t c) { return in_ranges(c, kRightToLeftRanges); }
+bool is_right_to_left(char32_t c) { return is_right_to_left_char(c); }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
@@ -145,6 +141,7 @@ struct RunLine {
     std::uint32_t page = 0;
     float y = 0.0f;
     std::vector<std::size_t> runs;  // positions in the run list
+    bool right_to_left = false;
 };
 
 std::vector<RunLine> group_into_lines(const std::vector<TextItem>& items) {
@@ -158,24 +155,50 @@ std::vector<RunLine> group_into_lines(const std::vector<TextItem>& items) {
     return lines;
 }
 
+// A line reads right to left when its right-to-left letters outnumber the
+// ones that read left to right. Chinese, Japanese and Korean text reads left
+// to right too and counts on that side: a line of CJK text with one stray
+// Hebrew or Arabic character (often a misread glyph) must not have its runs
+// merged backwards.
 bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& runs) {
     std::size_t right_to_left = 0;
     std::size_t letters = 0;
     for (std::size_t run : line.runs)
         for_each_char(runs[run].text, [&](char32_t c) {
             right_to_left += is_right_to_left(c) ? 1 : 0;
-            letters += is_letter_like(c) ? 1 : 0;
+            letters += is_letter_like(c) || is_cjk(c) ? 1 : 0;
         });
     return right_to_left > 0 && right_to_left > letters;
 }
 
-void order_line(RunLine& line, const std::vector<TextItem>& runs) {
-    if (is_right_to_left_line(line, runs))
-        std::stable_sort(line.runs.begin(), line.runs.end(),
-                         [&](std::size_t a, std::size_t b) { return total_order_less(runs[b].x, runs[a].x); });
-    else
+// Where a run of a right-to-left line is placed: by its middle. By its left
+// edge a mark drawn inside its letter would come before the letter, and by
+// its right end an unmeasured run (a quotation mark shown without a width)
+// would fall behind the letter it stands before.
+float run_middle(const TextItem& run) {
+    const float width = estimated_item_width(run);
+    return width > 0.0f ? run.x + 0.5f * width : run.x;
+}
+
+// Orders a line's runs by x, or right to left by their middles when its
+// right-to-left letters outnumber its left-to-right ones. A shown string is
+// painted left to right, so the text of each run of such a line is in
+// visual order; it is turned into reading order here, before the runs merge
+// into words, or every word of more than one glyph would come out reversed.
+void order_line(RunLine& line, std::vector<TextItem>& runs) {
+    line.right_to_left = is_right_to_left_line(line, runs);
+    if (!line.right_to_left) {
         std::stable_sort(line.runs.begin(), line.runs.end(),
                          [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
+        return;
+    }
+    std::vector<std::pair<float, std::size_t>> by_middle;
+    by_middle.reserve(line.runs.size());
+    for (std::size_t run : line.runs) by_middle.emplace_back(run_middle(runs[run]), run);
+    std::stable_sort(by_middle.begin(), by_middle.end(),
+                     [](const auto& a, const auto& b) { return total_order_less(b.first, a.first); });
+    for (std::size_t k = 0; k < by_middle.size(); ++k) line.runs[k] = by_middle[k].second;
+    for (std::size_t run : line.runs) runs[run].text = visual_to_logical(runs[run].text);
 }
 
 // The gap beyond which a space goes between a word and the next run.
@@ -189,27 +212,40 @@ bool joins_word(const TextItem& next, float size, float gap) {
     return std::fabs(next.font_size - size) <= 0.2f * size && gap <= 0.75f * size && gap >= -0.5f * size;
 }
 
-// Merges the runs of one ordered line into words.
+// Merges the runs of one ordered line into words. A left-to-right word grows
+// to the right: the gap runs from its right end to the next run's x. A
+// right-to-left word grows to the left, so its gap runs from the next run's
+// right end to the word's left edge; measured the other way, two touching
+// glyphs would lie the width of both apart and never join.
 void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<TextItem>& words) {
     for (std::size_t i = 0; i < line.runs.size();) {
         TextItem& first = runs[line.runs[i]];
         const float size = first.font_size;
         float end = first.x + estimated_item_width(first);
+        float left = first.x;
         std::string text = std::move(first.text);
         std::optional<char32_t> last = last_non_white(text);
         std::size_t j = i + 1;
         for (; j < line.runs.size(); ++j) {
             const TextItem& next = runs[line.runs[j]];
-            const float gap = next.x - end;
+            const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
             if (!joins_word(next, size, gap)) break;
             if (gap > space_threshold(first_non_white(next.text), last, size)) text += ' ';
             text += next.text;
             if (auto next_last = last_non_white(next.text)) last = next_last;
-            end = next.x + estimated_item_width(next);
+            if (line.right_to_left)
+                left = next.x;
+            else
+                end = next.x + estimated_item_width(next);
         }
         TextItem word = std::move(first);
         word.text = std::move(text);
-        word.width = end - word.x;
+        if (line.right_to_left) {
+            word.width = end - left;
+            word.x = left;
+        } else {
+            word.width = end - word.x;
+        }
         words.push_back(std::move(word));
         i = j;
     }

@@ -27,10 +27,14 @@ float estimated_item_width(const TextItem& item);
 
 // The page's items from its raw runs (in content order): runs are grouped
 // into lines (same page, y within 5 units of the line's first run), each
-// line ordered by x (descending for a right-to-left line), lines from the
-// top of each page down; neighbouring runs of similar size merge into words,
-// with a space where the gap calls for one; small digit runs right after a
-// word (footnote marks) are attached to it.
+// line ordered by x (right to left by the runs' middles for a right-to-left
+// line, whose runs' texts are turned from visual into reading order; CJK
+// text counts as left to right there), lines from the top of each
+// page down; neighbouring runs of similar size merge into words, with a
+// space where the gap calls for one (on a right-to-left line the gap runs
+// from the next run's right end to the word's left edge, and the word spans
+// from its leftmost run to the right end of its first); small digit runs
+// right after a word (footnote marks) are attached to it.
 std::vector<TextItem> assemble_words(std::vector<TextItem> runs);
 
 }  // namespace folioscope

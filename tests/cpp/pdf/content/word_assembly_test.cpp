@@ -124,10 +124,56 @@ TEST(AssembleWords, RightToLeftLinesOrderBackwards) {
     std::vector<TextItem> words =
         assemble_words({run("\xD7\x90", 100, 0, 5), run("\xD7\x91", 50, 0, 5), run("\xD7\x92", 0, 50, 5)});
     EXPECT_EQ(texts(words), "[\xD7\x92][\xD7\x91][\xD7\x90]");
-    // Right to left, neighbouring unmeasured runs merge in reading order;
-    // a line with more Latin letters than Hebrew ones reads left to right.
-    EXPECT_EQ(texts(assemble_words({run("\xD7\x91", 0, 0, 0), run("\xD7\x90", 4, 0, 0)})), "[\xD7\x90\xD7\x91]");
+    // A line with more Latin letters, or more CJK characters, than Hebrew
+    // ones reads left to right.
     EXPECT_EQ(texts(assemble_words({run("\xD7\x91", 0, 0, 0), run("ab", 4, 0, 0)})), "[\xD7\x91 ab]");
+    EXPECT_EQ(texts(assemble_words({run("由", 0, 0, 10), run("浙", 10, 0, 10), run("ת", 20, 0, 10)})), "[由浙ת]");
+}
+
+TEST(AssembleWords, RightToLeftRunsMergeLeftwards) {
+    // The gap of a right-to-left line runs from the next run's right end to
+    // the left edge of the word so far: glyphs shown one by one make a word.
+    struct Case {
+        const char* name;
+        std::vector<TextItem> runs;
+        std::string expected;
+    } cases[] = {
+        {"touching glyphs", {run("ג", 100, 0, 5), run("ו", 95, 0, 5), run("ל", 90.5f, 0, 4.5f)}, "[גול]"},
+        {"a gap wider than the space threshold", {run("ג", 100, 0, 5), run("ו", 93, 0, 5)}, "[ג ו]"},
+        {"glyphs far apart stay words of their own", {run("ג", 100, 0, 5), run("ו", 80, 0, 5), run("ל", 60, 0, 5)},
+         "[ל][ו][ג]"},
+        {"unmeasured runs", {run("ב", 0, 0, 0), run("א", 4, 0, 0)}, "[א ב]"},
+        {"a mark drawn inside its letter follows it", {run("ב", 0, 0, 6), run("\u05BC", 2, 0, 0)}, "[ב\u05BC]"},
+        {"an unmeasured quotation mark overlapping the next letter stays before it",
+         {run("ע", 10, 0, 5), run("י", 6.8f, 0, 2.5f), run("\"", 9, 0, 0)}, "[ע\"י]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
+    // The word spans from the left edge of its last run to the right end of
+    // its first.
+    std::vector<TextItem> words = assemble_words({run("ג", 100, 0, 5), run("ו", 95, 0, 5)});
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].x, 95.0f);
+    EXPECT_EQ(words[0].width, 10.0f);
+}
+
+TEST(AssembleWords, RightToLeftRunsComeInReadingOrder) {
+    struct Case {
+        const char* name;
+        std::vector<TextItem> runs;
+        std::string expected;
+    } cases[] = {
+        // Shown strings decode in visual order; the words come back in
+        // reading order (then left to right by x, from the digit pass).
+        {"Arabic runs", {run("ةغلب ةجمربلا", 200, 0, 60), run("لالخ نم", 100, 0, 40)},
+         "[من خلال][البرمجة بلغة]"},
+        {"Arabic with a Latin letter and a year", {run("2024 و R ةغلب", 100, 0, 60)}, "[بلغة R و 2024]"},
+        {"a Latin run inside an Arabic line keeps its order", {run("ةغلب ةجمربلا", 200, 0, 60), run("abc 12", 100, 0, 30)},
+         "[abc 12][البرمجة بلغة]"},
+        {"a space painted after a Latin letter reads before it", {run("ةغلب", 120, 0, 20), run("R ", 109, 0, 10)},
+         "[بلغة R]"},
+        {"a Latin line is untouched", {run("abc", 0, 0, 15), run("12.5 x ", 40, 0, 30)}, "[abc][12.5 x ]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
 }
 
 TEST(AssembleWords, AttachesFootnoteDigits) {
