@@ -16,6 +16,7 @@ namespace {
 
 std::vector<char32_t> characters_of(std::string_view text) {
     std::vector<char32_t> out;
+    out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const auto sequence = quorvane::decode_utf8(text, pos);
         out.push_back(sequence.valid ? sequence.code : char32_t{0xFFFD});

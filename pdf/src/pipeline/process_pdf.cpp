@@ -93,17 +93,14 @@ bool is_unreadable_page_text(std::string_view text) {
 // Removes the items, rectangles and segments of listed pages whose text
 // reads as garbage or as wrongly decoded bytes.
 void filter_unreadable_pages(PageExtraction& extraction, const std::vector<std::uint32_t>& listed_pages) {
-    // The items of each listed page, found in one walk over the items; each
-    // page's text is then put together and judged on its own.
-    std::unordered_map<std::uint32_t, std::vector<std::size_t>> page_items;
-    for (const std::uint32_t page : listed_pages) page_items.try_emplace(page);
-    for (std::size_t i = 0; i < extraction.items.size(); ++i) {
-        if (auto found = page_items.find(extraction.items[i].page); found != page_items.end()) found->second.push_back(i);
+    // Each listed page's text, gathered in one pass over the items.
+    std::unordered_map<std::uint32_t, std::string> texts;
+    for (const std::uint32_t page : listed_pages) texts.try_emplace(page);
+    for (const auto& item : extraction.items) {
+        if (auto text = texts.find(item.page); text != texts.end()) text->second += item.text;
     }
     std::unordered_set<std::uint32_t> unreadable;
-    for (const auto& [page, indices] : page_items) {
-        std::string text;
-        for (const std::size_t i : indices) text += extraction.items[i].text;
+    for (const auto& [page, text] : texts) {
         if (is_unreadable_page_text(text)) unreadable.insert(page);
     }
     if (unreadable.empty()) return;
