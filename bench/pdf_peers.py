@@ -5,13 +5,26 @@
   (to_markdown), pdfplumber (extract_text per page), pypdfium2 (text of
   every page) and `pdftotext -layout`; each tool reads each file in a fresh
   process, so peak memory is its own (the most over the files), and the
-  figures cover the files every tool read;
-- markdown_from_bytes_batch with 1, 2, 4 and 8 workers;
+  figures cover the files every tool read. The timer covers the first call
+  on the file only: the library is imported before the timer starts (for
+  every tool alike), so what it sets up on its first call (tables built on
+  first use, caches) counts, but the interpreter's import does not;
+  `pdftotext` is a program, so its time is that of running it, start-up
+  included;
+- markdown_from_bytes_batch with 1, 2, 4 and 8 workers, over the same files
+  and over those of at most --batch-max-pages pages, each beside the most
+  that w workers can gain over one: a batch takes at least as long as its
+  longest document, so the speed-up is at most min(w, total / longest),
+  with the documents timed one by one in the same process;
 - fidelity: word recall and word order against `pdftotext` on the text
   PDFs, and table cell agreement against the ground-truth CSVs, ours beside
   pymupdf4llm's.
 
     make build && bench/.venv/bin/python bench/pdf_peers.py [--corpus DIR] [--max-pages N]
+        [--fidelity-max-pages N] [--batch-max-pages N] [--tools quorvane,pypdfium2,...] [--no-fidelity] [--module-dir DIR]
+
+Without --max-pages every readable corpus PDF is timed; a file a tool does
+not finish within FILE_TIMEOUT_S counts as one it cannot read.
 
 The peers come from bench/.venv (`make bench` installs them). Timing is
 reported, never judged.
@@ -34,45 +47,46 @@ DEFAULT_CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent /
 UNREADABLE = ("encrypted-user-password-required", "broken-xref-real-8p")
 TEXT_PREFIXES = ("text-", "twocol-", "threecol-", "tagged-", "fonts-", "links-", "long-")
 
-# Each tool as code run in a fresh interpreter over the files named on its
-# command line: it prints one JSON line per file (pages, seconds, ok).
+# Each tool as code run in a fresh interpreter over the file named on its
+# command line: it imports the tool's library only (so no other library
+# adds to its memory), starts the timer, makes one call and prints one JSON
+# line (seconds, ok), then one with its peak memory.
 WORKER = r"""
 import json, resource, subprocess, sys, time
-tool, paths = sys.argv[1], sys.argv[2:]
+tool, path = sys.argv[1], sys.argv[2]
 
-def pages_of(path):
+if tool == "quorvane":
+    import _quorvane
+elif tool == "pymupdf4llm":
+    import pymupdf4llm
+elif tool == "pdfplumber":
+    import pdfplumber
+elif tool == "pypdfium2":
     import pypdfium2
-    return len(pypdfium2.PdfDocument(path))
 
-def run(path):
+def run():
     if tool == "quorvane":
-        import _quorvane
         _quorvane.markdown_from_bytes(open(path, "rb").read())
     elif tool == "pymupdf4llm":
-        import pymupdf4llm
         pymupdf4llm.to_markdown(path, show_progress=False)
     elif tool == "pdfplumber":
-        import pdfplumber
         with pdfplumber.open(path) as document:
             for page in document.pages:
                 page.extract_text()
     elif tool == "pypdfium2":
-        import pypdfium2
         document = pypdfium2.PdfDocument(path)
         for page in document:
             page.get_textpage().get_text_range()
     elif tool == "pdftotext":
         subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, check=True)
 
-for path in paths:
-    pages = pages_of(path)
-    start = time.perf_counter()
-    try:
-        run(path)
-        ok = True
-    except Exception:
-        ok = False
-    print(json.dumps({"path": path, "pages": pages, "seconds": time.perf_counter() - start, "ok": ok}))
+start = time.perf_counter()
+try:
+    run()
+    ok = True
+except Exception:
+    ok = False
+print(json.dumps({"seconds": time.perf_counter() - start, "ok": ok}))
 own = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 children = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
 print(json.dumps({"peak_mb": max(own, children) / 1024}))
@@ -81,8 +95,13 @@ print(json.dumps({"peak_mb": max(own, children) / 1024}))
 TOOLS = ("quorvane", "pymupdf4llm", "pdfplumber", "pypdfium2", "pdftotext")
 
 
+# Where the module is taken from (--module-dir); a copy of the build lets a
+# long run go on while the checkout is rebuilt.
+MODULE_DIR = ROOT / "build" / "dev" / "python"
+
+
 def env():
-    return dict(os.environ, PYTHONPATH=str(ROOT / "build" / "dev" / "python"))
+    return dict(os.environ, PYTHONPATH=str(MODULE_DIR))
 
 
 def page_count(path):
@@ -91,15 +110,18 @@ def page_count(path):
 
 
 def bench_files(corpus, max_pages):
-    files = []
+    """The corpus PDFs of at most max_pages pages (all when None), with
+    their page counts as pypdfium2 reads them."""
+    files = {}
     for path in sorted(corpus.glob("*.pdf")):
         if path.stem in UNREADABLE:
             continue
         try:
-            if page_count(path) <= max_pages:
-                files.append(path)
+            pages = page_count(path)
         except Exception:
             continue
+        if max_pages is None or pages <= max_pages:
+            files[path] = pages
     return files
 
 
@@ -109,15 +131,15 @@ FILE_TIMEOUT_S = 120
 
 
 def run_tool(tool, files):
-    """Each file in a fresh process: its result and the tool's peak memory
-    over the files."""
+    """Each file in a fresh process: its seconds and whether it was read,
+    and the tool's peak memory over the files."""
     per_file, peak = {}, 0.0
     for path in map(str, files):
         try:
             done = subprocess.run([sys.executable, "-c", WORKER, tool, path], capture_output=True, text=True,
                                   env=env(), check=True, timeout=FILE_TIMEOUT_S)
         except (subprocess.TimeoutExpired, subprocess.CalledProcessError):
-            per_file[path] = {"path": path, "pages": 0, "seconds": 0.0, "ok": False}
+            per_file[path] = {"seconds": 0.0, "ok": False}
             continue
         lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
         per_file[path] = lines[0]
@@ -125,27 +147,60 @@ def run_tool(tool, files):
     return per_file, peak
 
 
-def speed(files):
-    runs = {tool: run_tool(tool, files) for tool in TOOLS}
-    common = [str(p) for p in files if all(runs[t][0][str(p)]["ok"] for t in TOOLS)]
+def speed(files, tools):
+    runs = {tool: run_tool(tool, files) for tool in tools}
+    common = [p for p in files if all(runs[t][0][str(p)]["ok"] for t in tools)]
+    pages = sum(files[p] for p in common)
     rows = {}
     for tool, (per_file, peak) in runs.items():
-        pages = sum(per_file[p]["pages"] for p in common)
-        seconds = sum(per_file[p]["seconds"] for p in common)
+        seconds = sum(per_file[str(p)]["seconds"] for p in common)
         rows[tool] = (pages / seconds, peak)
-    return rows, len(common), sum(runs["quorvane"][0][p]["pages"] for p in common)
+    unread = {tool: [pathlib.Path(p).name for p, r in runs[tool][0].items() if not r["ok"]] for tool in tools}
+    return rows, len(common), pages, common, unread
+
+
+def longest_share(contents):
+    """Seconds of the longest single conversion over the sum of all, each
+    the best of 2 in this process."""
+    import _quorvane
+    seconds = []
+    for content in contents:
+        best = float("inf")
+        for _ in range(2):
+            start = time.perf_counter()
+            _quorvane.markdown_from_bytes(content, format="pdf")
+            best = min(best, time.perf_counter() - start)
+        seconds.append(best)
+    return max(seconds) / sum(seconds)
 
 
 def batch_scaling(files):
+    """Pages per second of the batch over the files, best of 5 per worker
+    count (after one warm-up batch), and the longest document's share of
+    the work."""
     import _quorvane
     contents = [p.read_bytes() for p in files]
-    pages = sum(page_count(p) for p in files)
+    pages = sum(files.values())
+    _quorvane.markdown_from_bytes_batch(contents, format="pdf", workers=1)
     result = {}
     for workers in (1, 2, 4, 8):
-        start = time.perf_counter()
-        _quorvane.markdown_from_bytes_batch(contents, format="pdf", workers=workers)
-        result[workers] = pages / (time.perf_counter() - start)
-    return result
+        best = float("inf")
+        for _ in range(5):
+            start = time.perf_counter()
+            _quorvane.markdown_from_bytes_batch(contents, format="pdf", workers=workers)
+            best = min(best, time.perf_counter() - start)
+        result[workers] = pages / best
+    return result, longest_share(contents)
+
+
+def print_scaling(title, files):
+    scaling, share = batch_scaling(files)
+    print(f"\nmarkdown_from_bytes_batch over {title} ({len(files)} files, {sum(files.values())} pages); "
+          f"the longest document is {share:.0%} of the work")
+    print("| workers | pages/s | speed-up | most possible |")
+    print("|---:|---:|---:|---:|")
+    for workers, rate in scaling.items():
+        print(f"| {workers} | {rate:.1f} | {rate / scaling[1]:.2f} | {min(workers, 1 / share):.2f} |")
 
 
 def words(text):
@@ -231,29 +286,45 @@ def mean(values):
 
 
 def main():
+    global MODULE_DIR
     parser = argparse.ArgumentParser()
     parser.add_argument("--corpus", type=pathlib.Path, default=DEFAULT_CORPUS)
-    parser.add_argument("--max-pages", type=int, default=40)
+    parser.add_argument("--max-pages", type=int, default=None)
+    parser.add_argument("--fidelity-max-pages", type=int, default=40)
+    parser.add_argument("--batch-max-pages", type=int, default=40)
+    parser.add_argument("--tools", default=",".join(TOOLS))
+    parser.add_argument("--no-fidelity", action="store_true")
+    parser.add_argument("--module-dir", type=pathlib.Path, default=MODULE_DIR)
     args = parser.parse_args()
-    sys.path.insert(0, str(ROOT / "build" / "dev" / "python"))
-    load = os.getloadavg()[0]
-    print(f"machine: {os.cpu_count()} cores, load average {load:.1f} at start")
+    MODULE_DIR = args.module_dir
+    tools = [tool for tool in TOOLS if tool in args.tools.split(",")]
+    sys.path.insert(0, str(MODULE_DIR))
+    load = os.getloadavg()
+    print(f"machine: {os.cpu_count()} cores, load average {load[0]:.1f} {load[1]:.1f} {load[2]:.1f} at start")
     files = bench_files(args.corpus, args.max_pages)
-    rows, common, pages = speed(files)
-    print(f"\nspeed over {common} corpus PDFs every tool reads ({pages} pages, at most {args.max_pages} pages each)")
+    rows, common, pages, common_files, unread = speed(files, tools)
+    limit = f"at most {args.max_pages} pages each" if args.max_pages else "every size"
+    print(f"\nspeed over {common} corpus PDFs every tool reads ({pages} pages, {limit}); first call in a fresh "
+          "process, library imported before the timer")
     print("| tool | pages/s | peak MB | our pages/s ÷ theirs |")
     print("|---|---:|---:|---:|")
-    ours = rows["quorvane"][0]
+    ours = rows["quorvane"][0] if "quorvane" in rows else float("nan")
     for tool, (rate, peak) in rows.items():
         print(f"| {tool} | {rate:.1f} | {peak:.0f} | {ours / rate:.2f} |")
-    scaling = batch_scaling(files)
-    print("\nmarkdown_from_bytes_batch")
-    print("| workers | pages/s | speed-up |")
-    print("|---:|---:|---:|")
-    for workers, rate in scaling.items():
-        print(f"| {workers} | {rate:.1f} | {rate / scaling[1]:.2f} |")
-    count, scores, tables = fidelity(args.corpus, args.max_pages)
-    print(f"\nfidelity against pdftotext on {count} text PDFs (mean over files)")
+    for tool, names in unread.items():
+        if names:
+            print(f"not read by {tool} (left out of every row): {', '.join(names)}")
+    batch_files = {p: files[p] for p in common_files}
+    print_scaling("the same files", batch_files)
+    smaller = {p: n for p, n in batch_files.items() if n <= args.batch_max_pages}
+    if len(smaller) < len(batch_files):
+        print_scaling(f"those of at most {args.batch_max_pages} pages", smaller)
+    if args.no_fidelity:
+        print(f"\nload average {os.getloadavg()[0]:.1f} at the end")
+        return
+    count, scores, tables = fidelity(args.corpus, args.fidelity_max_pages)
+    print(f"\nfidelity against pdftotext on {count} text PDFs of at most {args.fidelity_max_pages} pages "
+          "(mean over files)")
     print("| tool | word recall | words in order |")
     print("|---|---:|---:|")
     for tool, values in scores.items():

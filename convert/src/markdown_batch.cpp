@@ -1,6 +1,7 @@
 #include "convert/markdown_batch.hpp"
 
 #include <algorithm>
+#include <numeric>
 
 #include "convert/document_conversions.hpp"
 #include "core/worker_pool.hpp"
@@ -38,12 +39,30 @@ MarkdownList convert_in_order(const BatchJob& job) {
     return results;
 }
 
+// The documents' indices, largest first (ties in input order): the pool
+// hands out the long conversions first, so no long one starts last and
+// keeps a single thread busy while the others are idle.
+std::vector<std::size_t> largest_first(const std::vector<ByteBuffer>& documents) {
+    std::vector<std::size_t> order(documents.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return documents[a].size() > documents[b].size(); });
+    return order;
+}
+
 MarkdownList convert_in_parallel(const BatchJob& job, std::uint64_t threads) {
     std::size_t count = job.documents.size();
     std::size_t pool_threads = static_cast<std::size_t>(std::min<std::uint64_t>(threads, count));
-    return parallel_map<std::string, std::string>(
-        pool_threads, count, [&job](std::size_t index) { return job.convert(index); },
+    const std::vector<std::size_t> order = largest_first(job.documents);
+    auto in_pool_order = parallel_map<std::string, std::string>(
+        pool_threads, count, [&](std::size_t position) { return job.convert(order[position]); },
         [](std::string text) { return text; });
+    if (!in_pool_order) return in_pool_order;
+    std::vector<std::string> results(count);
+    for (std::size_t position = 0; position < count; ++position) {
+        results[order[position]] = std::move((*in_pool_order)[position]);
+    }
+    return results;
 }
 
 }  // namespace

@@ -166,17 +166,40 @@ def test_many_pages_sharing_one_huge_content_stream_are_bounded(tmp_path):
     assert_clean(results)
 
 
-@pytest.mark.xfail(reason="the records are bounded, but the passes over the pages still grow past the "
-                          "memory bound with the page count", strict=False)
 def test_many_pages_sharing_one_dense_content_stream_are_bounded(tmp_path):
     # Each page shows 190,000 words, just under the per-page operation
     # limit: 120 pages of it would gather gigabytes of text records within
-    # the decode budget. Pages past the document's record budget read as
-    # empty; the first pages keep their text.
+    # the decode budget, and laying them out would hold them more than once.
+    # Pages past the document's record budget read as empty; the first pages
+    # keep their text.
     content = "".join(f"BT /F1 1 Tf {i % 600} {(i // 600) % 800} Td (w{i % 10}) Tj ET\n" for i in range(190_000))
     data = page_tree_pdf(120, "{0} 0 R", HELVETICA, [flate_stream(content)])
     (result,) = run_hostile(tmp_path, data, ("markdown_from_bytes",))
     assert result["ok"] and "w7" in result["text"]
+
+
+def test_pages_sharing_a_stream_larger_in_sum_than_the_decode_budget_keep_their_text(tmp_path):
+    # 300 pages draw one 8 MiB stream: 2.4 GiB if every page decoded it
+    # again. Measuring the pages decodes it once, so the decode budget is left
+    # to the text extraction, which reads the pages it has room for.
+    data = page_tree_pdf(300, "{0} 0 R", HELVETICA, [flate_stream(TEXT + "\n" + " " * (8 << 20))])
+    assert_clean(run_hostile(tmp_path, data, ("markdown_from_bytes",)), "Survivor")
+
+
+def test_pages_that_each_paint_their_own_dense_form_are_bounded(tmp_path):
+    # Every page paints a form of its own with 900,000 operations in 1.8 MB
+    # of content: forms kept across pages must be counted by the operations
+    # they hold, which are many times the size of their content.
+    page_count = 30
+    form = stream(zlib.compress(("q Q\n" * 450_000 + TEXT + "\n").encode()),
+                  f"/Filter /FlateDecode /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << {HELVETICA} >>")
+    kids = " ".join(f"{3 + 3 * i} 0 R" for i in range(page_count))
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", f"<< /Type /Pages /Kids [{kids}] /Count {page_count} >>"]
+    for i in range(page_count):
+        page = 3 + 3 * i  # the page, then its content, then its form
+        objects += [f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents {page + 1} 0 R "
+                    f"/Resources << /XObject << /X {page + 2} 0 R >> >> >>", stream("/X Do"), form]
+    assert_clean(run_hostile(tmp_path, build_pdf(objects), ("markdown_from_bytes",)), "Survivor")
 
 
 def test_ten_million_operations_in_one_content_stream(tmp_path):

@@ -104,9 +104,14 @@ inline constexpr std::size_t pdf_content_nesting = 256;
 // PDF text extraction: the most records (text items, rectangles and segments)
 // gathered over all pages of one document. Pages that share one dense content
 // stream would otherwise multiply into gigabytes of records within the decode
-// budget; pages after the budget is spent are read as empty. A document of
-// eight thousand pages of a thousand words each stays under it.
+// budget; pages after the budget is spent are read as empty.
 inline constexpr std::size_t pdf_document_content_records = 8'000'000;
+// The same budget in bytes (each record with the text it owns): the records
+// are held whole while the document's Markdown is laid out, at about twice
+// their size at the peak, so this bounds the call's memory where long texts
+// would slip under the count. A word costs about 150 bytes: a document of
+// 1,700 pages of a thousand words each stays under it.
+inline constexpr std::size_t pdf_document_content_record_bytes = 268435456;  // 256 MiB
 inline constexpr std::size_t content_operations = 1'000'000;
 inline constexpr std::size_t content_operands = 8'000'000;
 inline constexpr std::size_t content_nesting = 256;

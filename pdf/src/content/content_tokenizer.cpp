@@ -114,6 +114,11 @@ private:
     std::size_t tokens_before_count_ = 0;  // tokens that cannot pass the operand limit
 };
 
+std::size_t ContentOperations::held_bytes() const {
+    return content_->size() + operations_.size() * sizeof(Operation) +
+           (operands_.size() + elements_.size()) * sizeof(Operand);
+}
+
 std::optional<ContentError> ContentParser::run() {
     const std::string_view content = *out_.content_;
     out_.unescaped_ = std::make_unique_for_overwrite<char[]>(content.size() + 1);

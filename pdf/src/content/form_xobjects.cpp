@@ -243,7 +243,7 @@ std::shared_ptr<const FormSetup> FormCache::setup(const Document& document, Obje
     std::optional<FormSetup> built = build_form_setup(document, form, table, bcmaps);
     std::shared_ptr<const FormSetup> setup;
     if (built) {
-        content_bytes_ += built->operations.content().size();
+        held_bytes_ += built->operations.held_bytes();
         setup = std::make_shared<const FormSetup>(std::move(*built));
     }
     setups_.emplace(form, setup);
@@ -251,9 +251,9 @@ std::shared_ptr<const FormSetup> FormCache::setup(const Document& document, Obje
 }
 
 void FormCache::start_page() {
-    if (content_bytes_ <= form_cache_content_bytes) return;
+    if (held_bytes_ <= form_cache_bytes) return;
     setups_.clear();
-    content_bytes_ = 0;
+    held_bytes_ = 0;
 }
 
 void interpret_form_xobject(FormContext& context, ObjectId form, const Matrix& parent_ctm, std::uint8_t depth,

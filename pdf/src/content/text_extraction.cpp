@@ -16,6 +16,7 @@ namespace {
 
 std::vector<char32_t> characters_of(std::string_view text) {
     std::vector<char32_t> out;
+    out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const auto sequence = quorvane::decode_utf8(text, pos);
         out.push_back(sequence.valid ? sequence.code : char32_t{0xFFFD});
@@ -62,6 +63,21 @@ bool spaced_word_worth_closing(std::string_view text) {
 
 std::size_t trimmed_characters(std::string_view text) {
     return characters_of(quorvane::trim_unicode_white_space(text)).size();
+}
+
+// The bytes a page's records hold, the text they own included.
+std::size_t record_bytes(const PageContent& content) {
+    std::size_t bytes = content.rects.size() * sizeof(PageRect) + content.segments.size() * sizeof(PageSegment);
+    for (const TextItem& item : content.items) {
+        bytes += sizeof(TextItem) + item.text.size() + item.font.size() + item.link_target.size();
+    }
+    return bytes;
+}
+
+bool record_budget_spent(const PageExtraction& extraction, std::size_t bytes) {
+    return extraction.items.size() + extraction.rects.size() + extraction.segments.size() >=
+               quorvane::limits::pdf_document_content_records ||
+           bytes >= quorvane::limits::pdf_document_content_record_bytes;
 }
 
 }  // namespace
@@ -139,19 +155,19 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms) {
     const PageObjectMap page_map = build_page_object_map(document);
     PageExtraction extraction;
+    std::size_t bytes = 0;
     const std::vector<Object>& page_list = document.pages();
     for (std::size_t index = 0; index < page_list.size(); ++index) {
         const auto page_number = static_cast<std::uint32_t>(index + 1);
         if (pages && !pages->contains(page_number)) continue;
         const std::optional<ObjectId> page_id = page_list[index].reference_id();
         if (!page_id) continue;
-        if (extraction.items.size() + extraction.rects.size() + extraction.segments.size() >=
-            quorvane::limits::pdf_document_content_records)
-            break;
+        if (record_budget_spent(extraction, bytes)) break;
         auto content = interpret_page_content(document, *page_id, page_number, table, include_invisible, bcmaps, forms);
         if (!content) return std::unexpected(std::move(content.error()));
         if (content->gid_names) extraction.gid_name_pages.insert(page_number);
         if (const auto ratio = repair_letter_spacing(content->items)) extraction.word_gap_ratios[page_number] = *ratio;
+        bytes += record_bytes(*content);
         std::move(content->items.begin(), content->items.end(), std::back_inserter(extraction.items));
         std::move(content->rects.begin(), content->rects.end(), std::back_inserter(extraction.rects));
         std::move(content->segments.begin(), content->segments.end(), std::back_inserter(extraction.segments));

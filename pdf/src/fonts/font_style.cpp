@@ -5,11 +5,21 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "core/utf8.hpp"
+
 namespace folioscope {
 
 namespace {
 
 std::string lower_case(std::string_view name) {
+  // ASCII names lower-case the same by the root rules and by ASCII alone.
+  if (quorvane::is_ascii(name)) {
+    std::string lower(name);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+  }
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
   text.toLower(icu::Locale::getRoot());
   std::string out;

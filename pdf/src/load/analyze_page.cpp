@@ -19,19 +19,18 @@ Object dictionary_entry(const Object& dict, std::string_view key) {
 
 // Scans a content stream into the page's character set and the stream's own
 // font-name set. A stream that decoded before is not decoded again: its scan
-// is reused, and its decoded size counted against the document's cap as a new
-// decode would count it, so the cap and all later decodes stay as they were.
-// Streams that failed to decode are scanned afresh each time (as stored).
+// is reused, and as nothing is decoded, nothing is counted against the
+// document's decode cap. Pages that share one large stream thus spend the cap
+// once, and leave it to the text extraction that follows. Streams that failed
+// to decode are scanned afresh each time (as stored).
 ContentScanCounts scan_stream(const Document& document, DetectorCache& cache, std::optional<ObjectId> id,
                               const Object& stream, CharacterSet& chars, FontNameSet& names) {
     if (id) {
         if (const auto found = cache.streams.find(*id); found != cache.streams.end()) {
             const ScannedStream& scanned = found->second;
-            if (document.count_repeated_decode(scanned.decoded_bytes)) {
-                chars |= scanned.chars;
-                names.insert(scanned.font_names.begin(), scanned.font_names.end());
-                return scanned.counts;
-            }
+            chars |= scanned.chars;
+            names.insert(scanned.font_names.begin(), scanned.font_names.end());
+            return scanned.counts;
         }
     }
     auto decoded = document.decoded_stream_data(stream);
@@ -40,7 +39,6 @@ ContentScanCounts scan_stream(const Document& document, DetectorCache& cache, st
         return scan_content_operators(stored, chars, names);
     }
     ScannedStream scanned;
-    scanned.decoded_bytes = decoded->size();
     scanned.counts = scan_content_operators(*decoded, scanned.chars, scanned.font_names);
     chars |= scanned.chars;
     names.insert(scanned.font_names.begin(), scanned.font_names.end());

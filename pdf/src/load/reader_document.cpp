@@ -136,6 +136,4 @@ std::expected<std::string, ReaderError> Document::decoded_stream_data(const Obje
 
 std::uint64_t Document::decoded_bytes_total() const { return detail::decoded_total(*state_); }
 
-bool Document::count_repeated_decode(std::uint64_t bytes) const { return detail::count_repeated_decode(*state_, bytes); }
-
 }  // namespace folioscope

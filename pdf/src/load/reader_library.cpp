@@ -201,14 +201,4 @@ bool decoded_stream(DocumentState& state, const Object& stream, std::string& out
 
 std::uint64_t decoded_total(const DocumentState& state) { return state.decoded_total; }
 
-// A decode succeeds when the document has room left and its output fits in
-// that room (the per-stream cap held when the stream decoded before).
-bool count_repeated_decode(DocumentState& state, std::uint64_t bytes) {
-    const std::uint64_t remaining =
-        limits::pdf_document_decoded_bytes - std::min(state.decoded_total, limits::pdf_document_decoded_bytes);
-    if (remaining == 0 || bytes > remaining) return false;
-    state.decoded_total += bytes;
-    return true;
-}
-
 }  // namespace folioscope::detail

@@ -29,6 +29,5 @@ std::optional<Object> document_object(DocumentState& state, ObjectId id);
 bool stored_stream(DocumentState& state, const Object& stream, std::string& out, ReaderError& error);
 bool decoded_stream(DocumentState& state, const Object& stream, std::string& out, ReaderError& error);
 std::uint64_t decoded_total(const DocumentState& state);
-bool count_repeated_decode(DocumentState& state, std::uint64_t bytes);
 
 }  // namespace folioscope::detail

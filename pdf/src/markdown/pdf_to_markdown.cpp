@@ -33,14 +33,18 @@ std::string image_description(const std::string& text) {
     return text;
 }
 
+// Keeps the text and form-field items in place, in input order, and takes
+// the image placeholders out: the items are the largest records of a
+// document, so they are never held twice.
 SortedItems sort_by_kind(std::vector<TextItem> items, bool include_images) {
     SortedItems sorted;
-    sorted.text.reserve(items.size());
+    std::size_t kept = 0;
     for (auto& item : items) {
         switch (item.kind) {
             case TextItemKind::Text:
             case TextItemKind::FormField:
-                sorted.text.push_back(std::move(item));
+                if (&items[kept] != &item) items[kept] = std::move(item);
+                ++kept;
                 break;
             case TextItemKind::Image:
                 if (include_images) {
@@ -52,6 +56,8 @@ SortedItems sort_by_kind(std::vector<TextItem> items, bool include_images) {
                 break;
         }
     }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+    sorted.text = std::move(items);
     return sorted;
 }
 
@@ -162,24 +168,34 @@ std::vector<TextLine> area_split_lines(std::vector<TextItem> items, const std::a
     return lines;
 }
 
+// The items of one page, moved out of the document's items.
+std::vector<TextItem> take_items(std::vector<TextItem>& items, std::span<const std::size_t> indices) {
+    std::vector<TextItem> taken;
+    taken.reserve(indices.size());
+    for (const auto index : indices) taken.push_back(std::move(items[index]));
+    return taken;
+}
+
+void append_lines(std::vector<TextLine>& into, std::vector<TextLine> lines) {
+    for (auto& line : lines) into.push_back(std::move(line));
+}
+
+// The lines of every page: first the pages read as one area, then the pages
+// split into two areas, each group by ascending page. Pages are laid out one
+// at a time, so only one page's items are ever copied out of the document's.
 std::vector<TextLine> build_lines(std::vector<TextItem> remaining, const AreaColumnSpans& area_spans,
                                   const WordGapRatios& word_gap_ratios,
                                   const std::unordered_set<std::uint32_t>& pages_with_tables) {
-    if (area_spans.empty()) return layout_page_lines(std::move(remaining), word_gap_ratios, pages_with_tables);
-    std::vector<TextItem> ordinary;
-    std::map<std::uint32_t, std::vector<TextItem>> split_pages;
-    for (auto& item : remaining) {
-        if (area_spans.contains(item.page)) {
-            split_pages[item.page].push_back(std::move(item));
-        } else {
-            ordinary.push_back(std::move(item));
-        }
+    const auto pages = items_by_page(remaining);
+    std::vector<TextLine> lines;
+    for (const auto& [page, indices] : pages) {
+        if (area_spans.contains(page)) continue;
+        append_lines(lines, layout_page_lines(take_items(remaining, indices), word_gap_ratios, pages_with_tables));
     }
-    std::vector<TextLine> lines = layout_page_lines(std::move(ordinary), word_gap_ratios, pages_with_tables);
-    for (auto& [page, items] : split_pages) {
-        for (auto& line : area_split_lines(std::move(items), area_spans.at(page), word_gap_ratios, pages_with_tables)) {
-            lines.push_back(std::move(line));
-        }
+    for (const auto& [page, indices] : pages) {
+        if (!area_spans.contains(page)) continue;
+        append_lines(lines, area_split_lines(take_items(remaining, indices), area_spans.at(page), word_gap_ratios,
+                                             pages_with_tables));
     }
     return lines;
 }
@@ -243,25 +259,29 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
     std::vector<TextItem>& text = sorted.text;
     const float body_size = options.body_font_size.value_or(compute_body_font_size(text).body_size);
 
-    const auto pages = items_by_page(text);
-    const std::uint32_t last_page = pages.empty() ? 0 : pages.rbegin()->first;
-    const std::uint32_t page_count = last_page == UINT32_MAX ? last_page : last_page + 1;
+    std::uint32_t page_count = 0;
     CascadeRecords records;
-    for (const auto& [page, entries] : pages) {
-        merge_records(records, page_cascade(page, entries, text, rects, segments, struct_tables, body_size));
+    {
+        const auto pages = items_by_page(text);
+        const std::uint32_t last_page = pages.empty() ? 0 : pages.rbegin()->first;
+        page_count = last_page == UINT32_MAX ? last_page : last_page + 1;
+        for (const auto& [page, entries] : pages) {
+            merge_records(records, page_cascade(page, entries, text, rects, segments, struct_tables, body_size));
+        }
     }
 
     const StructRoleMap* kept_roles = roles && !text.empty() && roles_cover_half(text, *roles) ? roles : nullptr;
 
-    std::vector<TextItem> remaining;
-    remaining.reserve(text.size());
+    // The items that no table took, compacted in place.
     std::unordered_set<std::uint32_t> text_pages;
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (records.table_item_indices.contains(i)) continue;
         text_pages.insert(text[i].page);
-        remaining.push_back(std::move(text[i]));
+        if (kept != i) text[kept] = std::move(text[i]);
+        ++kept;
     }
-    text.clear();
+    text.erase(text.begin() + static_cast<std::ptrdiff_t>(kept), text.end());
     std::unordered_set<std::uint32_t> table_only_pages;
     for (const auto& entry : records.tables_by_page) {
         if (!text_pages.contains(entry.first)) table_only_pages.insert(entry.first);
@@ -271,7 +291,7 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
     for (const auto& entry : records.tables_by_page) pages_with_tables.insert(entry.first);
 
     std::vector<TextLine> lines =
-        build_lines(std::move(remaining), records.area_column_spans, word_gap_ratios, pages_with_tables);
+        build_lines(std::move(text), records.area_column_spans, word_gap_ratios, pages_with_tables);
     if (options.strip_headers_footers) lines = remove_running_headers_footers(std::move(lines), page_count);
 
     AreaSplitPages area_split_pages;

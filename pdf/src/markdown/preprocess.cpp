@@ -109,11 +109,15 @@ std::unordered_set<std::string> removal_keys(const std::unordered_map<std::strin
     return keys;
 }
 
-std::string group_key(const std::vector<std::size_t>& members, const std::vector<std::string>& texts) {
+// The plain text of a line, made only for the lines at a page edge: a copy
+// of every line's text would double the memory a long document needs.
+std::string plain_line_key(const TextLine& line) { return normalize_whitespace(line_text(line, false, false)); }
+
+std::string group_key(const std::vector<std::size_t>& members, const std::vector<TextLine>& lines) {
     std::string joined;
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (i > 0) joined += ' ';
-        joined += texts[members[i]];
+        joined += line_text(lines[members[i]], false, false);
     }
     return normalize_whitespace(joined);
 }
@@ -165,14 +169,11 @@ bool starts_like_markdown_block(std::string_view text) {
 std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines, std::uint32_t page_count) {
     if (lines.empty() || page_count < kSmallestPageCount) return lines;
     const DocumentShape shape = measure_shape(lines);
-    std::vector<std::string> texts;
-    texts.reserve(lines.size());
-    for (const TextLine& line : lines) texts.push_back(line_text(line, false, false));
 
     std::unordered_map<std::string, Candidates> line_candidates;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!at_page_edge(shape, lines[i].page, lines[i].y)) continue;
-        std::string key = normalize_whitespace(texts[i]);
+        std::string key = plain_line_key(lines[i]);
         if (!usable_key(key)) continue;
         Candidates& found = line_candidates[key];
         found.pages.insert(lines[i].page);
@@ -181,7 +182,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
     std::unordered_map<std::string, Candidates> group_candidates;
     for (const auto& [key, members] : shape.groups) {
         if (members.size() < 2 || !group_at_edge(shape, lines, key, members)) continue;
-        std::string joined = group_key(members, texts);
+        std::string joined = group_key(members, lines);
         if (!usable_key(joined)) continue;
         Candidates& found = group_candidates[joined];
         found.pages.insert(key.first);
@@ -197,7 +198,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
     std::unordered_map<std::string, std::uint32_t> first_pages;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!at_page_edge(shape, lines[i].page, lines[i].y)) continue;
-        std::string key = normalize_whitespace(texts[i]);
+        std::string key = plain_line_key(lines[i]);
         if (!line_keys.contains(key)) continue;
         std::uint32_t first = first_pages.try_emplace(key, lines[i].page).first->second;
         if (lines[i].page > first) marked[i] = true;
@@ -209,7 +210,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
     std::unordered_map<std::string, std::uint32_t> lowest_pages;
     for (const auto& [key, members] : shape.groups) {
         if (members.size() < 2 || !group_at_edge(shape, lines, key, members)) continue;
-        std::string joined = group_key(members, texts);
+        std::string joined = group_key(members, lines);
         if (!group_keys.contains(joined)) continue;
         auto [lowest, inserted] = lowest_pages.try_emplace(joined, key.first);
         if (!inserted) lowest->second = std::min(lowest->second, key.first);

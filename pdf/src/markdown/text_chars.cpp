@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "core/unicode_text.hpp"
+#include "core/utf8.hpp"
 
 namespace folioscope::text {
 
@@ -146,6 +147,14 @@ std::string_view last_word(std::string_view text) {
 }
 
 std::string to_lower(std::string_view text) {
+    // ASCII text lower-cases the same by the root rules and by ASCII alone.
+    if (quorvane::is_ascii(text)) {
+        std::string lower(text);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return lower;
+    }
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length_of(text)));
     unicode.toLower(icu::Locale::getRoot());
     std::string out;

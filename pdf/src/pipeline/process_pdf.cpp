@@ -1,5 +1,6 @@
 // The analysis of one PDF file, from its bytes to the PdfAnalysis.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -51,6 +52,10 @@ std::string leading_sample(const PageExtraction& extraction) {
 
 bool blank_sample(const PageExtraction& extraction) { return quorvane::is_unicode_blank(leading_sample(extraction)); }
 
+// Frees a pass's records before the next pass gathers its own, so two
+// passes' records are never held at once.
+void release(PageExtraction& extraction) { extraction = PageExtraction{}; }
+
 // The text of the document, with a second pass that keeps invisible text
 // when the first produced nothing usable. A TextBased document fails with
 // its extraction; any other goes on without text when extraction fails.
@@ -65,12 +70,14 @@ std::expected<Extraction, InspectError> extract_document_text(const Document& do
     if (classification == PdfClassification::TextBased) {
         if (!first) return std::unexpected(std::move(first.error()));
         if (!blank_sample(*first)) return Extraction(std::move(*first));
+        release(*first);
         auto second = pass(true);
         if (!second) return std::unexpected(std::move(second.error()));
         return Extraction(std::move(*second));
     }
     if (classification == PdfClassification::Mixed &&
         (!first || blank_sample(*first) || looks_like_garbage(leading_sample(*first)))) {
+        if (first) release(*first);
         auto second = pass(true);
         if (!second) return Extraction();
         return Extraction(std::move(*second));
@@ -86,12 +93,14 @@ bool is_unreadable_page_text(std::string_view text) {
 // Removes the items, rectangles and segments of listed pages whose text
 // reads as garbage or as wrongly decoded bytes.
 void filter_unreadable_pages(PageExtraction& extraction, const std::vector<std::uint32_t>& listed_pages) {
+    // Each listed page's text, gathered in one pass over the items.
+    std::unordered_map<std::uint32_t, std::string> texts;
+    for (const std::uint32_t page : listed_pages) texts.try_emplace(page);
+    for (const auto& item : extraction.items) {
+        if (auto text = texts.find(item.page); text != texts.end()) text->second += item.text;
+    }
     std::unordered_set<std::uint32_t> unreadable;
-    for (const std::uint32_t page : listed_pages) {
-        std::string text;
-        for (const auto& item : extraction.items) {
-            if (item.page == page) text += item.text;
-        }
+    for (const auto& [page, text] : texts) {
         if (is_unreadable_page_text(text)) unreadable.insert(page);
     }
     if (unreadable.empty()) return;

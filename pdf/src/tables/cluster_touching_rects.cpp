@@ -16,6 +16,10 @@ constexpr float kGrow = 3.0f;
 constexpr std::size_t kGroupCap = 2000;
 // A box spanning more grid cells than this is checked by a plain scan.
 constexpr std::int64_t kMaxCellsPerBox = 64;
+// When a box's cells list at least one in this many of the later boxes, a
+// plain scan over the later boxes that tests cell ranges is cheaper than
+// merging the cells' lists through a heap; both visit the same boxes.
+constexpr std::size_t kDenseScanShare = 4;
 
 // A box grown by 3 on every side, with the same float arithmetic as the
 // touch test, so that the grid never misses a touching pair.
@@ -56,6 +60,9 @@ struct CellEntry {
 struct CellRange {
     std::int64_t x0, y0, x1, y1;
     std::int64_t count() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
+    bool meets(const CellRange& other) const {
+        return x0 <= other.x1 && other.x0 <= x1 && y0 <= other.y1 && other.y0 <= y1;
+    }
 };
 
 // A uniform grid: sorted (cell, box) entries. Cell size is the
@@ -66,6 +73,7 @@ public:
     explicit TouchIndex(std::span<const GrownBox> grown) : grown_(grown) {
         cell_ = pick_cell_size();
         wide_.assign(grown.size(), false);
+        ranges_.assign(grown.size(), std::nullopt);
         for (std::uint32_t i = 0; i < grown.size(); ++i) {
             if (has_nan(grown[i])) continue;
             auto range = cells_of(grown[i]);
@@ -74,6 +82,7 @@ public:
                 wide_list_.push_back(i);
                 continue;
             }
+            ranges_[i] = range;
             for (auto cx = range->x0; cx <= range->x1; ++cx) {
                 for (auto cy = range->y0; cy <= range->y1; ++cy) entries_.push_back({{cx, cy}, i});
             }
@@ -82,6 +91,12 @@ public:
     }
 
     bool is_wide(std::size_t i) const { return wide_[i]; }
+
+    // Whether box j is among box i's candidates (for j above i): it is wide,
+    // or it is listed in a cell that box i covers. Box i is not wide.
+    bool is_candidate(std::size_t i, std::size_t j) const {
+        return wide_[j] || (ranges_[j] && ranges_[i]->meets(*ranges_[j]));
+    }
 
     // The boxes with an index above `i` that share a cell with box i or are
     // wide, in ascending order, produced lazily: each cell's entries are
@@ -107,6 +122,14 @@ public:
             if (wide != index.wide_list_.end()) {
                 push({*wide, static_cast<std::size_t>(wide - index.wide_list_.begin()), index.wide_list_.size(), true});
             }
+        }
+
+        // How many entries the cells and the wide list still hold for this
+        // box, a box met through several cells counted each time.
+        std::size_t pending() const {
+            std::size_t total = 0;
+            for (const auto& cursor : heap_) total += cursor.end - cursor.pos;
+            return total;
         }
 
         // The next candidate, or none at the end.
@@ -186,6 +209,7 @@ private:
     std::vector<CellEntry> entries_;
     std::vector<std::uint32_t> wide_list_;
     std::vector<bool> wide_;
+    std::vector<std::optional<CellRange>> ranges_;
 };
 
 RectGroups single_boxes(std::size_t n) {
@@ -232,6 +256,13 @@ bool join_later_neighbours(RectGroups& groups, std::span<const GrownBox> grown, 
         return true;
     }
     TouchIndex::Candidates candidates(index, i);
+    const std::size_t later_boxes = grown.size() - i - 1;
+    if (candidates.pending() * kDenseScanShare >= later_boxes) {
+        for (std::size_t j = i + 1; j < grown.size(); ++j) {
+            if (index.is_candidate(i, j) && !visit(j)) return budget > 0;
+        }
+        return true;
+    }
     while (auto j = candidates.next()) {
         if (!visit(*j)) return budget > 0;
     }

@@ -89,6 +89,9 @@ public:
     // the interpreter walks; no operation is kept then.
     bool over_operation_limit() const { return over_limit_; }
     std::string_view content() const { return *content_; }
+    // The bytes these operations hold: the content and the operation and
+    // operand tables, which for dense content are many times its size.
+    std::size_t held_bytes() const;
 
 private:
     friend class ContentParser;

@@ -51,9 +51,9 @@ struct FormSetup {
 
 // The set-ups of the forms met so far, by object id (none: the form is
 // missing, not a stream or its content cannot be decoded). One cache serves
-// one document and one thread; results never depend on what it holds. The
-// content it keeps across pages is capped: a page that starts with more
-// starts with an empty cache. Within a page set-ups stay where they are, so
+// one document and one thread; results never depend on what it holds. What
+// it keeps across pages (the content and its operations) is capped: a page
+// that starts with more starts with an empty cache. Within a page set-ups stay where they are, so
 // the page's decoding cache may key on their fonts' decoders.
 class FormCache {
 public:
@@ -64,11 +64,11 @@ public:
 
 private:
     std::unordered_map<ObjectId, std::shared_ptr<const FormSetup>, ObjectIdHash> setups_;
-    std::size_t content_bytes_ = 0;
+    std::size_t held_bytes_ = 0;
 };
 
-// The most content bytes of form set-ups one cache keeps.
-inline constexpr std::size_t form_cache_content_bytes = 256U << 20;
+// The most bytes of form set-ups (content and its operations) one cache keeps.
+inline constexpr std::size_t form_cache_bytes = 256U << 20;
 
 // The most operations that the forms painted on one page may walk together,
 // nested forms included; each painting counts at least one.

@@ -68,7 +68,6 @@ struct ScannedStream {
     ContentScanCounts counts;
     CharacterSet chars;
     FontNameSet font_names;
-    std::uint64_t decoded_bytes = 0;  // counted against the decode cap on each reuse
 };
 
 // The scans of the decoded streams met while measuring the pages of one

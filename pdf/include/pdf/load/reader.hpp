@@ -102,13 +102,6 @@ public:
     // Decoded bytes produced so far, counted against the per-document cap.
     std::uint64_t decoded_bytes_total() const;
 
-    // Counts `bytes` against the per-document cap as a successful decode of
-    // that many bytes would, when the cap has room for such a decode; returns
-    // whether it did. A caller that keeps what it made of a decoded stream
-    // uses this instead of decoding the stream again, which leaves the cap
-    // (and so every later decode) where decoding again would have left it.
-    bool count_repeated_decode(std::uint64_t bytes) const;
-
 private:
     struct StateDeleter {
         void operator()(detail::DocumentState* state) const;

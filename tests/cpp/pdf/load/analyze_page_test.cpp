@@ -222,12 +222,14 @@ std::string stats_fields(const PageStats& s) {
 // Pages drawing the same content stream and form: measuring them with one
 // cache gives each page what measuring it alone gives, and counts the same
 // decoded bytes against the document's cap as decoding every time does.
-TEST(PdfDetector, SharedStreamScansAreReusedWithTheSameStatsAndDecodeCount) {
+TEST(PdfDetector, SharedStreamScansAreReusedWithTheSameStatsAndDecodedOnce) {
     PdfBuilder pdf;
     const int font = pdf.add("<< /Type /Font /Subtype /Type3 >>");
+    const std::string form_content = "/T3 9 Tf (Header 12) Tj 0 0 m 5 5 l S";
+    const std::string shared_content = "/Fm1 Do (shared body) Tj";
     const int form = pdf.add_stream("/Type /XObject /Subtype /Form /Resources << /Font << /T3 " + ref(font) + " >> >>",
-                                    "/T3 9 Tf (Header 12) Tj 0 0 m 5 5 l S", true);
-    const int shared = pdf.add_stream("", "/Fm1 Do (shared body) Tj", true);
+                                    form_content, true);
+    const int shared = pdf.add_stream("", shared_content, true);
     const std::string resources = "/XObject << /Fm1 " + ref(form) + " >>";
     pdf.add_page_tree({PdfBuilder::page(shared, resources), PdfBuilder::page(pdf.add_stream("", "(own <41>) Tj"), resources),
                        PdfBuilder::page(shared, resources)});
@@ -244,8 +246,12 @@ TEST(PdfDetector, SharedStreamScansAreReusedWithTheSameStatsAndDecodeCount) {
             << "page " << i + 1;
     }
     EXPECT_EQ(cache.streams.size(), 3u);
+    // Each page alone decodes the form and its own content; with the cache
+    // the shared content and the form are decoded (and counted against the
+    // document's decode cap) once, however many pages draw them.
     EXPECT_GT(cached->decoded_bytes_total(), 0u);
-    EXPECT_EQ(cached->decoded_bytes_total(), alone->decoded_bytes_total());
+    EXPECT_EQ(alone->decoded_bytes_total() - cached->decoded_bytes_total(),
+              shared_content.size() + 2 * form_content.size());
 }
 
 TEST(PdfDetector, WArrayMedian) {

@@ -156,6 +156,28 @@ TEST(ProcessPdf, FontsNamingGlyphsByNumberOnEveryPageLeaveNoMarkdown) {
     EXPECT_EQ(analysis.pages_needing_ocr, (std::vector<std::uint32_t>{1, 2}));
 }
 
+TEST(ProcessPdf, ListedPagesWhoseTextReadsAsGarbageLoseOnlyTheirOwnText) {
+    // Pages 2 and 4 show text in a Type3 font only, so they are listed for
+    // OCR; page 2's text reads as garbage and goes, page 4's reads as words
+    // and stays, and so do the pages around them.
+    const std::vector<std::string> symbols(6, "@@ %% && ++ == ~~ << >> ^^ @@ %% && ++ == ~~");
+    PdfBuilder pdf;
+    const int font = pdf.add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0] "
+                             "/CharProcs << >> /Encoding /WinAnsiEncoding >>");
+    const std::string type3 = "/Font << /F1 " + ref(font) + " >>";
+    pdf.add_page_tree({PdfBuilder::page(pdf.add_stream("", content_of(kProse)), kFont),
+                       PdfBuilder::page(pdf.add_stream("", content_of(symbols)), type3),
+                       PdfBuilder::page(pdf.add_stream("", content_of(kProse)), kFont),
+                       PdfBuilder::page(pdf.add_stream("", content_of({"Closing remarks of the clerk"})), type3)});
+    const auto analysis = analyse(pdf.build());
+    EXPECT_EQ(analysis.classification, quorvane::PdfClassification::TextBased);
+    EXPECT_EQ(analysis.pages_needing_ocr, (std::vector<std::uint32_t>{2, 4}));
+    ASSERT_TRUE(analysis.markdown.has_value());
+    EXPECT_EQ(analysis.markdown->find("@@"), std::string::npos);
+    EXPECT_NE(analysis.markdown->find("Closing remarks"), std::string::npos);
+    EXPECT_NE(analysis.markdown->find("annual budget"), std::string::npos);
+}
+
 TEST(ProcessPdf, NotAPdfFailsBeforeAnyAnalysis) {
     auto analysis = process_pdf("hello there, plain words", PdfOptions{}, std::nullopt);
     ASSERT_FALSE(analysis.has_value());

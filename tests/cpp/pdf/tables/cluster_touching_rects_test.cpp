@@ -96,6 +96,25 @@ TEST(ClusterTouchingRects, MatchesThePairwiseGroupingOnRandomPages) {
     }
 }
 
+TEST(ClusterTouchingRects, MatchesThePairwiseGroupingWithCrowdsAndBoxesWithoutAPlace) {
+    // A sparse page with a crowd of boxes on one spot, NaN boxes and boxes
+    // reaching to infinity: crowded boxes are checked by a scan over the
+    // later boxes, sparse ones through the grid, and both must agree with
+    // the pairwise grouping.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(0.0f, 3000.0f);
+    std::uniform_real_distribution<float> near(0.0f, 20.0f);
+    std::vector<RectBox> boxes;
+    for (int i = 0; i < 1200; ++i) {
+        if (i % 97 == 0) boxes.push_back({std::nanf(""), pos(rng), 5, 5});
+        else if (i % 131 == 0) boxes.push_back({pos(rng), pos(rng), INFINITY, 4});
+        else if (i % 3 == 0) boxes.push_back({100 + near(rng), 100 + near(rng), 4, 4});
+        else boxes.push_back({pos(rng), pos(rng), 8, 8});
+    }
+    EXPECT_EQ(cluster_touching_rects(boxes, 1), cluster_all_pairs(boxes, 1));
+    EXPECT_EQ(cluster_touching_rects(boxes, 6), cluster_all_pairs(boxes, 6));
+}
+
 TEST(ClusterTouchingRects, LargeGroupsStopAtTheSoftLimit) {
     // 2500 boxes on one spot: the first box gathers 1999 others and stops;
     // the rest form a second group, exactly as the pairwise scan does.
