@@ -34,7 +34,6 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests"))
 sys.path.insert(0, str(ROOT / "bench"))
 
-import pdf_icdar_structure  # noqa: E402
 import pdf_peers  # noqa: E402
 import pdf_table_agreement  # noqa: E402
 import pdf_text_tool  # noqa: E402
@@ -146,7 +145,9 @@ def text_report(corpus, max_pages, markdown_of, tools):
     return lines
 
 
-def csv_report(corpus, markdown_of, tools):
+def csv_report(corpus, markdown_of, tools, table_rows):
+    """`table_rows` reads the rows of a Markdown's pipe tables (the ICDAR
+    script's reader, which frees cells of emphasis and escapes)."""
     lines = ["cells against the CSV references: aligned rows (the tests' measure) / anywhere in a table (pdf_peers.py)"]
     lines.append("| file | cells | " + " | ".join(f"{tool} aligned | anywhere" for tool in tools) + " |")
     lines.append("|---|---:|" + "---:|---:|" * len(tools))
@@ -161,7 +162,7 @@ def csv_report(corpus, markdown_of, tools):
                 cells.append("failed | ")
                 continue
             matched, _ = pdf_table_agreement.agreement(
-                truth, pdf_icdar_structure.markdown_table_rows(markdown))
+                truth, table_rows(markdown))
             anywhere = pdf_peers.cell_agreement(markdown, reference)
             sums[(tool, "aligned")].append(matched / total)
             sums[(tool, "anywhere")].append(anywhere)

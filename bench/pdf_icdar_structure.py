@@ -367,7 +367,7 @@ def main():
         for line in pdf_fidelity.text_report(args.corpus, args.max_pages, markdown_of, tools):
             print(line)
         print()
-        for line in pdf_fidelity.csv_report(args.corpus, markdown_of, tools):
+        for line in pdf_fidelity.csv_report(args.corpus, markdown_of, tools, markdown_table_rows):
             print(line)
         print()
     for line in icdar_report(args.corpus, markdown_of, tools):

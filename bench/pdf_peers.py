@@ -53,7 +53,7 @@ TEXT_PREFIXES = ("text-", "twocol-", "threecol-", "tagged-", "fonts-", "links-",
 # line (seconds, ok), then one with its peak memory.
 WORKER = r"""
 import json, resource, subprocess, sys, time
-tool, path = sys.argv[1], sys.argv[2]
+tool, path, warm = sys.argv[1], sys.argv[2], sys.argv[3] == "warm"
 
 if tool == "quorvane":
     import _quorvane
@@ -80,6 +80,13 @@ def run():
     elif tool == "pdftotext":
         subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, check=True)
 
+if warm:
+    # A long-running process: the call is made once untimed, so what the
+    # library sets up on first use is not counted.
+    try:
+        run()
+    except Exception:
+        pass
 start = time.perf_counter()
 try:
     run()
@@ -130,13 +137,18 @@ def bench_files(corpus, max_pages):
 FILE_TIMEOUT_S = 120
 
 
+# --warm: each file's timed call is the second one in its process.
+WARM = False
+
+
 def run_tool(tool, files):
     """Each file in a fresh process: its seconds and whether it was read,
     and the tool's peak memory over the files."""
     per_file, peak = {}, 0.0
     for path in map(str, files):
         try:
-            done = subprocess.run([sys.executable, "-c", WORKER, tool, path], capture_output=True, text=True,
+            mode = "warm" if WARM else "cold"
+            done = subprocess.run([sys.executable, "-c", WORKER, tool, path, mode], capture_output=True, text=True,
                                   env=env(), check=True, timeout=FILE_TIMEOUT_S)
         except (subprocess.TimeoutExpired, subprocess.CalledProcessError):
             per_file[path] = {"seconds": 0.0, "ok": False}
@@ -286,7 +298,7 @@ def mean(values):
 
 
 def main():
-    global MODULE_DIR
+    global MODULE_DIR, WARM
     parser = argparse.ArgumentParser()
     parser.add_argument("--corpus", type=pathlib.Path, default=DEFAULT_CORPUS)
     parser.add_argument("--max-pages", type=int, default=None)
@@ -295,8 +307,11 @@ def main():
     parser.add_argument("--tools", default=",".join(TOOLS))
     parser.add_argument("--no-fidelity", action="store_true")
     parser.add_argument("--module-dir", type=pathlib.Path, default=MODULE_DIR)
+    parser.add_argument("--warm", action="store_true",
+                        help="time each tool's second call on the file, as in a long-running process")
     args = parser.parse_args()
     MODULE_DIR = args.module_dir
+    WARM = args.warm
     tools = [tool for tool in TOOLS if tool in args.tools.split(",")]
     sys.path.insert(0, str(MODULE_DIR))
     load = os.getloadavg()
@@ -304,7 +319,8 @@ def main():
     files = bench_files(args.corpus, args.max_pages)
     rows, common, pages, common_files, unread = speed(files, tools)
     limit = f"at most {args.max_pages} pages each" if args.max_pages else "every size"
-    print(f"\nspeed over {common} corpus PDFs every tool reads ({pages} pages, {limit}); first call in a fresh "
+    call = "second call (the first untimed)" if args.warm else "first call"
+    print(f"\nspeed over {common} corpus PDFs every tool reads ({pages} pages, {limit}); {call} in a fresh "
           "process, library imported before the timer")
     print("| tool | pages/s | peak MB | our pages/s ÷ theirs |")
     print("|---|---:|---:|---:|")

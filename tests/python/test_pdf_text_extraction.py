@@ -144,12 +144,13 @@ ALLOWANCE = 0.02
 MARKDOWN_KNOWN_GAPS = {
     "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
     "cjk-unicns-utf16-h-form.pdf": "a private-use mapping in the font's map and run order inside a word",
-    "rotated-arabic-pages.pdf": "right-to-left runs stay in the visual order of the content",
-    "tagged-arabic-rtl.pdf": "right-to-left runs stay in the visual order of the content",
-    "table-stream-indictments.pdf": "right-to-left runs stay in the visual order of the content",
+    "rotated-arabic-pages.pdf": "the reference gives this Arabic in visual order; its lines hold more Latin letters "
+                                "than Arabic ones, so they read left to right as shown",
+    "table-stream-indictments.pdf": "the words of a right-to-left table cell are joined left to right, as the "
+                                    "cell-joining rule orders them",
     "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",
     "type3-geotopo-book-117p.pdf": "the reference shows codes of math glyphs that the glyph names give their "
-                                   "characters, and words run together across kerns after empty strings",
+                                   "characters",
     "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
     "broken-stream-length.pdf": "the pipeline classifies the document as image-based and writes no Markdown",
     "broken-xref-real-8p.pdf": "a converter's banner stands before the header: the file is not read as a PDF",

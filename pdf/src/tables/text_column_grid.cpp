@@ -102,11 +102,15 @@ bool passes_profile(const CellGrid& cells, std::size_t row_bands, std::size_t co
     float min_share = profile == TextGridProfile::Leftover ? 0.25f : 0.4f;
     if (filled_share(cells, row_bands, column_bands) < min_share) return false;
     if (longest_cell(cells) > longest_allowed(profile, column_bands)) return false;
+    auto content = content_columns(cells, column_bands);
     if (profile == TextGridProfile::Leftover) {
         if (row_bands > 20 && column_bands <= 3) return false;
+        // With all its text in one column the grid is a block of prose whose
+        // ragged line starts made up the other columns: the filled share of a
+        // single full column out of three or four still reaches 0.25.
+        if (std::count(content.begin(), content.end(), true) < 2) return false;
         return column_bands < 4 || !reads_as_prose(cells);
     }
-    auto content = content_columns(cells, column_bands);
     if (profile == TextGridProfile::Pooled) return std::all_of(content.begin(), content.end(), [](bool c) { return c; });
     auto span = content_column_span(content);
     if (!span || span->first == span->last) return false;

@@ -124,6 +124,34 @@ TEST(DetectRectTables, ColumnBoxesReadWithTheTextLinesInside) {
     EXPECT_EQ(result.tables[0].cells[1][0], "");
 }
 
+TEST(DetectRectTables, TextInOneColumnOfABandIsNoTable) {
+    // A content stream that clips every piece of text to the same page box:
+    // one group of identical boxes with two y edges, so rows come from the
+    // text lines. Right-aligned prose lines start at three ragged x
+    // positions, which give three column bands, but every line's middle lies
+    // in the last one.
+    std::vector<PageRect> rects(10, rect_at(0, 0, 612, 792));
+    auto lines = [](bool split) {
+        std::vector<TextItem> items;
+        for (int line = 0; line < 9; ++line) {
+            const float y = 600 - 12.0f * line;
+            const float start = 90 + 40.0f * static_cast<float>(line % 3);
+            if (split) {
+                items.push_back(text_at("key" + std::to_string(line), start, y, 60));
+                items.push_back(text_at("value" + std::to_string(line), 400, y, 120));
+            } else {
+                items.push_back(text_at("line " + std::to_string(line), start, y, 520 - start));
+            }
+        }
+        return items;
+    };
+    EXPECT_TRUE(detect_rect_tables(lines(false), rects, 1).tables.empty());
+    // The same band with text in two columns still reads as a table.
+    auto split = detect_rect_tables(lines(true), rects, 1);
+    ASSERT_EQ(split.tables.size(), 1u);
+    EXPECT_EQ(split.tables[0].cells.size(), 9u);
+}
+
 TEST(DetectRectTables, PooledPassReplacesNarrowTables) {
     // Three groups of one column row-stripe each... groups with 3 columns:
     // three boxed 3x6 grids side by side, 20 apart, 54 boxes in all. Each
