@@ -404,8 +404,8 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
                                                                   std::uint32_t page_number,
                                                                   const FontDecoderTable& table,
                                                                   bool include_invisible, const BcmapsDir& bcmaps,
-                                                                  FormCache& forms) {
-    auto setup = prepare_page_content(document, page, bcmaps);
+                                                                  FormCache& forms, FontCache& font_cache) {
+    auto setup = prepare_page_content(document, page, bcmaps, font_cache);
     if (!setup) return std::unexpected(std::move(setup.error()));
     if (setup->operations.over_operation_limit() ||
         setup->operations.operations().size() > quorvane::limits::pdf_content_operations)
@@ -426,8 +426,9 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
 
 std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     const Document& document, ObjectId page, std::uint32_t page_number, const FontDecoderTable& table,
-    bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms) {
-    auto walked = walk_page_content(document, page, page_number, table, include_invisible, bcmaps, forms);
+    bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms,
+    FontCache& font_cache) {
+    auto walked = walk_page_content(document, page, page_number, table, include_invisible, bcmaps, forms, font_cache);
     if (!walked) return std::unexpected(std::move(walked.error()));
     PageContent content;
     content.rotated = turn_rotated_page(*walked);

@@ -21,41 +21,43 @@ std::optional<std::string> stream_bytes(const Document& document, const Object& 
     return std::nullopt;
 }
 
-// Where a font's decoder comes from: a ToUnicode stream it references (the
-// stream's object number is the key into the document's decoder table), one
-// held in the font dictionary itself (decoded here), or, without any
-// ToUnicode entry, the key that the font program or descendant gives. Any
-// other ToUnicode value (a name, for example) gives nothing.
-void record_decoder_source(const Document& document, const std::string& name, const Object& font,
-                           const BcmapsDir& bcmaps, PageSetup& setup) {
-    if (!font.has("ToUnicode")) {
-        if (auto key = cid_font_key(document, font)) setup.decoder_keys[name] = *key;
-        return;
-    }
-    Object to_unicode = font.get("ToUnicode");
-    if (auto reference = to_unicode.reference_id()) {
-        setup.decoder_keys[name] = reference->number;
-        return;
-    }
-    if (!to_unicode.is_stream()) return;
-    auto bytes = stream_bytes(document, to_unicode);
-    if (!bytes) return;
-    if (auto decoder = build_font_decoder(*bytes, font, document, bcmaps)) setup.inline_decoders[name] = std::move(*decoder);
+// The decoder of a font that holds its ToUnicode stream itself, decoded
+// here; none when the stream cannot be read or gives no map.
+std::optional<FontDecoder> inline_decoder(const Document& document, const Object& font, const BcmapsDir& bcmaps) {
+    auto bytes = stream_bytes(document, font.get("ToUnicode"));
+    if (!bytes) return std::nullopt;
+    return build_font_decoder(*bytes, font, document, bcmaps);
+}
+
+// Files one font's facts under the page's name for it. Names that decode to
+// the same text keep, table by table, the later font that has an entry.
+void add_font_facts(const std::string& name, const FontFacts& facts, PageSetup& setup) {
+    if (facts.widths) setup.widths.insert_or_assign(name, *facts.widths);
+    if (facts.gid_glyph_names) setup.differences.has_gid_glyph_names = true;
+    if (facts.differences) setup.differences.maps.insert_or_assign(name, *facts.differences);
+    if (facts.base_font) setup.base_fonts[name] = *facts.base_font;
+    if (facts.decoder_key) setup.decoder_keys[name] = *facts.decoder_key;
 }
 
 }  // namespace
 
-void fill_font_tables(const Document& document, FontResources fonts, const BcmapsDir& bcmaps, PageSetup& setup) {
+void fill_font_tables(const Document& document, FontResources fonts, const BcmapsDir& bcmaps, PageSetup& setup,
+                      FontCache& cache) {
     setup.fonts = std::move(fonts);
     std::stable_sort(setup.fonts.begin(), setup.fonts.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    setup.differences = build_differences_map(document, setup.fonts);
-    setup.widths = build_font_width_map(document, setup.fonts);
     for (const auto& [raw_name, font] : setup.fonts) {
         const std::string name = quorvane::utf8_lossy(raw_name);
-        if (auto base_font = font.get("BaseFont").as_name()) setup.base_fonts[name] = quorvane::utf8_lossy(*base_font);
-        record_decoder_source(document, name, font, bcmaps, setup);
+        const std::shared_ptr<const FontFacts> facts = cache.facts(document, raw_name, font);
+        add_font_facts(name, *facts, setup);
+        if (!facts->inline_to_unicode) continue;
+        if (auto decoder = inline_decoder(document, font, bcmaps)) setup.inline_decoders[name] = std::move(*decoder);
     }
+}
+
+void fill_font_tables(const Document& document, FontResources fonts, const BcmapsDir& bcmaps, PageSetup& setup) {
+    FontCache uncached(0);
+    fill_font_tables(document, std::move(fonts), bcmaps, setup, uncached);
 }
 
 std::expected<ContentOperations, quorvane::InspectError> page_operations(const Document& document, const Object& page) {
@@ -78,15 +80,21 @@ std::expected<ContentOperations, quorvane::InspectError> page_operations(const D
 }
 
 std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page_id,
-                                                                      const BcmapsDir& bcmaps) {
+                                                                      const BcmapsDir& bcmaps, FontCache& cache) {
     PageSetup setup;
     std::optional<Object> page = document.object(page_id);
     if (!page) return setup;
-    fill_font_tables(document, document.page_fonts(*page), bcmaps, setup);
+    fill_font_tables(document, document.page_fonts(*page), bcmaps, setup, cache);
     auto operations = page_operations(document, *page);
     if (!operations) return std::unexpected(std::move(operations.error()));
     setup.operations = std::move(*operations);
     return setup;
+}
+
+std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page_id,
+                                                                      const BcmapsDir& bcmaps) {
+    FontCache uncached(0);
+    return prepare_page_content(document, page_id, bcmaps, uncached);
 }
 
 }  // namespace folioscope

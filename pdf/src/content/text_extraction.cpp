@@ -154,6 +154,10 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
     bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms) {
     const PageObjectMap page_map = build_page_object_map(document);
+    // The fonts' facts, read once for all pages of this call. Pages only
+    // share it through this reference; were they ever interpreted on several
+    // threads, the cache would need a lock (or one cache per thread).
+    FontCache font_cache;
     PageExtraction extraction;
     std::size_t bytes = 0;
     const std::vector<Object>& page_list = document.pages();
@@ -163,7 +167,8 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
         const std::optional<ObjectId> page_id = page_list[index].reference_id();
         if (!page_id) continue;
         if (record_budget_spent(extraction, bytes)) break;
-        auto content = interpret_page_content(document, *page_id, page_number, table, include_invisible, bcmaps, forms);
+        auto content = interpret_page_content(document, *page_id, page_number, table, include_invisible, bcmaps, forms,
+                                              font_cache);
         if (!content) return std::unexpected(std::move(content.error()));
         if (content->gid_names) extraction.gid_name_pages.insert(page_number);
         if (const auto ratio = repair_letter_spacing(content->items)) extraction.word_gap_ratios[page_number] = *ratio;

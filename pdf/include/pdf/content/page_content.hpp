@@ -11,6 +11,7 @@
 #include "core/errors.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/content/content_operations.hpp"
+#include "pdf/content/font_cache.hpp"
 #include "pdf/fonts/differences.hpp"
 #include "pdf/fonts/font_decoders.hpp"
 #include "pdf/fonts/font_resources.hpp"
@@ -34,12 +35,20 @@ struct PageSetup {
 // Gathers the page's font tables and its operations. Fonts, entries and
 // streams that cannot be read are passed over; the one error is content that
 // cannot be decoded into operations (Parse, with the tokenizer's message).
+// The facts of fonts held by reference come from `cache` when an earlier page
+// read them; the tables are the same either way.
+std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page,
+                                                                      const BcmapsDir& bcmaps, FontCache& cache);
+// The same with every font read afresh.
 std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page,
                                                                       const BcmapsDir& bcmaps);
 
 // Fills the font tables of `setup` from a list of fonts (a page's, or a form
 // XObject's own): sorted by name, widths, Differences, BaseFont names and
-// where each font's decoder comes from.
+// where each font's decoder comes from, each font's facts taken from `cache`.
+void fill_font_tables(const Document& document, FontResources fonts, const BcmapsDir& bcmaps, PageSetup& setup,
+                      FontCache& cache);
+// The same with every font read afresh.
 void fill_font_tables(const Document& document, FontResources fonts, const BcmapsDir& bcmaps, PageSetup& setup);
 
 // The page's content streams, joined and decoded into operations. A stream

@@ -9,6 +9,7 @@
 
 #include "core/errors.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/content/font_cache.hpp"
 #include "pdf/content/form_xobjects.hpp"
 #include "pdf/content/page_records.hpp"
 #include "pdf/fonts/font_decoders.hpp"
@@ -24,13 +25,15 @@ struct PageContent {
     bool rotated = false;    // the page was turned by 90 degrees before word assembly
 };
 
-// Interprets one page. `forms` keeps the set-ups of the forms met so far
-// (one cache per document and thread). The only error is content that
+// Interprets one page. `forms` keeps the set-ups of the forms met so far and
+// `font_cache` the facts of the fonts (each one cache per document and
+// thread). The only error is content that
 // cannot be decoded into operations (Parse, with the tokenizer's message).
 // A page with more operations than the limit comes back empty.
 std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     const Document& document, ObjectId page, std::uint32_t page_number, const FontDecoderTable& table,
-    bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms);
+    bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms,
+    FontCache& font_cache);
 
 // The raw runs of a page in content order, before rotation and word
 // assembly, with the orientation counts; for tests of the walk itself.
@@ -47,7 +50,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
                                                                   std::uint32_t page_number,
                                                                   const FontDecoderTable& table,
                                                                   bool include_invisible, const BcmapsDir& bcmaps,
-                                                                  FormCache& forms);
+                                                                  FormCache& forms, FontCache& font_cache);
 
 // Turns a page whose runs mostly read up or down into the upright frame
 // when the counts call for it; true when it did.

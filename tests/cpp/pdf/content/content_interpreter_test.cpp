@@ -51,8 +51,9 @@ PageRuns walk(const std::string& bytes, bool include_invisible = false) {
     EXPECT_TRUE(document);
     FontDecoderTable table;
     FormCache forms;
+    FontCache fonts;
     auto runs = walk_page_content(*document, *document->pages().at(0).reference_id(), 1, table, include_invisible,
-                                  std::nullopt, forms);
+                                  std::nullopt, forms, fonts);
     EXPECT_TRUE(runs) << (runs ? "" : runs.error().message);
     return runs ? std::move(*runs) : PageRuns{};
 }
@@ -162,8 +163,9 @@ TEST(PageInterpreter, RotatedPageIsTurned) {
     auto document = Document::load(one_page("BT /F1 10 Tf 0 1 -1 0 100 200 Tm (A) Tj 0 1 -1 0 100 300 Tm (B) Tj ET"));
     ASSERT_TRUE(document);
     FormCache forms;
+    FontCache fonts;
     auto content = interpret_page_content(*document, *document->pages().at(0).reference_id(), 1, FontDecoderTable{},
-                                          false, std::nullopt, forms);
+                                          false, std::nullopt, forms, fonts);
     ASSERT_TRUE(content);
     EXPECT_TRUE(content->rotated);
     ASSERT_FALSE(content->items.empty());
@@ -186,8 +188,9 @@ TEST(PageInterpreter, UndecodableContentIsAnError) {
     auto document = Document::load(one_page("BT (unterminated Tj ET"));
     ASSERT_TRUE(document);
     FormCache forms;
+    FontCache fonts;
     auto content = interpret_page_content(*document, *document->pages().at(0).reference_id(), 1, FontDecoderTable{},
-                                          false, std::nullopt, forms);
+                                          false, std::nullopt, forms, fonts);
     ASSERT_FALSE(content);
     EXPECT_EQ(content.error().kind, quorvane::InspectError::Kind::Parse);
 }

@@ -1,0 +1,71 @@
+#include "pdf/content/font_cache.hpp"
+
+#include "core/utf8.hpp"
+#include "pdf/fonts/font_decoders.hpp"
+#include "pdf/fonts/font_resources.hpp"
+
+namespace folioscope {
+namespace {
+
+// Where a font's decoder comes from: a ToUnicode stream it references (the
+// stream's object number is the key into the document's decoder table), one
+// held in the font dictionary itself (decoded by each page), or, without any
+// ToUnicode entry, the key that the font program or descendant gives. Any
+// other ToUnicode value (a name, for example) gives nothing.
+void read_decoder_source(const Document& document, const Object& font, FontFacts& facts) {
+    if (!font.has("ToUnicode")) {
+        facts.decoder_key = cid_font_key(document, font);
+        return;
+    }
+    const Object to_unicode = font.get("ToUnicode");
+    if (auto reference = to_unicode.reference_id()) {
+        facts.decoder_key = reference->number;
+        return;
+    }
+    facts.inline_to_unicode = to_unicode.is_stream();
+}
+
+// The bytes the facts hold, their tables' storage included. Code widths keep
+// one slot per code up to the highest.
+std::size_t held_bytes(const FontFacts& facts) {
+    std::size_t bytes = sizeof(FontFacts) + sizeof(ObjectId) + 64;  // the entry and its map node
+    if (facts.widths) {
+        std::size_t slots = 0;
+        facts.widths->widths.for_each([&slots](std::uint16_t code, std::uint16_t) { slots = code + std::size_t{1}; });
+        bytes += slots * sizeof(std::uint32_t);
+    }
+    if (facts.base_font) bytes += facts.base_font->capacity();
+    return bytes;
+}
+
+}  // namespace
+
+FontFacts read_font_facts(const Document& document, std::string_view raw_name, const Object& font) {
+    FontFacts facts;
+    const FontResources one{{std::string(raw_name), font}};
+    if (FontWidthMap widths = build_font_width_map(document, one); !widths.empty())
+        facts.widths = std::move(widths.begin()->second);
+    FontDifferences differences = build_differences_map(document, one);
+    facts.gid_glyph_names = differences.has_gid_glyph_names;
+    if (!differences.maps.empty()) facts.differences = differences.maps.begin()->second;
+    if (auto base_font = font.get("BaseFont").as_name()) facts.base_font = quorvane::utf8_lossy(*base_font);
+    read_decoder_source(document, font, facts);
+    return facts;
+}
+
+std::shared_ptr<const FontFacts> FontCache::facts(const Document& document, std::string_view raw_name,
+                                                  const Object& font) {
+    const std::optional<ObjectId> id = font.reference_id();
+    if (id) {
+        if (auto found = facts_.find(*id); found != facts_.end()) return found->second;
+    }
+    auto read = std::make_shared<const FontFacts>(read_font_facts(document, raw_name, font));
+    if (!id || read->inline_to_unicode) return read;
+    const std::size_t bytes = held_bytes(*read);
+    if (held_bytes_ + bytes > byte_cap_) return read;
+    held_bytes_ += bytes;
+    facts_.emplace(*id, read);
+    return read;
+}
+
+}  // namespace folioscope
