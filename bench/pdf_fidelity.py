@@ -86,16 +86,7 @@ def order_by_increasing_run(reference, candidate):
     """Share of the reference words in order, by the pairing of
     tests/pdf_text_tool.py (k-th occurrence to k-th occurrence, longest
     increasing run of the paired positions)."""
-    positions = collections.defaultdict(list)
-    for at, word in enumerate(candidate):
-        positions[word].append(at)
-    seen = collections.Counter()
-    paired = []
-    for word in reference:
-        k = seen[word]
-        seen[word] += 1
-        if k < len(positions[word]):
-            paired.append(positions[word][k])
+    paired = pdf_text_tool.paired_positions(reference, candidate)
     return pdf_text_tool._longest_increasing(paired) / len(reference)
 
 

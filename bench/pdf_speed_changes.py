@@ -18,9 +18,9 @@ import pathlib
 import subprocess
 import sys
 
+from pdf_peers import DEFAULT_CORPUS, bench_files
+
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-DEFAULT_CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus") / "pdf"
-UNREADABLE = ("encrypted-user-password-required", "broken-xref-real-8p")
 
 SINGLE = r"""
 import hashlib, json, sys, time
@@ -57,25 +57,6 @@ def run(code, module_dir, args):
     return json.loads(done.stdout.strip().splitlines()[-1])
 
 
-def page_count(path):
-    import pypdfium2
-    return len(pypdfium2.PdfDocument(str(path)))
-
-
-def corpus_files(corpus, max_pages):
-    files = {}
-    for path in sorted(corpus.glob("*.pdf")):
-        if path.stem in UNREADABLE:
-            continue
-        try:
-            pages = page_count(path)
-        except Exception:
-            continue
-        if max_pages is None or pages <= max_pages:
-            files[path] = pages
-    return files
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("before", type=pathlib.Path)
@@ -86,7 +67,7 @@ def main():
     builds = {"before": args.before, "after": args.after}
     load = os.getloadavg()
     print(f"machine: {os.cpu_count()} cores, load average {load[0]:.1f} {load[1]:.1f} {load[2]:.1f} at start")
-    files = corpus_files(args.corpus, args.max_pages)
+    files = bench_files(args.corpus, args.max_pages)
     seconds = {name: {} for name in builds}
     differing = []
     for path in files:

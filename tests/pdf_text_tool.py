@@ -94,22 +94,28 @@ def _longest_increasing(values):
     return len(tails)
 
 
+def paired_positions(reference, candidate):
+    """The positions in `candidate` of the reference words it holds: the k-th
+    occurrence of a word is paired with its k-th occurrence there."""
+    positions = collections.defaultdict(list)
+    for at, word in enumerate(candidate):
+        positions[word].append(at)
+    seen = collections.Counter()
+    paired = []
+    for word in reference:
+        k = seen[word]
+        seen[word] += 1
+        if k < len(positions[word]):
+            paired.append(positions[word][k])
+    return paired
+
+
 def compare(reference_pages, candidate_pages):
     """(reference words, found, in order), summed over the reference pages."""
     total = found = ordered = 0
     for page, text in reference_pages.items():
         ref = words(text)
-        got = words(candidate_pages.get(page, ""))
-        positions = collections.defaultdict(list)
-        for at, word in enumerate(got):
-            positions[word].append(at)
-        seen = collections.Counter()
-        matched = []
-        for word in ref:
-            k = seen[word]
-            seen[word] += 1
-            if k < len(positions[word]):
-                matched.append(positions[word][k])
+        matched = paired_positions(ref, words(candidate_pages.get(page, "")))
         total += len(ref)
         found += len(matched)
         ordered += _longest_increasing(matched)

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "markdown/text_chars.hpp"
+#include "pdf/layout/text_measures.hpp"
 
 namespace folioscope {
 
@@ -85,10 +86,6 @@ bool estimated_no_space(const TextItem& prev, const TextItem& cur, std::optional
 
 bool starts_with_byte(std::string_view s, char b) { return !s.empty() && s.front() == b; }
 bool ends_with_byte(std::string_view s, char b) { return !s.empty() && s.back() == b; }
-
-// A minus sign written against its number ("-250"): unlike a hyphen it keeps
-// the space that the gap calls for, or "by -250" would read "by-250".
-bool starts_with_minus_number(std::string_view s) { return s.size() >= 2 && s[0] == '-' && s[1] >= '0' && s[1] <= '9'; }
 
 // A smaller item raised or lowered by more than a point: an exponent, index or
 // footnote mark, attached to what precedes it.

@@ -246,15 +246,6 @@ std::pair<bool, float> dot_leader_ratio(const CellGrid& grid) {
     return {cells >= 4 && ratio >= 0.25f, ratio};
 }
 
-// A minus sign written against its number ("-11.9"): unlike a hyphen it is
-// set apart from what precedes it, or "15.1" and "-11.9" would read
-// "15.1-11.9".
-namespace {
-bool starts_with_minus_number(std::string_view text) {
-    return text.size() >= 2 && text[0] == '-' && text[1] >= '0' && text[1] <= '9';
-}
-}  // namespace
-
 std::string join_cell_items(std::span<const TextItem* const> items) {
     std::string out;
     bool started = false;

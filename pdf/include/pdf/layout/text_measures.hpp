@@ -32,6 +32,12 @@ std::string_view trim_text(std::string_view text);
 // True when some character of `text` is a letter.
 bool contains_letter(std::string_view text);
 
+// A minus sign written against its number ("-250", "-11.9"): unlike a hyphen
+// it is set apart from what precedes it.
+inline bool starts_with_minus_number(std::string_view text) {
+    return text.size() >= 2 && text[0] == '-' && text[1] >= '0' && text[1] <= '9';
+}
+
 // The width an item occupies: its measured width, or an estimate of half the
 // font size per character when it carries none.
 float layout_width(const TextItem& item);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf_support/extracted_items.hpp"
 #include "pdf_support/pdf_builder.hpp"
 #include "pdf/content/font_cache.hpp"
 #include "pdf/content/text_extraction.hpp"
@@ -12,6 +13,8 @@ namespace folioscope {
 namespace {
 
 using testing::PdfBuilder;
+using testing::describe;
+using testing::extract;
 using testing::ref;
 
 // A simple font whose codes 1 and 2 show `first` and `second` with the given
@@ -37,21 +40,6 @@ std::string pages_sharing_a_font() {
         PdfBuilder::page(pdf.add_stream("", "BT /F1" + show), "/Font << /F1 " + shared_body + " >>"),
     });
     return pdf.build();
-}
-
-std::vector<std::string> describe(const std::vector<TextItem>& items) {
-    std::vector<std::string> out;
-    for (const TextItem& item : items)
-        out.push_back(std::to_string(item.page) + ":" + item.text + "@" + std::to_string(item.x) + "," +
-                      std::to_string(item.y) + "/" + std::to_string(item.width));
-    return out;
-}
-
-std::vector<TextItem> extract(const Document& document, std::optional<std::unordered_set<std::uint32_t>> pages) {
-    const FontDecoderTable table = build_document_font_decoders(document, std::nullopt);
-    auto extraction = extract_text_items(document, table, pages, false, std::nullopt);
-    EXPECT_TRUE(extraction);
-    return extraction ? std::move(extraction->items) : std::vector<TextItem>{};
 }
 
 // Each page decodes and measures its text as when it is read on its own,

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf_support/extracted_items.hpp"
 #include "pdf_support/pdf_builder.hpp"
 #include "pdf/content/text_extraction.hpp"
 
@@ -12,6 +13,8 @@ namespace folioscope {
 namespace {
 
 using testing::PdfBuilder;
+using testing::describe;
+using testing::extract;
 using testing::ref;
 
 // Three pages sharing a font and a form, each with its own text and a link
@@ -36,21 +39,6 @@ std::string three_pages(const std::string& third_content = "BT /F1 10 Tf 72 600 
     }
     pdf.add_page_tree(pages);
     return pdf.build();
-}
-
-std::vector<std::string> describe(const std::vector<TextItem>& items) {
-    std::vector<std::string> out;
-    for (const TextItem& item : items)
-        out.push_back(std::to_string(item.page) + ":" + item.text + "@" + std::to_string(item.x) + "," +
-                      std::to_string(item.y) + "/" + std::to_string(item.width));
-    return out;
-}
-
-std::vector<TextItem> extract(const Document& document, std::optional<std::unordered_set<std::uint32_t>> pages) {
-    const FontDecoderTable table = build_document_font_decoders(document, std::nullopt);
-    auto extraction = extract_text_items(document, table, pages, false, std::nullopt);
-    EXPECT_TRUE(extraction);
-    return extraction ? extraction->items : std::vector<TextItem>{};
 }
 
 TEST(TextExtraction, PagesComeOutAloneAsTheyDoTogether) {
