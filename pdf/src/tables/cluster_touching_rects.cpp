@@ -232,26 +232,45 @@ void join_by_rank(RectGroups& groups, std::size_t ri, std::size_t rj) {
     if (groups.rank[ri] == groups.rank[rj]) ++groups.rank[ri];
 }
 
-// Handles one touching pair (i, j); true when i's group reached the cap.
-bool take_touching_pair(RectGroups& groups, std::size_t i, std::size_t j) {
-    auto ri = union_find_root(groups.parent, i);
-    auto rj = union_find_root(groups.parent, j);
-    if (ri != rj) join_by_rank(groups, ri, rj);
-    return groups.size[union_find_root(groups.parent, i)] >= kGroupCap;
-}
+// The joining of box i with the later boxes it touches. The root of i's
+// group is kept from pair to pair (it changes only when i's group joins
+// another), so a box already in i's group costs one root look-up and no
+// touch test: such a pair would change nothing.
+class LaterNeighbours {
+public:
+    LaterNeighbours(RectGroups& groups, std::span<const GrownBox> grown, std::size_t i, std::uint64_t& budget)
+        : groups_(groups), grown_(grown), i_(i), root_(union_find_root(groups.parent, i)), budget_(budget) {}
+
+    // Handles box j; false when the walk stops: the work budget ran out or
+    // i's group reached the cap.
+    bool visit(std::size_t j) {
+        if (budget_ == 0) return false;
+        --budget_;
+        const std::size_t rj = union_find_root(groups_.parent, j);
+        if (rj == root_ || !grown_touch(grown_[i_], grown_[j])) return true;
+        join_by_rank(groups_, root_, rj);
+        root_ = groups_.parent[root_] == root_ ? root_ : rj;
+        return groups_.size[root_] < kGroupCap;
+    }
+
+    bool budget_left() const { return budget_ > 0; }
+
+private:
+    RectGroups& groups_;
+    std::span<const GrownBox> grown_;
+    std::size_t i_;
+    std::size_t root_;
+    std::uint64_t& budget_;
+};
 
 // Joins box i with the touching boxes after it, in ascending order, exactly
 // as a scan of every later box would; false when the work budget ran out.
 bool join_later_neighbours(RectGroups& groups, std::span<const GrownBox> grown, const TouchIndex& index,
                            std::size_t i, std::uint64_t& budget) {
-    auto visit = [&](std::size_t j) {
-        if (budget == 0) return false;
-        --budget;
-        return !(grown_touch(grown[i], grown[j]) && take_touching_pair(groups, i, j));
-    };
+    LaterNeighbours walk(groups, grown, i, budget);
     if (index.is_wide(i)) {
         for (std::size_t j = i + 1; j < grown.size(); ++j) {
-            if (!visit(j)) return budget > 0;
+            if (!walk.visit(j)) return walk.budget_left();
         }
         return true;
     }
@@ -259,12 +278,12 @@ bool join_later_neighbours(RectGroups& groups, std::span<const GrownBox> grown, 
     const std::size_t later_boxes = grown.size() - i - 1;
     if (candidates.pending() * kDenseScanShare >= later_boxes) {
         for (std::size_t j = i + 1; j < grown.size(); ++j) {
-            if (index.is_candidate(i, j) && !visit(j)) return budget > 0;
+            if (index.is_candidate(i, j) && !walk.visit(j)) return walk.budget_left();
         }
         return true;
     }
     while (auto j = candidates.next()) {
-        if (!visit(*j)) return budget > 0;
+        if (!walk.visit(*j)) return walk.budget_left();
     }
     return true;
 }
@@ -295,7 +314,9 @@ std::vector<RectGroup> cluster_touching_rects(std::span<const RectBox> boxes, st
     std::uint64_t budget = table_limits::touch_tests;
     for (std::size_t i = 0; i < n; ++i) {
         if (has_nan(grown[i])) continue;
-        if (groups.size[union_find_root(groups.parent, i)] >= kGroupCap) continue;
+        const std::size_t group_size = groups.size[union_find_root(groups.parent, i)];
+        if (group_size == n) break;  // one group holds every box: no pair can change anything
+        if (group_size >= kGroupCap) continue;
         if (!join_later_neighbours(groups, grown, index, i, budget)) break;
     }
     std::vector<RectGroup> members(n);
