@@ -179,8 +179,8 @@ bool is_page_number_line(std::string_view line) {
     std::string_view t = text::trim(line);
     if (t.empty()) return false;
     if (t.size() <= 4 && text::is_ascii_digits(t)) return true;
-    std::string lower = text::to_lower(t);
-    if (std::string_view(lower).starts_with("page")) {
+    if (text::lower_starts_with(t, "page")) {
+        std::string lower = text::to_lower(t);
         if (page_word_rest(text::trim(std::string_view(lower).substr(4)))) return true;
     }
     if (std::size_t of = t.find(" of "); of != std::string_view::npos) {

@@ -36,6 +36,13 @@ std::string_view last_word(std::string_view text);
 // Full Unicode lower-casing (context-free apart from the final sigma).
 std::string to_lower(std::string_view text);
 
+// Whether to_lower(text) starts with `lower_prefix`, a prefix of lower-case
+// ASCII letters, digits and marks, answered without lower-casing: only ASCII
+// characters lower-case to such a prefix (U+0130 and U+212A are the only
+// others that give ASCII, 'i' and 'k', and 'i' then comes with a combining
+// dot).
+bool lower_starts_with(std::string_view text, std::string_view lower_prefix);
+
 // True when the text is non-empty and holds only "0" to "9".
 bool is_ascii_digits(std::string_view text);
 

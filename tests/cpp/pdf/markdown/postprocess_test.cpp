@@ -80,7 +80,7 @@ TEST(PageNumberLineTest, RecognisesPageLabelsOnly) {
         {"Page of Contents", true}, {"Page", true},  {"Page: 3", false},       {"Pages 3-5", false},
         {"3 of 12", true},     {"3 OF 12", false},   {"3 of", false},          {"- 7 -", true},
         {"-7-", true},         {"- vii -", false},   {"---", false},           {"", false},
-        {"  42  ", true},      {"<!-- Page 3 -->", false},
+        {"  42  ", true},      {"<!-- Page 3 -->", false}, {"P\u00C1GE 3", false},
         // A label of numbers after "page" is a page number; words after the
         // number make it text, which is never dropped.
         {"page 1 / 1", true},  {"Page 3/10", true},  {"Page 2-4", true},
