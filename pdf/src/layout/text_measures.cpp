@@ -52,17 +52,14 @@ std::size_t count_scalars(std::string_view text) {
 }
 
 // The ASCII characters are answered without ICU: in ASCII the Unicode
-// properties hold for tab to carriage return and space (white space), the
-// letters A to Z (upper case) and a to z (lower case) only.
+// properties hold for the letters A to Z (upper case) and a to z (lower
+// case) only.
 namespace {
 bool is_ascii_upper(char32_t c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_lower(char32_t c) { return c >= 'a' && c <= 'z'; }
 }  // namespace
 
-bool is_white_space_char(char32_t c) {
-    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
-    return u_isUWhiteSpace(static_cast<UChar32>(c));
-}
+bool is_white_space_beyond_ascii(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 bool is_letter_char(char32_t c) {
     if (c < 0x80) return is_ascii_upper(c) || is_ascii_lower(c);
     return u_isUAlphabetic(static_cast<UChar32>(c));

@@ -18,7 +18,7 @@ constexpr std::size_t kGroupCap = 2000;
 constexpr std::int64_t kMaxCellsPerBox = 64;
 // When a box's cells list at least one in this many of the later boxes, a
 // plain scan over the later boxes that tests cell ranges is cheaper than
-// merging the cells' lists through a heap; both visit the same boxes.
+// gathering and sorting the cells' lists; both visit the same boxes.
 constexpr std::size_t kDenseScanShare = 4;
 
 // A box grown by 3 on every side, with the same float arithmetic as the
@@ -99,12 +99,11 @@ public:
     }
 
     // The boxes with an index above `i` that share a cell with box i or are
-    // wide, in ascending order, produced lazily: each cell's entries are
-    // sorted by box, so the cells are merged through a small heap and the
-    // walk can stop as soon as the caller has seen enough.
+    // wide: the runs of each cell's entries (sorted by box) from i + 1 on,
+    // and of the wide list.
     class Candidates {
     public:
-        Candidates(const TouchIndex& index, std::size_t i) : index_(&index) {
+        Candidates(const TouchIndex& index, std::size_t i) {
             auto first_box = static_cast<std::uint32_t>(i + 1);
             auto range = index.cells_of(index.grown_[i]);
             if (range) {
@@ -113,58 +112,37 @@ public:
                         CellEntry probe{{cx, cy}, first_box};
                         auto it = std::lower_bound(index.entries_.begin(), index.entries_.end(), probe);
                         auto end = std::upper_bound(it, index.entries_.end(), CellEntry{{cx, cy}, UINT32_MAX});
-                        if (it != end) push({it->box, static_cast<std::size_t>(it - index.entries_.begin()),
-                                             static_cast<std::size_t>(end - index.entries_.begin()), false});
+                        if (it != end) cell_runs_.emplace_back(&*it, static_cast<std::size_t>(end - it));
                     }
                 }
             }
             auto wide = std::upper_bound(index.wide_list_.begin(), index.wide_list_.end(), first_box - 1);
-            if (wide != index.wide_list_.end()) {
-                push({*wide, static_cast<std::size_t>(wide - index.wide_list_.begin()), index.wide_list_.size(), true});
-            }
+            wide_run_ = std::span(wide, index.wide_list_.end());
         }
 
-        // How many entries the cells and the wide list still hold for this
-        // box, a box met through several cells counted each time.
+        // How many entries the cells and the wide list hold for this box, a
+        // box met through several cells counted each time.
         std::size_t pending() const {
-            std::size_t total = 0;
-            for (const auto& cursor : heap_) total += cursor.end - cursor.pos;
+            std::size_t total = wide_run_.size();
+            for (const auto& run : cell_runs_) total += run.size();
             return total;
         }
 
-        // The next candidate, or none at the end.
-        std::optional<std::uint32_t> next() {
-            while (!heap_.empty()) {
-                std::pop_heap(heap_.begin(), heap_.end(), later);
-                Cursor cursor = heap_.back();
-                heap_.pop_back();
-                std::uint32_t box = cursor.box;
-                if (++cursor.pos < cursor.end) {
-                    cursor.box = cursor.wide ? index_->wide_list_[cursor.pos] : index_->entries_[cursor.pos].box;
-                    push(cursor);
-                }
-                if (last_ && *last_ == box) continue;  // the same box, met through another cell
-                last_ = box;
-                return box;
+        // The candidates in ascending order, each once.
+        std::vector<std::uint32_t> in_order() const {
+            std::vector<std::uint32_t> boxes(wide_run_.begin(), wide_run_.end());
+            boxes.reserve(pending());
+            for (const auto& run : cell_runs_) {
+                for (const auto& entry : run) boxes.push_back(entry.box);
             }
-            return std::nullopt;
+            std::sort(boxes.begin(), boxes.end());
+            boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
+            return boxes;
         }
 
     private:
-        struct Cursor {
-            std::uint32_t box;
-            std::size_t pos;
-            std::size_t end;
-            bool wide;
-        };
-        static bool later(const Cursor& a, const Cursor& b) { return a.box > b.box; }
-        void push(Cursor cursor) {
-            heap_.push_back(cursor);
-            std::push_heap(heap_.begin(), heap_.end(), later);
-        }
-        std::vector<Cursor> heap_;
-        const TouchIndex* index_ = nullptr;
-        std::optional<std::uint32_t> last_;
+        std::vector<std::span<const CellEntry>> cell_runs_;
+        std::span<const std::uint32_t> wide_run_;
     };
 
 private:
@@ -282,8 +260,8 @@ bool join_later_neighbours(RectGroups& groups, std::span<const GrownBox> grown, 
         }
         return true;
     }
-    while (auto j = candidates.next()) {
-        if (!walk.visit(*j)) return walk.budget_left();
+    for (std::uint32_t j : candidates.in_order()) {
+        if (!walk.visit(j)) return walk.budget_left();
     }
     return true;
 }
