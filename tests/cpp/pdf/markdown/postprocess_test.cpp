@@ -51,6 +51,8 @@ const CleanCase kCleanCases[] = {
     {"indentation_survives", "text\n  - item  two\n    code  line", "text\n  - item two\n    code line\n"},
     {"tabs_break_runs", "a\t\tb  c", "a\t\tb c\n"},
     {"blank_line_runs_fold", "a\n\n\n\n\nb", "a\n\nb\n"},
+    {"every_blank_line_run_folds", "a\n\n\nb\n\nc\n\n\n\nd", "a\n\nb\n\nc\n\nd\n"},
+    {"every_space_run_folds", "a   b    c   \nd  e", "a b c \nd e\n"},
     {"leading_and_trailing_space_trimmed", "\n\n  text  \n\n\n", "text\n"},
     {"empty_text", "", "\n"},
 };
