@@ -129,6 +129,13 @@ std::size_t word_count(std::string_view text) {
     return count;
 }
 
+std::size_t word_count_up_to(std::string_view text, std::size_t limit) {
+    std::size_t count = 0;
+    if (limit == 0) return 0;
+    for_each_word(text, [&](std::int32_t, std::int32_t) { return ++count < limit; });
+    return count;
+}
+
 std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> out;
     for_each_word(text, [&](std::int32_t start, std::int32_t end) {

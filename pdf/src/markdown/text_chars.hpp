@@ -28,6 +28,9 @@ std::string_view trim_end(std::string_view text);
 
 // Number of maximal runs of non-white-space characters.
 std::size_t word_count(std::string_view text);
+// The word count, counting no further than `limit`: the same for texts of up
+// to `limit` words, `limit` for longer ones.
+std::size_t word_count_up_to(std::string_view text, std::size_t limit);
 // The words in order.
 std::vector<std::string_view> words(std::string_view text);
 // The last such run; empty when there is none.
