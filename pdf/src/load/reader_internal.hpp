@@ -15,6 +15,7 @@
 
 #include "pdf/load/pdf_object.hpp"
 #include "reader_library.hpp"
+#include "zlib_inflate.hpp"
 
 namespace folioscope::detail {
 
@@ -35,6 +36,7 @@ struct DocumentState {
     std::uint64_t decoded_total = 0;
     std::uint64_t stored_total = 0;
     std::unordered_set<ObjectId, ObjectIdHash> oversized_streams;
+    Decompressor decompressor;  // made on the first plain Flate stream
 };
 
 // The ReaderError for the exception being handled (call inside a catch).
