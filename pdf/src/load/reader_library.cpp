@@ -142,6 +142,17 @@ bool inflated_plain_flate(DocumentState& state, QPDFObjectHandle stream, std::ui
     return inflate_zlib(*state.decompressor, stored, cap, out) == InflateOutcome::Inflated;
 }
 
+// The kept bytes of the stream, taken out of the keeping; none when none are
+// kept.
+std::optional<std::string> take_kept(DocumentState& state, const ObjectId& id) {
+    const auto kept = state.kept_streams.find(id);
+    if (kept == state.kept_streams.end()) return std::nullopt;
+    std::string bytes = std::move(kept->second);
+    state.kept_streams.erase(kept);
+    state.kept_total -= bytes.size();
+    return bytes;
+}
+
 bool has_filter(const Object& stream) {
     const Object filter = stream.stream_dict().get("Filter");
     return filter.is_name() || (filter.is_array() && filter.size() > 0);
@@ -232,6 +243,13 @@ bool decoded_stream(DocumentState& state, const Object& stream, std::string& out
         return false;
     }
     const std::uint64_t cap = std::min(limits::pdf_stream_decoded_bytes, remaining);
+    // Kept bytes are what decoding gives again, when they fit the cap; past
+    // it the stream is decoded, to fail exactly as decoding fails.
+    if (std::optional<std::string> kept = id ? take_kept(state, *id) : std::nullopt; kept && kept->size() <= cap) {
+        out = std::move(*kept);
+        state.decoded_total += out.size();
+        return true;
+    }
     if (inflated_plain_flate(state, *handle, cap, out)) {
         state.decoded_total += out.size();
         return true;
@@ -264,6 +282,14 @@ bool decoded_stream(DocumentState& state, const Object& stream, std::string& out
         return false;
     }
     return true;
+}
+
+void keep_decoded_stream(DocumentState& state, const Object& stream, std::string decoded) {
+    const auto id = stream.reference_id();
+    if (!id || !stream.is_stream() || state.kept_streams.count(*id) > 0) return;
+    if (decoded.size() > limits::pdf_document_kept_decoded_bytes - state.kept_total) return;
+    state.kept_total += decoded.size();
+    state.kept_streams.emplace(*id, std::move(decoded));
 }
 
 std::uint64_t decoded_total(const DocumentState& state) { return state.decoded_total; }

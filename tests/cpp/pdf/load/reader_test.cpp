@@ -187,6 +187,28 @@ TEST(PdfReader, FlateStreamsDecodeAlikeWhateverTheirForm) {
     }
 }
 
+// Bytes kept after one decode are handed to the next decode of that stream,
+// counted as a decode; later decodes decode again and give the same bytes.
+TEST(PdfReader, KeptDecodedBytesServeTheNextDecodeOnce) {
+    const std::string text = "BT /F1 12 Tf (kept) Tj ET";
+    PdfBuilder pdf;
+    const int content = pdf.add_stream("", text, true);
+    pdf.add_page_tree({PdfBuilder::page(content)});
+    Document doc = must_load(pdf.build());
+    const Object stream = *doc.object({static_cast<std::uint32_t>(content), 0});
+
+    auto first = doc.decoded_stream_data(stream);
+    ASSERT_EQ(first, text);
+    doc.keep_decoded_stream(stream, std::move(*first));
+    doc.keep_decoded_stream(*doc.page(1), "not a stream");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::uint64_t before = doc.decoded_bytes_total();
+        EXPECT_EQ(doc.decoded_stream_data(stream), text);
+        EXPECT_EQ(doc.decoded_bytes_total() - before, text.size());
+    }
+}
+
 // A stream that inflates past the per-stream cap fails, and fails at once the
 // next time; memory stays near the cap.
 TEST(PdfReader, DecodedSizeIsCapped) {
