@@ -209,6 +209,34 @@ TEST(PdfReader, KeptDecodedBytesServeTheNextDecodeOnce) {
     }
 }
 
+// Kept bytes past the document's remaining decode budget are not handed
+// over: the stream fails as its decode would.
+TEST(PdfReader, KeptDecodedBytesRespectTheDecodeBudget) {
+    constexpr std::uint64_t mib = 1 << 20;
+    const std::string small = testing::flate_zeros(16 * mib);
+    const std::string large = testing::flate_zeros(253 * mib);
+    auto body = [](const std::string& packed) {
+        return "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed +
+               "\nendstream";
+    };
+    PdfBuilder pdf;
+    const int kept = pdf.add(body(small));
+    const int filler = pdf.add(body(large));
+    pdf.add_page_tree({PdfBuilder::page(kept)});
+    Document doc = must_load(pdf.build());
+    const Object kept_stream = *doc.object({static_cast<std::uint32_t>(kept), 0});
+    const Object filler_stream = *doc.object({static_cast<std::uint32_t>(filler), 0});
+
+    auto decoded = doc.decoded_stream_data(kept_stream);
+    ASSERT_TRUE(decoded);
+    doc.keep_decoded_stream(kept_stream, std::move(*decoded));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(doc.decoded_stream_data(filler_stream));
+    ASSERT_LT(quorvane::limits::pdf_document_decoded_bytes - doc.decoded_bytes_total(), 16 * mib);
+    auto again = doc.decoded_stream_data(kept_stream);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind, ReaderErrorKind::DecodeLimit);
+}
+
 // A stream that inflates past the per-stream cap fails, and fails at once the
 // next time; memory stays near the cap.
 TEST(PdfReader, DecodedSizeIsCapped) {
