@@ -49,8 +49,9 @@ MarkdownList convert_in_order(const BatchJob& job) {
 std::vector<std::size_t> largest_first(const std::vector<BatchDocument>& documents) {
     std::vector<std::size_t> order(documents.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return bytes_of(documents[a]).size() > bytes_of(documents[b]).size(); });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return bytes_of(documents[a]).size() > bytes_of(documents[b]).size();
+    });
     return order;
 }
 
