@@ -12,17 +12,21 @@ namespace {
 
 using MarkdownList = std::expected<std::vector<std::string>, std::string>;
 
+Bytes bytes_of(const BatchDocument& document) {
+    return std::visit([](const auto& bytes) { return Bytes(bytes); }, document);
+}
+
 // What every conversion of one batch shares, read-only.
 struct BatchJob {
-    std::vector<ByteBuffer>& documents;
+    std::vector<BatchDocument>& documents;
     const std::optional<std::string>& format;
     const RenderOptions& options;
     const CmapFolder& cmaps;
 
     // force_extract is accepted by the batch but never applied.
     TextResult convert(std::size_t index) const {
-        auto text = markdown(Bytes(documents[index]), format, options, false, cmaps);
-        ByteBuffer().swap(documents[index]);  // the copy is no longer needed
+        auto text = markdown(bytes_of(documents[index]), format, options, false, cmaps);
+        documents[index] = Bytes();  // a copy is freed here
         return text;
     }
 };
@@ -42,11 +46,12 @@ MarkdownList convert_in_order(const BatchJob& job) {
 // The documents' indices, largest first (ties in input order): the pool
 // hands out the long conversions first, so no long one starts last and
 // keeps a single thread busy while the others are idle.
-std::vector<std::size_t> largest_first(const std::vector<ByteBuffer>& documents) {
+std::vector<std::size_t> largest_first(const std::vector<BatchDocument>& documents) {
     std::vector<std::size_t> order(documents.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return documents[a].size() > documents[b].size(); });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return bytes_of(documents[a]).size() > bytes_of(documents[b]).size();
+    });
     return order;
 }
 
@@ -72,7 +77,7 @@ std::uint64_t batch_threads(std::optional<std::uint64_t> workers) {
     return available_parallelism().value_or(1);
 }
 
-MarkdownList markdown_batch(std::vector<ByteBuffer>& documents, const std::optional<std::string>& format_name,
+MarkdownList markdown_batch(std::vector<BatchDocument>& documents, const std::optional<std::string>& format_name,
                             const RenderOptions& options, std::uint64_t threads, const CmapFolder& cmaps) {
     BatchJob job{documents, format_name, options, cmaps};
     if (threads < 2 || documents.size() < 2) return convert_in_order(job);

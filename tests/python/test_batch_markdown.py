@@ -65,3 +65,27 @@ def test_force_extract_is_checked_but_not_applied(qv):
     assert qv.markdown_from_bytes_batch(documents, force_extract=True) == qv.markdown_from_bytes_batch(documents)
     with pytest.raises(TypeError):
         qv.markdown_from_bytes_batch(documents, force_extract=1)
+
+
+class FreshCopies:
+    """A sequence whose items are new bytes objects on every access: once the
+    batch has taken an item, the batch holds its only reference."""
+
+    def __init__(self, documents):
+        self.documents = documents
+
+    def __len__(self):
+        return len(self.documents)
+
+    def __getitem__(self, index):
+        return bytes(bytearray(self.documents[index]))
+
+
+@pytest.mark.parametrize("workers", [1, 4])
+def test_documents_the_caller_drops_stay_readable_for_the_whole_batch(qv, workers):
+    # Large PDFs, so that a freed buffer would be returned to the system or
+    # reused at once rather than linger unchanged.
+    documents = [p.read_bytes() for p in sorted(corpus_files("pdf"), key=lambda p: -p.stat().st_size)[:4]]
+    documents = [d for d in documents if d.startswith(b"%PDF")]
+    expected = [qv.markdown_from_bytes(d, "pdf") for d in documents]
+    assert qv.markdown_from_bytes_batch(FreshCopies(documents), "pdf", workers=workers) == expected

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "binding/call_error.hpp"
+#include "binding/held_references.hpp"
+#include "convert/markdown_batch.hpp"
 
 namespace quorvane::py {
 
@@ -44,6 +46,11 @@ Converted<std::optional<std::uint64_t>> to_optional_count(const char* name, PyOb
 Converted<char32_t> to_character(const char* name, PyObject* object, char32_t fallback);
 // `contents`: a sequence of documents (bytes, bytearray or sequences of 0..255).
 Converted<std::vector<ByteBuffer>> to_documents(const char* name, PyObject* object);
+// The same for the Markdown batch, without copying bytes objects: a bytes
+// object never changes, so its bytes are read in place while `held` keeps a
+// reference to it. Other documents are copied.
+Converted<std::vector<convert::BatchDocument>> to_batch_documents(const char* name, PyObject* object,
+                                                                  HeldReferences& held);
 
 // Result objects, built with the lock held.
 BodyResult to_python_text(const std::string& text);

@@ -32,7 +32,9 @@ private:
 long current_lock_count();
 
 // Runs `work` on the calling thread with the interpreter lock released. The
-// work must touch no Python object: everything it needs was copied before.
+// work must touch no Python object: everything it needs was copied before,
+// or is the unchanging contents of an object held for the call (a bytes
+// object's bytes).
 // The lock is re-acquired on every path, exceptions included.
 template <class Work>
 decltype(auto) without_interpreter_lock(Work&& work) {

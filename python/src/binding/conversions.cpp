@@ -221,19 +221,24 @@ Converted<char32_t> to_character(const char* name, PyObject* object, char32_t fa
     return static_cast<char32_t>(PyUnicode_READ_CHAR(object, 0));
 }
 
-Converted<std::vector<ByteBuffer>> to_documents(const char* name, PyObject* object) {
+namespace {
+
+// Every item of the sequence `object` through `convert_item` (which raises
+// and returns an error for an item it does not take), in order.
+template <class Document, class ConvertItem>
+Converted<std::vector<Document>> collect_documents(const char* name, PyObject* object, ConvertItem convert_item) {
     if (PyUnicode_Check(object)) return str_as_list_error(name);
     if (!PySequence_Check(object)) {
-        return with_prefix<std::vector<ByteBuffer>>(name, cast_error(object, "Sequence"));
+        return with_prefix<std::vector<Document>>(name, cast_error(object, "Sequence"));
     }
-    std::vector<ByteBuffer> documents;
+    std::vector<Document> documents;
     Py_ssize_t length = PySequence_Size(object);
     if (length < 0) PyErr_Clear();  // the length only reserves room
     else documents.reserve(trusted_reserve(length, kReserveDocuments));
     PyObject* iterator = PyObject_GetIter(object);
     if (iterator == nullptr) return prefix_argument_error(name);
     while (PyObject* item = PyIter_Next(iterator)) {
-        auto document = document_item(name, item);
+        auto document = convert_item(item);
         Py_DECREF(item);
         if (!document) {
             Py_DECREF(iterator);
@@ -246,6 +251,27 @@ Converted<std::vector<ByteBuffer>> to_documents(const char* name, PyObject* obje
     if (length >= 0 && static_cast<std::size_t>(length) != documents.size())
         return length_mismatch_error(name, length, documents.size());
     return documents;
+}
+
+}  // namespace
+
+Converted<std::vector<ByteBuffer>> to_documents(const char* name, PyObject* object) {
+    return collect_documents<ByteBuffer>(name, object, [&](PyObject* item) { return document_item(name, item); });
+}
+
+Converted<std::vector<convert::BatchDocument>> to_batch_documents(const char* name, PyObject* object,
+                                                                  HeldReferences& held) {
+    auto batch_item = [&](PyObject* item) -> Converted<convert::BatchDocument> {
+        if (PyBytes_Check(item)) {
+            held.hold(item);
+            auto* data = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(item));
+            return convert::BatchDocument(Bytes(data, static_cast<std::size_t>(PyBytes_GET_SIZE(item))));
+        }
+        auto copy = document_item(name, item);
+        if (!copy) return std::unexpected(copy.error());
+        return convert::BatchDocument(std::move(*copy));
+    };
+    return collect_documents<convert::BatchDocument>(name, object, batch_item);
 }
 
 BodyResult to_python_text(const std::string& text) {

@@ -10,7 +10,8 @@
 namespace quorvane::py {
 
 BodyResult markdown_from_bytes_batch_body(const BoundArguments& args) {
-    auto contents = to_documents("contents", args.get(0));
+    HeldReferences held;  // released last, with the lock held again
+    auto contents = to_batch_documents("contents", args.get(0), held);
     if (!contents) return std::unexpected(contents.error());
     auto format = to_optional_text("format", args.get(1));
     if (!format) return std::unexpected(format.error());
