@@ -2,6 +2,7 @@
 
 #include "core/utf8.hpp"
 #include "pdf/fonts/cid_maps.hpp"
+#include "pdf/fonts/font_style.hpp"
 #include "pdf/load/text_strings.hpp"
 
 namespace folioscope {
@@ -71,7 +72,35 @@ const ToUnicodeMap* tounicode_map(const std::string& name, const FontTables& tab
     return nullptr;
 }
 
+// The style a font name reads as: its BaseFont's, or the resource name's own
+// without one.
+FontStyle judged_style(const FontTables& tables, const std::string& name) {
+    const auto base = tables.base_fonts.find(name);
+    const std::string_view style_name = base == tables.base_fonts.end() ? std::string_view(name) : base->second;
+    return FontStyle{is_bold_font_name(style_name), is_italic_font_name(style_name)};
+}
+
+template <typename Map>
+auto entry_of(const Map& map, const std::string& key) -> decltype(&map.begin()->second) {
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
 }  // namespace
+
+SelectedFont select_font(const FontTables& tables, std::string name) {
+    SelectedFont font;
+    font.widths = entry_of(tables.widths, name);
+    font.differences = entry_of(tables.differences.maps, name);
+    font.decoder_key = entry_of(tables.decoder_keys, name);
+    font.inline_decoder = entry_of(tables.inline_decoders, name);
+    font.base_font = entry_of(tables.base_fonts, name);
+    font.encoding = entry_of(tables.encodings, name);
+    const FontStyle* style = entry_of(tables.styles, name);
+    font.style = style != nullptr ? *style : judged_style(tables, name);
+    font.name = std::move(name);
+    return font;
+}
 
 std::optional<std::string> decode_with_font_encoding(const FontEncoding& encoding, std::string_view bytes) {
     std::string out;
@@ -151,6 +180,13 @@ FontTables font_tables_of(PageSetup& setup, const Document& document, const Font
     tables.decoder_keys = std::move(setup.decoder_keys);
     tables.inline_decoders = std::move(setup.inline_decoders);
     add_font_encodings(document, setup.fonts, table, bcmaps, tables);
+    for (const auto& [raw_name, font] : setup.fonts) {
+        std::string name = quorvane::utf8_lossy(raw_name);
+        if (!tables.styles.contains(name)) {
+            const FontStyle style = judged_style(tables, name);
+            tables.styles.emplace(std::move(name), style);
+        }
+    }
     return tables;
 }
 

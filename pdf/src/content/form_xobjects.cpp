@@ -85,7 +85,12 @@ class FormWalker {
 public:
     FormWalker(FormContext& context, const FormSetup& setup, const Matrix& ctm, std::uint8_t depth,
                std::vector<TextItem>& items)
-        : context_(context), setup_(setup), ctm_(ctm), depth_(depth), items_(items) {}
+        : context_(context),
+          setup_(setup),
+          ctm_(ctm),
+          depth_(depth),
+          items_(items),
+          font_(select_font(setup.fonts, std::string())) {}
 
     void walk() {
         for (const Operation& operation : setup_.operations.operations()) {
@@ -117,7 +122,7 @@ private:
         } else if (op == "ET") {
             in_text_ = false;
         } else if (op == "Tf" && count >= 2) {
-            if (operands[0].kind == OperandKind::Name) font_ = quorvane::utf8_lossy(operands[0].text());
+            if (operands[0].kind == OperandKind::Name) select(quorvane::utf8_lossy(operands[0].text()));
             font_size_ = operands[1].number_or(12.0F);
         } else if ((op == "Td" || op == "TD") && count >= 2) {
             const float tx = operands[0].number_or(0);
@@ -166,10 +171,14 @@ private:
         interpret_form_xobject(context_, found->second.form, ctm_, static_cast<std::uint8_t>(depth_ + 1), items_);
     }
 
-    const FontWidths* current_widths() const { return font_widths_of(setup_.fonts, font_); }
+    void select(std::string name) {
+        if (name != font_.name) font_ = select_font(setup_.fonts, std::move(name));
+    }
+
+    const FontWidths* current_widths() const { return font_.widths; }
 
     std::optional<std::string> decode(const Operand& operand) {
-        return decode_shown_string(operand, font_, setup_.fonts, context_.table, context_.cache);
+        return decode_shown_string(operand, font_, context_.table, context_.cache);
     }
 
     void advance(float w) { advance_text_matrix(text_matrix_, w); }
@@ -191,7 +200,7 @@ private:
             advance(w);
         }
         if (quorvane::is_unicode_blank(*text)) return;
-        items_.push_back(make_text_run(*text, font_, setup_.fonts, rendering, font_size_, rendering.e, rendering.f,
+        items_.push_back(make_text_run(*text, font_, rendering, font_size_, rendering.e, rendering.f,
                                        width, context_.page));
     }
 
@@ -206,7 +215,7 @@ private:
         const Matrix rendering = multiply_matrix(text_matrix_, ctm_);
         for (const ShownPiece& piece : shown.pieces) {
             const PlacedPiece placed = place_shown_piece(piece, text_matrix_, ctm_, rendering, widths != nullptr);
-            items_.push_back(make_text_run(piece.text, font_, setup_.fonts, rendering, font_size_, placed.origin.x,
+            items_.push_back(make_text_run(piece.text, font_, rendering, font_size_, placed.origin.x,
                                            placed.origin.y, placed.width, context_.page));
         }
         if (widths != nullptr) advance(shown.advance);
@@ -219,7 +228,7 @@ private:
     std::vector<TextItem>& items_;
     std::vector<Matrix> saved_;
     Matrix text_matrix_;
-    std::string font_;
+    SelectedFont font_;
     float font_size_ = 12.0F;
     bool in_text_ = false;
     bool white_fill_ = false;

@@ -75,7 +75,8 @@ public:
           forms_(forms),
           include_invisible_(include_invisible),
           page_(page),
-          paths_(page) {}
+          paths_(page),
+          font_(select_font(fonts, std::string())) {}
 
     void walk(std::span<const Operation> operations) {
         for (const Operation& operation : operations) apply(operation);
@@ -114,7 +115,7 @@ private:
         } else if (op == "ET") {
             in_text_ = false;
         } else if (op == "Tf" && count >= 2) {
-            if (operands[0].kind == OperandKind::Name) font_ = quorvane::utf8_lossy(operands[0].text());
+            if (operands[0].kind == OperandKind::Name) select(quorvane::utf8_lossy(operands[0].text()));
             if (operands[1].is_number()) font_size_ = *operands[1].number();
         } else if (op == "TL" && count >= 1) {
             if (operands[0].is_number()) leading_ = *operands[0].number();
@@ -170,10 +171,14 @@ private:
 
     bool shown() const { return graphics_.render_mode != 3 || include_invisible_; }
 
-    const FontWidths* current_widths() const { return font_widths_of(fonts_, font_); }
+    void select(std::string name) {
+        if (name != font_.name) font_ = select_font(fonts_, std::move(name));
+    }
+
+    const FontWidths* current_widths() const { return font_.widths; }
 
     std::optional<std::string> decode(const Operand& operand) {
-        std::optional<std::string> text = decode_shown_string(operand, font_, fonts_, forms_.table, forms_.cache);
+        std::optional<std::string> text = decode_shown_string(operand, font_, forms_.table, forms_.cache);
         if (text && graphics_.char_spacing >= wide_char_spacing * font_size_ && font_size_ > 0.0F)
             return spread_characters(*text);
         return text;
@@ -196,7 +201,7 @@ private:
 
     void push_run(std::string_view text, const Matrix& rendering, float x, float y, float width,
                   std::optional<std::int64_t> mcid) {
-        TextItem run = make_text_run(text, font_, fonts_, rendering, font_size_, x, y, width, page_);
+        TextItem run = make_text_run(text, font_, rendering, font_size_, x, y, width, page_);
         run.mcid = mcid;
         runs_.push_back(std::move(run));
     }
@@ -352,7 +357,7 @@ private:
 
     GraphicsState graphics_;
     std::vector<GraphicsState> saved_;
-    std::string font_;
+    SelectedFont font_;
     float font_size_ = 12.0F;
     float leading_ = 0.0F;
     Matrix text_matrix_;

@@ -190,22 +190,13 @@ bool all_printable_ascii(std::string_view bytes) {
     return true;
 }
 
-template <typename Map>
-auto find_in(const Map& map, const std::string& key) -> decltype(&map.begin()->second) {
-    auto found = map.find(key);
-    return found == map.end() ? nullptr : &found->second;
-}
-
 // Steps after the font decoders; `decoder_seen` tells whether the font had one.
-std::optional<std::string> decode_without_decoder(std::string_view bytes, const std::string& font,
-                                                  const FontTables& tables, bool decoder_seen) {
+std::optional<std::string> decode_without_decoder(std::string_view bytes, const SelectedFont& font, bool decoder_seen) {
     const std::size_t n = bytes.size();
-    const std::string* base_font = find_in(tables.base_fonts, font);
     const std::optional<std::string_view> base =
-        base_font ? std::optional<std::string_view>(*base_font) : std::nullopt;
-    if (const DifferencesMap* differences = find_in(tables.differences.maps, font);
-        differences != nullptr && !differences->empty() && n > 0) {
-        if (auto text = decode_with_differences(bytes, *differences)) return text;
+        font.base_font ? std::optional<std::string_view>(*font.base_font) : std::nullopt;
+    if (font.differences != nullptr && !font.differences->empty() && n > 0) {
+        if (auto text = decode_with_differences(bytes, *font.differences)) return text;
     }
     if (n >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return utf16be_to_utf8(bytes.substr(2));
     if (n >= 4 && n % 2 == 0 && mostly_zero_bytes(bytes)) {
@@ -213,12 +204,12 @@ std::optional<std::string> decode_without_decoder(std::string_view bytes, const 
         if (plausibility_score(text) > 0) return text;
     }
     if (!quorvane::is_ascii(bytes) && quorvane::is_valid_utf8(bytes)) return std::string(bytes);
-    if (const FontEncoding* encoding = find_in(tables.encodings, font)) {
-        if (auto text = decode_with_font_encoding(*encoding, bytes)) {
+    if (font.encoding != nullptr) {
+        if (auto text = decode_with_font_encoding(*font.encoding, bytes)) {
             if (text->find("\xEF\xBF\xBD") == std::string::npos) return text;
             if (all_printable_ascii(bytes)) return decode_latin1(bytes);
             if (auto symbol = decode_symbol_font_bytes(bytes, base)) return symbol;
-            if (decoder_seen || tables.decoder_keys.contains(font)) return std::nullopt;
+            if (decoder_seen || font.decoder_key != nullptr) return std::nullopt;
         }
     }
     if (auto symbol = decode_symbol_font_bytes(bytes, base)) return symbol;
@@ -361,27 +352,37 @@ std::string map_symbol_private_use(std::string text) {
     return out;
 }
 
+std::optional<std::string> decode_shown_bytes(std::string_view bytes, const SelectedFont& font,
+                                              const FontDecoderTable& table, DecodingCache& cache) {
+    const std::optional<std::uint32_t> cache_key =
+        font.decoder_key ? std::optional<std::uint32_t>(*font.decoder_key) : std::nullopt;
+    bool decoder_seen = false;
+    std::optional<std::string> text;
+    if (font.inline_decoder != nullptr) {
+        decoder_seen = true;
+        text = decode_with_font_decoder(*font.inline_decoder, bytes, font.differences, cache_key, cache);
+    }
+    if (!text && font.decoder_key != nullptr) {
+        if (const FontDecoder* decoder = table.find(*font.decoder_key)) {
+            decoder_seen = true;
+            text = decode_with_font_decoder(*decoder, bytes, font.differences, cache_key, cache);
+        }
+    }
+    if (!text) text = decode_without_decoder(bytes, font, decoder_seen);
+    if (!text) return std::nullopt;
+    return map_symbol_private_use(std::move(*text));
+}
+
 std::optional<std::string> decode_shown_bytes(std::string_view bytes, const std::string& font,
                                               const FontTables& tables, const FontDecoderTable& table,
                                               DecodingCache& cache) {
-    const DifferencesMap* differences = find_in(tables.differences.maps, font);
-    const std::uint32_t* key = find_in(tables.decoder_keys, font);
-    const std::optional<std::uint32_t> cache_key = key ? std::optional<std::uint32_t>(*key) : std::nullopt;
-    bool decoder_seen = false;
-    std::optional<std::string> text;
-    if (const FontDecoder* decoder = find_in(tables.inline_decoders, font)) {
-        decoder_seen = true;
-        text = decode_with_font_decoder(*decoder, bytes, differences, cache_key, cache);
-    }
-    if (!text && key != nullptr) {
-        if (const FontDecoder* decoder = table.find(*key)) {
-            decoder_seen = true;
-            text = decode_with_font_decoder(*decoder, bytes, differences, cache_key, cache);
-        }
-    }
-    if (!text) text = decode_without_decoder(bytes, font, tables, decoder_seen);
-    if (!text) return std::nullopt;
-    return map_symbol_private_use(std::move(*text));
+    return decode_shown_bytes(bytes, select_font(tables, font), table, cache);
+}
+
+std::optional<std::string> decode_shown_string(const Operand& operand, const SelectedFont& font,
+                                               const FontDecoderTable& table, DecodingCache& cache) {
+    if (operand.kind != OperandKind::String) return std::nullopt;
+    return decode_shown_bytes(operand.text(), font, table, cache);
 }
 
 std::optional<std::string> decode_shown_string(const Operand& operand, const std::string& font,

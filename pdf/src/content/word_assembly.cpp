@@ -44,7 +44,8 @@ std::int32_t ordered_bits(float value) {
 
 bool total_order_less(float a, float b) { return ordered_bits(a) < ordered_bits(b); }
 
-bool is_cjk(char32_t c) { return in_ranges(c, kCjkRanges); }
+// The blocks start at U+1100: most text is told apart by one comparison.
+bool is_cjk(char32_t c) { return c >= kCjkRanges.front().first && in_ranges(c, kCjkRanges); }
 bool is_right_to_left(char32_t c) { return is_right_to_left_char(c); }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
@@ -69,16 +70,17 @@ void for_each_char(std::string_view text, Visit visit) {
     }
 }
 
-std::size_t count_chars(std::string_view text) {
+// The characters of the text, or none when one of them is CJK.
+std::optional<std::size_t> count_chars_without_cjk(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
     std::size_t n = 0;
-    for_each_char(text, [&](char32_t) { ++n; });
+    for (std::int32_t i = 0; i < length; ++n) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && is_cjk(static_cast<char32_t>(c))) return std::nullopt;
+    }
     return n;
-}
-
-bool contains_cjk(std::string_view text) {
-    bool found = false;
-    for_each_char(text, [&](char32_t c) { found = found || is_cjk(c); });
-    return found;
 }
 
 // The first and the last character of the text once white space is trimmed.
@@ -324,10 +326,10 @@ float shown_string_width(std::string_view bytes, const FontWidths& font, float f
 float estimated_item_width(const TextItem& item) {
     const float width = item.width;
     const float size = item.font_size;
-    if (width <= 0.0f || size <= 0.0f || item.text.find(' ') == std::string::npos || contains_cjk(item.text)) return width;
-    const std::size_t chars = count_chars(item.text);
-    if (chars == 0) return width;
-    const auto n = static_cast<float>(chars);
+    if (width <= 0.0f || size <= 0.0f || item.text.find(' ') == std::string::npos) return width;
+    const std::optional<std::size_t> chars = count_chars_without_cjk(item.text);
+    if (!chars || *chars == 0) return width;
+    const auto n = static_cast<float>(*chars);
     if (!(width / n > 0.85f * size)) return width;
     return std::fmin(size * n * 0.6f, width);
 }
