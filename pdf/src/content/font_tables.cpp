@@ -1,7 +1,8 @@
 #include "pdf/content/font_tables.hpp"
 
+#include <unicode/utf8.h>
+
 #include "core/utf8.hpp"
-#include "pdf/fonts/cid_maps.hpp"
 #include "pdf/fonts/font_style.hpp"
 #include "pdf/load/text_strings.hpp"
 
@@ -47,7 +48,8 @@ bool is_unicode_cmap_name(std::string_view name) {
                                        name.find("UTF16") != std::string_view::npos);
 }
 
-std::optional<FontEncoding> type0_encoding(const Document& document, const Object& font, const BcmapsDir& bcmaps) {
+std::optional<FontEncoding> type0_encoding(const Document& document, const Object& font, const BcmapsDir& bcmaps,
+                                           FontCache& cache) {
     const std::optional<std::string> name = font.get("Encoding").as_name();
     FontEncoding result;
     if (name && is_unicode_cmap_name(*name)) {
@@ -55,9 +57,9 @@ std::optional<FontEncoding> type0_encoding(const Document& document, const Objec
         return result;
     }
     if (name && (*name == "Identity-H" || *name == "Identity-V")) return result;  // undecodable
-    if (auto map = build_cid_unicode_map(font, document, bcmaps)) {
+    if (auto map = cache.cid_unicode_map(document, font, bcmaps)) {
         result.kind = FontEncoding::Kind::UnicodeMap;
-        result.owned_map = std::make_shared<const ToUnicodeMap>(std::move(*map));
+        result.owned_map = std::move(map);
         result.map = result.owned_map.get();
     }
     return result;
@@ -110,10 +112,17 @@ std::optional<std::string> decode_with_font_encoding(const FontEncoding& encodin
         case FontEncoding::Kind::Utf16:
             return utf16be_to_utf8(bytes);
         case FontEncoding::Kind::OneByte:
-            for (char byte : bytes) {
-                const char32_t code = encoding.table[static_cast<unsigned char>(byte)];
-                if (code != undefined_code_point) quorvane::append_utf8(out, code);
-            }
+            // A character takes at most four bytes: written straight into
+            // room for that many, then cut to what was written.
+            out.resize_and_overwrite(4 * bytes.size(), [&](char* data, std::size_t) {
+                auto* written = reinterpret_cast<std::uint8_t*>(data);
+                std::size_t length = 0;
+                for (char byte : bytes) {
+                    const char32_t code = encoding.table[static_cast<unsigned char>(byte)];
+                    if (code != undefined_code_point) U8_APPEND_UNSAFE(written, length, code);
+                }
+                return length;
+            });
             return out;
         case FontEncoding::Kind::UnicodeMap: {
             std::uint32_t code = 0;
@@ -143,7 +152,7 @@ std::optional<std::string> decode_with_font_encoding(const FontEncoding& encodin
 }
 
 void add_font_encodings(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
-                        const BcmapsDir& bcmaps, FontTables& tables) {
+                        const BcmapsDir& bcmaps, FontTables& tables, FontCache& cache) {
     for (const auto& [raw_name, font] : fonts) {
         if (!font.is_dictionary()) continue;
         const std::string name = quorvane::utf8_lossy(raw_name);
@@ -153,7 +162,7 @@ void add_font_encodings(const Document& document, const FontResources& fonts, co
                 encoding.kind = FontEncoding::Kind::UnicodeMap;
                 encoding.map = map;  // the document table and `tables` outlive the encodings
                 tables.encodings.insert_or_assign(name, std::move(encoding));
-            } else if (auto encoding = type0_encoding(document, font, bcmaps)) {
+            } else if (auto encoding = type0_encoding(document, font, bcmaps, cache)) {
                 tables.encodings.insert_or_assign(name, std::move(*encoding));
             }
             continue;
@@ -172,14 +181,14 @@ void add_font_encodings(const Document& document, const FontResources& fonts, co
 }
 
 FontTables font_tables_of(PageSetup& setup, const Document& document, const FontDecoderTable& table,
-                          const BcmapsDir& bcmaps) {
+                          const BcmapsDir& bcmaps, FontCache& cache) {
     FontTables tables;
     tables.widths = std::move(setup.widths);
     tables.differences = std::move(setup.differences);
     tables.base_fonts = std::move(setup.base_fonts);
     tables.decoder_keys = std::move(setup.decoder_keys);
     tables.inline_decoders = std::move(setup.inline_decoders);
-    add_font_encodings(document, setup.fonts, table, bcmaps, tables);
+    add_font_encodings(document, setup.fonts, table, bcmaps, tables, cache);
     for (const auto& [raw_name, font] : setup.fonts) {
         std::string name = quorvane::utf8_lossy(raw_name);
         if (!tables.styles.contains(name)) {

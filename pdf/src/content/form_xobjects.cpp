@@ -33,7 +33,7 @@ Matrix form_matrix(const Object& stream) {
 }
 
 std::optional<FormSetup> build_form_setup(const Document& document, ObjectId id, const FontDecoderTable& table,
-                                          const BcmapsDir& bcmaps) {
+                                          const BcmapsDir& bcmaps, FontCache& font_cache) {
     const std::optional<Object> stream = document.object(id);
     if (!stream || !stream->is_stream()) return std::nullopt;
     std::string bytes;
@@ -59,8 +59,8 @@ std::optional<FormSetup> build_form_setup(const Document& document, ObjectId id,
             }
         }
         PageSetup tables;
-        fill_font_tables(document, std::move(fonts), bcmaps, tables);
-        setup.fonts = font_tables_of(tables, document, table, bcmaps);
+        fill_font_tables(document, std::move(fonts), bcmaps, tables, font_cache);
+        setup.fonts = font_tables_of(tables, document, table, bcmaps, font_cache);
         collect_xobjects(document, resources, setup.xobjects);
     }
     return setup;
@@ -247,9 +247,10 @@ void collect_xobjects(const Document&, const Object& resources, XObjectMap& map)
 }
 
 std::shared_ptr<const FormSetup> FormCache::setup(const Document& document, ObjectId form,
-                                                  const FontDecoderTable& table, const BcmapsDir& bcmaps) {
+                                                  const FontDecoderTable& table, const BcmapsDir& bcmaps,
+                                                  FontCache& fonts) {
     if (auto found = setups_.find(form); found != setups_.end()) return found->second;
-    std::optional<FormSetup> built = build_form_setup(document, form, table, bcmaps);
+    std::optional<FormSetup> built = build_form_setup(document, form, table, bcmaps, fonts);
     std::shared_ptr<const FormSetup> setup;
     if (built) {
         held_bytes_ += built->operations.held_bytes();
@@ -270,7 +271,7 @@ void interpret_form_xobject(FormContext& context, ObjectId form, const Matrix& p
     if (context.work_left == 0) return;
     --context.work_left;  // every painting costs something, even of an empty form
     const std::shared_ptr<const FormSetup> setup =
-        context.forms.setup(context.document, form, context.table, context.bcmaps);
+        context.forms.setup(context.document, form, context.table, context.bcmaps, context.fonts);
     if (setup == nullptr || setup->operations.operations().empty()) return;
     FormWalker walker(context, *setup, multiply_matrix(setup->matrix, parent_ctm), depth, items);
     walker.walk();

@@ -415,7 +415,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     if (setup->operations.over_operation_limit() ||
         setup->operations.operations().size() > quorvane::limits::pdf_content_operations)
         return PageRuns{};
-    const FontTables fonts = font_tables_of(*setup, document, table, bcmaps);
+    const FontTables fonts = font_tables_of(*setup, document, table, bcmaps, font_cache);
 
     XObjectMap xobjects;
     if (const std::optional<Object> page_object = document.object(page))
@@ -423,7 +423,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
 
     forms.start_page();
     DecodingCache cache;
-    FormContext context{document, table, bcmaps, cache, forms, page_number};
+    FormContext context{document, table, bcmaps, cache, forms, font_cache, page_number};
     PageWalker walker(document, fonts, xobjects, context, include_invisible, page_number);
     walker.walk(setup->operations.operations());
     return std::move(walker).finish(fonts.differences.has_gid_glyph_names);

@@ -329,10 +329,23 @@ std::string decode_latin1(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// Whether the UTF-8 text may hold a character of U+F000..U+F0FF: the lead
+// byte 0xEF followed by 0x80..0x83.
+bool holds_symbol_private_use(std::string_view text) {
+    for (std::size_t at = text.find('\xEF'); at != std::string_view::npos; at = text.find('\xEF', at + 1)) {
+        if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[at + 1]) <= 0x83)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string map_symbol_private_use(std::string text) {
-    if (text.find("\xEF\x80") == std::string::npos && text.find("\xEF\x81") == std::string::npos &&
-        text.find("\xEF\x82") == std::string::npos && text.find("\xEF\x83") == std::string::npos)
-        return text;
+    if (!holds_symbol_private_use(text)) return text;
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {

@@ -76,12 +76,13 @@ struct SelectedFont {
 SelectedFont select_font(const FontTables& tables, std::string name);
 
 // The tables of a page or form whose set-up has been read: its tables are
-// moved in and each font's encoding is added.
+// moved in and each font's encoding is added. Collection maps of Type0 fonts
+// come from `cache` when an earlier page or form built them.
 FontTables font_tables_of(PageSetup& setup, const Document& document, const FontDecoderTable& table,
-                          const BcmapsDir& bcmaps);
+                          const BcmapsDir& bcmaps, FontCache& cache);
 
 // The encodings of the fonts, from the other tables.
 void add_font_encodings(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
-                        const BcmapsDir& bcmaps, FontTables& tables);
+                        const BcmapsDir& bcmaps, FontTables& tables, FontCache& cache);
 
 }  // namespace folioscope
