@@ -23,13 +23,16 @@ bool passes_letter_case_guard(std::uint16_t code, std::string_view text) {
     return text[0] == static_cast<char>(code - 'A' + 'a');
 }
 
-std::optional<std::string> usable_lookup(const ToUnicodeMap& map, std::uint16_t code, bool guard) {
-    auto mapped = lookup_unicode(map, code);
-    if (!mapped) return std::nullopt;
-    std::string_view text = mapped->text();
-    if (!usable_mapping(text)) return std::nullopt;
-    if (guard && !passes_letter_case_guard(code, text)) return std::nullopt;
-    return std::string(text);
+// Appends the text of the code when the map has a usable one; tells whether
+// it did.
+bool append_usable(const ToUnicodeMap& map, std::uint16_t code, bool guard, std::string& out) {
+    const auto mapped = lookup_unicode(map, code);
+    if (!mapped) return false;
+    const std::string_view text = mapped->text();
+    if (!usable_mapping(text)) return false;
+    if (guard && !passes_letter_case_guard(code, text)) return false;
+    out += text;
+    return true;
 }
 
 // The letter-case guard is meant for maps whose letter codes are ASCII (a
@@ -61,25 +64,19 @@ std::size_t count_characters(std::string_view text) {
     return count;
 }
 
-std::optional<std::string> decode_bytes_via_map(const FontDecoder& decoder, const DifferencesMap* differences,
-                                                unsigned char byte, bool guard_primary, bool guard_third) {
-    if (auto text = usable_lookup(decoder.primary, byte, guard_primary)) return text;
-    if (decoder.third) {
-        if (auto text = usable_lookup(*decoder.third, byte, guard_third)) return text;
-    }
+// Appends the text of one byte: through the maps, else Differences, else the
+// byte itself unless it is a control.
+void append_byte_via_map(const FontDecoder& decoder, const DifferencesMap* differences, unsigned char byte,
+                         bool guard_primary, bool guard_third, std::string& out) {
+    if (append_usable(decoder.primary, byte, guard_primary, out)) return;
+    if (decoder.third && append_usable(*decoder.third, byte, guard_third, out)) return;
     if (differences != nullptr) {
         if (auto character = differences->find(byte)) {
-            std::string out;
             append_utf8(out, *character);
-            return out;
+            return;
         }
     }
-    if (byte >= 0x20) {
-        std::string out;
-        append_utf8(out, byte);
-        return out;
-    }
-    return std::nullopt;
+    if (byte >= 0x20) append_utf8(out, byte);
 }
 
 std::optional<std::string> non_empty(std::string text) {
@@ -126,18 +123,14 @@ std::optional<std::string> decode_with_font_decoder(const FontDecoder& decoder, 
     if (decoder.primary.code_width == 1) {
         const bool guard_third = decoder.third && letter_guard_applies(*decoder.third, cache);
         std::string out;
-        for (char byte : bytes) {
-            if (auto text = decode_bytes_via_map(decoder, differences, static_cast<unsigned char>(byte), guard_primary,
-                                                 guard_third))
-                out += *text;
-        }
+        for (char byte : bytes)
+            append_byte_via_map(decoder, differences, static_cast<unsigned char>(byte), guard_primary, guard_third, out);
         return non_empty(std::move(out));
     }
     if (n % 2 == 1) {
         std::string out;
         for (char byte : bytes) {
-            if (auto text = usable_lookup(decoder.primary, static_cast<unsigned char>(byte), guard_primary))
-                out += *text;
+            append_usable(decoder.primary, static_cast<unsigned char>(byte), guard_primary, out);
         }
         if (!out.empty()) return out;
     }
@@ -277,10 +270,7 @@ std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes
         codes = bytes.size();
         for (char byte : bytes) {
             const auto code = static_cast<unsigned char>(byte);
-            if (auto text = usable_lookup(map, code, false)) {
-                out += *text;
-                continue;
-            }
+            if (append_usable(map, code, false, out)) continue;
             ++unmapped;
             if (code >= 0x20) append_utf8(out, code);
         }
@@ -289,10 +279,7 @@ std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
             const auto code = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
                                                          static_cast<unsigned char>(bytes[i + 1]));
-            if (auto text = usable_lookup(map, code, false)) {
-                out += *text;
-                continue;
-            }
+            if (append_usable(map, code, false, out)) continue;
             const bool identity_character = map.codes_are_unicode && !(code >= 0xD800 && code <= 0xDFFF) &&
                                             (code == 0x09 || code == 0x0A || (code >= 0x20 && !(code >= 0x7F && code <= 0x9F)));
             if (identity_character) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <utility>
 
@@ -135,7 +136,10 @@ public:
 
 private:
     static constexpr float kSameLine = 5.0f;
-    std::map<std::pair<std::uint32_t, double>, std::size_t> index_;
+    // The index's nodes are only ever added, and all go together with the
+    // finder: they are taken from one growing buffer rather than one by one.
+    std::pmr::monotonic_buffer_resource nodes_;
+    std::pmr::map<std::pair<std::uint32_t, double>, std::size_t> index_{&nodes_};
     std::size_t count_ = 0;
 };
 
