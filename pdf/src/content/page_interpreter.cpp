@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/limits.hpp"
 #include "core/unicode_text.hpp"
@@ -171,8 +172,17 @@ private:
 
     bool shown() const { return graphics_.render_mode != 3 || include_invisible_; }
 
+    // Pages often switch between a few fonts of their resources many times:
+    // each of those is selected from the tables once. Any other name (none
+    // of the resources) is selected afresh each time.
     void select(std::string name) {
-        if (name != font_.name) font_ = select_font(fonts_, std::move(name));
+        if (name == font_.name) return;
+        if (const auto found = selections_.find(name); found != selections_.end()) {
+            font_ = found->second;
+            return;
+        }
+        font_ = select_font(fonts_, std::move(name));
+        if (fonts_.styles.contains(font_.name)) selections_.emplace(font_.name, font_);
     }
 
     const FontWidths* current_widths() const { return font_.widths; }
@@ -358,6 +368,7 @@ private:
     GraphicsState graphics_;
     std::vector<GraphicsState> saved_;
     SelectedFont font_;
+    std::unordered_map<std::string, SelectedFont> selections_;  // of the resources' fonts
     float font_size_ = 12.0F;
     float leading_ = 0.0F;
     Matrix text_matrix_;
