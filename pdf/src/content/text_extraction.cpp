@@ -110,6 +110,12 @@ bool record_budget_spent(const PageExtraction& extraction, std::size_t bytes) {
            bytes >= quorvane::limits::pdf_document_content_record_bytes;
 }
 
+// Moves the records to the end of the list, making room for all at once.
+template <typename Record>
+void append_moved(std::vector<Record>& list, std::vector<Record>&& records) {
+    list.insert(list.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+}
+
 }  // namespace
 
 FontDecoderTable build_document_font_decoders(const Document& document, const BcmapsDir& bcmaps) {
@@ -202,14 +208,12 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
         if (content->gid_names) extraction.gid_name_pages.insert(page_number);
         if (const auto ratio = repair_letter_spacing(content->items)) extraction.word_gap_ratios[page_number] = *ratio;
         bytes += record_bytes(*content);
-        std::move(content->items.begin(), content->items.end(), std::back_inserter(extraction.items));
-        std::move(content->rects.begin(), content->rects.end(), std::back_inserter(extraction.rects));
-        std::move(content->segments.begin(), content->segments.end(), std::back_inserter(extraction.segments));
-        std::vector<TextItem> links = collect_page_links(document, *page_id, page_number);
-        std::move(links.begin(), links.end(), std::back_inserter(extraction.items));
+        append_moved(extraction.items, std::move(content->items));
+        append_moved(extraction.rects, std::move(content->rects));
+        append_moved(extraction.segments, std::move(content->segments));
+        append_moved(extraction.items, collect_page_links(document, *page_id, page_number));
     }
-    std::vector<TextItem> fields = collect_document_form_fields(document, page_map);
-    std::move(fields.begin(), fields.end(), std::back_inserter(extraction.items));
+    append_moved(extraction.items, collect_document_form_fields(document, page_map));
     return extraction;
 }
 

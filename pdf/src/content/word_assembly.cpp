@@ -167,6 +167,13 @@ std::vector<RunLine> group_into_lines(const std::vector<TextItem>& items) {
 // Hebrew or Arabic character (often a misread glyph) must not have its runs
 // merged backwards.
 bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& runs) {
+    // Every right-to-left character (U+0590 on) starts with a byte of 0xD6
+    // or more in UTF-8: a line without one has none to count.
+    const auto may_hold_right_to_left = [&](std::size_t run) {
+        return std::any_of(runs[run].text.begin(), runs[run].text.end(),
+                           [](char byte) { return static_cast<unsigned char>(byte) >= 0xD6; });
+    };
+    if (std::none_of(line.runs.begin(), line.runs.end(), may_hold_right_to_left)) return false;
     std::size_t right_to_left = 0;
     std::size_t letters = 0;
     for (std::size_t run : line.runs)
