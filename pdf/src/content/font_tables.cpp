@@ -88,6 +88,18 @@ auto entry_of(const Map& map, const std::string& key) -> decltype(&map.begin()->
     return found == map.end() ? nullptr : &found->second;
 }
 
+// The UTF-8 length of the bytes' characters in a one-byte table, as the
+// decoding writes them (one to four bytes each; undefined codes dropped).
+std::size_t one_byte_text_length(const FontEncoding& encoding, std::string_view bytes) {
+    std::size_t length = 0;
+    for (char byte : bytes) {
+        const char32_t code = encoding.table[static_cast<unsigned char>(byte)];
+        if (code == undefined_code_point) continue;
+        length += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    }
+    return length;
+}
+
 }  // namespace
 
 SelectedFont select_font(const FontTables& tables, std::string name) {
@@ -112,9 +124,8 @@ std::optional<std::string> decode_with_font_encoding(const FontEncoding& encodin
         case FontEncoding::Kind::Utf16:
             return utf16be_to_utf8(bytes);
         case FontEncoding::Kind::OneByte:
-            // A character takes at most four bytes: written straight into
-            // room for that many, then cut to what was written.
-            out.resize_and_overwrite(4 * bytes.size(), [&](char* data, std::size_t) {
+            // The text is measured first, then written straight into place.
+            out.resize_and_overwrite(one_byte_text_length(encoding, bytes), [&](char* data, std::size_t) {
                 auto* written = reinterpret_cast<std::uint8_t*>(data);
                 std::size_t length = 0;
                 for (char byte : bytes) {
