@@ -58,7 +58,7 @@ def main():
                     (contents / f"{pdf.stem}-p{number}.content").write_bytes(content)
         binary = tmp / "pdf_content_bench"
         compile_bench("pdf_content_bench.cpp", binary, ["pdf", "core"], flags=["-ffp-contract=off"],
-                      packages=["icu-uc"], link=["-lqpdf", "-lfreetype"])
+                      packages=["icu-uc"], link=["-lqpdf", "-ldeflate", "-lfreetype"])
         print(f"{len(pdfs)} corpus PDFs")
         sys.stdout.flush()
         if args.callgrind:

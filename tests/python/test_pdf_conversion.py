@@ -82,26 +82,32 @@ def test_the_batch_gives_each_document_its_markdown(qv):
     assert qv.markdown_from_bytes_batch(documents, workers=1, force_extract=True) == singles
 
 
-def tagged_pdf(heading_role):
+def tagged_pdf(heading_role, marked=True, tree=True):
     """A page whose first line is tagged with a custom type that the role map
-    sends to `heading_role`, and a table of three rows tagged as such."""
+    sends to `heading_role`, and a table of three rows tagged as such. With
+    `marked` false the content's marked sequences carry no MCID; with `tree`
+    false the catalog has no StructTreeRoot."""
+    def begin(tag, mcid):
+        return "/%s <</MCID %d>> BDC" % (tag, mcid) if marked else "/%s BMC" % tag
+
     rows = [("Fruit", "Count"), ("Apples", "12"), ("Pears", "7")]
     lines = [
-        "/Heading1 <</MCID 0>> BDC BT /F1 11 Tf 72 720 Td (Quarterly stock report) Tj ET EMC",
-        "/P <</MCID 1>> BDC BT /F1 11 Tf 72 690 Td (The counts below were taken on Friday.) Tj ET EMC",
+        begin("Heading1", 0) + " BT /F1 11 Tf 72 720 Td (Quarterly stock report) Tj ET EMC",
+        begin("P", 1) + " BT /F1 11 Tf 72 690 Td (The counts below were taken on Friday.) Tj ET EMC",
     ]
     table_rows = []
     for index, cells in enumerate(rows):
         refs = []
         for column, text in enumerate(cells):
             mcid = 2 + 2 * index + column
-            lines.append("/TD <</MCID %d>> BDC BT /F1 11 Tf %d %d Td (%s) Tj ET EMC"
-                         % (mcid, 72 + 228 * column, 650 - 20 * index, text))
+            lines.append(begin("TD", mcid) + " BT /F1 11 Tf %d %d Td (%s) Tj ET EMC"
+                         % (72 + 228 * column, 650 - 20 * index, text))
             refs.append("<< /S /%s /K %d >>" % ("TH" if index == 0 else "TD", mcid))
         table_rows.append("<< /S /TR /K [%s] >>" % " ".join(refs))
     font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+    catalog_tree = " /StructTreeRoot 5 0 R" if tree else ""
     return build_pdf([
-        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R /MarkInfo << /Marked true >> >>",
+        "<< /Type /Catalog /Pages 2 0 R%s /MarkInfo << /Marked true >> >>" % catalog_tree,
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
         " /Resources << /Font << /F1 %s >> >> >>" % font,
@@ -124,6 +130,13 @@ def test_a_tagged_table_is_a_table_and_its_cells_appear_once(qv):
     assert "|Fruit|Count|" in markdown and "|Apples|12|" in markdown
     for cell in ("Fruit", "Apples", "Pears"):
         assert markdown.count(cell) == 1
+
+
+def test_a_tree_whose_marked_content_the_text_never_cites_changes_nothing(qv):
+    # The structure tree is left unread when no text carries an MCID.
+    unmarked = qv.markdown_from_bytes(tagged_pdf("H1", marked=False))
+    assert unmarked == qv.markdown_from_bytes(tagged_pdf("H1", marked=False, tree=False))
+    assert "Quarterly stock report" in unmarked and "Apples" in unmarked
 
 
 def test_a_scan_converts_to_no_pages_and_keeps_its_diagnostics(qv):

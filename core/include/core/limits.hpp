@@ -60,6 +60,9 @@ inline constexpr std::uint64_t pdf_document_decoded_bytes = 2147483648;  // 2 Gi
 // its life: readers fall back to stored bytes when decoding fails, and one
 // large stream shared by many pages must not be copied and scanned without end.
 inline constexpr std::uint64_t pdf_document_stored_bytes = 2147483648;  // 2 GiB
+// Decoded stream bytes one loaded document keeps between the page measuring
+// that decoded them and the text extraction that decodes them next.
+inline constexpr std::uint64_t pdf_document_kept_decoded_bytes = 33554432;  // 32 MiB
 
 // PDF object graphs (page tree ancestors, nested forms and resources): the
 // deepest chain a walk follows before it stops with what it has gathered.

@@ -51,10 +51,21 @@ std::size_t count_scalars(std::string_view text) {
     return count;
 }
 
-bool is_white_space_char(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
-bool is_letter_char(char32_t c) { return u_isUAlphabetic(static_cast<UChar32>(c)); }
-bool is_upper_char(char32_t c) { return u_isUUppercase(static_cast<UChar32>(c)); }
-bool is_lower_char(char32_t c) { return u_isULowercase(static_cast<UChar32>(c)); }
+// The ASCII characters are answered without ICU: in ASCII the Unicode
+// properties hold for the letters A to Z (upper case) and a to z (lower
+// case) only.
+namespace {
+bool is_ascii_upper(char32_t c) { return c >= 'A' && c <= 'Z'; }
+bool is_ascii_lower(char32_t c) { return c >= 'a' && c <= 'z'; }
+}  // namespace
+
+bool is_white_space_beyond_ascii(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_letter_char(char32_t c) {
+    if (c < 0x80) return is_ascii_upper(c) || is_ascii_lower(c);
+    return u_isUAlphabetic(static_cast<UChar32>(c));
+}
+bool is_upper_char(char32_t c) { return c < 0x80 ? is_ascii_upper(c) : u_isUUppercase(static_cast<UChar32>(c)); }
+bool is_lower_char(char32_t c) { return c < 0x80 ? is_ascii_lower(c) : u_isULowercase(static_cast<UChar32>(c)); }
 
 bool is_numeric_char(char32_t c) {
     const auto category = u_charType(static_cast<UChar32>(c));

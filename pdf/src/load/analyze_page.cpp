@@ -22,7 +22,8 @@ Object dictionary_entry(const Object& dict, std::string_view key) {
 // is reused, and as nothing is decoded, nothing is counted against the
 // document's decode cap. Pages that share one large stream thus spend the cap
 // once, and leave it to the text extraction that follows. Streams that failed
-// to decode are scanned afresh each time (as stored).
+// to decode are scanned afresh each time (as stored). The decoded bytes are
+// handed back to the document for the text extraction's decode of them.
 ContentScanCounts scan_stream(const Document& document, DetectorCache& cache, std::optional<ObjectId> id,
                               const Object& stream, CharacterSet& chars, FontNameSet& names) {
     if (id) {
@@ -47,6 +48,7 @@ ContentScanCounts scan_stream(const Document& document, DetectorCache& cache, st
         cache.font_names += scanned.font_names.size();
         cache.streams.insert_or_assign(*id, std::move(scanned));
     }
+    document.keep_decoded_stream(stream, std::move(*decoded));
     return counts;
 }
 

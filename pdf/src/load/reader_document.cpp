@@ -134,6 +134,10 @@ std::expected<std::string, ReaderError> Document::decoded_stream_data(const Obje
     return out;
 }
 
+void Document::keep_decoded_stream(const Object& stream, std::string decoded) const {
+    detail::keep_decoded_stream(*state_, stream, std::move(decoded));
+}
+
 std::uint64_t Document::decoded_bytes_total() const { return detail::decoded_total(*state_); }
 
 }  // namespace folioscope

@@ -10,11 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "pdf/load/pdf_object.hpp"
 #include "reader_library.hpp"
+#include "zlib_inflate.hpp"
 
 namespace folioscope::detail {
 
@@ -35,6 +37,10 @@ struct DocumentState {
     std::uint64_t decoded_total = 0;
     std::uint64_t stored_total = 0;
     std::unordered_set<ObjectId, ObjectIdHash> oversized_streams;
+    Decompressor decompressor;  // made on the first plain Flate stream
+    // Decoded bytes kept for the next decode of their stream, and their total.
+    std::unordered_map<ObjectId, std::string, ObjectIdHash> kept_streams;
+    std::uint64_t kept_total = 0;
 };
 
 // The ReaderError for the exception being handled (call inside a catch).

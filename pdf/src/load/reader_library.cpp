@@ -79,6 +79,80 @@ void open_in_library(DocumentState& state) {
 
 ReaderError limit_error() { return {ReaderErrorKind::DecodeLimit, "decoded stream data exceeds its size cap"}; }
 
+// Appends the stream's stored bytes to a string. They are no larger than the
+// document itself, which is already in memory.
+class StoredSink final : public Pipeline {
+public:
+    explicit StoredSink(std::string& out) : Pipeline("stored stream", nullptr), out_(out) {}
+    void write(unsigned char const* data, size_t length) override {
+        out_.append(reinterpret_cast<const char*>(data), length);
+    }
+    void finish() override {}
+
+private:
+    std::string& out_;
+};
+
+// A decode parameter the library's Flate decoder accepts: absent or an integer.
+bool absent_or_integer(QPDFObjectHandle parms, const char* key) {
+    QPDFObjectHandle value = parms.getKey(key);
+    return value.isNull() || value.isInteger();
+}
+
+// True when the stream's only filter is FlateDecode and its parameters ask
+// for no predictor: then its stored bytes are plain zlib data.
+bool is_plain_flate(QPDFObjectHandle dict) {
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    QPDFObjectHandle parms = dict.getKey("/DecodeParms");
+    if (filter.isArray()) {
+        if (filter.getArrayNItems() != 1) return false;
+        filter = filter.getArrayItem(0);
+        if (parms.isArray()) {
+            if (parms.getArrayNItems() != 1) return false;
+            parms = parms.getArrayItem(0);
+        }
+    }
+    if (!filter.isNameAndEquals("/FlateDecode")) return false;
+    if (parms.isNull()) return true;
+    if (!parms.isDictionary()) return false;
+    QPDFObjectHandle predictor = parms.getKey("/Predictor");
+    const bool no_predictor = predictor.isNull() || (predictor.isInteger() && predictor.getIntValue() == 1);
+    return no_predictor && absent_or_integer(parms, "/Columns") && absent_or_integer(parms, "/Colors") &&
+           absent_or_integer(parms, "/BitsPerComponent");
+}
+
+// Decodes a plain Flate stream without the library's decoder: its stored
+// bytes are inflated in one piece. False when the stream is not plain Flate,
+// its bytes cannot be read, or they do not inflate within `cap`; the caller
+// then decodes through the library, which gives damaged and oversized
+// streams their usual outcome. `out` is left empty on false.
+bool inflated_plain_flate(DocumentState& state, QPDFObjectHandle stream, std::uint64_t cap, std::string& out) {
+    std::string stored;
+    try {
+        if (!is_plain_flate(stream.getDict())) return false;
+        StoredSink sink(stored);
+        if (!stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_none, true, false)) return false;
+    } catch (...) {
+        return false;
+    }
+    if (!state.decompressor) {
+        state.decompressor.reset(libdeflate_alloc_decompressor());
+        if (!state.decompressor) return false;
+    }
+    return inflate_zlib(*state.decompressor, stored, cap, out) == InflateOutcome::Inflated;
+}
+
+// The kept bytes of the stream, taken out of the keeping; none when none are
+// kept.
+std::optional<std::string> take_kept(DocumentState& state, const ObjectId& id) {
+    const auto kept = state.kept_streams.find(id);
+    if (kept == state.kept_streams.end()) return std::nullopt;
+    std::string bytes = std::move(kept->second);
+    state.kept_streams.erase(kept);
+    state.kept_total -= bytes.size();
+    return bytes;
+}
+
 bool has_filter(const Object& stream) {
     const Object filter = stream.stream_dict().get("Filter");
     return filter.is_name() || (filter.is_array() && filter.size() > 0);
@@ -169,6 +243,17 @@ bool decoded_stream(DocumentState& state, const Object& stream, std::string& out
         return false;
     }
     const std::uint64_t cap = std::min(limits::pdf_stream_decoded_bytes, remaining);
+    // Kept bytes are what decoding gives again, when they fit the cap; past
+    // it the stream is decoded, to fail exactly as decoding fails.
+    if (std::optional<std::string> kept = id ? take_kept(state, *id) : std::nullopt; kept && kept->size() <= cap) {
+        out = std::move(*kept);
+        state.decoded_total += out.size();
+        return true;
+    }
+    if (inflated_plain_flate(state, *handle, cap, out)) {
+        state.decoded_total += out.size();
+        return true;
+    }
     out.clear();
     CappedSink sink(out, cap);
     bool filtered = false;
@@ -197,6 +282,14 @@ bool decoded_stream(DocumentState& state, const Object& stream, std::string& out
         return false;
     }
     return true;
+}
+
+void keep_decoded_stream(DocumentState& state, const Object& stream, std::string decoded) {
+    const auto id = stream.reference_id();
+    if (!id || !stream.is_stream() || state.kept_streams.count(*id) > 0) return;
+    if (decoded.size() > limits::pdf_document_kept_decoded_bytes - state.kept_total) return;
+    state.kept_total += decoded.size();
+    state.kept_streams.emplace(*id, std::move(decoded));
 }
 
 std::uint64_t decoded_total(const DocumentState& state) { return state.decoded_total; }

@@ -28,6 +28,7 @@ std::optional<Object> document_object(DocumentState& state, ObjectId id);
 // Stream data into `out`; false (and `error` set) on failure.
 bool stored_stream(DocumentState& state, const Object& stream, std::string& out, ReaderError& error);
 bool decoded_stream(DocumentState& state, const Object& stream, std::string& out, ReaderError& error);
+void keep_decoded_stream(DocumentState& state, const Object& stream, std::string decoded);
 std::uint64_t decoded_total(const DocumentState& state);
 
 }  // namespace folioscope::detail

@@ -150,11 +150,17 @@ std::vector<Object> Object::items() const {
 
 Object Object::get(std::string_view key) const {
     return read_or(*this, Object{}, [&](QPDFObjectHandle& h) {
-        QPDFObjectHandle dict = dictionary_of(h);
-        if (!dict.isDictionary()) return Object{};
+        // A dictionary is read through its own handle, without a copy.
+        QPDFObjectHandle stream_dict;
+        QPDFObjectHandle* dict = &h;
+        if (!h.isDictionary()) {
+            if (!h.isStream()) return Object{};
+            stream_dict = h.getDict();
+            dict = &stream_dict;
+        }
         const std::string name = slashed(key);
-        if (!dict.hasKey(name)) return Object{};
-        return ObjectHandle::wrap(dict.getKey(name));
+        if (!dict->hasKey(name)) return Object{};
+        return ObjectHandle::wrap(dict->getKey(name));
     });
 }
 

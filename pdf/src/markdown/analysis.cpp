@@ -102,7 +102,7 @@ constexpr std::array<std::string_view, 30> kStopWords = {
 };
 
 bool short_line_candidate(const TextLine& line, std::string_view t, float body_size) {
-    const std::size_t words = text::word_count(t);
+    const std::size_t words = text::word_count_up_to(t, 7);
     if (words < 1 || words > 6 || t.size() <= 3) return false;
     if (line.items.empty() ? 0.95f * body_size > 0.0f : !(line.items.front().font_size >= 0.95f * body_size)) {
         return false;

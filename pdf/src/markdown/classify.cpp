@@ -144,6 +144,11 @@ bool is_caption_line(std::string_view text) {
         return true;
     }
     if (numbered_after(t, "Figure ") || numbered_after(t, "Table ")) return true;
+    // Lower-casing a whole paragraph is costly; most lines cannot match.
+    if (!text::lower_starts_with(t, "figure ") && !text::lower_starts_with(t, "table ") &&
+        !text::lower_starts_with(t, "source:")) {
+        return false;
+    }
     std::string lower = text::to_lower(t);
     return numbered_after(lower, "figure ") || numbered_after(lower, "table ") || lower.starts_with("source:");
 }

@@ -85,6 +85,9 @@ struct MarkdownWriter {
     }
 };
 
+// The line rules look at word counts of up to 15; counting stops past them.
+constexpr std::size_t kCountedWords = 16;
+
 // What the writer needs to know of one line.
 struct LineFacts {
     std::size_t index = 0;
@@ -92,7 +95,7 @@ struct LineFacts {
     std::string styled;
     float first_x = 0.0f;
     float size = 0.0f;
-    std::size_t words = 0;
+    std::size_t words = 0;  // counted up to kCountedWords: no rule looks further
     float dy = 0.0f;
     std::optional<StructRole> role;
     bool all_bold = false;
@@ -222,7 +225,7 @@ LineFacts gather_facts(const Inputs& in, const TextLine& line, std::size_t index
         text::trim(line_text(line, in.options.bold_markers, in.options.italic_markers)));
     facts.first_x = line.items.empty() ? 0.0f : line.items.front().x;
     facts.size = line.items.empty() ? in.stats.body.body_size : line.items.front().font_size;
-    facts.words = text::word_count(facts.plain);
+    facts.words = text::word_count_up_to(facts.plain, kCountedWords);
     facts.dy = prev_y - line.y;
     if (in.roles) facts.role = line_structure_type(line, in.roles);
     facts.all_bold = !line.items.empty();

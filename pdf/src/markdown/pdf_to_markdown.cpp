@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "pdf/layout/body_font.hpp"
@@ -66,6 +67,22 @@ std::map<std::uint32_t, std::vector<std::size_t>> items_by_page(std::span<const 
     std::map<std::uint32_t, std::vector<std::size_t>> pages;
     for (std::size_t i = 0; i < text.size(); ++i) pages[text[i].page].push_back(i);
     return pages;
+}
+
+// The records of each page, in input order.
+template <typename Record>
+std::unordered_map<std::uint32_t, std::vector<Record>> records_by_page(std::span<const Record> records) {
+    std::unordered_map<std::uint32_t, std::vector<Record>> pages;
+    for (const auto& record : records) pages[record.page].push_back(record);
+    return pages;
+}
+
+template <typename Record>
+std::span<const Record> page_records(const std::unordered_map<std::uint32_t, std::vector<Record>>& pages,
+                                     std::uint32_t page) {
+    auto found = pages.find(page);
+    if (found == pages.end()) return {};
+    return found->second;
 }
 
 // The tables of one page, found from that page's items alone: pages do not
@@ -265,8 +282,13 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
         const auto pages = items_by_page(text);
         const std::uint32_t last_page = pages.empty() ? 0 : pages.rbegin()->first;
         page_count = last_page == UINT32_MAX ? last_page : last_page + 1;
+        // Every detector reads only its own page's rectangles and segments,
+        // so each page is handed its own instead of the whole document's.
+        const auto rects_by_page = records_by_page(rects);
+        const auto segments_by_page = records_by_page(segments);
         for (const auto& [page, entries] : pages) {
-            merge_records(records, page_cascade(page, entries, text, rects, segments, struct_tables, body_size));
+            merge_records(records, page_cascade(page, entries, text, page_records(rects_by_page, page),
+                                                page_records(segments_by_page, page), struct_tables, body_size));
         }
     }
 

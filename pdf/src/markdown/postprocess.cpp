@@ -113,6 +113,21 @@ std::string link_urls(std::string_view text) {
     return out;
 }
 
+// Appends `text` with every run of `c` longer than `kept` cut to its first
+// `kept` characters, copying the text between such runs in whole pieces.
+void append_folding_runs(std::string& out, std::string_view text, char c, std::size_t kept) {
+    const std::string run_start(kept + 1, c);
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = text.find(run_start, from);
+        if (at == std::string_view::npos) break;
+        out.append(text.substr(from, at + kept - from));
+        from = text.find_first_not_of(c, at + kept);
+        if (from == std::string_view::npos) return;
+    }
+    out.append(text.substr(from));
+}
+
 // Inside each line, past its indentation, a space that follows a space goes.
 std::string fold_space_runs(std::string_view text) {
     std::string out;
@@ -123,11 +138,7 @@ std::string fold_space_runs(std::string_view text) {
         std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         std::string_view rest = text::trim_start(line);
         out.append(line.substr(0, line.size() - rest.size()));
-        char previous = '\0';
-        for (char c : rest) {
-            if (!(c == ' ' && previous == ' ')) out += c;
-            previous = c;
-        }
+        append_folding_runs(out, rest, ' ', 1);
         if (end == std::string_view::npos) break;
         out += '\n';
         start = end + 1;
@@ -139,15 +150,7 @@ std::string fold_space_runs(std::string_view text) {
 std::string fold_blank_lines(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    std::size_t run = 0;
-    for (char c : text) {
-        if (c == '\n') {
-            if (++run <= 2) out += c;
-            continue;
-        }
-        run = 0;
-        out += c;
-    }
+    append_folding_runs(out, text, '\n', 2);
     return out;
 }
 
@@ -179,8 +182,8 @@ bool is_page_number_line(std::string_view line) {
     std::string_view t = text::trim(line);
     if (t.empty()) return false;
     if (t.size() <= 4 && text::is_ascii_digits(t)) return true;
-    std::string lower = text::to_lower(t);
-    if (std::string_view(lower).starts_with("page")) {
+    if (text::lower_starts_with(t, "page")) {
+        std::string lower = text::to_lower(t);
         if (page_word_rest(text::trim(std::string_view(lower).substr(4)))) return true;
     }
     if (std::size_t of = t.find(" of "); of != std::string_view::npos) {

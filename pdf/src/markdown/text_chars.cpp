@@ -11,6 +11,7 @@
 
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
+#include "pdf/layout/text_measures.hpp"
 
 namespace folioscope::text {
 
@@ -21,6 +22,10 @@ const std::uint8_t* bytes_of(std::string_view text) { return reinterpret_cast<co
 std::int32_t length_of(std::string_view text) { return static_cast<std::int32_t>(text.size()); }
 
 char32_t as_char(UChar32 c) { return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c); }
+
+// White space by the Unicode property (ASCII answered without ICU); a
+// negative code (a byte that is not UTF-8) is no white space.
+bool is_space_code(UChar32 c) { return c >= 0 && is_white_space_char(static_cast<char32_t>(c)); }
 
 }  // namespace
 
@@ -52,7 +57,7 @@ std::size_t char_count(std::string_view text) {
     return count;
 }
 
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_white_space(char32_t c) { return is_white_space_char(c); }
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
 bool is_upper(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
 bool is_lower(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
@@ -72,7 +77,7 @@ std::string_view trim_start(std::string_view text) {
         std::int32_t next = at;
         UChar32 c;
         U8_NEXT(bytes_of(text), next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        if (!is_space_code(c)) break;
         at = next;
     }
     return text.substr(static_cast<std::size_t>(at));
@@ -84,7 +89,7 @@ std::string_view trim_end(std::string_view text) {
         std::int32_t previous = end;
         UChar32 c;
         U8_PREV(bytes_of(text), 0, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        if (!is_space_code(c)) break;
         end = previous;
     }
     return text.substr(0, static_cast<std::size_t>(end));
@@ -102,7 +107,7 @@ void for_each_word(std::string_view text, OnWord on_word) {
         std::int32_t next = at;
         UChar32 c;
         U8_NEXT(bytes_of(text), next, length, c);
-        bool space = c >= 0 && u_isUWhiteSpace(c);
+        bool space = is_space_code(c);
         if (!space && word_start < 0) word_start = at;
         if (space && word_start >= 0) {
             if (!on_word(word_start, at)) return;
@@ -124,6 +129,13 @@ std::size_t word_count(std::string_view text) {
     return count;
 }
 
+std::size_t word_count_up_to(std::string_view text, std::size_t limit) {
+    std::size_t count = 0;
+    if (limit == 0) return 0;
+    for_each_word(text, [&](std::int32_t, std::int32_t) { return ++count < limit; });
+    return count;
+}
+
 std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> out;
     for_each_word(text, [&](std::int32_t start, std::int32_t end) {
@@ -140,7 +152,7 @@ std::string_view last_word(std::string_view text) {
         std::int32_t previous = start;
         UChar32 c;
         U8_PREV(bytes_of(trimmed), 0, previous, c);
-        if (c >= 0 && u_isUWhiteSpace(c)) break;
+        if (is_space_code(c)) break;
         start = previous;
     }
     return trimmed.substr(static_cast<std::size_t>(start));
@@ -160,6 +172,16 @@ std::string to_lower(std::string_view text) {
     std::string out;
     unicode.toUTF8String(out);
     return out;
+}
+
+bool lower_starts_with(std::string_view text, std::string_view lower_prefix) {
+    if (text.size() < lower_prefix.size()) return false;
+    for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower_prefix[i]) return false;
+    }
+    return true;
 }
 
 bool is_ascii_digits(std::string_view text) {

@@ -28,6 +28,9 @@ std::string_view trim_end(std::string_view text);
 
 // Number of maximal runs of non-white-space characters.
 std::size_t word_count(std::string_view text);
+// The word count, counting no further than `limit`: the same for texts of up
+// to `limit` words, `limit` for longer ones.
+std::size_t word_count_up_to(std::string_view text, std::size_t limit);
 // The words in order.
 std::vector<std::string_view> words(std::string_view text);
 // The last such run; empty when there is none.
@@ -35,6 +38,13 @@ std::string_view last_word(std::string_view text);
 
 // Full Unicode lower-casing (context-free apart from the final sigma).
 std::string to_lower(std::string_view text);
+
+// Whether to_lower(text) starts with `lower_prefix`, a prefix of lower-case
+// ASCII letters, digits and marks, answered without lower-casing: only ASCII
+// characters lower-case to such a prefix (U+0130 and U+212A are the only
+// others that give ASCII, 'i' and 'k', and 'i' then comes with a combining
+// dot).
+bool lower_starts_with(std::string_view text, std::string_view lower_prefix);
 
 // True when the text is non-empty and holds only "0" to "9".
 bool is_ascii_digits(std::string_view text);

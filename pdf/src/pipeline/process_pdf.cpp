@@ -110,6 +110,20 @@ void filter_unreadable_pages(PageExtraction& extraction, const std::vector<std::
     std::erase_if(extraction.segments, on_unreadable);
 }
 
+// The structure tree reaches the Markdown only through the marked-content
+// ids of the text items: the role map is looked up by an item's MCID, and a
+// tagged table finds its cells' items by theirs. When no item carries an
+// MCID both are unused, so the tree is not read at all.
+bool cites_marked_content(const PageExtraction& extraction) {
+    return std::any_of(extraction.items.begin(), extraction.items.end(),
+                       [](const TextItem& item) { return item.mcid.has_value(); });
+}
+
+StructTree read_tree_if_cited(const Document& document, const PageExtraction& extraction) {
+    if (!cites_marked_content(extraction)) return {};
+    return read_struct_tree(document);
+}
+
 std::string document_markdown(PageExtraction& extraction, const StructTree& tree, const MarkdownOptions& options) {
     const StructRoleMap* roles = tree.nodes.empty() ? nullptr : &tree.mcid_roles;
     return convert_pdf_to_markdown(std::move(extraction.items), options, extraction.rects, extraction.segments,
@@ -186,13 +200,14 @@ std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded,
 
     auto extraction = extract_document_text(loaded.document, analysis.classification, options, bcmaps);
     if (!extraction) return std::unexpected(std::move(extraction.error()));
-    const StructTree tree = read_struct_tree(loaded.document);
     if (!*extraction) return analysis;
     PageExtraction& text = **extraction;
     if (analysis.classification == PdfClassification::TextBased && !analysis.pages_needing_ocr.empty()) {
         filter_unreadable_pages(text, analysis.pages_needing_ocr);
     }
     if (options.output_level == OutputLevel::Markdown) {
+        // Only the Markdown reads the tree's results.
+        const StructTree tree = read_tree_if_cited(loaded.document, text);
         analysis.markdown = document_markdown(text, tree, options.markdown);
         analysis.has_encoding_issues = shows_encoding_issues(*analysis.markdown);
     }

@@ -64,7 +64,25 @@ std::optional<std::string> direct_text(const Object& value) {
     return decode_text_string(*bytes);
 }
 
-bool is_type(const Object& dictionary, std::string_view type) { return dictionary.get("Type").is_name(type); }
+// What a dictionary met in the tree stands for, by its Type: a
+// marked-content reference, an object reference, or a structure element.
+enum class EntryType : std::uint8_t { Element, Mcr, Objr };
+
+// One Type lookup per dictionary, shared by every test made on it.
+EntryType entry_type(const Object& dictionary) {
+    const auto type = dictionary.get("Type").as_name();
+    if (!type) return EntryType::Element;
+    if (*type == "MCR") return EntryType::Mcr;
+    if (*type == "OBJR") return EntryType::Objr;
+    return EntryType::Element;
+}
+
+bool is_dictionary_or_stream(ObjectKind kind) { return kind == ObjectKind::Dictionary || kind == ObjectKind::Stream; }
+
+// The dictionary of a dictionary or stream whose kind is known.
+Object dictionary_of(const Object& object, ObjectKind kind) {
+    return kind == ObjectKind::Stream ? object.stream_dict() : object;
+}
 
 // What one walk shares: the role map, the elements already read and the
 // remaining budget.
@@ -96,52 +114,60 @@ StructNode mcid_node(std::int64_t mcid, std::optional<PageObjectId> page) {
 // A marked-content reference dictionary: its MCID with its own page, or
 // the given one.
 std::optional<MarkedContentRef> mcr_ref(const Object& mcr, std::optional<PageObjectId> page) {
-    const Object mcid = mcr.get("MCID");
-    if (!mcid.is_integer()) return std::nullopt;
+    const auto mcid = mcr.get("MCID").as_integer();
+    if (!mcid) return std::nullopt;
     if (auto own = page_of(mcr.get("Pg"))) page = own;
-    return MarkedContentRef{*mcid.as_integer(), page};
+    return MarkedContentRef{*mcid, page};
 }
 
-void walk_element(Walk& walk, const Object& element, std::optional<PageObjectId> page, int depth,
+void walk_element(Walk& walk, const Object& element, EntryType type, std::optional<PageObjectId> page, int depth,
                   std::vector<StructNode>& out);
 
 void walk_k_item(Walk& walk, const Object& item, StructNode& node, std::optional<PageObjectId> page, int depth) {
-    if (item.is_integer()) {
+    const ObjectKind kind = item.kind();
+    if (kind == ObjectKind::Integer) {
         if (walk.spend()) node.mcids.push_back({*item.as_integer(), page});
         return;
     }
-    if (!item.is_dictionary() && !item.is_stream()) return;
-    const Object dictionary = item.is_stream() ? item.stream_dict() : item;
-    if (is_type(dictionary, "MCR")) {
+    if (!is_dictionary_or_stream(kind)) return;
+    const Object dictionary = dictionary_of(item, kind);
+    const EntryType type = entry_type(dictionary);
+    if (type == EntryType::Mcr) {
         if (auto ref = mcr_ref(dictionary, page); ref && walk.spend()) node.mcids.push_back(*ref);
         return;
     }
-    if (is_type(dictionary, "OBJR") || depth + 1 > kMaxDepth) return;
-    if (walk.first_visit(item)) walk_element(walk, dictionary, page, depth + 1, node.children);
+    if (type == EntryType::Objr || depth + 1 > kMaxDepth) return;
+    if (walk.first_visit(item)) walk_element(walk, dictionary, type, page, depth + 1, node.children);
 }
 
 void read_kids(Walk& walk, const Object& kids, StructNode& node, std::optional<PageObjectId>& page, int depth) {
-    if (kids.is_integer()) {
+    const ObjectKind kind = kids.kind();
+    if (kind == ObjectKind::Integer) {
         if (walk.spend()) node.mcids.push_back({*kids.as_integer(), page});
-    } else if (kids.is_array()) {
-        for (std::size_t i = 0; i < kids.size() && walk.budget > 0; ++i) walk_k_item(walk, kids.at(i), node, page, depth);
-    } else if (kids.is_dictionary() && is_type(kids, "MCR")) {
-        // A single reference's own page becomes the element's page.
-        if (auto own = page_of(kids.get("Pg"))) page = own;
-        if (auto ref = mcr_ref(kids, page); ref && walk.spend()) node.mcids.push_back(*ref);
-    } else if (kids.is_dictionary() && !is_type(kids, "OBJR") && depth + 1 <= kMaxDepth) {
-        if (walk.first_visit(kids)) walk_element(walk, kids, page, depth + 1, node.children);
+    } else if (kind == ObjectKind::Array) {
+        const std::size_t count = kids.size();
+        for (std::size_t i = 0; i < count && walk.budget > 0; ++i) walk_k_item(walk, kids.at(i), node, page, depth);
+    } else if (kind == ObjectKind::Dictionary) {
+        const EntryType type = entry_type(kids);
+        if (type == EntryType::Mcr) {
+            // A single reference's own page becomes the element's page.
+            if (auto own = page_of(kids.get("Pg"))) page = own;
+            if (auto ref = mcr_ref(kids, page); ref && walk.spend()) node.mcids.push_back(*ref);
+        } else if (type == EntryType::Element && depth + 1 <= kMaxDepth && walk.first_visit(kids)) {
+            walk_element(walk, kids, type, page, depth + 1, node.children);
+        }
     }
 }
 
-void walk_element(Walk& walk, const Object& element, std::optional<PageObjectId> page, int depth,
+// `type` is the element's own, already looked up.
+void walk_element(Walk& walk, const Object& element, EntryType type, std::optional<PageObjectId> page, int depth,
                   std::vector<StructNode>& out) {
     if (depth > kMaxDepth || !walk.spend()) return;
-    if (is_type(element, "MCR")) {
+    if (type == EntryType::Mcr) {
         if (auto ref = mcr_ref(element, page)) out.push_back(mcid_node(ref->mcid, ref->page));
         return;
     }
-    if (is_type(element, "OBJR")) return;
+    if (type == EntryType::Objr) return;
     const auto type_name = element.get("S").as_name();
     if (!type_name) return;
     auto [role, custom_role] = resolve_struct_role(quorvane::utf8_lossy(*type_name), walk.role_map);
@@ -157,10 +183,12 @@ void walk_element(Walk& walk, const Object& element, std::optional<PageObjectId>
 }
 
 void walk_kid(Walk& walk, const Object& kid, std::optional<PageObjectId> page, std::vector<StructNode>& out) {
-    if (kid.is_integer()) {
+    const ObjectKind kind = kid.kind();
+    if (kind == ObjectKind::Integer) {
         if (walk.spend()) out.push_back(mcid_node(*kid.as_integer(), page));
-    } else if ((kid.is_dictionary() || kid.is_stream()) && walk.first_visit(kid)) {
-        walk_element(walk, kid.is_stream() ? kid.stream_dict() : kid, page, 0, out);
+    } else if (is_dictionary_or_stream(kind) && walk.first_visit(kid)) {
+        const Object dictionary = dictionary_of(kid, kind);
+        walk_element(walk, dictionary, entry_type(dictionary), page, 0, out);
     }
 }
 

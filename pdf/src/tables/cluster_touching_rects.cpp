@@ -18,7 +18,7 @@ constexpr std::size_t kGroupCap = 2000;
 constexpr std::int64_t kMaxCellsPerBox = 64;
 // When a box's cells list at least one in this many of the later boxes, a
 // plain scan over the later boxes that tests cell ranges is cheaper than
-// merging the cells' lists through a heap; both visit the same boxes.
+// gathering and sorting the cells' lists; both visit the same boxes.
 constexpr std::size_t kDenseScanShare = 4;
 
 // A box grown by 3 on every side, with the same float arithmetic as the
@@ -99,12 +99,11 @@ public:
     }
 
     // The boxes with an index above `i` that share a cell with box i or are
-    // wide, in ascending order, produced lazily: each cell's entries are
-    // sorted by box, so the cells are merged through a small heap and the
-    // walk can stop as soon as the caller has seen enough.
+    // wide: the runs of each cell's entries (sorted by box) from i + 1 on,
+    // and of the wide list.
     class Candidates {
     public:
-        Candidates(const TouchIndex& index, std::size_t i) : index_(&index) {
+        Candidates(const TouchIndex& index, std::size_t i) {
             auto first_box = static_cast<std::uint32_t>(i + 1);
             auto range = index.cells_of(index.grown_[i]);
             if (range) {
@@ -113,58 +112,37 @@ public:
                         CellEntry probe{{cx, cy}, first_box};
                         auto it = std::lower_bound(index.entries_.begin(), index.entries_.end(), probe);
                         auto end = std::upper_bound(it, index.entries_.end(), CellEntry{{cx, cy}, UINT32_MAX});
-                        if (it != end) push({it->box, static_cast<std::size_t>(it - index.entries_.begin()),
-                                             static_cast<std::size_t>(end - index.entries_.begin()), false});
+                        if (it != end) cell_runs_.emplace_back(&*it, static_cast<std::size_t>(end - it));
                     }
                 }
             }
             auto wide = std::upper_bound(index.wide_list_.begin(), index.wide_list_.end(), first_box - 1);
-            if (wide != index.wide_list_.end()) {
-                push({*wide, static_cast<std::size_t>(wide - index.wide_list_.begin()), index.wide_list_.size(), true});
-            }
+            wide_run_ = std::span(wide, index.wide_list_.end());
         }
 
-        // How many entries the cells and the wide list still hold for this
-        // box, a box met through several cells counted each time.
+        // How many entries the cells and the wide list hold for this box, a
+        // box met through several cells counted each time.
         std::size_t pending() const {
-            std::size_t total = 0;
-            for (const auto& cursor : heap_) total += cursor.end - cursor.pos;
+            std::size_t total = wide_run_.size();
+            for (const auto& run : cell_runs_) total += run.size();
             return total;
         }
 
-        // The next candidate, or none at the end.
-        std::optional<std::uint32_t> next() {
-            while (!heap_.empty()) {
-                std::pop_heap(heap_.begin(), heap_.end(), later);
-                Cursor cursor = heap_.back();
-                heap_.pop_back();
-                std::uint32_t box = cursor.box;
-                if (++cursor.pos < cursor.end) {
-                    cursor.box = cursor.wide ? index_->wide_list_[cursor.pos] : index_->entries_[cursor.pos].box;
-                    push(cursor);
-                }
-                if (last_ && *last_ == box) continue;  // the same box, met through another cell
-                last_ = box;
-                return box;
+        // The candidates in ascending order, each once.
+        std::vector<std::uint32_t> in_order() const {
+            std::vector<std::uint32_t> boxes(wide_run_.begin(), wide_run_.end());
+            boxes.reserve(pending());
+            for (const auto& run : cell_runs_) {
+                for (const auto& entry : run) boxes.push_back(entry.box);
             }
-            return std::nullopt;
+            std::sort(boxes.begin(), boxes.end());
+            boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
+            return boxes;
         }
 
     private:
-        struct Cursor {
-            std::uint32_t box;
-            std::size_t pos;
-            std::size_t end;
-            bool wide;
-        };
-        static bool later(const Cursor& a, const Cursor& b) { return a.box > b.box; }
-        void push(Cursor cursor) {
-            heap_.push_back(cursor);
-            std::push_heap(heap_.begin(), heap_.end(), later);
-        }
-        std::vector<Cursor> heap_;
-        const TouchIndex* index_ = nullptr;
-        std::optional<std::uint32_t> last_;
+        std::vector<std::span<const CellEntry>> cell_runs_;
+        std::span<const std::uint32_t> wide_run_;
     };
 
 private:
@@ -232,26 +210,45 @@ void join_by_rank(RectGroups& groups, std::size_t ri, std::size_t rj) {
     if (groups.rank[ri] == groups.rank[rj]) ++groups.rank[ri];
 }
 
-// Handles one touching pair (i, j); true when i's group reached the cap.
-bool take_touching_pair(RectGroups& groups, std::size_t i, std::size_t j) {
-    auto ri = union_find_root(groups.parent, i);
-    auto rj = union_find_root(groups.parent, j);
-    if (ri != rj) join_by_rank(groups, ri, rj);
-    return groups.size[union_find_root(groups.parent, i)] >= kGroupCap;
-}
+// The joining of box i with the later boxes it touches. The root of i's
+// group is kept from pair to pair (it changes only when i's group joins
+// another), so a box already in i's group costs one root look-up and no
+// touch test: such a pair would change nothing.
+class LaterNeighbours {
+public:
+    LaterNeighbours(RectGroups& groups, std::span<const GrownBox> grown, std::size_t i, std::uint64_t& budget)
+        : groups_(groups), grown_(grown), i_(i), root_(union_find_root(groups.parent, i)), budget_(budget) {}
+
+    // Handles box j; false when the walk stops: the work budget ran out or
+    // i's group reached the cap.
+    bool visit(std::size_t j) {
+        if (budget_ == 0) return false;
+        --budget_;
+        const std::size_t rj = union_find_root(groups_.parent, j);
+        if (rj == root_ || !grown_touch(grown_[i_], grown_[j])) return true;
+        join_by_rank(groups_, root_, rj);
+        root_ = groups_.parent[root_] == root_ ? root_ : rj;
+        return groups_.size[root_] < kGroupCap;
+    }
+
+    bool budget_left() const { return budget_ > 0; }
+
+private:
+    RectGroups& groups_;
+    std::span<const GrownBox> grown_;
+    std::size_t i_;
+    std::size_t root_;
+    std::uint64_t& budget_;
+};
 
 // Joins box i with the touching boxes after it, in ascending order, exactly
 // as a scan of every later box would; false when the work budget ran out.
 bool join_later_neighbours(RectGroups& groups, std::span<const GrownBox> grown, const TouchIndex& index,
                            std::size_t i, std::uint64_t& budget) {
-    auto visit = [&](std::size_t j) {
-        if (budget == 0) return false;
-        --budget;
-        return !(grown_touch(grown[i], grown[j]) && take_touching_pair(groups, i, j));
-    };
+    LaterNeighbours walk(groups, grown, i, budget);
     if (index.is_wide(i)) {
         for (std::size_t j = i + 1; j < grown.size(); ++j) {
-            if (!visit(j)) return budget > 0;
+            if (!walk.visit(j)) return walk.budget_left();
         }
         return true;
     }
@@ -259,12 +256,12 @@ bool join_later_neighbours(RectGroups& groups, std::span<const GrownBox> grown, 
     const std::size_t later_boxes = grown.size() - i - 1;
     if (candidates.pending() * kDenseScanShare >= later_boxes) {
         for (std::size_t j = i + 1; j < grown.size(); ++j) {
-            if (index.is_candidate(i, j) && !visit(j)) return budget > 0;
+            if (index.is_candidate(i, j) && !walk.visit(j)) return walk.budget_left();
         }
         return true;
     }
-    while (auto j = candidates.next()) {
-        if (!visit(*j)) return budget > 0;
+    for (std::uint32_t j : candidates.in_order()) {
+        if (!walk.visit(j)) return walk.budget_left();
     }
     return true;
 }
@@ -295,7 +292,9 @@ std::vector<RectGroup> cluster_touching_rects(std::span<const RectBox> boxes, st
     std::uint64_t budget = table_limits::touch_tests;
     for (std::size_t i = 0; i < n; ++i) {
         if (has_nan(grown[i])) continue;
-        if (groups.size[union_find_root(groups.parent, i)] >= kGroupCap) continue;
+        const std::size_t group_size = groups.size[union_find_root(groups.parent, i)];
+        if (group_size == n) break;  // one group holds every box: no pair can change anything
+        if (group_size >= kGroupCap) continue;
         if (!join_later_neighbours(groups, grown, index, i, budget)) break;
     }
     std::vector<RectGroup> members(n);

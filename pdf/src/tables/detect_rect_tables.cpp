@@ -39,21 +39,40 @@ bool is_inside_larger(const RectBox& i, const RectBox& j) {
            j.width * j.height > 1.2f * i.width * i.height;
 }
 
-BoxList drop_contained(const BoxList& boxes) {
+float area_of(const RectBox& box) { return box.width * box.height; }
+
+// A box that holds box i by is_inside_larger has a larger area than i's
+// 1.2 times, so only the boxes above that area are tested: with the boxes
+// ordered by area, largest first, they are the ones before the first box at
+// or below it. On a grid of equal cells that is a handful of stripes and
+// frames instead of every box.
+}  // namespace
+
+BoxList drop_boxes_inside_larger(std::span<const RectBox> boxes) {
+    std::vector<std::size_t> by_area(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) by_area[i] = i;
+    std::stable_sort(by_area.begin(), by_area.end(),
+                     [&](std::size_t a, std::size_t b) { return area_of(boxes[a]) > area_of(boxes[b]); });
     BoxList kept;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        bool inside = false;
-        for (std::size_t j = 0; j < boxes.size() && !inside; ++j) inside = j != i && is_inside_larger(boxes[i], boxes[j]);
+        const float larger_than = 1.2f * boxes[i].width * boxes[i].height;
+        const auto end = std::partition_point(by_area.begin(), by_area.end(),
+                                              [&](std::size_t j) { return area_of(boxes[j]) > larger_than; });
+        const bool inside = std::any_of(by_area.begin(), end, [&](std::size_t j) {
+            return j != i && is_inside_larger(boxes[i], boxes[j]);
+        });
         if (!inside) kept.push_back(boxes[i]);
     }
     return kept;
 }
 
+namespace {
+
 BoxList clean_boxes(BoxList boxes) {
     if (boxes.size() <= 5) return boxes;
     float m = median_width(boxes);
     std::erase_if(boxes, [&](const RectBox& box) { return box.width > 10.0f * m; });
-    if (boxes.size() < kContainmentLimit) boxes = drop_contained(boxes);
+    if (boxes.size() < kContainmentLimit) boxes = drop_boxes_inside_larger(boxes);
     return boxes;
 }
 

@@ -96,6 +96,11 @@ public:
     // would exceed the per-stream cap or the document's remaining decode
     // budget; a stream that once exceeded the cap fails at once afterwards.
     std::expected<std::string, ReaderError> decoded_stream_data(const Object& stream) const;
+    // Keeps bytes that decoded_stream_data gave for `stream`, so that its next
+    // decoded_stream_data hands them over instead of decoding again (counted
+    // against the decode budget as a decode would be). Kept while the
+    // document's kept bytes stay within their cap; passed over otherwise.
+    void keep_decoded_stream(const Object& stream, std::string decoded) const;
     // Whether the stream's dictionary names at least one filter.
     static bool has_filter(const Object& stream);
 

@@ -8,6 +8,7 @@
 #include "pdf/content/page_records.hpp"
 #include "pdf/tables/detected_table.hpp"
 #include "pdf/tables/rect_areas.hpp"
+#include "pdf/tables/rect_box.hpp"
 
 namespace folioscope {
 
@@ -21,6 +22,11 @@ struct RectTablesResult {
 // where rectangles cluster. Tries, in order: each group of touching boxes as
 // a cell grid or stripe table, all groups pooled, the groups that failed read
 // with the text lines inside them, and all boxes at once.
+// The boxes, in order, less each box that lies inside a larger one: a box
+// holding it with 2 units of slack, under 4 times its height and over 1.2
+// times its area (a cell inside a row stripe).
+std::vector<RectBox> drop_boxes_inside_larger(std::span<const RectBox> boxes);
+
 RectTablesResult detect_rect_tables(std::span<const TextItem> items, std::span<const PageRect> rects,
                                     std::uint32_t page);
 

@@ -114,6 +114,129 @@ TEST(PdfReader, StreamsGiveStoredAndDecodedBytes) {
     EXPECT_FALSE(doc.stored_stream_data(*doc.page(1)));
 }
 
+std::string hex_of(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char byte : bytes) {
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+    }
+    return out + ">";
+}
+
+// Flate streams in the forms documents use, and damaged ones: each decodes to
+// what the library's own decoder gives. A damaged stream keeps the bytes that
+// decoded before the damage.
+TEST(PdfReader, FlateStreamsDecodeAlikeWhateverTheirForm) {
+    const std::string text = "BT /F1 12 Tf 72 700 Td (Hello, flate) Tj ET\n";
+    std::string repeated;
+    for (int i = 0; i < 60000; ++i) repeated += text;  // 2.6 MB that packs over 100:1
+    const std::string packed = testing::flate(text);
+    std::string bad_checksum = packed;
+    bad_checksum.back() = static_cast<char>(bad_checksum.back() ^ 0x5A);
+    enum class Expect { Whole, Prefix, Fails };
+    struct Case {
+        const char* name;
+        std::string dict;
+        std::string stored;
+        std::string decoded;
+        Expect expect = Expect::Whole;
+    };
+    const std::vector<Case> cases = {
+        {"name", "/Filter /FlateDecode", packed, text},
+        {"one-element array", "/Filter [/FlateDecode] /DecodeParms [null]", packed, text},
+        {"predictor 1", "/Filter /FlateDecode /DecodeParms << /Predictor 1 /Columns 3 >>", packed, text},
+        {"png predictor", "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >>",
+         testing::flate(std::string("\0abcd\0efgh", 10)), "abcdefgh"},
+        {"two filters", "/Filter [/ASCIIHexDecode /FlateDecode]", hex_of(packed), text},
+        {"empty", "/Filter /FlateDecode", testing::flate(""), ""},
+        {"high ratio", "/Filter /FlateDecode", testing::flate(repeated), repeated},
+        {"trailing bytes", "/Filter /FlateDecode", packed + "trailing junk", text},
+        {"bad checksum", "/Filter /FlateDecode", bad_checksum, text},
+        {"truncated", "/Filter /FlateDecode", packed.substr(0, packed.size() - 10), text, Expect::Prefix},
+        {"truncated long", "/Filter /FlateDecode", testing::flate(repeated).substr(0, 4000), repeated, Expect::Prefix},
+        {"not deflate", "/Filter /FlateDecode", "not deflate at all", "", Expect::Fails},
+    };
+    PdfBuilder pdf;
+    std::vector<int> numbers;
+    for (const Case& c : cases) {
+        numbers.push_back(pdf.add("<< /Length " + std::to_string(c.stored.size()) + " " + c.dict + " >>\nstream\n" +
+                                  c.stored + "\nendstream"));
+    }
+    pdf.add_page_tree({PdfBuilder::page(numbers.front())});
+    Document doc = must_load(pdf.build());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = doc.decoded_bytes_total();
+        auto decoded = doc.decoded_stream_data(*doc.object({static_cast<std::uint32_t>(numbers[i]), 0}));
+        if (c.expect == Expect::Fails) {
+            ASSERT_FALSE(decoded);
+            EXPECT_EQ(decoded.error().kind, ReaderErrorKind::DecodeFailed);
+            continue;
+        }
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        EXPECT_EQ(doc.decoded_bytes_total() - before, decoded->size());
+        if (c.expect == Expect::Whole) {
+            EXPECT_TRUE(*decoded == c.decoded);
+        } else {
+            EXPECT_GT(decoded->size(), 0u);
+            EXPECT_LT(decoded->size(), c.decoded.size());
+            EXPECT_TRUE(c.decoded.starts_with(*decoded));
+        }
+    }
+}
+
+// Bytes kept after one decode are handed to the next decode of that stream,
+// counted as a decode; later decodes decode again and give the same bytes.
+TEST(PdfReader, KeptDecodedBytesServeTheNextDecodeOnce) {
+    const std::string text = "BT /F1 12 Tf (kept) Tj ET";
+    PdfBuilder pdf;
+    const int content = pdf.add_stream("", text, true);
+    pdf.add_page_tree({PdfBuilder::page(content)});
+    Document doc = must_load(pdf.build());
+    const Object stream = *doc.object({static_cast<std::uint32_t>(content), 0});
+
+    auto first = doc.decoded_stream_data(stream);
+    ASSERT_EQ(first, text);
+    doc.keep_decoded_stream(stream, std::move(*first));
+    doc.keep_decoded_stream(*doc.page(1), "not a stream");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::uint64_t before = doc.decoded_bytes_total();
+        EXPECT_EQ(doc.decoded_stream_data(stream), text);
+        EXPECT_EQ(doc.decoded_bytes_total() - before, text.size());
+    }
+}
+
+// Kept bytes past the document's remaining decode budget are not handed
+// over: the stream fails as its decode would.
+TEST(PdfReader, KeptDecodedBytesRespectTheDecodeBudget) {
+    constexpr std::uint64_t mib = 1 << 20;
+    const std::string small = testing::flate_zeros(16 * mib);
+    const std::string large = testing::flate_zeros(253 * mib);
+    auto body = [](const std::string& packed) {
+        return "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed +
+               "\nendstream";
+    };
+    PdfBuilder pdf;
+    const int kept = pdf.add(body(small));
+    const int filler = pdf.add(body(large));
+    pdf.add_page_tree({PdfBuilder::page(kept)});
+    Document doc = must_load(pdf.build());
+    const Object kept_stream = *doc.object({static_cast<std::uint32_t>(kept), 0});
+    const Object filler_stream = *doc.object({static_cast<std::uint32_t>(filler), 0});
+
+    auto decoded = doc.decoded_stream_data(kept_stream);
+    ASSERT_TRUE(decoded);
+    doc.keep_decoded_stream(kept_stream, std::move(*decoded));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(doc.decoded_stream_data(filler_stream));
+    ASSERT_LT(quorvane::limits::pdf_document_decoded_bytes - doc.decoded_bytes_total(), 16 * mib);
+    auto again = doc.decoded_stream_data(kept_stream);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind, ReaderErrorKind::DecodeLimit);
+}
+
 // A stream that inflates past the per-stream cap fails, and fails at once the
 // next time; memory stays near the cap.
 TEST(PdfReader, DecodedSizeIsCapped) {

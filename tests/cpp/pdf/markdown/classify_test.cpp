@@ -35,6 +35,8 @@ TEST(CaptionTest, PrefixesAndNumberedLabels) {
         {"SOURCE: survey", true},    {"  Fig. 2 map", true},   {"Gr\u00E1fico 2", true}, {"Note: x", true},
         {"Nota: x", true},           {"Figure shows", false},  {"Tables 3", false},  {"Notes: x", false},
         {"Figure", false},           {"Table   7 totals", true}, {"The figure 3", false},
+        // Non-ASCII capitals lower-case to no ASCII "figure" or "table".
+        {"F\u0130GURE 3", false},   {"T\u00C1BLE 3", false},  {"TABLE 2 totals", true},
     };
     for (const Case& c : cases) EXPECT_EQ(is_caption_line(c.text), c.caption) << c.text;
 }

@@ -51,6 +51,8 @@ const CleanCase kCleanCases[] = {
     {"indentation_survives", "text\n  - item  two\n    code  line", "text\n  - item two\n    code line\n"},
     {"tabs_break_runs", "a\t\tb  c", "a\t\tb c\n"},
     {"blank_line_runs_fold", "a\n\n\n\n\nb", "a\n\nb\n"},
+    {"every_blank_line_run_folds", "a\n\n\nb\n\nc\n\n\n\nd", "a\n\nb\n\nc\n\nd\n"},
+    {"every_space_run_folds", "a   b    c   \nd  e", "a b c \nd e\n"},
     {"leading_and_trailing_space_trimmed", "\n\n  text  \n\n\n", "text\n"},
     {"empty_text", "", "\n"},
 };
@@ -80,7 +82,7 @@ TEST(PageNumberLineTest, RecognisesPageLabelsOnly) {
         {"Page of Contents", true}, {"Page", true},  {"Page: 3", false},       {"Pages 3-5", false},
         {"3 of 12", true},     {"3 OF 12", false},   {"3 of", false},          {"- 7 -", true},
         {"-7-", true},         {"- vii -", false},   {"---", false},           {"", false},
-        {"  42  ", true},      {"<!-- Page 3 -->", false},
+        {"  42  ", true},      {"<!-- Page 3 -->", false}, {"P\u00C1GE 3", false},
         // A label of numbers after "page" is a page number; words after the
         // number make it text, which is never dropped.
         {"page 1 / 1", true},  {"Page 3/10", true},  {"Page 2-4", true},

@@ -115,6 +115,28 @@ TEST(ClusterTouchingRects, MatchesThePairwiseGroupingWithCrowdsAndBoxesWithoutAP
     EXPECT_EQ(cluster_touching_rects(boxes, 6), cluster_all_pairs(boxes, 6));
 }
 
+TEST(ClusterTouchingRects, MatchesThePairwiseGroupingWhenOneGroupTakesEveryBox) {
+    // Pages whose boxes all end up in one group, early (a box touching all
+    // others comes first) or late (a chain read from both ends, its two
+    // halves joined by the last pair), with loose boxes on one page: the
+    // grouping may stop once one group holds every box, and must still
+    // agree with the pairwise grouping, root order included.
+    std::vector<RectBox> hub{{0, 0, 200, 200}};
+    for (int i = 0; i < 40; ++i) hub.push_back({static_cast<float>(i % 8) * 25, static_cast<float>(i / 8) * 25, 10, 10});
+    std::vector<RectBox> chain;
+    for (int i = 0; i < 30; ++i) {
+        const int step = i % 2 ? 29 - i / 2 : i / 2;
+        chain.push_back({static_cast<float>(step) * 14, 0, 10, 10});
+    }
+    std::vector<RectBox> loose = hub;
+    loose.push_back({900, 900, 10, 10});
+    loose.push_back({950, 900, 10, 10});
+    for (const auto& boxes : {hub, chain, loose}) {
+        EXPECT_EQ(cluster_touching_rects(boxes, 1), cluster_all_pairs(boxes, 1));
+    }
+    EXPECT_EQ(cluster_touching_rects(chain, 1).size(), 1u);
+}
+
 TEST(ClusterTouchingRects, LargeGroupsStopAtTheSoftLimit) {
     // 2500 boxes on one spot: the first box gathers 1999 others and stops;
     // the rest form a second group, exactly as the pairwise scan does.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "pdf_support/rect_test_builders.hpp"
 
 namespace folioscope {
@@ -19,6 +22,48 @@ std::vector<TextItem> join(std::vector<TextItem> a, const std::vector<TextItem>&
 std::vector<PageRect> join(std::vector<PageRect> a, const std::vector<PageRect>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+TEST(DetectRectTables, BoxesInsideLargerOnesAreDroppedAsByTestingEveryPair) {
+    // The plain way: each box against every other box.
+    auto inside_larger = [](const RectBox& i, const RectBox& j) {
+        return j.x <= i.x + 2.0f && j.y <= i.y + 2.0f && j.x + j.width >= i.x + i.width - 2.0f &&
+               j.y + j.height >= i.y + i.height - 2.0f && j.height < 4.0f * i.height &&
+               j.width * j.height > 1.2f * i.width * i.height;
+    };
+    auto plain = [&](const std::vector<RectBox>& boxes) {
+        std::vector<RectBox> kept;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            bool inside = false;
+            for (std::size_t j = 0; j < boxes.size(); ++j) inside = inside || (j != i && inside_larger(boxes[i], boxes[j]));
+            if (!inside) kept.push_back(boxes[i]);
+        }
+        return kept;
+    };
+    auto same = [](const std::vector<RectBox>& a, const std::vector<RectBox>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const RectBox& p, const RectBox& q) {
+                   return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
+               });
+    };
+    // Cells in row stripes, the stripes in a frame, equal boxes, a box just
+    // over and one just under 1.2 times a cell's area, and random boxes.
+    std::vector<RectBox> page;
+    for (int row = 0; row < 4; ++row) {
+        page.push_back({0, row * 20.0f, 300, 20});
+        for (int col = 0; col < 5; ++col) page.push_back({col * 60.0f, row * 20.0f, 60, 20});
+    }
+    page.push_back({-1, -1, 302, 82});
+    page.push_back({0, 0, 60, 20});
+    page.push_back({400, 0, 10, 10});
+    page.push_back({400, 0, 10, 12.1f});
+    page.push_back({400, 0, 10, 11.9f});
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> pos(0.0f, 200.0f);
+    std::uniform_real_distribution<float> size(5.0f, 80.0f);
+    for (int k = 0; k < 300; ++k) page.push_back({pos(rng), pos(rng), size(rng), size(rng)});
+    const auto kept = drop_boxes_inside_larger(page);
+    EXPECT_TRUE(same(kept, plain(page)));
+    EXPECT_LT(kept.size(), page.size());
 }
 
 TEST(DetectRectTables, BoxedGridBecomesATableAndHidesAreas) {
