@@ -117,6 +117,8 @@ inline constexpr std::size_t pdf_document_content_records = 8'000'000;
 inline constexpr std::size_t pdf_document_content_record_bytes = 268435456;  // 256 MiB
 // PDF text extraction: the most bytes of per-font tables one document keeps for later pages (past it, read per page).
 inline constexpr std::size_t pdf_document_font_cache_bytes = 67108864;  // 64 MiB
+// PDF text extraction: the most bytes of Type0 fonts' collection maps one extraction keeps for later pages (past it, built per page).
+inline constexpr std::size_t pdf_document_cid_map_cache_bytes = 67108864;  // 64 MiB
 inline constexpr std::size_t content_operations = 1'000'000;
 inline constexpr std::size_t content_operands = 8'000'000;
 inline constexpr std::size_t content_nesting = 256;

@@ -13,12 +13,6 @@
 
 namespace folioscope {
 
-std::optional<float> Operand::number() const {
-    if (kind == OperandKind::Real) return real;
-    if (kind == OperandKind::Integer) return static_cast<float>(integer);
-    return std::nullopt;
-}
-
 std::string_view Operand::text() const {
     switch (kind) {
         case OperandKind::Name:

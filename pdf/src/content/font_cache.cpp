@@ -68,4 +68,23 @@ std::shared_ptr<const FontFacts> FontCache::facts(const Document& document, std:
     return read;
 }
 
+std::shared_ptr<const ToUnicodeMap> FontCache::cid_unicode_map(const Document& document, const Object& font,
+                                                               const BcmapsDir& bcmaps) {
+    std::optional<CidMapKey> key = cid_map_key(font, document);
+    if (key) {
+        if (auto found = cid_maps_.find(*key); found != cid_maps_.end()) return found->second;
+    }
+    std::shared_ptr<const ToUnicodeMap> map;
+    if (auto built = build_cid_unicode_map(font, document, bcmaps))
+        map = std::make_shared<const ToUnicodeMap>(std::move(*built));
+    if (!key) return map;
+    // A key without a map is kept too: finding that out can cost as much.
+    const std::size_t bytes =
+        sizeof(CidMapKey) + key->cmap_name.size() + key->ordering.size() + 64 + (map ? held_bytes(*map) : 0);
+    if (map_bytes_ + bytes > map_byte_cap_) return map;
+    map_bytes_ += bytes;
+    cid_maps_.emplace(std::move(*key), map);
+    return map;
+}
+
 }  // namespace folioscope

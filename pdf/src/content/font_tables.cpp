@@ -1,7 +1,9 @@
 #include "pdf/content/font_tables.hpp"
 
+#include <unicode/utf8.h>
+
 #include "core/utf8.hpp"
-#include "pdf/fonts/cid_maps.hpp"
+#include "pdf/fonts/font_style.hpp"
 #include "pdf/load/text_strings.hpp"
 
 namespace folioscope {
@@ -46,7 +48,8 @@ bool is_unicode_cmap_name(std::string_view name) {
                                        name.find("UTF16") != std::string_view::npos);
 }
 
-std::optional<FontEncoding> type0_encoding(const Document& document, const Object& font, const BcmapsDir& bcmaps) {
+std::optional<FontEncoding> type0_encoding(const Document& document, const Object& font, const BcmapsDir& bcmaps,
+                                           FontCache& cache) {
     const std::optional<std::string> name = font.get("Encoding").as_name();
     FontEncoding result;
     if (name && is_unicode_cmap_name(*name)) {
@@ -54,9 +57,9 @@ std::optional<FontEncoding> type0_encoding(const Document& document, const Objec
         return result;
     }
     if (name && (*name == "Identity-H" || *name == "Identity-V")) return result;  // undecodable
-    if (auto map = build_cid_unicode_map(font, document, bcmaps)) {
+    if (auto map = cache.cid_unicode_map(document, font, bcmaps)) {
         result.kind = FontEncoding::Kind::UnicodeMap;
-        result.owned_map = std::make_shared<const ToUnicodeMap>(std::move(*map));
+        result.owned_map = std::move(map);
         result.map = result.owned_map.get();
     }
     return result;
@@ -71,7 +74,47 @@ const ToUnicodeMap* tounicode_map(const std::string& name, const FontTables& tab
     return nullptr;
 }
 
+// The style a font name reads as: its BaseFont's, or the resource name's own
+// without one.
+FontStyle judged_style(const FontTables& tables, const std::string& name) {
+    const auto base = tables.base_fonts.find(name);
+    const std::string_view style_name = base == tables.base_fonts.end() ? std::string_view(name) : base->second;
+    return FontStyle{is_bold_font_name(style_name), is_italic_font_name(style_name)};
+}
+
+template <typename Map>
+auto entry_of(const Map& map, const std::string& key) -> decltype(&map.begin()->second) {
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+// The UTF-8 length of the bytes' characters in a one-byte table, as the
+// decoding writes them (one to four bytes each; undefined codes dropped).
+std::size_t one_byte_text_length(const FontEncoding& encoding, std::string_view bytes) {
+    std::size_t length = 0;
+    for (char byte : bytes) {
+        const char32_t code = encoding.table[static_cast<unsigned char>(byte)];
+        if (code == undefined_code_point) continue;
+        length += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    }
+    return length;
+}
+
 }  // namespace
+
+SelectedFont select_font(const FontTables& tables, std::string name) {
+    SelectedFont font;
+    font.widths = entry_of(tables.widths, name);
+    font.differences = entry_of(tables.differences.maps, name);
+    font.decoder_key = entry_of(tables.decoder_keys, name);
+    font.inline_decoder = entry_of(tables.inline_decoders, name);
+    font.base_font = entry_of(tables.base_fonts, name);
+    font.encoding = entry_of(tables.encodings, name);
+    const FontStyle* style = entry_of(tables.styles, name);
+    font.style = style != nullptr ? *style : judged_style(tables, name);
+    font.name = std::move(name);
+    return font;
+}
 
 std::optional<std::string> decode_with_font_encoding(const FontEncoding& encoding, std::string_view bytes) {
     std::string out;
@@ -81,10 +124,16 @@ std::optional<std::string> decode_with_font_encoding(const FontEncoding& encodin
         case FontEncoding::Kind::Utf16:
             return utf16be_to_utf8(bytes);
         case FontEncoding::Kind::OneByte:
-            for (char byte : bytes) {
-                const char32_t code = encoding.table[static_cast<unsigned char>(byte)];
-                if (code != undefined_code_point) quorvane::append_utf8(out, code);
-            }
+            // The text is measured first, then written straight into place.
+            out.resize_and_overwrite(one_byte_text_length(encoding, bytes), [&](char* data, std::size_t) {
+                auto* written = reinterpret_cast<std::uint8_t*>(data);
+                std::size_t length = 0;
+                for (char byte : bytes) {
+                    const char32_t code = encoding.table[static_cast<unsigned char>(byte)];
+                    if (code != undefined_code_point) U8_APPEND_UNSAFE(written, length, code);
+                }
+                return length;
+            });
             return out;
         case FontEncoding::Kind::UnicodeMap: {
             std::uint32_t code = 0;
@@ -114,7 +163,7 @@ std::optional<std::string> decode_with_font_encoding(const FontEncoding& encodin
 }
 
 void add_font_encodings(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
-                        const BcmapsDir& bcmaps, FontTables& tables) {
+                        const BcmapsDir& bcmaps, FontTables& tables, FontCache& cache) {
     for (const auto& [raw_name, font] : fonts) {
         if (!font.is_dictionary()) continue;
         const std::string name = quorvane::utf8_lossy(raw_name);
@@ -124,7 +173,7 @@ void add_font_encodings(const Document& document, const FontResources& fonts, co
                 encoding.kind = FontEncoding::Kind::UnicodeMap;
                 encoding.map = map;  // the document table and `tables` outlive the encodings
                 tables.encodings.insert_or_assign(name, std::move(encoding));
-            } else if (auto encoding = type0_encoding(document, font, bcmaps)) {
+            } else if (auto encoding = type0_encoding(document, font, bcmaps, cache)) {
                 tables.encodings.insert_or_assign(name, std::move(*encoding));
             }
             continue;
@@ -143,14 +192,21 @@ void add_font_encodings(const Document& document, const FontResources& fonts, co
 }
 
 FontTables font_tables_of(PageSetup& setup, const Document& document, const FontDecoderTable& table,
-                          const BcmapsDir& bcmaps) {
+                          const BcmapsDir& bcmaps, FontCache& cache) {
     FontTables tables;
     tables.widths = std::move(setup.widths);
     tables.differences = std::move(setup.differences);
     tables.base_fonts = std::move(setup.base_fonts);
     tables.decoder_keys = std::move(setup.decoder_keys);
     tables.inline_decoders = std::move(setup.inline_decoders);
-    add_font_encodings(document, setup.fonts, table, bcmaps, tables);
+    add_font_encodings(document, setup.fonts, table, bcmaps, tables, cache);
+    for (const auto& [raw_name, font] : setup.fonts) {
+        std::string name = quorvane::utf8_lossy(raw_name);
+        if (!tables.styles.contains(name)) {
+            const FontStyle style = judged_style(tables, name);
+            tables.styles.emplace(std::move(name), style);
+        }
+    }
     return tables;
 }
 

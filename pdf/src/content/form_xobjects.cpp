@@ -33,7 +33,7 @@ Matrix form_matrix(const Object& stream) {
 }
 
 std::optional<FormSetup> build_form_setup(const Document& document, ObjectId id, const FontDecoderTable& table,
-                                          const BcmapsDir& bcmaps) {
+                                          const BcmapsDir& bcmaps, FontCache& font_cache) {
     const std::optional<Object> stream = document.object(id);
     if (!stream || !stream->is_stream()) return std::nullopt;
     std::string bytes;
@@ -59,8 +59,8 @@ std::optional<FormSetup> build_form_setup(const Document& document, ObjectId id,
             }
         }
         PageSetup tables;
-        fill_font_tables(document, std::move(fonts), bcmaps, tables);
-        setup.fonts = font_tables_of(tables, document, table, bcmaps);
+        fill_font_tables(document, std::move(fonts), bcmaps, tables, font_cache);
+        setup.fonts = font_tables_of(tables, document, table, bcmaps, font_cache);
         collect_xobjects(document, resources, setup.xobjects);
     }
     return setup;
@@ -85,7 +85,12 @@ class FormWalker {
 public:
     FormWalker(FormContext& context, const FormSetup& setup, const Matrix& ctm, std::uint8_t depth,
                std::vector<TextItem>& items)
-        : context_(context), setup_(setup), ctm_(ctm), depth_(depth), items_(items) {}
+        : context_(context),
+          setup_(setup),
+          ctm_(ctm),
+          depth_(depth),
+          items_(items),
+          font_(select_font(setup.fonts, std::string())) {}
 
     void walk() {
         for (const Operation& operation : setup_.operations.operations()) {
@@ -117,7 +122,7 @@ private:
         } else if (op == "ET") {
             in_text_ = false;
         } else if (op == "Tf" && count >= 2) {
-            if (operands[0].kind == OperandKind::Name) font_ = quorvane::utf8_lossy(operands[0].text());
+            if (operands[0].kind == OperandKind::Name) select(quorvane::utf8_lossy(operands[0].text()));
             font_size_ = operands[1].number_or(12.0F);
         } else if ((op == "Td" || op == "TD") && count >= 2) {
             const float tx = operands[0].number_or(0);
@@ -166,10 +171,14 @@ private:
         interpret_form_xobject(context_, found->second.form, ctm_, static_cast<std::uint8_t>(depth_ + 1), items_);
     }
 
-    const FontWidths* current_widths() const { return font_widths_of(setup_.fonts, font_); }
+    void select(std::string name) {
+        if (name != font_.name) font_ = select_font(setup_.fonts, std::move(name));
+    }
+
+    const FontWidths* current_widths() const { return font_.widths; }
 
     std::optional<std::string> decode(const Operand& operand) {
-        return decode_shown_string(operand, font_, setup_.fonts, context_.table, context_.cache);
+        return decode_shown_string(operand, font_, context_.table, context_.cache);
     }
 
     void advance(float w) { advance_text_matrix(text_matrix_, w); }
@@ -191,7 +200,7 @@ private:
             advance(w);
         }
         if (quorvane::is_unicode_blank(*text)) return;
-        items_.push_back(make_text_run(*text, font_, setup_.fonts, rendering, font_size_, rendering.e, rendering.f,
+        items_.push_back(make_text_run(*text, font_, rendering, font_size_, rendering.e, rendering.f,
                                        width, context_.page));
     }
 
@@ -206,7 +215,7 @@ private:
         const Matrix rendering = multiply_matrix(text_matrix_, ctm_);
         for (const ShownPiece& piece : shown.pieces) {
             const PlacedPiece placed = place_shown_piece(piece, text_matrix_, ctm_, rendering, widths != nullptr);
-            items_.push_back(make_text_run(piece.text, font_, setup_.fonts, rendering, font_size_, placed.origin.x,
+            items_.push_back(make_text_run(piece.text, font_, rendering, font_size_, placed.origin.x,
                                            placed.origin.y, placed.width, context_.page));
         }
         if (widths != nullptr) advance(shown.advance);
@@ -219,7 +228,7 @@ private:
     std::vector<TextItem>& items_;
     std::vector<Matrix> saved_;
     Matrix text_matrix_;
-    std::string font_;
+    SelectedFont font_;
     float font_size_ = 12.0F;
     bool in_text_ = false;
     bool white_fill_ = false;
@@ -238,9 +247,10 @@ void collect_xobjects(const Document&, const Object& resources, XObjectMap& map)
 }
 
 std::shared_ptr<const FormSetup> FormCache::setup(const Document& document, ObjectId form,
-                                                  const FontDecoderTable& table, const BcmapsDir& bcmaps) {
+                                                  const FontDecoderTable& table, const BcmapsDir& bcmaps,
+                                                  FontCache& fonts) {
     if (auto found = setups_.find(form); found != setups_.end()) return found->second;
-    std::optional<FormSetup> built = build_form_setup(document, form, table, bcmaps);
+    std::optional<FormSetup> built = build_form_setup(document, form, table, bcmaps, fonts);
     std::shared_ptr<const FormSetup> setup;
     if (built) {
         held_bytes_ += built->operations.held_bytes();
@@ -261,7 +271,7 @@ void interpret_form_xobject(FormContext& context, ObjectId form, const Matrix& p
     if (context.work_left == 0) return;
     --context.work_left;  // every painting costs something, even of an empty form
     const std::shared_ptr<const FormSetup> setup =
-        context.forms.setup(context.document, form, context.table, context.bcmaps);
+        context.forms.setup(context.document, form, context.table, context.bcmaps, context.fonts);
     if (setup == nullptr || setup->operations.operations().empty()) return;
     FormWalker walker(context, *setup, multiply_matrix(setup->matrix, parent_ctm), depth, items);
     walker.walk();

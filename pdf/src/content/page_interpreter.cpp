@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/limits.hpp"
 #include "core/unicode_text.hpp"
@@ -75,7 +76,8 @@ public:
           forms_(forms),
           include_invisible_(include_invisible),
           page_(page),
-          paths_(page) {}
+          paths_(page),
+          font_(select_font(fonts, std::string())) {}
 
     void walk(std::span<const Operation> operations) {
         for (const Operation& operation : operations) apply(operation);
@@ -114,7 +116,7 @@ private:
         } else if (op == "ET") {
             in_text_ = false;
         } else if (op == "Tf" && count >= 2) {
-            if (operands[0].kind == OperandKind::Name) font_ = quorvane::utf8_lossy(operands[0].text());
+            if (operands[0].kind == OperandKind::Name) select(quorvane::utf8_lossy(operands[0].text()));
             if (operands[1].is_number()) font_size_ = *operands[1].number();
         } else if (op == "TL" && count >= 1) {
             if (operands[0].is_number()) leading_ = *operands[0].number();
@@ -170,10 +172,23 @@ private:
 
     bool shown() const { return graphics_.render_mode != 3 || include_invisible_; }
 
-    const FontWidths* current_widths() const { return font_widths_of(fonts_, font_); }
+    // Pages often switch between a few fonts of their resources many times:
+    // each of those is selected from the tables once. Any other name (none
+    // of the resources) is selected afresh each time.
+    void select(std::string name) {
+        if (name == font_.name) return;
+        if (const auto found = selections_.find(name); found != selections_.end()) {
+            font_ = found->second;
+            return;
+        }
+        font_ = select_font(fonts_, std::move(name));
+        if (fonts_.styles.contains(font_.name)) selections_.emplace(font_.name, font_);
+    }
+
+    const FontWidths* current_widths() const { return font_.widths; }
 
     std::optional<std::string> decode(const Operand& operand) {
-        std::optional<std::string> text = decode_shown_string(operand, font_, fonts_, forms_.table, forms_.cache);
+        std::optional<std::string> text = decode_shown_string(operand, font_, forms_.table, forms_.cache);
         if (text && graphics_.char_spacing >= wide_char_spacing * font_size_ && font_size_ > 0.0F)
             return spread_characters(*text);
         return text;
@@ -196,7 +211,7 @@ private:
 
     void push_run(std::string_view text, const Matrix& rendering, float x, float y, float width,
                   std::optional<std::int64_t> mcid) {
-        TextItem run = make_text_run(text, font_, fonts_, rendering, font_size_, x, y, width, page_);
+        TextItem run = make_text_run(text, font_, rendering, font_size_, x, y, width, page_);
         run.mcid = mcid;
         runs_.push_back(std::move(run));
     }
@@ -352,7 +367,8 @@ private:
 
     GraphicsState graphics_;
     std::vector<GraphicsState> saved_;
-    std::string font_;
+    SelectedFont font_;
+    std::unordered_map<std::string, SelectedFont> selections_;  // of the resources' fonts
     float font_size_ = 12.0F;
     float leading_ = 0.0F;
     Matrix text_matrix_;
@@ -410,7 +426,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     if (setup->operations.over_operation_limit() ||
         setup->operations.operations().size() > quorvane::limits::pdf_content_operations)
         return PageRuns{};
-    const FontTables fonts = font_tables_of(*setup, document, table, bcmaps);
+    const FontTables fonts = font_tables_of(*setup, document, table, bcmaps, font_cache);
 
     XObjectMap xobjects;
     if (const std::optional<Object> page_object = document.object(page))
@@ -418,7 +434,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
 
     forms.start_page();
     DecodingCache cache;
-    FormContext context{document, table, bcmaps, cache, forms, page_number};
+    FormContext context{document, table, bcmaps, cache, forms, font_cache, page_number};
     PageWalker walker(document, fonts, xobjects, context, include_invisible, page_number);
     walker.walk(setup->operations.operations());
     return std::move(walker).finish(fonts.differences.has_gid_glyph_names);

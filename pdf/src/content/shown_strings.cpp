@@ -23,13 +23,16 @@ bool passes_letter_case_guard(std::uint16_t code, std::string_view text) {
     return text[0] == static_cast<char>(code - 'A' + 'a');
 }
 
-std::optional<std::string> usable_lookup(const ToUnicodeMap& map, std::uint16_t code, bool guard) {
-    auto mapped = lookup_unicode(map, code);
-    if (!mapped) return std::nullopt;
-    std::string_view text = mapped->text();
-    if (!usable_mapping(text)) return std::nullopt;
-    if (guard && !passes_letter_case_guard(code, text)) return std::nullopt;
-    return std::string(text);
+// Appends the text of the code when the map has a usable one; tells whether
+// it did.
+bool append_usable(const ToUnicodeMap& map, std::uint16_t code, bool guard, std::string& out) {
+    const auto mapped = lookup_unicode(map, code);
+    if (!mapped) return false;
+    const std::string_view text = mapped->text();
+    if (!usable_mapping(text)) return false;
+    if (guard && !passes_letter_case_guard(code, text)) return false;
+    out += text;
+    return true;
 }
 
 // The letter-case guard is meant for maps whose letter codes are ASCII (a
@@ -61,25 +64,19 @@ std::size_t count_characters(std::string_view text) {
     return count;
 }
 
-std::optional<std::string> decode_bytes_via_map(const FontDecoder& decoder, const DifferencesMap* differences,
-                                                unsigned char byte, bool guard_primary, bool guard_third) {
-    if (auto text = usable_lookup(decoder.primary, byte, guard_primary)) return text;
-    if (decoder.third) {
-        if (auto text = usable_lookup(*decoder.third, byte, guard_third)) return text;
-    }
+// Appends the text of one byte: through the maps, else Differences, else the
+// byte itself unless it is a control.
+void append_byte_via_map(const FontDecoder& decoder, const DifferencesMap* differences, unsigned char byte,
+                         bool guard_primary, bool guard_third, std::string& out) {
+    if (append_usable(decoder.primary, byte, guard_primary, out)) return;
+    if (decoder.third && append_usable(*decoder.third, byte, guard_third, out)) return;
     if (differences != nullptr) {
         if (auto character = differences->find(byte)) {
-            std::string out;
             append_utf8(out, *character);
-            return out;
+            return;
         }
     }
-    if (byte >= 0x20) {
-        std::string out;
-        append_utf8(out, byte);
-        return out;
-    }
-    return std::nullopt;
+    if (byte >= 0x20) append_utf8(out, byte);
 }
 
 std::optional<std::string> non_empty(std::string text) {
@@ -126,18 +123,14 @@ std::optional<std::string> decode_with_font_decoder(const FontDecoder& decoder, 
     if (decoder.primary.code_width == 1) {
         const bool guard_third = decoder.third && letter_guard_applies(*decoder.third, cache);
         std::string out;
-        for (char byte : bytes) {
-            if (auto text = decode_bytes_via_map(decoder, differences, static_cast<unsigned char>(byte), guard_primary,
-                                                 guard_third))
-                out += *text;
-        }
+        for (char byte : bytes)
+            append_byte_via_map(decoder, differences, static_cast<unsigned char>(byte), guard_primary, guard_third, out);
         return non_empty(std::move(out));
     }
     if (n % 2 == 1) {
         std::string out;
         for (char byte : bytes) {
-            if (auto text = usable_lookup(decoder.primary, static_cast<unsigned char>(byte), guard_primary))
-                out += *text;
+            append_usable(decoder.primary, static_cast<unsigned char>(byte), guard_primary, out);
         }
         if (!out.empty()) return out;
     }
@@ -190,22 +183,13 @@ bool all_printable_ascii(std::string_view bytes) {
     return true;
 }
 
-template <typename Map>
-auto find_in(const Map& map, const std::string& key) -> decltype(&map.begin()->second) {
-    auto found = map.find(key);
-    return found == map.end() ? nullptr : &found->second;
-}
-
 // Steps after the font decoders; `decoder_seen` tells whether the font had one.
-std::optional<std::string> decode_without_decoder(std::string_view bytes, const std::string& font,
-                                                  const FontTables& tables, bool decoder_seen) {
+std::optional<std::string> decode_without_decoder(std::string_view bytes, const SelectedFont& font, bool decoder_seen) {
     const std::size_t n = bytes.size();
-    const std::string* base_font = find_in(tables.base_fonts, font);
     const std::optional<std::string_view> base =
-        base_font ? std::optional<std::string_view>(*base_font) : std::nullopt;
-    if (const DifferencesMap* differences = find_in(tables.differences.maps, font);
-        differences != nullptr && !differences->empty() && n > 0) {
-        if (auto text = decode_with_differences(bytes, *differences)) return text;
+        font.base_font ? std::optional<std::string_view>(*font.base_font) : std::nullopt;
+    if (font.differences != nullptr && !font.differences->empty() && n > 0) {
+        if (auto text = decode_with_differences(bytes, *font.differences)) return text;
     }
     if (n >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return utf16be_to_utf8(bytes.substr(2));
     if (n >= 4 && n % 2 == 0 && mostly_zero_bytes(bytes)) {
@@ -213,12 +197,12 @@ std::optional<std::string> decode_without_decoder(std::string_view bytes, const 
         if (plausibility_score(text) > 0) return text;
     }
     if (!quorvane::is_ascii(bytes) && quorvane::is_valid_utf8(bytes)) return std::string(bytes);
-    if (const FontEncoding* encoding = find_in(tables.encodings, font)) {
-        if (auto text = decode_with_font_encoding(*encoding, bytes)) {
+    if (font.encoding != nullptr) {
+        if (auto text = decode_with_font_encoding(*font.encoding, bytes)) {
             if (text->find("\xEF\xBF\xBD") == std::string::npos) return text;
             if (all_printable_ascii(bytes)) return decode_latin1(bytes);
             if (auto symbol = decode_symbol_font_bytes(bytes, base)) return symbol;
-            if (decoder_seen || tables.decoder_keys.contains(font)) return std::nullopt;
+            if (decoder_seen || font.decoder_key != nullptr) return std::nullopt;
         }
     }
     if (auto symbol = decode_symbol_font_bytes(bytes, base)) return symbol;
@@ -286,10 +270,7 @@ std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes
         codes = bytes.size();
         for (char byte : bytes) {
             const auto code = static_cast<unsigned char>(byte);
-            if (auto text = usable_lookup(map, code, false)) {
-                out += *text;
-                continue;
-            }
+            if (append_usable(map, code, false, out)) continue;
             ++unmapped;
             if (code >= 0x20) append_utf8(out, code);
         }
@@ -298,10 +279,7 @@ std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
             const auto code = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
                                                          static_cast<unsigned char>(bytes[i + 1]));
-            if (auto text = usable_lookup(map, code, false)) {
-                out += *text;
-                continue;
-            }
+            if (append_usable(map, code, false, out)) continue;
             const bool identity_character = map.codes_are_unicode && !(code >= 0xD800 && code <= 0xDFFF) &&
                                             (code == 0x09 || code == 0x0A || (code >= 0x20 && !(code >= 0x7F && code <= 0x9F)));
             if (identity_character) {
@@ -338,10 +316,23 @@ std::string decode_latin1(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// Whether the UTF-8 text may hold a character of U+F000..U+F0FF: the lead
+// byte 0xEF followed by 0x80..0x83.
+bool holds_symbol_private_use(std::string_view text) {
+    for (std::size_t at = text.find('\xEF'); at != std::string_view::npos; at = text.find('\xEF', at + 1)) {
+        if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[at + 1]) <= 0x83)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string map_symbol_private_use(std::string text) {
-    if (text.find("\xEF\x80") == std::string::npos && text.find("\xEF\x81") == std::string::npos &&
-        text.find("\xEF\x82") == std::string::npos && text.find("\xEF\x83") == std::string::npos)
-        return text;
+    if (!holds_symbol_private_use(text)) return text;
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
@@ -361,27 +352,37 @@ std::string map_symbol_private_use(std::string text) {
     return out;
 }
 
+std::optional<std::string> decode_shown_bytes(std::string_view bytes, const SelectedFont& font,
+                                              const FontDecoderTable& table, DecodingCache& cache) {
+    const std::optional<std::uint32_t> cache_key =
+        font.decoder_key ? std::optional<std::uint32_t>(*font.decoder_key) : std::nullopt;
+    bool decoder_seen = false;
+    std::optional<std::string> text;
+    if (font.inline_decoder != nullptr) {
+        decoder_seen = true;
+        text = decode_with_font_decoder(*font.inline_decoder, bytes, font.differences, cache_key, cache);
+    }
+    if (!text && font.decoder_key != nullptr) {
+        if (const FontDecoder* decoder = table.find(*font.decoder_key)) {
+            decoder_seen = true;
+            text = decode_with_font_decoder(*decoder, bytes, font.differences, cache_key, cache);
+        }
+    }
+    if (!text) text = decode_without_decoder(bytes, font, decoder_seen);
+    if (!text) return std::nullopt;
+    return map_symbol_private_use(std::move(*text));
+}
+
 std::optional<std::string> decode_shown_bytes(std::string_view bytes, const std::string& font,
                                               const FontTables& tables, const FontDecoderTable& table,
                                               DecodingCache& cache) {
-    const DifferencesMap* differences = find_in(tables.differences.maps, font);
-    const std::uint32_t* key = find_in(tables.decoder_keys, font);
-    const std::optional<std::uint32_t> cache_key = key ? std::optional<std::uint32_t>(*key) : std::nullopt;
-    bool decoder_seen = false;
-    std::optional<std::string> text;
-    if (const FontDecoder* decoder = find_in(tables.inline_decoders, font)) {
-        decoder_seen = true;
-        text = decode_with_font_decoder(*decoder, bytes, differences, cache_key, cache);
-    }
-    if (!text && key != nullptr) {
-        if (const FontDecoder* decoder = table.find(*key)) {
-            decoder_seen = true;
-            text = decode_with_font_decoder(*decoder, bytes, differences, cache_key, cache);
-        }
-    }
-    if (!text) text = decode_without_decoder(bytes, font, tables, decoder_seen);
-    if (!text) return std::nullopt;
-    return map_symbol_private_use(std::move(*text));
+    return decode_shown_bytes(bytes, select_font(tables, font), table, cache);
+}
+
+std::optional<std::string> decode_shown_string(const Operand& operand, const SelectedFont& font,
+                                               const FontDecoderTable& table, DecodingCache& cache) {
+    if (operand.kind != OperandKind::String) return std::nullopt;
+    return decode_shown_bytes(operand.text(), font, table, cache);
 }
 
 std::optional<std::string> decode_shown_string(const Operand& operand, const std::string& font,

@@ -14,24 +14,28 @@
 namespace folioscope {
 namespace {
 
-std::vector<char32_t> characters_of(std::string_view text) {
-    std::vector<char32_t> out;
-    out.reserve(text.size());
+// Calls `visit` with each character of the text (U+FFFD for a malformed
+// sequence) until it returns false.
+template <class Visit>
+void visit_characters(std::string_view text, Visit visit) {
     for (std::size_t pos = 0; pos < text.size();) {
         const auto sequence = quorvane::decode_utf8(text, pos);
-        out.push_back(sequence.valid ? sequence.code : char32_t{0xFFFD});
+        if (!visit(sequence.valid ? sequence.code : char32_t{0xFFFD})) return;
         pos += sequence.length;
     }
-    return out;
 }
 
+// Text whose characters, once white space is trimmed, alternate between a
+// non-space and a space, three characters or more: "T i t l e".
 bool is_spaced(std::string_view text) {
-    const std::vector<char32_t> chars = characters_of(quorvane::trim_unicode_white_space(text));
-    if (chars.size() < 3) return false;
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        if ((i % 2 == 0) == (chars[i] == U' ')) return false;
-    }
-    return true;
+    std::size_t index = 0;
+    bool alternates = true;
+    visit_characters(quorvane::trim_unicode_white_space(text), [&](char32_t c) {
+        alternates = (index % 2 == 0) != (c == U' ');
+        ++index;
+        return alternates;
+    });
+    return alternates && index >= 3;
 }
 
 void despace(TextItem& item) { std::erase(item.text, ' '); }
@@ -45,24 +49,50 @@ bool is_cjk_character(char32_t c) {
     return false;
 }
 
+// The first and the last character of the text, as a reading from its start
+// gives them; none for the empty text.
+std::optional<char32_t> first_character(std::string_view text) {
+    std::optional<char32_t> first;
+    visit_characters(text, [&](char32_t c) {
+        first = c;
+        return false;
+    });
+    return first;
+}
+
+std::optional<char32_t> last_character(std::string_view text) {
+    std::optional<char32_t> last;
+    visit_characters(text, [&](char32_t c) {
+        last = c;
+        return true;
+    });
+    return last;
+}
+
+bool holds_cjk_character(std::optional<char32_t> c) { return c && is_cjk_character(*c); }
+
 // Spaced text that reads as a word rather than a spaced-out heading.
 bool spaced_word_worth_closing(std::string_view text) {
     static constexpr char32_t accented_capitals[] = {U'À', U'Â', U'Ä', U'Ç', U'È', U'É', U'Ê', U'Ë',
                                                       U'Î', U'Ï', U'Ô', U'Ö', U'Ù', U'Û', U'Ü'};
     std::size_t alphabetic = 0;
     bool lower = false;
-    for (char32_t c : characters_of(text)) {
-        if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) continue;
+    visit_characters(text, [&](char32_t c) {
+        if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) return true;
         ++alphabetic;
         if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) ||
             std::find(std::begin(accented_capitals), std::end(accented_capitals), c) != std::end(accented_capitals))
             lower = true;
-    }
+        return true;
+    });
     return alphabetic >= 5 && lower;
 }
 
-std::size_t trimmed_characters(std::string_view text) {
-    return characters_of(quorvane::trim_unicode_white_space(text)).size();
+// Whether the text, once white space is trimmed, is one character.
+bool is_one_character(std::string_view text) {
+    std::size_t count = 0;
+    visit_characters(quorvane::trim_unicode_white_space(text), [&](char32_t) { return ++count < 2; });
+    return count == 1;
 }
 
 // The bytes a page's records hold, the text they own included.
@@ -78,6 +108,12 @@ bool record_budget_spent(const PageExtraction& extraction, std::size_t bytes) {
     return extraction.items.size() + extraction.rects.size() + extraction.segments.size() >=
                quorvane::limits::pdf_document_content_records ||
            bytes >= quorvane::limits::pdf_document_content_record_bytes;
+}
+
+// Moves the records to the end of the list, making room for all at once.
+template <typename Record>
+void append_moved(std::vector<Record>& list, std::vector<Record>&& records) {
+    list.insert(list.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
 }
 
 }  // namespace
@@ -100,9 +136,8 @@ float adaptive_word_gap(std::span<const TextItem> items) {
     for (std::size_t i = 1; i < items.size(); ++i) {
         const TextItem& p = items[i - 1];
         const TextItem& c = items[i];
-        const std::vector<char32_t> before = characters_of(quorvane::trim_unicode_white_space(p.text));
-        const std::vector<char32_t> after = characters_of(quorvane::trim_unicode_white_space(c.text));
-        if ((!before.empty() && is_cjk_character(before.back())) || (!after.empty() && is_cjk_character(after.front())))
+        if (holds_cjk_character(last_character(quorvane::trim_unicode_white_space(p.text))) ||
+            holds_cjk_character(first_character(quorvane::trim_unicode_white_space(c.text))))
             continue;
         if (!(p.width > 0.0F) || !(p.font_size > 0.0F)) continue;
         const float gap = p.x <= c.x ? c.x - (p.x + p.width) : p.x - (c.x + c.width);
@@ -133,7 +168,7 @@ std::optional<float> repair_letter_spacing(std::vector<TextItem>& items) {
         return std::nullopt;
     }
     std::size_t single = 0;
-    for (const TextItem& item : items) single += trimmed_characters(item.text) == 1 ? 1 : 0;
+    for (const TextItem& item : items) single += is_one_character(item.text) ? 1 : 0;
     if (items.size() >= 10 && 2 * single >= items.size()) {
         const float ratio = adaptive_word_gap(items);
         if (ratio > 0.4F) return ratio;
@@ -173,14 +208,12 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
         if (content->gid_names) extraction.gid_name_pages.insert(page_number);
         if (const auto ratio = repair_letter_spacing(content->items)) extraction.word_gap_ratios[page_number] = *ratio;
         bytes += record_bytes(*content);
-        std::move(content->items.begin(), content->items.end(), std::back_inserter(extraction.items));
-        std::move(content->rects.begin(), content->rects.end(), std::back_inserter(extraction.rects));
-        std::move(content->segments.begin(), content->segments.end(), std::back_inserter(extraction.segments));
-        std::vector<TextItem> links = collect_page_links(document, *page_id, page_number);
-        std::move(links.begin(), links.end(), std::back_inserter(extraction.items));
+        append_moved(extraction.items, std::move(content->items));
+        append_moved(extraction.rects, std::move(content->rects));
+        append_moved(extraction.segments, std::move(content->segments));
+        append_moved(extraction.items, collect_page_links(document, *page_id, page_number));
     }
-    std::vector<TextItem> fields = collect_document_form_fields(document, page_map);
-    std::move(fields.begin(), fields.end(), std::back_inserter(extraction.items));
+    append_moved(extraction.items, collect_document_form_fields(document, page_map));
     return extraction;
 }
 

@@ -6,7 +6,6 @@
 #include "core/unicode_text.hpp"
 #include "pdf/content/nfkc.hpp"
 #include "pdf/content/word_assembly.hpp"
-#include "pdf/fonts/font_style.hpp"
 
 namespace folioscope {
 namespace {
@@ -20,11 +19,6 @@ bool ends_with_two_capitals(const std::string& text) {
 
 float advance_length(float advance, const Matrix& rendering) {
     return std::abs(advance) * std::hypot(rendering.a, rendering.b);
-}
-
-const FontWidths* font_widths_of(const FontTables& tables, const std::string& font) {
-    const auto found = tables.widths.find(font);
-    return found == tables.widths.end() ? nullptr : &found->second;
 }
 
 void advance_text_matrix(Matrix& text_matrix, float advance) {
@@ -49,11 +43,11 @@ float rendered_font_size(const Matrix& rendering, float font_size) {
     return larger * font_size;
 }
 
-TextItem make_text_run(std::string_view decoded, const std::string& font, const FontTables& tables,
-                       const Matrix& rendering, float font_size, float x, float y, float width, std::uint32_t page) {
+TextItem make_text_run(std::string_view decoded, const SelectedFont& font, const Matrix& rendering, float font_size,
+                       float x, float y, float width, std::uint32_t page) {
     TextItem item;
     item.text = nfkc_normalize(decoded);
-    item.font = font;
+    item.font = font.name;
     item.kind = TextItemKind::Text;
     item.x = x;
     item.y = y;
@@ -61,10 +55,8 @@ TextItem make_text_run(std::string_view decoded, const std::string& font, const 
     item.font_size = rendered_font_size(rendering, font_size);
     item.height = item.font_size;
     item.page = page;
-    const auto base = tables.base_fonts.find(font);
-    const std::string_view style_name = base == tables.base_fonts.end() ? std::string_view(font) : base->second;
-    item.bold = is_bold_font_name(style_name);
-    item.italic = is_italic_font_name(style_name);
+    item.bold = font.style.bold;
+    item.italic = font.style.italic;
     return item;
 }
 

@@ -20,6 +20,8 @@ namespace {
 
 using Range = std::pair<char32_t, char32_t>;
 
+// In ascending order: the first block's start and the last one's end bound
+// the quick test of the header.
 constexpr std::array<Range, 11> kRightToLeftRanges{{{0x0590, 0x05FF}, {0x0600, 0x06FF}, {0x0700, 0x074F},
                                                     {0x0750, 0x077F}, {0x0780, 0x07FF}, {0x0800, 0x083F},
                                                     {0x0840, 0x085F}, {0x08A0, 0x08FF}, {0xFB1D, 0xFB4F},
@@ -145,7 +147,7 @@ std::string swap_edge_white_space(std::string_view text) {
 
 }  // namespace
 
-bool is_right_to_left_char(char32_t c) {
+bool is_in_right_to_left_block(char32_t c) {
     for (const Range& range : kRightToLeftRanges)
         if (c >= range.first && c <= range.second) return true;
     return false;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <utility>
 
@@ -44,7 +45,8 @@ std::int32_t ordered_bits(float value) {
 
 bool total_order_less(float a, float b) { return ordered_bits(a) < ordered_bits(b); }
 
-bool is_cjk(char32_t c) { return in_ranges(c, kCjkRanges); }
+// The blocks start at U+1100: most text is told apart by one comparison.
+bool is_cjk(char32_t c) { return c >= kCjkRanges.front().first && in_ranges(c, kCjkRanges); }
 bool is_right_to_left(char32_t c) { return is_right_to_left_char(c); }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
@@ -69,16 +71,17 @@ void for_each_char(std::string_view text, Visit visit) {
     }
 }
 
-std::size_t count_chars(std::string_view text) {
+// The characters of the text, or none when one of them is CJK.
+std::optional<std::size_t> count_chars_without_cjk(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
     std::size_t n = 0;
-    for_each_char(text, [&](char32_t) { ++n; });
+    for (std::int32_t i = 0; i < length; ++n) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && is_cjk(static_cast<char32_t>(c))) return std::nullopt;
+    }
     return n;
-}
-
-bool contains_cjk(std::string_view text) {
-    bool found = false;
-    for_each_char(text, [&](char32_t c) { found = found || is_cjk(c); });
-    return found;
 }
 
 // The first and the last character of the text once white space is trimmed.
@@ -133,7 +136,10 @@ public:
 
 private:
     static constexpr float kSameLine = 5.0f;
-    std::map<std::pair<std::uint32_t, double>, std::size_t> index_;
+    // The index's nodes are only ever added, and all go together with the
+    // finder: they are taken from one growing buffer rather than one by one.
+    std::pmr::monotonic_buffer_resource nodes_;
+    std::pmr::map<std::pair<std::uint32_t, double>, std::size_t> index_{&nodes_};
     std::size_t count_ = 0;
 };
 
@@ -161,6 +167,13 @@ std::vector<RunLine> group_into_lines(const std::vector<TextItem>& items) {
 // Hebrew or Arabic character (often a misread glyph) must not have its runs
 // merged backwards.
 bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& runs) {
+    // Every right-to-left character (U+0590 on) starts with a byte of 0xD6
+    // or more in UTF-8: a line without one has none to count.
+    const auto may_hold_right_to_left = [&](std::size_t run) {
+        return std::any_of(runs[run].text.begin(), runs[run].text.end(),
+                           [](char byte) { return static_cast<unsigned char>(byte) >= 0xD6; });
+    };
+    if (std::none_of(line.runs.begin(), line.runs.end(), may_hold_right_to_left)) return false;
     std::size_t right_to_left = 0;
     std::size_t letters = 0;
     for (std::size_t run : line.runs)
@@ -324,10 +337,10 @@ float shown_string_width(std::string_view bytes, const FontWidths& font, float f
 float estimated_item_width(const TextItem& item) {
     const float width = item.width;
     const float size = item.font_size;
-    if (width <= 0.0f || size <= 0.0f || item.text.find(' ') == std::string::npos || contains_cjk(item.text)) return width;
-    const std::size_t chars = count_chars(item.text);
-    if (chars == 0) return width;
-    const auto n = static_cast<float>(chars);
+    if (width <= 0.0f || size <= 0.0f || item.text.find(' ') == std::string::npos) return width;
+    const std::optional<std::size_t> chars = count_chars_without_cjk(item.text);
+    if (!chars || *chars == 0) return width;
+    const auto n = static_cast<float>(*chars);
     if (!(width / n > 0.85f * size)) return width;
     return std::fmin(size * n * 0.6f, width);
 }

@@ -210,6 +210,23 @@ std::pair<ToUnicodeMap, std::optional<ToUnicodeMap>> refine_identity_tounicode(T
   return {std::move(map), std::move(alternative)};
 }
 
+std::optional<CidMapKey> cid_map_key(const Object& font, const Document& document) {
+  const Object encoding = font.get("Encoding");
+  CidMapKey key;
+  key.identity = fonts_detail::is_identity_encoding(encoding);
+  if (!key.identity) {
+    const auto name = fonts_detail::direct_name(encoding);
+    if (!name) return std::nullopt;
+    key.cmap_name = quorvane::utf8_lossy(*name);
+  }
+  const auto descendant = first_descendant_font(font, document);
+  if (!descendant) return std::nullopt;
+  auto ordering = cid_system_ordering(*descendant);
+  if (!ordering) return std::nullopt;
+  key.ordering = std::move(*ordering);
+  return key;
+}
+
 std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,
                                                   const BcmapsDir& bcmaps) {
   auto source = cid_source(font, document, bcmaps);

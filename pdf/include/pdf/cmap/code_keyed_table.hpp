@@ -50,6 +50,10 @@ public:
 
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
+    // The bytes the table holds: its index and its pages.
+    std::size_t held_bytes() const noexcept {
+        return sizeof(page_index_) + pages_.capacity() * sizeof(std::unique_ptr<Page>) + pages_.size() * sizeof(Page);
+    }
 
     // Calls visit(code, value) for every entry, in ascending code order.
     template <typename Visit>

@@ -40,6 +40,8 @@ public:
 
     std::size_t size() const noexcept { return slots_.size(); }
     bool empty() const noexcept { return slots_.empty(); }
+    // The bytes the table holds: its slots and its texts.
+    std::size_t held_bytes() const noexcept { return slots_.held_bytes() + texts_.capacity(); }
     // Room for this many bytes of text, so filling a large map copies less.
     void reserve_text(std::size_t bytes) { texts_.reserve(bytes); }
 
@@ -70,6 +72,11 @@ struct ToUnicodeMap {
     // two-byte big-endian codes.
     std::uint8_t code_width = 0;
 };
+
+// The bytes a map holds, its tables' storage included.
+inline std::size_t held_bytes(const ToUnicodeMap& map) {
+    return sizeof(ToUnicodeMap) + map.ranges.capacity() * sizeof(CodeRange) + map.chars.held_bytes();
+}
 
 // The size by which competing maps of one font are ranked: ranges plus chars.
 inline std::size_t map_size(const ToUnicodeMap& map) { return map.ranges.size() + map.chars.size(); }

@@ -57,7 +57,11 @@ struct Operand {
 
     bool is_number() const { return kind == OperandKind::Integer || kind == OperandKind::Real; }
     // The value of a number as a 32-bit float; nothing for other kinds.
-    std::optional<float> number() const;
+    std::optional<float> number() const {
+        if (kind == OperandKind::Real) return real;
+        if (kind == OperandKind::Integer) return static_cast<float>(integer);
+        return std::nullopt;
+    }
     // The value of a number, or `fallback` for an operand of another kind.
     float number_or(float fallback) const { return number().value_or(fallback); }
     // The bytes of a Name, String or InlineImageData; empty for other kinds.

@@ -5,6 +5,7 @@
 // is keyed by object id and each page still maps its names to these facts.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@
 #include <unordered_map>
 
 #include "core/limits.hpp"
+#include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/cmap/to_unicode_map.hpp"
+#include "pdf/fonts/cid_maps.hpp"
 #include "pdf/fonts/differences.hpp"
 #include "pdf/fonts/font_widths.hpp"
 #include "pdf/load/reader.hpp"
@@ -35,23 +39,35 @@ struct FontFacts {
 // font is reached under; nothing of what is read depends on it.
 FontFacts read_font_facts(const Document& document, std::string_view raw_name, const Object& font);
 
-// The facts of the fonts met so far, by object id. One cache serves one
-// document; results never depend on what it holds. Once the facts it keeps
-// reach `byte_cap`, further fonts are read afresh by every page that uses
-// them. A font written directly in a resource dictionary has no object id
-// and is always read afresh.
+// The facts of the fonts met so far, by object id, and the collection maps
+// of Type0 fonts, by what they are built from (pages of one document often
+// hold fonts of their own that name the same predefined CMap and
+// collection). One cache serves one document; results never depend on what
+// it holds. Once the facts it keeps reach `byte_cap`, further fonts are read
+// afresh by every page that uses them; once the maps reach `map_byte_cap`,
+// further maps are built afresh. A font written directly in a resource
+// dictionary has no object id and its facts are always read afresh.
 class FontCache {
 public:
-    explicit FontCache(std::size_t byte_cap = quorvane::limits::pdf_document_font_cache_bytes)
-        : byte_cap_(byte_cap) {}
+    explicit FontCache(std::size_t byte_cap = quorvane::limits::pdf_document_font_cache_bytes,
+                       std::size_t map_byte_cap = quorvane::limits::pdf_document_cid_map_cache_bytes)
+        : byte_cap_(byte_cap), map_byte_cap_(map_byte_cap) {}
 
     // The facts of `font`, from the cache when it was read before.
     std::shared_ptr<const FontFacts> facts(const Document& document, std::string_view raw_name, const Object& font);
+
+    // The font's codes to Unicode through its character collection (null:
+    // it gives none), from the cache when it was built before.
+    std::shared_ptr<const ToUnicodeMap> cid_unicode_map(const Document& document, const Object& font,
+                                                        const BcmapsDir& bcmaps);
 
 private:
     std::unordered_map<ObjectId, std::shared_ptr<const FontFacts>, ObjectIdHash> facts_;
     std::size_t held_bytes_ = 0;
     std::size_t byte_cap_;
+    std::map<CidMapKey, std::shared_ptr<const ToUnicodeMap>> cid_maps_;
+    std::size_t map_bytes_ = 0;
+    std::size_t map_byte_cap_;
 };
 
 }  // namespace folioscope

@@ -40,6 +40,13 @@ struct FontEncoding {
 // bytes left over at the end.
 std::optional<std::string> decode_with_font_encoding(const FontEncoding& encoding, std::string_view bytes);
 
+// Bold and italic as judged from a font's BaseFont name, or from its
+// resource name when it has none.
+struct FontStyle {
+    bool bold = false;
+    bool italic = false;
+};
+
 struct FontTables {
     FontWidthMap widths;
     FontDifferences differences;
@@ -47,15 +54,35 @@ struct FontTables {
     std::unordered_map<std::string, std::uint32_t> decoder_keys;
     std::unordered_map<std::string, FontDecoder> inline_decoders;
     std::unordered_map<std::string, FontEncoding> encodings;
+    // The style of each font of the resources, judged once when the tables
+    // are made; a name without an entry is judged when it is selected.
+    std::unordered_map<std::string, FontStyle> styles;
 };
 
+// The entries that the tables hold under one font name, looked up once when
+// "Tf" selects the font rather than for every string it shows. The pointers
+// point into the tables, which must outlive the selection and stay unchanged.
+struct SelectedFont {
+    std::string name;
+    const FontWidths* widths = nullptr;
+    const DifferencesMap* differences = nullptr;
+    const std::uint32_t* decoder_key = nullptr;
+    const FontDecoder* inline_decoder = nullptr;
+    const std::string* base_font = nullptr;
+    const FontEncoding* encoding = nullptr;
+    FontStyle style;
+};
+
+SelectedFont select_font(const FontTables& tables, std::string name);
+
 // The tables of a page or form whose set-up has been read: its tables are
-// moved in and each font's encoding is added.
+// moved in and each font's encoding is added. Collection maps of Type0 fonts
+// come from `cache` when an earlier page or form built them.
 FontTables font_tables_of(PageSetup& setup, const Document& document, const FontDecoderTable& table,
-                          const BcmapsDir& bcmaps);
+                          const BcmapsDir& bcmaps, FontCache& cache);
 
 // The encodings of the fonts, from the other tables.
 void add_font_encodings(const Document& document, const FontResources& fonts, const FontDecoderTable& table,
-                        const BcmapsDir& bcmaps, FontTables& tables);
+                        const BcmapsDir& bcmaps, FontTables& tables, FontCache& cache);
 
 }  // namespace folioscope

@@ -57,8 +57,9 @@ struct FormSetup {
 // the page's decoding cache may key on their fonts' decoders.
 class FormCache {
 public:
+    // A form's fonts are read through `fonts`, the cache of the pages' fonts.
     std::shared_ptr<const FormSetup> setup(const Document& document, ObjectId form, const FontDecoderTable& table,
-                                           const BcmapsDir& bcmaps);
+                                           const BcmapsDir& bcmaps, FontCache& fonts);
     // Called before each page.
     void start_page();
 
@@ -83,6 +84,7 @@ struct FormContext {
     const BcmapsDir& bcmaps;
     DecodingCache& cache;
     FormCache& forms;
+    FontCache& fonts;
     std::uint32_t page = 0;
     std::size_t work_left = form_operations_per_page;
 };

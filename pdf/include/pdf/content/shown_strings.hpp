@@ -51,6 +51,12 @@ std::optional<std::string> decode_shown_bytes(std::string_view bytes, const std:
                                               const FontTables& tables, const FontDecoderTable& table,
                                               DecodingCache& cache);
 
+// The same for a font already selected from its tables.
+std::optional<std::string> decode_shown_string(const Operand& operand, const SelectedFont& font,
+                                               const FontDecoderTable& table, DecodingCache& cache);
+std::optional<std::string> decode_shown_bytes(std::string_view bytes, const SelectedFont& font,
+                                              const FontDecoderTable& table, DecodingCache& cache);
+
 // A rough measure of how much a text looks like prose: letters, spaces,
 // digits and common English words count for it, controls, U+FFFD and other
 // characters against it.

@@ -18,16 +18,14 @@ namespace folioscope {
 
 // A run of decoded text at (x, y); `rendering` is the text rendering matrix
 // (text matrix × CTM) that gives its size. The text is NFKC-normalised.
-TextItem make_text_run(std::string_view decoded, const std::string& font, const FontTables& tables,
-                       const Matrix& rendering, float font_size, float x, float y, float width, std::uint32_t page);
+// The font gives the run its name and style.
+TextItem make_text_run(std::string_view decoded, const SelectedFont& font, const Matrix& rendering, float font_size,
+                       float x, float y, float width, std::uint32_t page);
 
 // The length on the page of an advance along the text line: the advance
 // times the length of the rendering matrix's first row, so that text drawn
 // at any angle keeps its width (not only its horizontal extent).
 float advance_length(float advance, const Matrix& rendering);
-
-// The widths of the font with this resource name, or null when it has none.
-const FontWidths* font_widths_of(const FontTables& tables, const std::string& font);
 
 // Moves the text matrix on by an advance along its first row (text space).
 void advance_text_matrix(Matrix& text_matrix, float advance);

@@ -21,7 +21,13 @@ namespace folioscope {
 std::string visual_to_logical(std::string_view visual);
 
 // Whether the character lies in one of the right-to-left script blocks named
-// above.
-bool is_right_to_left_char(char32_t c);
+// above, given that it lies between the first block's start and the last
+// one's end.
+bool is_in_right_to_left_block(char32_t c);
+
+// Whether the character lies in one of the right-to-left script blocks named
+// above. The blocks lie between U+0590 and U+FEFF, so most text (Latin above
+// all) is told apart by the first comparison.
+inline bool is_right_to_left_char(char32_t c) { return c >= 0x0590 && c <= 0xFEFF && is_in_right_to_left_block(c); }
 
 }  // namespace folioscope

@@ -26,6 +26,21 @@ std::pair<ToUnicodeMap, std::optional<ToUnicodeMap>> refine_identity_tounicode(T
 std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,
                                                   const BcmapsDir& bcmaps);
 
+// What the collection map of a font whose Encoding is a name is built from:
+// Identity or the predefined CMap of that name (lossy UTF-8), and the
+// Ordering of its descendant's collection. Fonts with equal keys have the
+// same collection map, whatever else their dictionaries hold.
+struct CidMapKey {
+    bool identity = false;
+    std::string cmap_name;  // empty for Identity
+    std::string ordering;
+    auto operator<=>(const CidMapKey&) const = default;
+};
+
+// The key of the font's collection map; none when its Encoding is not a name
+// (an embedded CMap) or the font has no descendant with an Ordering.
+std::optional<CidMapKey> cid_map_key(const Object& font, const Document& document);
+
 // The glyph ids of a CIDToGIDMap stream, indexed by CID (two bytes each,
 // high byte first; a last odd byte is ignored).
 std::optional<std::vector<std::uint16_t>> read_cid_to_gid_map(const Object& descendant, const Document& document);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../fonts/font_test_support.hpp"
 #include "pdf_support/extracted_items.hpp"
 #include "pdf_support/pdf_builder.hpp"
 #include "pdf/content/font_cache.hpp"
@@ -82,6 +83,94 @@ TEST(FontCache, KeepsReferencedFontsWithinItsCap) {
     FontCache full(0);
     EXPECT_NE(full.facts(*document, referenced.first, referenced.second),
               full.facts(*document, referenced.first, referenced.second));
+}
+
+// Type0 fonts without ToUnicode, read through their character collection.
+// Pages 1 and 2 hold fonts of their own that name the same predefined CMap
+// and collection; page 3 paints a form that gives page 1's font another
+// name; page 4's font names the same CMap with another collection, and page
+// 5's reads its codes through an embedded CMap.
+std::string type0_font(PdfBuilder& pdf, const std::string& encoding, const std::string& ordering) {
+    const int descendant = pdf.add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Mincho /CIDSystemInfo << "
+                                   "/Registry (Adobe) /Ordering (" + ordering + ") /Supplement 2 >> >>");
+    return ref(pdf.add("<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding " + encoding +
+                       " /DescendantFonts [" + ref(descendant) + "] >>"));
+}
+
+std::string pages_sharing_a_collection() {
+    PdfBuilder pdf;
+    const std::string first = type0_font(pdf, "/90ms-RKSJ-H", "Japan1");
+    const std::string second = type0_font(pdf, "/90ms-RKSJ-H", "Japan1");
+    const std::string other_collection = type0_font(pdf, "/90ms-RKSJ-H", "GB1");
+    const int cmap = pdf.add_stream(
+        "/Type /CMap", "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 1 begincidchar <41> 526 endcidchar endcmap");
+    const std::string embedded = type0_font(pdf, ref(cmap), "Japan1");
+    const std::string show = " 10 Tf 72 700 Td <82A0> Tj ET";
+    const int form = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /G " +
+                                        first + " >> >>",
+                                    "BT /G" + show);
+    pdf.add_page_tree({
+        PdfBuilder::page(pdf.add_stream("", "BT /F1" + show), "/Font << /F1 " + first + " >>"),
+        PdfBuilder::page(pdf.add_stream("", "BT /F1" + show), "/Font << /F1 " + second + " >>"),
+        PdfBuilder::page(pdf.add_stream("", "/X0 Do"), "/XObject << /X0 " + ref(form) + " >>"),
+        PdfBuilder::page(pdf.add_stream("", "BT /F1" + show), "/Font << /F1 " + other_collection + " >>"),
+        PdfBuilder::page(pdf.add_stream("", "BT /F1 10 Tf 72 700 Td (A) Tj ET"), "/Font << /F1 " + embedded + " >>"),
+    });
+    return pdf.build();
+}
+
+std::vector<TextItem> extract_with_collections(const Document& document,
+                                               std::optional<std::unordered_set<std::uint32_t>> pages) {
+    const BcmapsDir bcmaps = testing::source_bcmaps();
+    const FontDecoderTable table = build_document_font_decoders(document, bcmaps);
+    auto extraction = extract_text_items(document, table, pages, false, bcmaps);
+    EXPECT_TRUE(extraction);
+    return extraction ? std::move(extraction->items) : std::vector<TextItem>{};
+}
+
+// Every page reads as when it is read on its own, whichever page (or form)
+// built the collection map first.
+TEST(FontCache, PagesSharingACollectionMapReadAsAlone) {
+    auto document = Document::load(pages_sharing_a_collection());
+    ASSERT_TRUE(document);
+    const std::vector<TextItem> together = extract_with_collections(*document, std::nullopt);
+    std::vector<TextItem> alone;
+    for (std::uint32_t page = 1; page <= 5; ++page) {
+        std::vector<TextItem> items = extract_with_collections(*document, std::unordered_set<std::uint32_t>{page});
+        std::move(items.begin(), items.end(), std::back_inserter(alone));
+    }
+    EXPECT_EQ(describe(together), describe(alone));
+    ASSERT_EQ(together.size(), 5U);
+    for (std::size_t page = 0; page < 3; ++page) EXPECT_EQ(together[page].text, "\xE3\x81\x82") << page + 1;
+    EXPECT_NE(together[3].text, "\xE3\x81\x82");
+    EXPECT_EQ(together[4].text, "\xE3\x81\x82");
+}
+
+// One map per CMap name and collection, built once within the cap; fonts
+// with an embedded CMap, and any font once the cap is reached, build theirs
+// afresh.
+TEST(FontCache, KeepsCollectionMapsByCMapAndCollection) {
+    auto document = Document::load(pages_sharing_a_collection());
+    ASSERT_TRUE(document);
+    const BcmapsDir bcmaps = testing::source_bcmaps();
+    const auto font_of_page = [&](std::size_t page) { return document->page_fonts(document->pages().at(page)).at(0).second; };
+
+    FontCache cache;
+    const auto first = cache.cid_unicode_map(*document, font_of_page(0), bcmaps);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(cache.cid_unicode_map(*document, font_of_page(1), bcmaps), first);
+    const auto other_collection = cache.cid_unicode_map(*document, font_of_page(3), bcmaps);
+    EXPECT_NE(other_collection, first);
+    EXPECT_EQ(cache.cid_unicode_map(*document, font_of_page(3), bcmaps), other_collection);
+    const auto embedded = cache.cid_unicode_map(*document, font_of_page(4), bcmaps);
+    ASSERT_TRUE(embedded);
+    EXPECT_NE(cache.cid_unicode_map(*document, font_of_page(4), bcmaps), embedded);
+
+    FontCache full(0, 0);
+    const auto fresh = full.cid_unicode_map(*document, font_of_page(0), bcmaps);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(full.cid_unicode_map(*document, font_of_page(0), bcmaps), fresh);
+    EXPECT_EQ(testing::chars_of(*fresh), testing::chars_of(*first));
 }
 
 }  // namespace

@@ -24,6 +24,22 @@ std::optional<std::string> decode(std::string_view bytes, const FontTables& tabl
     return decode_shown_bytes(bytes, font, tables, table, cache);
 }
 
+// A one-byte table writes each defined code as UTF-8 of one to four bytes
+// and drops undefined ones, at the start, the middle and the end.
+TEST(FontEncoding, OneByteTableWritesEveryLengthOfCharacter) {
+    FontEncoding encoding;
+    encoding.kind = FontEncoding::Kind::OneByte;
+    encoding.table.fill(undefined_code_point);
+    encoding.table['a'] = U'a';
+    encoding.table['e'] = U'\u00E9';
+    encoding.table['k'] = U'\u20AC';
+    encoding.table['g'] = U'\U0001D11E';
+    EXPECT_EQ(decode_with_font_encoding(encoding, "aekg"), "a\u00E9\u20AC\U0001D11E");
+    EXPECT_EQ(decode_with_font_encoding(encoding, "xaxgx"), "a\U0001D11E");
+    EXPECT_EQ(decode_with_font_encoding(encoding, "xx"), "");
+    EXPECT_EQ(decode_with_font_encoding(encoding, std::string(1000, 'g')).value().size(), 4000U);
+}
+
 TEST(PlausibilityScore, CountsLettersSpacesWordsAndPenalties) {
     struct Case {
         std::string text;
