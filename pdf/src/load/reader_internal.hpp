@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -20,12 +21,18 @@
 
 namespace folioscope::detail {
 
+// Puts the library's handle into an Object's storage and reads it back.
 struct ObjectHandle {
-    QPDFObjectHandle handle;
-
     static Object wrap(QPDFObjectHandle handle);
     static const QPDFObjectHandle* unwrap(const Object& object) {
-        return object.handle_ ? &object.handle_->handle : nullptr;
+        return object.engaged_ ? held(object) : nullptr;
+    }
+    // The handle an engaged Object holds.
+    static QPDFObjectHandle* held(Object& object) {
+        return std::launder(reinterpret_cast<QPDFObjectHandle*>(object.storage_));
+    }
+    static const QPDFObjectHandle* held(const Object& object) {
+        return std::launder(reinterpret_cast<const QPDFObjectHandle*>(object.storage_));
     }
 };
 

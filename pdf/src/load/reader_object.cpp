@@ -3,6 +3,8 @@
 // damaged file; such a failure reads as "nothing here". Compiled as C++17
 // (see reader_library.hpp).
 #include <limits>
+#include <new>
+#include <type_traits>
 
 #include "reader_internal.hpp"
 
@@ -57,9 +59,30 @@ QPDFObjectHandle dictionary_of(QPDFObjectHandle& handle) {
 }  // namespace
 
 Object detail::ObjectHandle::wrap(QPDFObjectHandle handle) {
+    static_assert(sizeof(QPDFObjectHandle) <= Object::handle_size, "Object's storage is too small for the handle");
+    static_assert(alignof(QPDFObjectHandle) <= Object::handle_align, "Object's storage is not aligned for the handle");
+    static_assert(std::is_nothrow_move_constructible_v<QPDFObjectHandle>, "moving an Object must not throw");
+    static_assert(std::is_nothrow_destructible_v<QPDFObjectHandle>, "destroying an Object must not throw");
     Object object;
-    object.handle_ = std::make_shared<const ObjectHandle>(ObjectHandle{std::move(handle)});
+    ::new (static_cast<void*>(object.storage_)) QPDFObjectHandle(std::move(handle));
+    object.engaged_ = true;
     return object;
+}
+
+void Object::copy_from(const Object& other) {
+    ::new (static_cast<void*>(storage_)) QPDFObjectHandle(*ObjectHandle::held(other));
+    engaged_ = true;
+}
+
+void Object::move_from(Object& other) noexcept {
+    ::new (static_cast<void*>(storage_)) QPDFObjectHandle(std::move(*ObjectHandle::held(other)));
+    engaged_ = true;
+    other.destroy();
+}
+
+void Object::destroy() noexcept {
+    ObjectHandle::held(*this)->~QPDFObjectHandle();
+    engaged_ = false;
 }
 
 ObjectKind Object::kind() const {

@@ -83,6 +83,27 @@ struct ObjectHandle;
 class Object {
 public:
     Object() = default;  // the null object
+    Object(const Object& other) {
+        if (other.engaged_) copy_from(other);
+    }
+    Object(Object&& other) noexcept {
+        if (other.engaged_) move_from(other);
+    }
+    Object& operator=(const Object& other) {
+        if (this != &other) {
+            reset();
+            if (other.engaged_) copy_from(other);
+        }
+        return *this;
+    }
+    Object& operator=(Object&& other) noexcept {
+        if (this != &other) {
+            reset();
+            if (other.engaged_) move_from(other);
+        }
+        return *this;
+    }
+    ~Object() { reset(); }
 
     ObjectKind kind() const;
     bool is_null() const { return kind() == ObjectKind::Null; }
@@ -132,7 +153,24 @@ public:
 
 private:
     friend struct detail::ObjectHandle;
-    std::shared_ptr<const detail::ObjectHandle> handle_;
+    // The reader library's handle is kept in place, so making or copying an
+    // Object allocates nothing of its own. `storage_` holds a live handle
+    // exactly when `engaged_` is set; its size and alignment are checked
+    // against the library's type where the handle is made.
+    static constexpr std::size_t handle_size = 16;
+    static constexpr std::size_t handle_align = alignof(void*);
+
+    void reset() noexcept {
+        if (engaged_) destroy();
+    }
+    // These need the library's type and live beside the reads. Each expects
+    // `this` to be empty and `other` engaged; move_from leaves `other` empty.
+    void copy_from(const Object& other);
+    void move_from(Object& other) noexcept;
+    void destroy() noexcept;
+
+    alignas(handle_align) unsigned char storage_[handle_size];
+    bool engaged_ = false;
 };
 
 // The Resources dictionaries that apply to a page: the page's own Resources

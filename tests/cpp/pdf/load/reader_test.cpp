@@ -61,6 +61,58 @@ TEST(PdfReader, LoadsPagesAndReadsValuesThroughReferences) {
     EXPECT_TRUE(doc.root().get("Pages").is_dictionary());
 }
 
+// Objects are values: copies and moves keep the object they name, a moved-from
+// Object is the null object, and assignment replaces what was held.
+TEST(PdfReader, ObjectsCopyAndMoveAsValues) {
+    PdfBuilder pdf;
+    const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int content = pdf.add_stream("", "");
+    pdf.add_page_tree({PdfBuilder::page(content, "/Font << /F1 " + ref(font) + " >>", "/W [7 (x) null]")});
+    Document doc = must_load(pdf.build());
+    const Object page = *doc.page(1);
+    const Object f1 = page.get("Resources").get("Font").get("F1");
+    const ObjectId font_id{static_cast<std::uint32_t>(font), 0};
+
+    Object copy = f1;
+    EXPECT_TRUE(copy.same_object(f1));
+    EXPECT_EQ(copy.reference_id(), font_id);
+
+    Object moved = std::move(copy);
+    EXPECT_EQ(moved.reference_id(), font_id);
+    EXPECT_TRUE(copy.is_null());  // NOLINT(bugprone-use-after-move): moved-from is the null object
+    EXPECT_FALSE(copy.is_reference());
+    EXPECT_TRUE(copy.same_object(Object{}));
+
+    Object target = page.get("W");
+    target = moved;
+    EXPECT_TRUE(target.same_object(f1));
+    target = page.get("W");
+    EXPECT_EQ(target.at(0).as_integer(), 7);
+    target = Object{};
+    EXPECT_TRUE(target.is_null());
+    const Object& alias = target;
+    target = alias;  // self-assignment keeps the value
+    EXPECT_TRUE(target.is_null());
+    Object& same = moved;
+    moved = std::move(same);
+    EXPECT_EQ(moved.reference_id(), font_id);
+
+    // Grown vectors and entries keep every object intact.
+    std::vector<Object> many;
+    for (int i = 0; i < 100; ++i) many.push_back(i % 2 == 0 ? f1 : page.get("W").at(1));
+    EXPECT_EQ(many[98].get("BaseFont").as_name(), "Helvetica");
+    EXPECT_EQ(many[99].as_string(), "x");
+    EXPECT_TRUE(many[0].same_object(many[98]));
+
+    // A null value held in the file and the default Object are both null but
+    // not the same object.
+    const Object held_null = page.get("W").at(2);
+    EXPECT_TRUE(held_null.is_null());
+    EXPECT_FALSE(held_null.same_object(Object{}));
+    EXPECT_TRUE(held_null.same_object(held_null));
+    EXPECT_TRUE(Object{}.same_object(Object{}));
+}
+
 TEST(PdfReader, PageResourcesComeFromThePageAndItsAncestors) {
     PdfBuilder pdf;
     const int inherited = pdf.add("<< /Font << /F1 << /Subtype /Type1 >> /F9 << /Subtype /TrueType >> >> >>");
