@@ -77,7 +77,10 @@ ShownArray split_shown_array(std::span<const Operand> elements, const ShowArrayO
                 advance += shown_string_width(element.text(), *widths, options.font_size, options.char_spacing,
                                               options.word_spacing);
             if (!options.suppressed) {
-                if (auto text = decode(element)) current += *text;
+                if (auto text = decode(element)) {
+                    if (current.empty()) current = std::move(*text);  // the piece's first text is taken, not copied
+                    else current += *text;
+                }
             }
             if (current.empty()) start = advance;
         } else if (element.is_number()) {

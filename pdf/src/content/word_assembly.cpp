@@ -14,6 +14,7 @@
 #include <map>
 #include <memory_resource>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "core/unicode_text.hpp"
@@ -146,19 +147,46 @@ private:
 struct RunLine {
     std::uint32_t page = 0;
     float y = 0.0f;
-    std::vector<std::size_t> runs;  // positions in the run list
+    std::span<std::size_t> runs;  // positions in the run list, held by the grouping's buffer
     bool right_to_left = false;
 };
 
-std::vector<RunLine> group_into_lines(const std::vector<TextItem>& items) {
+// The lines of a run list; every line's positions lie in one buffer, line
+// after line, so grouping costs a few allocations however many lines there
+// are.
+struct RunLines {
+    std::vector<std::size_t> positions;
     std::vector<RunLine> lines;
+};
+
+RunLines group_into_lines(const std::vector<TextItem>& items) {
+    RunLines grouped;
+    std::vector<std::size_t> line_of(items.size());
+    std::vector<std::size_t> line_ends;  // first a count per line, then where each line's positions end
     LineFinder finder;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        std::size_t line = finder.line_for(items[i].page, items[i].y);
-        if (line == lines.size()) lines.push_back(RunLine{items[i].page, items[i].y, {}});
-        lines[line].runs.push_back(i);
+        const std::size_t line = finder.line_for(items[i].page, items[i].y);
+        if (line == grouped.lines.size()) {
+            grouped.lines.push_back(RunLine{items[i].page, items[i].y, {}});
+            line_ends.push_back(0);
+        }
+        line_of[i] = line;
+        ++line_ends[line];
     }
-    return lines;
+    std::size_t start = 0;
+    for (std::size_t& end : line_ends) {
+        const std::size_t count = end;
+        end = start;  // the next free place of the line while filling
+        start += count;
+    }
+    grouped.positions.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) grouped.positions[line_ends[line_of[i]]++] = i;
+    start = 0;
+    for (std::size_t line = 0; line < grouped.lines.size(); ++line) {
+        grouped.lines[line].runs = std::span<std::size_t>(grouped.positions.data() + start, line_ends[line] - start);
+        start = line_ends[line];
+    }
+    return grouped;
 }
 
 // A line reads right to left when its right-to-left letters outnumber the
@@ -290,10 +318,10 @@ float largest_font_size(const RunLine& line, const std::vector<TextItem>& words)
 }
 
 std::vector<TextItem> attach_digits(std::vector<TextItem> words) {
-    std::vector<RunLine> lines = group_into_lines(words);
+    RunLines grouped = group_into_lines(words);
     std::vector<TextItem> result;
     result.reserve(words.size());
-    for (RunLine& line : lines) {
+    for (RunLine& line : grouped.lines) {
         std::stable_sort(line.runs.begin(), line.runs.end(),
                          [&](std::size_t a, std::size_t b) { return total_order_less(words[a].x, words[b].x); });
         const float largest = largest_font_size(line, words);
@@ -347,7 +375,8 @@ float estimated_item_width(const TextItem& item) {
 
 std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
     if (runs.empty()) return runs;
-    std::vector<RunLine> lines = group_into_lines(runs);
+    RunLines grouped = group_into_lines(runs);
+    std::vector<RunLine>& lines = grouped.lines;
     for (RunLine& line : lines) order_line(line, runs);
     if (lines.size() > 1)
         std::stable_sort(lines.begin(), lines.end(), [](const RunLine& a, const RunLine& b) {

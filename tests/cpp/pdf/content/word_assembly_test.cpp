@@ -90,6 +90,10 @@ TEST(AssembleWords, MergesRunsIntoWords) {
         {"lines at 5.0", {run("b", 10, 5, 5), run("a", 0, 0, 10)}, "[b][a]"},
         {"top line first", {run("low", 0, 100, 10), run("high", 0, 200, 10)}, "[high][low]"},
         {"pages in order", {run("two", 0, 0, 10, 10, 2), run("one", 0, 0, 10, 10, 1)}, "[one][two]"},
+        {"interleaved lines",
+         {run("Hel", 0, 100, 10), run("wor", 0, 50, 10), run("lo", 11, 100, 10), run("ld", 11, 50, 10),
+          run("!", 22, 100, 10)},
+         "[Hello!][world]"},
         {"-0 before +0", {run("b", 0.0f, 0, 0), run("a", -0.0f, 0, 0)}, "[ab]"},
         {"NaN size never joins", {run("a", 0, 0, 10, kNaN), run("b", 10, 0, 10, kNaN)}, "[a][b]"},
         // NaN and infinite y open lines of their own (NaN is above +inf in the
