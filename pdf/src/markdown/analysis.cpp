@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -196,17 +197,20 @@ std::vector<TextLine> merge_heading_lines(std::vector<TextLine> lines, const Tie
     std::span<const float> used(tiers.tiers.data(), tiers.tiers_used);
     std::vector<TextLine> merged;
     merged.reserve(lines.size());
-    OpenHeading head;
+    // The last merged line's heading facts are worked out only when a
+    // heading line follows it; most lines are followed by body text.
+    std::optional<OpenHeading> head;
     for (TextLine& line : lines) {
         std::optional<int> level = heading_level(line, used, roles, body_size);
         if (!merged.empty() && level) {
+            if (!head) head = open_heading(merged.back(), used, roles, body_size);
             std::size_t words = text::word_count(line_text(line, false, false));
-            if (wraps_into(merged.back(), head, line, level, words, body_size)) {
-                append_to_heading(merged.back(), head, line, roles);
+            if (wraps_into(merged.back(), *head, line, level, words, body_size)) {
+                append_to_heading(merged.back(), *head, line, roles);
                 continue;
             }
         }
-        head = open_heading(line, used, roles, body_size);
+        head.reset();
         merged.push_back(std::move(line));
     }
     return merged;
