@@ -236,14 +236,15 @@ std::unordered_set<std::size_t> mark_short_lines(const std::vector<TextLine>& li
     const std::size_t n = lines.size();
     for (std::size_t i = 0; i < n; ++i) {
         ++page_lines[lines[i].page];
-        std::string t_owned = line_text(lines[i], false, false);
-        if (!short_line_candidate(lines[i], plain(t_owned), body_size)) continue;
+        // Only a line standing apart from both neighbours can be marked, so
+        // the text is built for those alone.
         bool above = i == 0 || apart(lines[i - 1], lines[i], paragraph_gap);
         bool below = i + 1 == n || apart(lines[i], lines[i + 1], paragraph_gap);
-        if (above && below) {
-            marks.insert(i);
-            ++page_marks[lines[i].page];
-        }
+        if (!above || !below) continue;
+        std::string t_owned = line_text(lines[i], false, false);
+        if (!short_line_candidate(lines[i], plain(t_owned), body_size)) continue;
+        marks.insert(i);
+        ++page_marks[lines[i].page];
     }
     // On a page where many lines stand alone (a slide, a form) none is special.
     std::erase_if(marks, [&](std::size_t i) {
