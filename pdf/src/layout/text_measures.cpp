@@ -73,7 +73,19 @@ bool is_numeric_char(char32_t c) {
            category == U_OTHER_NUMBER;
 }
 
-std::string_view trim_text(std::string_view text) { return quorvane::trim_unicode_white_space(text); }
+namespace {
+
+// ASCII other than white space and control characters.
+bool is_plain_ascii(char byte) { return byte > 0x20 && byte < 0x7F; }
+
+}  // namespace
+
+// Most text starts and ends with a plain ASCII character and has nothing to
+// trim; only the rest walks the characters.
+std::string_view trim_text(std::string_view text) {
+    if (text.empty() || (is_plain_ascii(text.front()) && is_plain_ascii(text.back()))) return text;
+    return quorvane::trim_unicode_white_space(text);
+}
 
 bool contains_letter(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {

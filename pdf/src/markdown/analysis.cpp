@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -196,17 +197,20 @@ std::vector<TextLine> merge_heading_lines(std::vector<TextLine> lines, const Tie
     std::span<const float> used(tiers.tiers.data(), tiers.tiers_used);
     std::vector<TextLine> merged;
     merged.reserve(lines.size());
-    OpenHeading head;
+    // The last merged line's heading facts are worked out only when a
+    // heading line follows it; most lines are followed by body text.
+    std::optional<OpenHeading> head;
     for (TextLine& line : lines) {
         std::optional<int> level = heading_level(line, used, roles, body_size);
         if (!merged.empty() && level) {
+            if (!head) head = open_heading(merged.back(), used, roles, body_size);
             std::size_t words = text::word_count(line_text(line, false, false));
-            if (wraps_into(merged.back(), head, line, level, words, body_size)) {
-                append_to_heading(merged.back(), head, line, roles);
+            if (wraps_into(merged.back(), *head, line, level, words, body_size)) {
+                append_to_heading(merged.back(), *head, line, roles);
                 continue;
             }
         }
-        head = open_heading(line, used, roles, body_size);
+        head.reset();
         merged.push_back(std::move(line));
     }
     return merged;
@@ -232,14 +236,15 @@ std::unordered_set<std::size_t> mark_short_lines(const std::vector<TextLine>& li
     const std::size_t n = lines.size();
     for (std::size_t i = 0; i < n; ++i) {
         ++page_lines[lines[i].page];
-        std::string t_owned = line_text(lines[i], false, false);
-        if (!short_line_candidate(lines[i], plain(t_owned), body_size)) continue;
+        // Only a line standing apart from both neighbours can be marked, so
+        // the text is built for those alone.
         bool above = i == 0 || apart(lines[i - 1], lines[i], paragraph_gap);
         bool below = i + 1 == n || apart(lines[i], lines[i + 1], paragraph_gap);
-        if (above && below) {
-            marks.insert(i);
-            ++page_marks[lines[i].page];
-        }
+        if (!above || !below) continue;
+        std::string t_owned = line_text(lines[i], false, false);
+        if (!short_line_candidate(lines[i], plain(t_owned), body_size)) continue;
+        marks.insert(i);
+        ++page_marks[lines[i].page];
     }
     // On a page where many lines stand alone (a slide, a form) none is special.
     std::erase_if(marks, [&](std::size_t i) {

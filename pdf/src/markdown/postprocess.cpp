@@ -12,7 +12,11 @@ namespace patterns = postprocess_patterns;
 
 namespace {
 
+// Each clean-up pattern below matches only where its literal (four dots,
+// " - ", "://") stands; text without it is returned as it is, without
+// running the pattern over every character.
 std::string replace_dot_leaders(std::string_view text) {
+    if (!text.contains("....")) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t copied = 0;
@@ -26,6 +30,7 @@ std::string replace_dot_leaders(std::string_view text) {
 }
 
 std::string join_spaced_hyphens(std::string_view text) {
+    if (!text.contains(" - ")) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t copied = 0;
@@ -88,6 +93,7 @@ std::string strip_page_numbers(std::string_view text) {
 // An address is left alone when it already is a link target ("](" before
 // it) or stands inside link text (more "[" than "]" before it).
 std::string link_urls(std::string_view text) {
+    if (!text.contains("://")) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t copied = 0;

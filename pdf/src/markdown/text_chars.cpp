@@ -68,7 +68,7 @@ bool is_alphanumeric(char32_t c) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-std::string_view trim(std::string_view text) { return quorvane::trim_unicode_white_space(text); }
+std::string_view trim(std::string_view text) { return trim_text(text); }
 
 std::string_view trim_start(std::string_view text) {
     std::int32_t at = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "pdf/tables/heuristic_phrases.hpp"
 #include "pdf/layout/text_measures.hpp"
@@ -354,7 +355,7 @@ std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> ite
                                                    float body_size) {
     if (items.size() < 6) return {};
     auto phrases = build_phrases(items);
-    auto split = split_amount_rows(phrases.phrases);
+    auto split = split_amount_rows(std::move(phrases.phrases));  // only the phrases' items are used below
     ConsumedSet consumed;
     std::vector<DetectedTable> results;
     small_print_pass(split.phrases, body_size, consumed, results);

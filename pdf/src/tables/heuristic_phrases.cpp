@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "pdf/layout/text_measures.hpp"
 
@@ -152,16 +153,18 @@ Phrases build_phrases(std::span<const TextItem> items) {
     return out;
 }
 
-SplitPhrases split_amount_rows(const std::vector<TextItem>& phrases) {
+SplitPhrases split_amount_rows(std::vector<TextItem> phrases) {
     SplitPhrases out;
+    out.phrases.reserve(phrases.size());
+    out.origin.reserve(phrases.size());
     for (std::size_t p = 0; p < phrases.size(); ++p) {
-        const TextItem& phrase = phrases[p];
+        TextItem& phrase = phrases[p];
         std::optional<std::vector<std::string>> tokens;
         if (phrase.width > 20.0f * phrase.font_size && !has_two_letters_in_a_row(phrase.text)) {
             tokens = amount_tokens(phrase.text);
         }
         if (!tokens || tokens->size() < 3) {
-            out.phrases.push_back(clone_text_item(phrase));
+            out.phrases.push_back(std::move(phrase));
             out.origin.push_back(p);
             continue;
         }

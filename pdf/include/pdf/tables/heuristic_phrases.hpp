@@ -27,8 +27,9 @@ struct SplitPhrases {
 
 // Every phrase, except that a run wider than 20 times its size made only of
 // amounts, dollar amounts and dashes becomes one piece per figure, each
-// centred in an equal slot of the run.
-SplitPhrases split_amount_rows(const std::vector<TextItem>& phrases);
+// centred in an equal slot of the run. The phrases are taken: those not
+// split move on as they are.
+SplitPhrases split_amount_rows(std::vector<TextItem> phrases);
 
 // Groups values into lines: each joins the first line (in order of creation)
 // whose first value lies within `reach` of it, or opens a new line. Lines

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <string>
+#include <vector>
+
+#include "core/unicode_text.hpp"
+
 namespace folioscope {
 namespace {
 
@@ -18,6 +23,25 @@ TEST(CharClasses, AgreeWithTheUnicodePropertiesOnEveryAsciiCharacterAndBeyond) {
     for (char32_t c : {U'\u2003', U'\u3000', U'\u00A0', U'\u0085', U'\U0010FFFF', char32_t{0x110000}, char32_t{0xFFFFFFFF}}) {
         EXPECT_EQ(is_white_space_char(c), static_cast<bool>(u_isUWhiteSpace(static_cast<UChar32>(c)))) << static_cast<std::uint32_t>(c);
     }
+}
+
+TEST(TrimText, TrimsUnicodeWhiteSpaceWhateverCharactersEndTheText) {
+    // Ends of every kind: each ASCII byte, white space and other characters
+    // beyond ASCII, and a malformed byte.
+    std::vector<std::string> ends;
+    for (int c = 0; c < 0x80; ++c) ends.emplace_back(1, static_cast<char>(c));
+    for (const char* other : {"\u00A0", "\u0085", "\u3000", "\u2003", "\u200B", "\u00E9", "\xFF"}) ends.emplace_back(other);
+    for (const auto& front : ends) {
+        for (const auto& back : ends) {
+            for (const std::string middle : {"", "a b", " "}) {
+                const std::string text = front + middle + back;
+                EXPECT_EQ(trim_text(text), quorvane::trim_unicode_white_space(text)) << text;
+            }
+        }
+    }
+    EXPECT_EQ(trim_text("\u00A0 word\t\u3000"), "word");
+    EXPECT_EQ(trim_text("\x01word\x7F"), "\x01word\x7F");
+    EXPECT_EQ(trim_text(" \t\n"), "");
 }
 
 }  // namespace
