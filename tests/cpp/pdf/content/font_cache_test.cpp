@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "../fonts/font_test_support.hpp"
+#include "pdf_support/font_fixtures.hpp"
 #include "pdf_support/extracted_items.hpp"
 #include "pdf_support/pdf_builder.hpp"
 #include "pdf/content/font_cache.hpp"

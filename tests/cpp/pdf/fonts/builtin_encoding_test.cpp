@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "font_test_support.hpp"
+#include "pdf_support/font_fixtures.hpp"
 #include "pdf/content/text_extraction.hpp"
 #include "pdf/fonts/font_decoders.hpp"
 

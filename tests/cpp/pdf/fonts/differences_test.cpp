@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "font_test_support.hpp"
+#include "pdf_support/font_fixtures.hpp"
 
 namespace folioscope {
 namespace {

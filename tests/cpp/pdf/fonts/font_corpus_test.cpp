@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "corpus_files.hpp"
-#include "font_test_support.hpp"
+#include "pdf_support/font_fixtures.hpp"
 #include "pdf/fonts/differences.hpp"
 #include "pdf/fonts/font_decoders.hpp"
 #include "pdf/fonts/font_widths.hpp"

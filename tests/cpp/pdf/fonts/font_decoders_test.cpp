@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "font_test_support.hpp"
+#include "pdf_support/font_fixtures.hpp"
 
 namespace folioscope {
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "font_test_support.hpp"
+#include "pdf_support/font_fixtures.hpp"
 
 namespace folioscope {
 namespace {
