@@ -14,12 +14,9 @@ const std::uint8_t* bytes_of(std::string_view text) {
     return reinterpret_cast<const std::uint8_t*>(text.data());
 }
 
-// White space by the Unicode White_Space property. ASCII is answered here
-// (tab to carriage return, and space), which is most text; the rest asks ICU.
-bool is_white_space_at(UChar32 c) {
-    if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-    return u_isUWhiteSpace(c);
-}
+// A decoded character of the text that is white space; a malformed sequence
+// (negative) is not.
+bool is_white_space_at(UChar32 c) { return c >= 0 && is_unicode_white_space(static_cast<char32_t>(c)); }
 
 // Offset just past the white space that starts at `start`.
 std::int32_t skip_white_space(std::string_view text, std::int32_t start) {
@@ -29,7 +26,7 @@ std::int32_t skip_white_space(std::string_view text, std::int32_t start) {
         std::int32_t next = start;
         UChar32 c;
         U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !is_white_space_at(c)) break;
+        if (!is_white_space_at(c)) break;
         start = next;
     }
     return start;
@@ -37,7 +34,7 @@ std::int32_t skip_white_space(std::string_view text, std::int32_t start) {
 
 }  // namespace
 
-bool is_unicode_white_space(char32_t code) { return is_white_space_at(static_cast<UChar32>(code)); }
+bool is_white_space_beyond_ascii(char32_t code) { return u_isUWhiteSpace(static_cast<UChar32>(code)); }
 
 std::string_view trim_unicode_white_space(std::string_view text) {
     const auto* bytes = bytes_of(text);
@@ -47,7 +44,7 @@ std::string_view trim_unicode_white_space(std::string_view text) {
         std::int32_t previous = end;
         UChar32 c;
         U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !is_white_space_at(c)) break;
+        if (!is_white_space_at(c)) break;
         end = previous;
     }
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
@@ -62,7 +59,7 @@ std::string_view first_unicode_word(std::string_view text) {
         std::int32_t next = end;
         UChar32 c;
         U8_NEXT(bytes, next, length, c);
-        if (c >= 0 && is_white_space_at(c)) break;
+        if (is_white_space_at(c)) break;
         end = next;
     }
     return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));

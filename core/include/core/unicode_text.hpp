@@ -8,8 +8,14 @@
 
 namespace quorvane {
 
-// True for characters with the Unicode White_Space property.
-bool is_unicode_white_space(char32_t code);
+// True for characters with the Unicode White_Space property. ASCII (tab to
+// carriage return, and space) is answered inline, as most text is ASCII; the
+// rest asks ICU.
+bool is_white_space_beyond_ascii(char32_t code);
+inline bool is_unicode_white_space(char32_t code) {
+    if (code < 0x80) return code == U' ' || (code >= U'\t' && code <= U'\r');
+    return is_white_space_beyond_ascii(code);
+}
 
 // `text` without White_Space characters at either end. A malformed byte
 // sequence counts as a character that is not white space.

@@ -59,7 +59,6 @@ bool is_ascii_upper(char32_t c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_lower(char32_t c) { return c >= 'a' && c <= 'z'; }
 }  // namespace
 
-bool is_white_space_beyond_ascii(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 bool is_letter_char(char32_t c) {
     if (c < 0x80) return is_ascii_upper(c) || is_ascii_lower(c);
     return u_isUAlphabetic(static_cast<UChar32>(c));

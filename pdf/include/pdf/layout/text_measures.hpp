@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/unicode_text.hpp"
 #include "pdf/content/page_records.hpp"
 
 namespace folioscope {
@@ -18,13 +19,8 @@ char32_t next_code_point(std::string_view text, std::size_t& pos);
 // Number of Unicode scalar values (malformed bytes count one each).
 std::size_t count_scalars(std::string_view text);
 
-// White_Space; ASCII (tab to carriage return, and space) is answered here,
-// the rest by ICU.
-bool is_white_space_beyond_ascii(char32_t c);
-inline bool is_white_space_char(char32_t c) {
-    if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
-    return is_white_space_beyond_ascii(c);
-}
+// White_Space (ASCII answered inline).
+inline bool is_white_space_char(char32_t c) { return quorvane::is_unicode_white_space(c); }
 bool is_letter_char(char32_t c);     // Alphabetic
 bool is_upper_char(char32_t c);      // Uppercase
 bool is_lower_char(char32_t c);      // Lowercase
