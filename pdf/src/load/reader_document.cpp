@@ -106,10 +106,16 @@ std::vector<Object> Document::page_resource_chain(const Object& page) const {
 std::vector<std::pair<std::string, Object>> Document::page_resource_entries(const Object& page,
                                                                             std::string_view category) const {
     std::vector<std::pair<std::string, Object>> found;
+    // One dictionary names each entry once, so the set of names taken is
+    // needed (and built) only when a second dictionary follows.
     std::unordered_set<std::string> names;
-    for (const Object& resources : page_resource_chain(page)) {
-        for (auto& [name, value] : resources.get(category).entries()) {
-            if (names.insert(name).second) found.emplace_back(name, std::move(value));
+    const std::vector<Object> chain = page_resource_chain(page);
+    for (std::size_t index = 0; index < chain.size(); ++index) {
+        if (index == 1) {
+            for (const auto& entry : found) names.insert(entry.first);
+        }
+        for (auto& [name, value] : chain[index].get(category).entries()) {
+            if (index == 0 || names.insert(name).second) found.emplace_back(std::move(name), std::move(value));
         }
     }
     return found;

@@ -74,7 +74,9 @@ void open_in_library(DocumentState& state) {
     if (state.qpdf->isEncrypted() && !state.qpdf->userPasswordMatched()) {
         throw QPDFExc(qpdf_e_password, "PDF document", "", 0, "the document needs a user password");
     }
-    for (const QPDFObjectHandle& page : state.qpdf->getAllPages()) state.pages.push_back(ObjectHandle::wrap(page));
+    const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
+    state.pages.reserve(pages.size());
+    for (const QPDFObjectHandle& page : pages) state.pages.push_back(ObjectHandle::wrap(page));
 }
 
 ReaderError limit_error() { return {ReaderErrorKind::DecodeLimit, "decoded stream data exceeds its size cap"}; }

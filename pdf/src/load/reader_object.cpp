@@ -2,6 +2,7 @@
 // may make the library parse an object from the file, which can throw on a
 // damaged file; such a failure reads as "nothing here". Compiled as C++17
 // (see reader_library.hpp).
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -166,7 +167,10 @@ std::vector<Object> Object::items() const {
     return read_or(*this, std::vector<Object>{}, [](QPDFObjectHandle& h) {
         std::vector<Object> items;
         if (!h.isArray()) return items;
-        for (auto& item : h.aitems()) items.push_back(ObjectHandle::wrap(item));
+        // By index: the library's item iterators allocate their own state.
+        const int count = h.getArrayNItems();
+        items.reserve(static_cast<std::size_t>(std::max(count, 0)));
+        for (int i = 0; i < count; ++i) items.push_back(ObjectHandle::wrap(h.getArrayItem(i)));
         return items;
     });
 }
@@ -194,13 +198,16 @@ bool Object::has(std::string_view key) const {
     });
 }
 
+// Dictionaries are walked over a copy of their map: it holds null values too
+// (skipped here), but the library's key iterator would build the key set
+// twice and resolve every value before the first is visited.
 std::vector<std::pair<std::string, Object>> Object::entries() const {
     using Entries = std::vector<std::pair<std::string, Object>>;
     return read_or(*this, Entries{}, [](QPDFObjectHandle& h) {
         Entries entries;
         QPDFObjectHandle dict = dictionary_of(h);
         if (!dict.isDictionary()) return entries;
-        for (auto& [key, value] : dict.ditems()) {
+        for (auto& [key, value] : dict.getDictAsMap()) {
             if (value.isNull()) continue;
             entries.emplace_back(key.empty() ? key : key.substr(1), ObjectHandle::wrap(value));
         }
@@ -212,7 +219,7 @@ void Object::visit_entries(const std::function<bool(const std::string& key, cons
     read_or(*this, false, [&](QPDFObjectHandle& h) {
         QPDFObjectHandle dict = dictionary_of(h);
         if (!dict.isDictionary()) return false;
-        for (auto& [key, value] : dict.ditems()) {
+        for (auto& [key, value] : dict.getDictAsMap()) {
             if (value.isNull()) continue;
             if (!visit(key.empty() ? key : key.substr(1), ObjectHandle::wrap(value))) break;
         }

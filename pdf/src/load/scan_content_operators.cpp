@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -333,7 +334,10 @@ private:
         while (start > floor && !is_name_stop(s_[start - 1])) --start;
         const std::size_t length = last - start + 1;
         if (start == 0 || s_[start - 1] != '/' || length > max_font_name_bytes) return;
-        if (font_names_.size() < max_font_names) font_names_.emplace(s_.substr(start, length));
+        // Looked up before inserting: the set's emplace allocates its node
+        // first, and most Tf operators repeat a name already held.
+        std::string name(s_.substr(start, length));
+        if (font_names_.size() < max_font_names && !font_names_.contains(name)) font_names_.insert(std::move(name));
     }
 
     // Updates what the operand readers need after looking at byte `i`.

@@ -144,6 +144,41 @@ TEST(PdfReader, PageResourcesComeFromThePageAndItsAncestors) {
     EXPECT_EQ(doc.page_fonts(*doc.page(2)).size(), 3u);
 }
 
+// Entries come in key order without the null ones (held null, or a reference
+// to a missing object); a visit stops when asked; arrays keep every item.
+TEST(PdfReader, DictionaryEntriesSkipNullValuesAndArraysKeepAllItems) {
+    PdfBuilder pdf;
+    const int font = pdf.add("<< /Subtype /Type1 >>");
+    const int content = pdf.add_stream("", "");
+    pdf.add_page_tree({PdfBuilder::page(content, "", "/D << /Zed 3 /Gone null /Alpha " + ref(font) +
+                                                         " /Missing 999 0 R /Mid (m) >> /A [1 null 999 0 R /N]")});
+    Document doc = must_load(pdf.build());
+    const Object dict = doc.page(1)->get("D");
+
+    const auto entries = dict.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].first, "Alpha");
+    EXPECT_EQ(entries[0].second.reference_id()->number, static_cast<std::uint32_t>(font));
+    EXPECT_EQ(entries[1].first, "Mid");
+    EXPECT_EQ(entries[1].second.as_string(), "m");
+    EXPECT_EQ(entries[2].first, "Zed");
+
+    std::vector<std::string> visited;
+    dict.visit_entries([&](const std::string& key, const Object&) {
+        visited.push_back(key);
+        return visited.size() < 2;
+    });
+    EXPECT_EQ(visited, (std::vector<std::string>{"Alpha", "Mid"}));
+
+    const std::vector<Object> items = doc.page(1)->get("A").items();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].as_integer(), 1);
+    EXPECT_TRUE(items[1].is_null());
+    EXPECT_TRUE(items[2].is_null());
+    EXPECT_TRUE(items[3].is_name("N"));
+    EXPECT_TRUE(dict.items().empty());
+}
+
 TEST(PdfReader, StreamsGiveStoredAndDecodedBytes) {
     PdfBuilder pdf;
     const int plain = pdf.add_stream("", "plain bytes");

@@ -53,6 +53,7 @@ std::vector<ScanCase> scan_cases() {
         {"FontWithoutName", "12 Tf", 0, 0, 1, ""},
         {"FontOperatorGlued", "/F1 12 Tfx", 0, 0, 0, ""},
         {"FontFollowedByString", "/F2 9.5 Tf(x)Tj", 1, 0, 1, "x", {"F2"}},
+        {"RepeatedFontNamesCountEveryOperator", "/F1 9 Tf /F2 9 Tf /F1 10 Tf /F2 9 Tf", 0, 0, 4, "", {"F1", "F2"}},
         {"FontNameWithParenthesis", "/F(1 12 Tf", 0, 0, 1, ""},
         {"FontNameRawEscapes", "/A#20B 1 Tf", 0, 0, 1, "", {"A#20B"}},
         {"FontSizeGluedToName", "/F112 Tf", 0, 0, 1, "", {"F"}},
