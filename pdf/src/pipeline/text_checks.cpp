@@ -15,16 +15,33 @@ bool is_markdown_mark(char32_t c) { return c == U'#' || c == U'*' || c == U'-' |
 
 bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// The checks below read whole Markdown documents, mostly ASCII: an ASCII byte
+// is its own code point, and among ASCII only letters and digits are
+// alphanumeric, so neither needs the decoder or the Unicode tables.
+char32_t next_scalar(std::string_view text, std::size_t& pos) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+        ++pos;
+        return byte;
+    }
+    return next_code_point(text, pos);
+}
+
+bool is_alphanumeric(char32_t c) {
+    if (c < 0x80) return is_ascii_letter(static_cast<unsigned char>(c)) || (c >= U'0' && c <= U'9');
+    return is_alphanumeric_char(c);
+}
+
 }  // namespace
 
 bool looks_like_garbage(std::string_view text) {
     std::size_t counted = 0;
     std::size_t alphanumeric = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        const char32_t c = next_code_point(text, pos);
+        const char32_t c = next_scalar(text, pos);
         if (is_white_space_char(c) || is_markdown_mark(c)) continue;
         ++counted;
-        if (is_alphanumeric_char(c)) ++alphanumeric;
+        if (is_alphanumeric(c)) ++alphanumeric;
     }
     return counted >= 50 && 2 * alphanumeric < counted;
 }
@@ -35,7 +52,7 @@ bool is_misdecoded_text(std::string_view text) {
     std::size_t latin1 = 0;
     std::size_t ascii_letters = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        const char32_t c = next_code_point(text, pos);
+        const char32_t c = next_scalar(text, pos);
         if (c < 0x80 && is_ascii_letter(static_cast<unsigned char>(c))) ++ascii_letters;
         if (is_white_space_char(c)) continue;
         ++total;
@@ -49,7 +66,7 @@ bool is_misdecoded_text(std::string_view text) {
 
 bool shows_encoding_issues(std::string_view markdown) {
     for (std::size_t pos = 0; pos < markdown.size();) {
-        if (next_code_point(markdown, pos) == kReplacement) return true;
+        if (next_scalar(markdown, pos) == kReplacement) return true;
     }
     std::size_t dollars = 0;
     std::size_t between_letters = 0;

@@ -34,7 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"ThirtyOfWhichFiveBetweenLetters", repeat("a$b ", 5) + repeat(" $ ", 25), false},
                       TextCase{"TwentyOneOfMany", repeat("a$b ", 21) + repeat(" $ ", 100), true},
                       TextCase{"EdgesNeverCount", "$" + repeat("a$b", 4) + repeat(" $ ", 6) + "$", false},
-                      TextCase{"Empty", "", false}),
+                      TextCase{"Empty", "", false},
+                      TextCase{"MalformedByteReadsAsReplacement", "plain \xC3 text", true},
+                      TextCase{"TruncatedSequenceAtEnd", "plain text \xE2\x82", true}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 class Garbage : public ::testing::TestWithParam<TextCase> {};
@@ -49,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"FortyNineSymbols", repeat("@", 49), false},
                       TextCase{"MarkdownMarksAreNotCounted", repeat("#*-| ", 40) + repeat("@", 10), false},
                       TextCase{"HalfAlphanumeric", repeat("@a", 30), false},
+                      TextCase{"DigitsCount", repeat("@7", 30), false},
+                      TextCase{"ControlWhiteSpaceIsNotCounted", repeat("\t\n\x0B\f\r", 12) + repeat("@", 49), false},
+                      TextCase{"OtherControlsCount", repeat("\x01", 60), true},
                       TextCase{"NonLatinLettersCount", repeat("\xD0\xB6@", 30), false},
                       TextCase{"Prose", repeat("The quick brown fox. ", 10), false}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
