@@ -95,17 +95,24 @@ private:
     std::string& out_;
 };
 
+// Keys are tested with hasKey before getKey is asked: for an absent key the
+// library builds a null object with a description of where it was sought.
+// An absent key (or one holding null) gives the uninitialised handle, which
+// no type test accepts.
+QPDFObjectHandle present_value(QPDFObjectHandle& dict, const char* key) {
+    return dict.hasKey(key) ? dict.getKey(key) : QPDFObjectHandle();
+}
+
 // A decode parameter the library's Flate decoder accepts: absent or an integer.
-bool absent_or_integer(QPDFObjectHandle parms, const char* key) {
-    QPDFObjectHandle value = parms.getKey(key);
-    return value.isNull() || value.isInteger();
+bool absent_or_integer(QPDFObjectHandle& parms, const char* key) {
+    return !parms.hasKey(key) || parms.getKey(key).isInteger();
 }
 
 // True when the stream's only filter is FlateDecode and its parameters ask
 // for no predictor: then its stored bytes are plain zlib data.
 bool is_plain_flate(QPDFObjectHandle dict) {
-    QPDFObjectHandle filter = dict.getKey("/Filter");
-    QPDFObjectHandle parms = dict.getKey("/DecodeParms");
+    QPDFObjectHandle filter = present_value(dict, "/Filter");
+    QPDFObjectHandle parms = present_value(dict, "/DecodeParms");
     if (filter.isArray()) {
         if (filter.getArrayNItems() != 1) return false;
         filter = filter.getArrayItem(0);
@@ -115,10 +122,10 @@ bool is_plain_flate(QPDFObjectHandle dict) {
         }
     }
     if (!filter.isNameAndEquals("/FlateDecode")) return false;
-    if (parms.isNull()) return true;
+    if (!parms.isInitialized() || parms.isNull()) return true;
     if (!parms.isDictionary()) return false;
-    QPDFObjectHandle predictor = parms.getKey("/Predictor");
-    const bool no_predictor = predictor.isNull() || (predictor.isInteger() && predictor.getIntValue() == 1);
+    QPDFObjectHandle predictor = present_value(parms, "/Predictor");
+    const bool no_predictor = !predictor.isInitialized() || (predictor.isInteger() && predictor.getIntValue() == 1);
     return no_predictor && absent_or_integer(parms, "/Columns") && absent_or_integer(parms, "/Colors") &&
            absent_or_integer(parms, "/BitsPerComponent");
 }
