@@ -8,14 +8,18 @@
   figures cover the files every tool read. The timer covers the first call
   on the file only: the library is imported before the timer starts (for
   every tool alike), so what it sets up on its first call (tables built on
-  first use, caches) counts, but the interpreter's import does not;
+  first use, caches) counts, but the interpreter's import does not; the
+  tools take turns file by file, so the machine's changes of speed during
+  the run reach them alike;
   `pdftotext` is a program, so its time is that of running it, start-up
   included;
 - markdown_from_bytes_batch with 1, 2, 4 and 8 workers, over the same files
   and over those of at most --batch-max-pages pages, each beside the most
   that w workers can gain over one: a batch takes at least as long as its
   longest document, so the speed-up is at most min(w, total / longest),
-  with the documents timed one by one in the same process;
+  with the documents timed one by one in the same process, and beside the
+  machine's own ceiling: the speed-up w processes of pure arithmetic reach
+  on it in the same run;
 - fidelity: word recall and word order against `pdftotext` on the text
   PDFs, and table cell agreement against the ground-truth CSVs, ours beside
   pymupdf4llm's.
@@ -141,33 +145,40 @@ FILE_TIMEOUT_S = 120
 WARM = False
 
 
-def run_tool(tool, files):
-    """Each file in a fresh process: its seconds and whether it was read,
-    and the tool's peak memory over the files."""
-    per_file, peak = {}, 0.0
-    for path in map(str, files):
-        try:
-            mode = "warm" if WARM else "cold"
-            done = subprocess.run([sys.executable, "-c", WORKER, tool, path, mode], capture_output=True, text=True,
-                                  env=env(), check=True, timeout=FILE_TIMEOUT_S)
-        except (subprocess.TimeoutExpired, subprocess.CalledProcessError):
-            per_file[path] = {"seconds": 0.0, "ok": False}
-            continue
-        lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
-        per_file[path] = lines[0]
-        peak = max(peak, lines[-1]["peak_mb"])
-    return per_file, peak
+def run_file(tool, path):
+    """One file read by one tool in a fresh process: its seconds and whether
+    it was read, and the process's peak memory (None when it failed)."""
+    try:
+        mode = "warm" if WARM else "cold"
+        done = subprocess.run([sys.executable, "-c", WORKER, tool, path, mode], capture_output=True, text=True,
+                              env=env(), check=True, timeout=FILE_TIMEOUT_S)
+    except (subprocess.TimeoutExpired, subprocess.CalledProcessError):
+        return {"seconds": 0.0, "ok": False}, None
+    lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+    return lines[0], lines[-1]["peak_mb"]
 
 
 def speed(files, tools):
-    runs = {tool: run_tool(tool, files) for tool in tools}
-    common = [p for p in files if all(runs[t][0][str(p)]["ok"] for t in tools)]
+    """Each file read by every tool, the tools one after another on the same
+    file (their order turning from file to file), so a change in the
+    machine's speed during the run reaches every tool alike; then each
+    tool's pages per second over the files every tool read, and its peak
+    memory."""
+    per_file = {tool: {} for tool in tools}
+    peaks = {tool: 0.0 for tool in tools}
+    for turn, path in enumerate(map(str, files)):
+        for tool in tools[turn % len(tools):] + tools[:turn % len(tools)]:
+            result, peak = run_file(tool, path)
+            per_file[tool][path] = result
+            if peak is not None:
+                peaks[tool] = max(peaks[tool], peak)
+    common = [p for p in files if all(per_file[t][str(p)]["ok"] for t in tools)]
     pages = sum(files[p] for p in common)
     rows = {}
-    for tool, (per_file, peak) in runs.items():
-        seconds = sum(per_file[str(p)]["seconds"] for p in common)
-        rows[tool] = (pages / seconds, peak)
-    unread = {tool: [pathlib.Path(p).name for p, r in runs[tool][0].items() if not r["ok"]] for tool in tools}
+    for tool in tools:
+        seconds = sum(per_file[tool][str(p)]["seconds"] for p in common)
+        rows[tool] = (pages / seconds, peaks[tool])
+    unread = {tool: [pathlib.Path(p).name for p, r in per_file[tool].items() if not r["ok"]] for tool in tools}
     return rows, len(common), pages, common, unread
 
 
@@ -205,14 +216,50 @@ def batch_scaling(files):
     return result, longest_share(contents)
 
 
+# The machine's own ceiling: w processes doing nothing but arithmetic (no
+# memory traffic, no shared state, nothing of ours), started together. On a
+# virtual machine the host may not give w busy cores w times the work of
+# one, and no program can scale past what it gives.
+SPIN = r"""
+import sys, time
+start = time.perf_counter()
+total = 0
+for i in range(int(sys.argv[1])):
+    total += i
+print(time.perf_counter() - start)
+"""
+SPIN_STEPS = 8_000_000
+
+
+def spin_seconds(processes):
+    """The longest time of `processes` arithmetic loops run at once."""
+    running = [subprocess.Popen([sys.executable, "-c", SPIN, str(SPIN_STEPS)], stdout=subprocess.PIPE, text=True)
+               for _ in range(processes)]
+    return max(float(process.communicate()[0]) for process in running)
+
+
+def machine_ceiling(worker_counts, rounds=3):
+    """For each worker count w, w times the seconds of one loop alone over
+    the longest of w loops at once: the speed-up w independent processes of
+    pure computation reach here, best of `rounds` alternating rounds."""
+    best = {w: float("inf") for w in (1, *worker_counts)}
+    for _ in range(rounds):
+        for w in best:
+            best[w] = min(best[w], spin_seconds(w))
+    return {w: w * best[1] / best[w] for w in worker_counts}
+
+
 def print_scaling(title, files):
     scaling, share = batch_scaling(files)
+    ceiling = machine_ceiling(scaling)
     print(f"\nmarkdown_from_bytes_batch over {title} ({len(files)} files, {sum(files.values())} pages); "
           f"the longest document is {share:.0%} of the work")
-    print("| workers | pages/s | speed-up | most possible |")
-    print("|---:|---:|---:|---:|")
+    print("| workers | pages/s | speed-up | most possible | machine's ceiling | speed-up ÷ the lower of the two |")
+    print("|---:|---:|---:|---:|---:|---:|")
     for workers, rate in scaling.items():
-        print(f"| {workers} | {rate:.1f} | {rate / scaling[1]:.2f} | {min(workers, 1 / share):.2f} |")
+        speed_up, most = rate / scaling[1], min(workers, 1 / share)
+        print(f"| {workers} | {rate:.1f} | {speed_up:.2f} | {most:.2f} "
+              f"| {ceiling[workers]:.2f} | {speed_up / min(most, ceiling[workers]):.2f} |")
 
 
 def words(text):

@@ -32,8 +32,10 @@ std::unexpected<CallError> prefix_argument_error(const char* name);
 Converted<bool> bool_value(PyObject* object);
 Converted<std::string> text_value(PyObject* object);
 
-// `content`: a bytes object (or an instance of a subclass), copied.
-Converted<ByteBuffer> to_document(const char* name, PyObject* object);
+// `content`: a bytes object (or an instance of a subclass), read in place:
+// a bytes object never changes, and `held` keeps a reference to it for the
+// call, so its bytes stay valid while the interpreter lock is released.
+Converted<Bytes> to_document(const char* name, PyObject* object, HeldReferences& held);
 // `format`, `patch_json`, `markdown`: a str, as UTF-8.
 Converted<std::string> to_text(const char* name, PyObject* object);
 // An optional text: absent or None gives none.

@@ -177,10 +177,11 @@ Converted<std::string> text_value(PyObject* object) {
     return std::string(utf8, static_cast<std::size_t>(length));
 }
 
-Converted<ByteBuffer> to_document(const char* name, PyObject* object) {
-    if (!PyBytes_Check(object)) return with_prefix<ByteBuffer>(name, cast_error(object, "bytes"));
+Converted<Bytes> to_document(const char* name, PyObject* object, HeldReferences& held) {
+    if (!PyBytes_Check(object)) return with_prefix<Bytes>(name, cast_error(object, "bytes"));
+    held.hold(object);
     auto* data = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(object));
-    return ByteBuffer(data, data + PyBytes_GET_SIZE(object));
+    return Bytes(data, static_cast<std::size_t>(PyBytes_GET_SIZE(object)));
 }
 
 Converted<std::string> to_text(const char* name, PyObject* object) {

@@ -7,7 +7,8 @@
 namespace quorvane::py {
 
 BodyResult detect_format_body(const BoundArguments& args) {
-    auto content = to_document("content", args.get(0));
+    HeldReferences held;
+    auto content = to_document("content", args.get(0), held);
     if (!content) return std::unexpected(content.error());
     auto name = without_interpreter_lock([&] { return convert::detect_format_name(*content); });
     if (!name) return library_error_to_value_error(std::move(name.error()));

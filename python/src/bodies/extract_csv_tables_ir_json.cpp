@@ -7,7 +7,8 @@
 namespace quorvane::py {
 
 BodyResult extract_csv_tables_ir_json_body(const BoundArguments& args) {
-    auto content = to_document("content", args.get(0));
+    HeldReferences held;
+    auto content = to_document("content", args.get(0), held);
     if (!content) return std::unexpected(content.error());
     auto delimiter = to_character("delimiter", args.get(1), U',');
     if (!delimiter) return std::unexpected(delimiter.error());
@@ -17,7 +18,7 @@ BodyResult extract_csv_tables_ir_json_body(const BoundArguments& args) {
         return library_error_to_value_error("delimiter must be a single-byte character");
     }
     auto json = without_interpreter_lock([&] {
-        return convert::csv_tables_ir_json(Bytes(*content), static_cast<char>(*delimiter), *properties);
+        return convert::csv_tables_ir_json(*content, static_cast<char>(*delimiter), *properties);
     });
     if (!json) return library_error_to_value_error(std::move(json.error()));
     return to_python_text(*json);

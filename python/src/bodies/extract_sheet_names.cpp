@@ -7,9 +7,10 @@
 namespace quorvane::py {
 
 BodyResult extract_sheet_names_body(const BoundArguments& args) {
-    auto content = to_document("content", args.get(0));
+    HeldReferences held;
+    auto content = to_document("content", args.get(0), held);
     if (!content) return std::unexpected(content.error());
-    auto names = without_interpreter_lock([&] { return convert::sheet_names(Bytes(*content)); });
+    auto names = without_interpreter_lock([&] { return convert::sheet_names(*content); });
     if (!names) return library_error_to_value_error(std::move(names.error()));
     return to_python_text_list(*names);
 }

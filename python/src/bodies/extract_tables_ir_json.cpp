@@ -7,7 +7,8 @@
 namespace quorvane::py {
 
 BodyResult extract_tables_ir_json_body(const BoundArguments& args) {
-    auto content = to_document("content", args.get(0));
+    HeldReferences held;
+    auto content = to_document("content", args.get(0), held);
     if (!content) return std::unexpected(content.error());
     auto style_aware = to_bool("style_aware_values", args.get(1), false);
     if (!style_aware) return std::unexpected(style_aware.error());
@@ -19,7 +20,7 @@ BodyResult extract_tables_ir_json_body(const BoundArguments& args) {
     options.style_aware_values = *style_aware;
     options.streaming_rows = *streaming;
     options.include_document_properties = *properties;
-    auto json = without_interpreter_lock([&] { return convert::tables_ir_json(Bytes(*content), options); });
+    auto json = without_interpreter_lock([&] { return convert::tables_ir_json(*content, options); });
     if (!json) return library_error_to_value_error(std::move(json.error()));
     return to_python_text(*json);
 }

@@ -8,7 +8,8 @@
 namespace quorvane::py {
 
 BodyResult markdown_from_bytes_body(const BoundArguments& args) {
-    auto content = to_document("content", args.get(0));
+    HeldReferences held;
+    auto content = to_document("content", args.get(0), held);
     if (!content) return std::unexpected(content.error());
     auto format = to_optional_text("format", args.get(1));
     if (!format) return std::unexpected(format.error());
@@ -21,7 +22,7 @@ BodyResult markdown_from_bytes_body(const BoundArguments& args) {
     // The format name is read, or the content sniffed, inside the
     // conversion, with the lock released.
     auto markdown = without_interpreter_lock(
-        [&] { return convert::markdown(Bytes(*content), *format, *options, settings->force_extract, cmaps); });
+        [&] { return convert::markdown(*content, *format, *options, settings->force_extract, cmaps); });
     if (!markdown) return library_error_to_value_error(std::move(markdown.error()));
     return to_python_text(*markdown);
 }

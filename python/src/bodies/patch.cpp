@@ -52,7 +52,8 @@ BodyResult finish(Outcome& outcome, Result result, bool batch) {
 
 template <class Patch>
 BodyResult single_document(const BoundArguments& args, const Family<Patch>& family, Result result) {
-    auto content = to_document("content", args.get(0));
+    HeldReferences held;
+    auto content = to_document("content", args.get(0), held);
     if (!content) return std::unexpected(content.error());
     auto patch_json = to_text("patch_json", args.get(1));
     if (!patch_json) return std::unexpected(patch_json.error());
@@ -65,7 +66,6 @@ BodyResult single_document(const BoundArguments& args, const Family<Patch>& fami
             return;
         }
         auto output = family.patch_one(*content, *record);
-        ByteBuffer().swap(*content);
         if (!output) {
             outcome.error = patch::fmt_patch_error(output.error());
         } else if (result == Result::Report) {
@@ -108,7 +108,8 @@ BodyResult batch(const BoundArguments& args, const Family<Patch>& family, Result
 }  // namespace
 
 BodyResult apply_ooxml_patch_json_body(const BoundArguments& args) {
-    auto content = to_document("content", args.get(0));
+    HeldReferences held;
+    auto content = to_document("content", args.get(0), held);
     if (!content) return std::unexpected(content.error());
     auto patch_json = to_text("patch_json", args.get(1));
     if (!patch_json) return std::unexpected(patch_json.error());

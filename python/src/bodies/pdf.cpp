@@ -11,10 +11,11 @@ namespace {
 
 template <class Report>
 BodyResult pdf_report(const BoundArguments& args, Report report) {
-    auto content = to_document("content", args.get(0));
+    HeldReferences held;
+    auto content = to_document("content", args.get(0), held);
     if (!content) return std::unexpected(content.error());
     const auto cmaps = convert::find_cmap_folder();
-    auto json = without_interpreter_lock([&] { return report(Bytes(*content), cmaps); });
+    auto json = without_interpreter_lock([&] { return report(*content, cmaps); });
     if (!json) return library_error_to_value_error(std::move(json.error()));
     return to_python_text(*json);
 }
