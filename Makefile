@@ -6,7 +6,8 @@
 # (build/venv-<tag>, one per interpreter), so an interpreter whose packages
 # the system manages is never changed; every target runs that environment's
 # python. Build output goes to stderr: `make convert FILE=x > x.md` writes
-# only the Markdown.
+# only the Markdown. The Python tests run on JOBS worker processes
+# (pytest-xdist), as the C++ tests do.
 PYTHON ?= python3
 BUILD_DIR ?= build/dev
 JOBS ?= $(shell nproc)
@@ -26,7 +27,7 @@ build: setup
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(VENV_PYTHON) -m pytest -q -p no:cacheprovider tests/python
+	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(VENV_PYTHON) -m pytest -q -p no:cacheprovider -n $(JOBS) tests/python
 
 # The whole suite on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # The interpreter itself is not instrumented, so the sanitizer runtime is
@@ -46,7 +47,7 @@ test-asan: setup
 	@cmake --build $(ASAN_DIR) -j $(JOBS) >&2
 	@cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 	@$(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_odr_violation=0:malloc_context_size=3 LD_PRELOAD="$(ASAN_LIB) $(UBSAN_LIB)" PYTHONMALLOC=malloc \
-		PYTHONPATH=$(CURDIR)/$(ASAN_DIR)/python $(PYTHON_EXE) -m pytest -q -p no:cacheprovider tests/python
+		PYTHONPATH=$(CURDIR)/$(ASAN_DIR)/python $(PYTHON_EXE) -m pytest -q -p no:cacheprovider -n $(JOBS) tests/python
 
 convert: build
 	@test -n "$(FILE)" || (echo "usage: make convert FILE=path/to/document" >&2; exit 2)

@@ -16,6 +16,7 @@ APT_PACKAGES=(
 )
 PIP_PACKAGES=(
   "pytest>=7"
+  "pytest-xdist>=3"
   "scikit-build-core>=0.10"
   "python-docx>=1.1"
   "python-pptx>=1.0"

@@ -55,7 +55,7 @@ def test_unknown_format_name_fails_before_reading(qv, name):
     (zip_package({"other.xml": "<x/>"}),
      r"^Could not detect format from file content \(supported: \.docx, \.xlsx, \.csv, \.pptx, \.pdf; "
      r"csv requires explicit format\)$"),
-])
+], ids=["csv text", "empty", "zip of no known format"])
 def test_sniffing_failures(qv, content, message):
     with pytest.raises(ValueError, match=message):
         qv.extract_ir_json(content)

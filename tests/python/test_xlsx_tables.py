@@ -234,6 +234,7 @@ def test_argument_errors(qv):
         (one_sheet('<row r="1"><c r="A1"><v>&bogus;</v></c></row>'), "XML parse error: "),
         (one_sheet("", shared_strings="<sst><si><t>a</si></sst>"), "XML parse error: "),
     ],
+    ids=["missing sheet target", "unclosed cell", "unknown entity", "unclosed shared string"],
 )
 def test_reading_errors(qv, data, message):
     with pytest.raises(ValueError) as raised:
