@@ -83,13 +83,13 @@ bool out_of_reading_order(const std::vector<TextItem>& items) {
     return up + down >= 3 && static_cast<float>(up) / static_cast<float>(up + down) > 0.4f;
 }
 
-bool opens_new_line(const TextLine& line, const TextItem& item) {
-    if (item.page != line.page) return true;
-    const float d = std::fabs(line.y - item.y);
+// Whether `item` starts a new line after the line running from `first` to
+// `last` (the line takes its page and height from its first item).
+bool opens_new_line(const TextItem& first, const TextItem& last, const TextItem& item) {
+    if (item.page != first.page) return true;
+    const float d = std::fabs(first.y - item.y);
     if (d >= 3.0f) return true;
-    const float first_x = line.items.front().x;
-    const float last_x = line.items.back().x;
-    return d > 0.5f && (std::fabs(item.x - first_x) < 5.0f || item.x < last_x - 10.0f);
+    return d > 0.5f && (std::fabs(item.x - first.x) < 5.0f || item.x < last.x - 10.0f);
 }
 
 float span_width(const ColumnSpan& span) { return span.right - span.left; }
@@ -105,7 +105,8 @@ bool substantial_overlap(const TextItem& item, const ColumnSpan& span) {
 
 // A row of items at one height that runs across the columns without
 // breaking at a column boundary is text set across the page.
-bool row_spans_columns(std::vector<std::size_t> row, const std::vector<TextItem>& items, float limit,
+// The row is sorted left to right in place.
+bool row_spans_columns(std::vector<std::size_t>& row, const std::vector<TextItem>& items, float limit,
                        const std::vector<float>& boundaries) {
     std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
     const TextItem& first = items[row.front()];
@@ -137,13 +138,14 @@ std::vector<bool> mark_spanning_rows(const std::vector<TextItem>& items, const s
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return descending_y(items[a], items[b]); });
+    std::vector<std::size_t> row;
     for (std::size_t start = 0; start < order.size();) {
         const float anchor_y = items[order[start]].y;
         std::size_t end = start + 1;
         while (end < order.size() && std::fabs(anchor_y - items[order[end]].y) < 5.0f) ++end;
         if (end - start >= 2) {
-            std::vector<std::size_t> row(order.begin() + static_cast<std::ptrdiff_t>(start),
-                                         order.begin() + static_cast<std::ptrdiff_t>(end));
+            row.assign(order.begin() + static_cast<std::ptrdiff_t>(start),
+                       order.begin() + static_cast<std::ptrdiff_t>(end));
             if (row_spans_columns(row, items, limit, boundaries)) {
                 for (const std::size_t i : row) spanning[i] = true;
             }
@@ -377,17 +379,20 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
     std::vector<TextLine> lines;
     if (items.empty()) return lines;
     if (out_of_reading_order(items)) std::stable_sort(items.begin(), items.end(), descending_y_then_x);
-    for (auto& item : items) {
-        if (lines.empty() || opens_new_line(lines.back(), item)) {
-            TextLine line;
-            line.y = item.y;
-            line.page = item.page;
-            line.word_gap_ratio = word_gap_ratio;
-            lines.push_back(std::move(line));
-        }
-        lines.back().items.push_back(std::move(item));
+    // Each line's extent is found first, so its items move in at once.
+    for (std::size_t start = 0; start < items.size();) {
+        std::size_t end = start + 1;
+        while (end < items.size() && !opens_new_line(items[start], items[end - 1], items[end])) ++end;
+        TextLine line;
+        line.y = items[start].y;
+        line.page = items[start].page;
+        line.word_gap_ratio = word_gap_ratio;
+        line.items.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i) line.items.push_back(std::move(items[i]));
+        order_line_items(line.items);
+        lines.push_back(std::move(line));
+        start = end;
     }
-    for (auto& line : lines) order_line_items(line.items);
     return lines;
 }
 

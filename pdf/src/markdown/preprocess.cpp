@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/unicode_text.hpp"
 #include "markdown/text_chars.hpp"
@@ -130,17 +131,22 @@ bool group_at_edge(const DocumentShape& shape, const std::vector<TextLine>& line
 }  // namespace
 
 std::string normalize_whitespace(std::string_view text) {
-    std::string folded;
-    for (std::string_view word : text::words(text)) {
-        if (!folded.empty()) folded += ' ';
-        folded.append(word);
-    }
+    std::string folded = text::single_spaced(text);
     std::string_view key = folded;
     while (!key.empty() && key.front() >= '0' && key.front() <= '9') key.remove_prefix(1);
     key = text::trim_start(key);
     while (!key.empty() && key.back() >= '0' && key.back() <= '9') key.remove_suffix(1);
     key = text::trim_end(key);
-    return std::string(key);
+    // Cut the folded text down to the key in place.
+    if (key.empty()) {
+        folded.clear();
+        return folded;
+    }
+    const auto start = static_cast<std::size_t>(key.data() - folded.data());
+    const std::size_t size = key.size();
+    folded.erase(start + size);
+    folded.erase(0, start);
+    return folded;
 }
 
 bool is_repeated_char_text(std::string_view text) {
@@ -175,7 +181,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
         if (!at_page_edge(shape, lines[i].page, lines[i].y)) continue;
         std::string key = plain_line_key(lines[i]);
         if (!usable_key(key)) continue;
-        Candidates& found = line_candidates[key];
+        Candidates& found = line_candidates.try_emplace(std::move(key)).first->second;
         found.pages.insert(lines[i].page);
         found.ys.push_back(lines[i].y);
     }
@@ -184,7 +190,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
         if (members.size() < 2 || !group_at_edge(shape, lines, key, members)) continue;
         std::string joined = group_key(members, lines);
         if (!usable_key(joined)) continue;
-        Candidates& found = group_candidates[joined];
+        Candidates& found = group_candidates.try_emplace(std::move(joined)).first->second;
         found.pages.insert(key.first);
         found.ys.push_back(lines[members.front()].y);
     }

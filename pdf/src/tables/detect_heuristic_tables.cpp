@@ -341,7 +341,7 @@ void body_size_pass(const std::vector<TextItem>& split, float body_size, const C
 void to_item_indices(DetectedTable& table, const SplitPhrases& split, const Phrases& phrases) {
     std::vector<std::size_t> items;
     for (auto p : table.item_indices) {
-        const auto& members = phrases.items[split.origin[p]];
+        auto members = phrases.items_of(split.origin[p]);
         items.insert(items.end(), members.begin(), members.end());
     }
     std::sort(items.begin(), items.end());
