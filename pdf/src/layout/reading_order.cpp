@@ -108,7 +108,7 @@ bool substantial_overlap(const TextItem& item, const ColumnSpan& span) {
 // The row is sorted left to right in place.
 bool row_spans_columns(std::vector<std::size_t>& row, const std::vector<TextItem>& items, float limit,
                        const std::vector<float>& boundaries) {
-    std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+    sort_stably(row.begin(), row.end(), [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
     const TextItem& first = items[row.front()];
     const TextItem& last = items[row.back()];
     const float extent = last.x + layout_width(last) - first.x;
@@ -136,7 +136,7 @@ std::vector<bool> mark_spanning_rows(const std::vector<TextItem>& items, const s
     for (std::size_t i = 0; i + 1 < spans.size(); ++i) boundaries.push_back(spans[i].right);
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
+    sort_stably(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return descending_y(items[a], items[b]); });
     std::vector<std::size_t> row;
     for (std::size_t start = 0; start < order.size();) {
@@ -182,7 +182,7 @@ ColumnLines split_main_block(std::vector<TextLine> lines) {
     std::vector<float> gaps(m - 1);
     for (std::size_t k = 0; k + 1 < m; ++k) gaps[k] = lines[k].y - lines[k + 1].y;
     std::vector<float> sorted = gaps;
-    std::stable_sort(sorted.begin(), sorted.end(), total_less);
+    sort_total(sorted);
     const float threshold = std::fmax(3.0f * sorted[(m - 1) / 2], 30.0f);
     std::size_t best_start = 0;
     std::size_t best_length = 0;
@@ -208,7 +208,7 @@ float highest_line_y(const std::vector<TextLine>& lines) {
 }
 
 void sort_lines_descending(std::vector<TextLine>& lines) {
-    std::stable_sort(lines.begin(), lines.end(),
+    sort_stably(lines.begin(), lines.end(),
                      [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
 }
 
@@ -248,7 +248,7 @@ void read_as_rows(std::vector<TextLine>& out, std::vector<std::vector<TextLine>>
                   std::vector<TextLine> spanning) {
     std::vector<TextLine> all = std::move(spanning);
     for (auto& column : columns) append_lines(all, column);
-    std::stable_sort(all.begin(), all.end(), [](const TextLine& a, const TextLine& b) {
+    sort_stably(all.begin(), all.end(), [](const TextLine& a, const TextLine& b) {
         if (total_order_key(a.y) != total_order_key(b.y)) return total_less(b.y, a.y);
         return total_less(a.items.front().x, b.items.front().x);
     });
@@ -361,7 +361,7 @@ bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
 std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordGapRatios& word_gaps,
                                         const std::unordered_set<std::uint32_t>& table_pages) {
     std::erase_if(items, is_page_number_item);
-    std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) { return a.page < b.page; });
+    sort_stably(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) { return a.page < b.page; });
     std::vector<TextLine> lines;
     for (std::size_t start = 0; start < items.size();) {
         const std::uint32_t page = items[start].page;
@@ -378,7 +378,7 @@ std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordG
 std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap_ratio) {
     std::vector<TextLine> lines;
     if (items.empty()) return lines;
-    if (out_of_reading_order(items)) std::stable_sort(items.begin(), items.end(), descending_y_then_x);
+    if (out_of_reading_order(items)) sort_stably(items.begin(), items.end(), descending_y_then_x);
     // Each line's extent is found first, so its items move in at once.
     for (std::size_t start = 0; start < items.size();) {
         std::size_t end = start + 1;
@@ -399,10 +399,10 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
 void order_line_items(std::vector<TextItem>& items) {
     if (items.size() < 2) return;
     if (reads_right_to_left(items)) {
-        std::stable_sort(items.begin(), items.end(),
+        sort_stably(items.begin(), items.end(),
                          [](const TextItem& a, const TextItem& b) { return total_less(b.x, a.x); });
     } else {
-        std::stable_sort(items.begin(), items.end(),
+        sort_stably(items.begin(), items.end(),
                          [](const TextItem& a, const TextItem& b) { return total_less(a.x, b.x); });
     }
 }

@@ -104,7 +104,7 @@ OrderedSides order_by(ItemRefs items, float (*key)(const TextItem&)) {
         const float value = key(*item);
         if (!std::isnan(value)) keyed.emplace_back(value, item);  // NaN lies on no side
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    sort_stably(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     OrderedSides sides;
     const std::size_t n = keyed.size();
     sides.prefix.resize(n + 1);
@@ -174,10 +174,10 @@ std::optional<AcceptedRun> judge_run(const GapRun& run, const GutterIndex& index
 // At most three runs: the best scoring ones, back in position order.
 void keep_best_three(std::vector<AcceptedRun>& runs) {
     if (runs.size() <= 3) return;
-    std::stable_sort(runs.begin(), runs.end(),
+    sort_stably(runs.begin(), runs.end(),
                      [](const AcceptedRun& a, const AcceptedRun& b) { return a.score() > b.score(); });
     runs.resize(3);
-    std::stable_sort(runs.begin(), runs.end(),
+    sort_stably(runs.begin(), runs.end(),
                      [](const AcceptedRun& a, const AcceptedRun& b) { return a.run.start < b.run.start; });
 }
 
@@ -335,7 +335,7 @@ bool span_reads_as_prose(const ColumnSpan& span, ItemRefs items) {
         if (centre >= span.left && centre <= span.right) members.push_back(item);
     }
     if (members.size() < 8) return false;
-    std::stable_sort(members.begin(), members.end(),
+    sort_stably(members.begin(), members.end(),
                      [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
     std::vector<ProseLine> lines;
     for (const TextItem* item : members) {
@@ -421,7 +421,7 @@ std::vector<ColumnSpan> split_two_columns(ItemRefs items, float min_x, float max
     std::vector<std::pair<float, float>> intervals;
     intervals.reserve(items.size());
     for (const TextItem* item : items) intervals.emplace_back(item->x, right_end(*item));
-    std::stable_sort(intervals.begin(), intervals.end(),
+    sort_stably(intervals.begin(), intervals.end(),
                      [](const auto& l, const auto& r) { return total_less(l.first, r.first); });
     float reach = -std::numeric_limits<float>::infinity();
     float best = 0.0f;

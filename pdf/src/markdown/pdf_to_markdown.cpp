@@ -181,7 +181,7 @@ std::vector<TextLine> area_split_lines(std::vector<TextItem> items, const std::a
             lines.push_back(std::move(line));
         }
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
+    sort_stably(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
     return lines;
 }
 

@@ -29,7 +29,7 @@ public:
         std::vector<std::pair<float, bool>> entries;
         entries.reserve(candidates.size());
         for (const auto& c : candidates) entries.emplace_back(c.item->x, is_numeric_text(c.item->text));
-        std::stable_sort(entries.begin(), entries.end(),
+        sort_stably(entries.begin(), entries.end(),
                          [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
         numeric_before_.push_back(0);
         for (const auto& [x, numeric] : entries) {
@@ -101,7 +101,7 @@ Spacing spacing_threshold(const std::vector<float>& xs) {
     }
     const std::size_t m = gaps.size();
     if (m < 3) return {s, ClusterMode::Mean};
-    std::stable_sort(gaps.begin(), gaps.end(), total_less);
+    sort_total(gaps);
     std::size_t lo = std::min<std::size_t>(m / 2, 3);
     std::size_t best = m / 2;
     float max_jump = 0.0f;
@@ -209,9 +209,9 @@ std::vector<float> row_positions(std::span<const AlignmentCandidate> candidates)
         sizes.push_back(c.item->font_size);
         ys.push_back(c.item->y);
     }
-    std::stable_sort(sizes.begin(), sizes.end(), total_less);
+    sort_total(sizes);
     float rt = std::fmax(0.8f * sizes[sizes.size() / 2], 4.0f);
-    std::stable_sort(ys.begin(), ys.end(), [](float a, float b) { return total_less(b, a); });
+    sort_total_descending(ys);
     std::vector<float> rows;
     float sum = ys[0];
     std::size_t count = 1;
@@ -283,7 +283,7 @@ public:
     PlacedGrid(std::vector<Placement> placed, std::size_t rows, std::size_t columns)
         : placed_(std::move(placed)), columns_(columns) {
         by_cell_ = placed_;
-        std::stable_sort(by_cell_.begin(), by_cell_.end(), [](const Placement& a, const Placement& b) {
+        sort_stably(by_cell_.begin(), by_cell_.end(), [](const Placement& a, const Placement& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
         });
         row_start_.assign(rows + 1, 0);
@@ -410,7 +410,7 @@ std::string cell_text(std::vector<const TextItem*> items) {
         }
     }
     bool reversed = rtl > 0 && rtl > ltr;
-    std::stable_sort(items.begin(), items.end(), [&](const TextItem* a, const TextItem* b) {
+    sort_stably(items.begin(), items.end(), [&](const TextItem* a, const TextItem* b) {
         return reversed ? total_less(b->x, a->x) : total_less(a->x, b->x);
     });
     return join_cell_items(items);

@@ -29,7 +29,7 @@ public:
         for (auto i : members) {
             if (!std::isnan(phrases[i].y)) by_y_.emplace_back(phrases[i].y, i);
         }
-        std::stable_sort(by_y_.begin(), by_y_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        sort_stably(by_y_.begin(), by_y_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
     // Indices with low <= y <= high (low < y when `open_low`), ascending.
@@ -57,7 +57,7 @@ struct Band {
 std::vector<Band> small_print_bands(const std::vector<TextItem>& split, const std::vector<std::size_t>& small) {
     std::vector<float> ys;
     for (auto i : small) ys.push_back(split[i].y);
-    std::stable_sort(ys.begin(), ys.end(), total_less);
+    sort_total(ys);
     std::vector<Band> bands;
     std::size_t start = 0;
     auto close = [&](std::size_t end) {
@@ -107,7 +107,7 @@ void add_header_row(DetectedTable& table, const std::vector<TextItem>& split, co
     if (table.rows.empty()) return;
     float top = table.rows.front();
     std::vector<std::size_t> ids = large.between(top, top + header_window(table), true);
-    std::stable_sort(ids.begin(), ids.end(), [&](std::size_t a, std::size_t b) { return split[a].y > split[b].y; });
+    sort_stably(ids.begin(), ids.end(), [&](std::size_t a, std::size_t b) { return split[a].y > split[b].y; });
     FirstLineWithin lines(5.0f);
     std::vector<std::vector<std::size_t>> members;
     for (auto i : ids) {
@@ -185,7 +185,7 @@ void add_label_column(DetectedTable& table, const std::vector<TextItem>& split, 
         for (auto i : small.between(row_y - 5.0f, row_y + 5.0f)) {
             if (is_row_label_candidate(split[i], i, consumed, table, row_y, band)) labels[r].push_back(i);
         }
-        std::stable_sort(labels[r].begin(), labels[r].end(),
+        sort_stably(labels[r].begin(), labels[r].end(),
                          [&](std::size_t a, std::size_t b) { return split[a].x < split[b].x; });
         if (!labels[r].empty()) ++labelled;
     }
@@ -257,11 +257,14 @@ std::vector<TabularLine> tabular_lines(const std::vector<TextItem>& split, const
     }
     std::vector<TabularLine> tabular;
     for (auto& line : lines) {
-        std::stable_sort(line.starts.begin(), line.starts.end(), total_less);
-        std::vector<float> starts{line.starts.front()};
-        for (float x : line.starts) {
-            if (x - starts.back() > 20.0f) starts.push_back(x);
+        sort_total(line.starts);
+        // Keep, in place, each start more than 20 past the last one kept.
+        std::vector<float>& starts = line.starts;
+        std::size_t kept = 1;
+        for (std::size_t k = 1; k < starts.size(); ++k) {
+            if (starts[k] - starts[kept - 1] > 20.0f) starts[kept++] = starts[k];
         }
+        starts.resize(kept);
         if (starts.size() >= 2) tabular.push_back({line.y, std::move(starts)});
     }
     return tabular;
@@ -300,10 +303,10 @@ bool is_aligned_block(std::span<const TabularLine> block) {
 std::vector<Band> aligned_regions(std::vector<TabularLine> lines) {
     std::vector<Band> regions;
     if (lines.size() <= 2) return regions;
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return total_less(a.y, b.y); });
+    sort_stably(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return total_less(a.y, b.y); });
     std::vector<float> diffs;
     for (std::size_t i = 1; i < lines.size(); ++i) diffs.push_back(lines[i].y - lines[i - 1].y);
-    std::stable_sort(diffs.begin(), diffs.end(), total_less);
+    sort_total(diffs);
     float window = std::fmax(3.0f * diffs[diffs.size() / 2], 25.0f);
     std::size_t start = 0;
     auto close = [&](std::size_t end) {

@@ -55,7 +55,7 @@ LineOrder group_lines(std::span<const TextItem> items) {
     }
     std::vector<std::size_t> top_down(counts.size());
     for (std::size_t line = 0; line < top_down.size(); ++line) top_down[line] = line;
-    std::stable_sort(top_down.begin(), top_down.end(), [&](std::size_t a, std::size_t b) {
+    sort_stably(top_down.begin(), top_down.end(), [&](std::size_t a, std::size_t b) {
         return total_less(grouping.line_y(b), grouping.line_y(a));
     });
     // Each line's slot in `order`; filling the slots in item order keeps a
@@ -73,7 +73,7 @@ LineOrder group_lines(std::span<const TextItem> items) {
     out.order.resize(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) out.order[next[line_of[i]]++] = i;
     for (std::size_t line = 0; line + 1 < out.bounds.size(); ++line) {
-        std::stable_sort(out.order.begin() + static_cast<std::ptrdiff_t>(out.bounds[line]),
+        sort_stably(out.order.begin() + static_cast<std::ptrdiff_t>(out.bounds[line]),
                          out.order.begin() + static_cast<std::ptrdiff_t>(out.bounds[line + 1]),
                          [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
     }

@@ -121,7 +121,7 @@ std::optional<std::size_t> cell_index(std::span<const float> bounds, float v, bo
 
 std::vector<float> dedup_coords(std::span<const float> values, float tolerance) {
     std::vector<float> sorted(values.begin(), values.end());
-    std::stable_sort(sorted.begin(), sorted.end(), total_less);
+    sort_total(sorted);
     std::vector<float> kept;
     for (const float value : sorted) {
         if (kept.empty() || value - kept.back() > tolerance) kept.push_back(value);
@@ -147,7 +147,7 @@ PlacedCellGrid build_cell_grid(std::span<const TextItem> items, std::span<const 
     grid.cells.assign(row_count, std::vector<std::string>(column_count));
     for (std::size_t cell = 0; cell < placed.size(); ++cell) {
         auto& members = placed[cell];
-        std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+        sort_stably(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
             if (items[a].y > items[b].y) return true;
             if (items[b].y > items[a].y) return false;
             return items[a].x < items[b].x;

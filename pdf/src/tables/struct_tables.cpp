@@ -84,7 +84,7 @@ LaidCell lay_out_cell(const StructCell& cell, std::span<const TextItem> items, c
         const auto found = index.find(ref.mcid);
         if (found != index.end()) laid.items.insert(laid.items.end(), found->second.begin(), found->second.end());
     }
-    std::stable_sort(laid.items.begin(), laid.items.end(),
+    sort_stably(laid.items.begin(), laid.items.end(),
                      [&](std::size_t a, std::size_t b) { return item_above_or_left(items[a], items[b]); });
     for (std::size_t k = 0; k < laid.items.size(); ++k) {
         const std::size_t i = laid.items[k];
@@ -149,7 +149,7 @@ void add_distinct_positions(std::vector<float>& positions, std::span<const float
                                           [value](float taken) { return std::fabs(value - taken) > 18.0f; });
         if (distinct) positions.push_back(value);
     }
-    std::stable_sort(positions.begin(), positions.end(), total_less);
+    sort_total(positions);
 }
 
 std::vector<float> aligned_column_positions(const std::vector<LaidRow>& rows, const std::vector<float>& first_positions,
@@ -169,7 +169,7 @@ std::vector<float> aligned_column_positions(const std::vector<LaidRow>& rows, co
                 if (cell.left) lefts.push_back(*cell.left);
             }
         }
-        std::stable_sort(lefts.begin(), lefts.end(), total_less);
+        sort_total(lefts);
         add_distinct_positions(positions, lefts, columns);
     }
     if (positions.size() < columns) add_distinct_positions(positions, first_positions, columns);
@@ -229,10 +229,10 @@ std::vector<HeaderLine> header_candidate_lines(std::span<const TextItem> items, 
         else lines.push_back({item.y, {i}});
     }
     for (auto& line : lines) {
-        std::stable_sort(line.items.begin(), line.items.end(),
+        sort_stably(line.items.begin(), line.items.end(),
                          [&](std::size_t a, std::size_t b) { return total_less(items[a].x, items[b].x); });
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const HeaderLine& a, const HeaderLine& b) { return total_less(a.y, b.y); });
+    sort_stably(lines.begin(), lines.end(), [](const HeaderLine& a, const HeaderLine& b) { return total_less(a.y, b.y); });
     return lines;
 }
 

@@ -2,9 +2,11 @@
 // Measures of text and of positioned items shared by the layout pass and the
 // table detectors: Unicode character classes, trimming, the width an item is
 // laid out with, and the total order of floats used by the stable sorts.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/unicode_text.hpp"
@@ -53,5 +55,20 @@ inline std::int32_t total_order_key(float value) {
     return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
 }
 inline bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
+
+// Sorts floats ascending (descending) in the total order. Two floats tie there only when
+// their bits are the same, so a plain sort gives what a stable one would,
+// without the stable sort's buffer.
+inline void sort_total(std::span<float> values) { std::sort(values.begin(), values.end(), total_less); }
+inline void sort_total_descending(std::span<float> values) {
+    std::sort(values.begin(), values.end(), [](float a, float b) { return total_less(b, a); });
+}
+
+// std::stable_sort, skipped for ranges of fewer than two elements: those are
+// sorted already, and the standard sort would still take a buffer for them.
+template <class Iterator, class Less>
+void sort_stably(Iterator first, Iterator last, Less less) {
+    if (last - first > 1) std::stable_sort(first, last, less);
+}
 
 }  // namespace folioscope
