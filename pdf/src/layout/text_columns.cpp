@@ -109,6 +109,7 @@ OrderedSides order_by(ItemRefs items, float (*key)(const TextItem&)) {
     const std::size_t n = keyed.size();
     sides.prefix.resize(n + 1);
     sides.suffix.resize(n + 1);
+    sides.keys.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
         sides.keys.push_back(keyed[k].first);
         sides.prefix[k + 1] = sides.prefix[k];
@@ -358,6 +359,7 @@ bool span_reads_as_prose(const ColumnSpan& span, ItemRefs items) {
 
 std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page) {
     std::vector<const TextItem*> page_items;
+    page_items.reserve(items.size());
     float min_x = std::numeric_limits<float>::quiet_NaN();
     float max_right = std::numeric_limits<float>::quiet_NaN();
     for (const auto& item : items) {

@@ -91,9 +91,17 @@ CascadeRecords page_cascade(std::uint32_t page, std::span<const std::size_t> ent
                             std::span<const TextItem> text, std::span<const PageRect> rects,
                             std::span<const PageSegment> segments, std::span<const StructTable> struct_tables,
                             float body_size) {
-    std::vector<TextItem> page_items;
-    page_items.reserve(entries.size());
-    for (auto index : entries) page_items.push_back(clone_text_item(text[index]));
+    // The entries ascend; when they run without a gap the page's items are
+    // a stretch of the document's and need no copy.
+    std::vector<TextItem> copied;
+    std::span<const TextItem> page_items;
+    if (!entries.empty() && entries.back() - entries.front() + 1 == entries.size()) {
+        page_items = text.subspan(entries.front(), entries.size());
+    } else {
+        copied.reserve(entries.size());
+        for (auto index : entries) copied.push_back(clone_text_item(text[index]));
+        page_items = copied;
+    }
     CascadeRecords records;
     run_page_table_cascade({page, page_items, entries, rects, segments, struct_tables, body_size}, records);
     return records;

@@ -294,14 +294,13 @@ public:
     const std::vector<Placement>& placed() const { return placed_; }
     std::size_t columns() const { return columns_; }
 
-    // The pieces of cell (row, column), in input order.
-    std::vector<const TextItem*> cell_items(std::span<const AlignmentCandidate> candidates, std::size_t row,
-                                            std::size_t column) const {
-        std::vector<const TextItem*> items;
+    // Fills `items` with the pieces of cell (row, column), in input order.
+    void cell_items(std::span<const AlignmentCandidate> candidates, std::size_t row, std::size_t column,
+                    std::vector<const TextItem*>& items) const {
+        items.clear();
         for (auto i = row_start_[row]; i < row_start_[row + 1]; ++i) {
             if (by_cell_[i].column == column) items.push_back(candidates[by_cell_[i].candidate].item);
         }
-        return items;
     }
 
 private:
@@ -328,10 +327,11 @@ struct RowMeasures {
 RowMeasures measure_row(std::span<const AlignmentCandidate> candidates, const PlacedGrid& grid, std::size_t row) {
     RowMeasures m;
     std::vector<std::string> texts;
+    std::vector<const TextItem*> items;
     for (std::size_t k = 0; k < grid.columns(); ++k) {
-        auto items = grid.cell_items(candidates, row, k);
-        auto joined = join_cell_items(items);
-        auto text = std::string(trim_text(joined));
+        grid.cell_items(candidates, row, k, items);
+        std::string text = join_cell_items(items);
+        if (const auto trimmed = trim_text(text); trimmed.size() != text.size()) text = std::string(trimmed);
         if (text.empty()) continue;
         ++m.filled;
         if (is_label_cell(text)) ++m.labels;
@@ -394,8 +394,9 @@ bool is_left_to_right_letter(char32_t c) {
 }
 
 // A cell's text: its pieces left to right, or right to left when most of
-// its letters belong to a right-to-left script.
-std::string cell_text(std::vector<const TextItem*> items) {
+// its letters belong to a right-to-left script (the pieces are put in that
+// order in place).
+std::string cell_text(std::vector<const TextItem*>& items) {
     std::size_t rtl = 0;
     std::size_t ltr = 0;
     for (const auto* item : items) {
@@ -480,9 +481,15 @@ std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandi
     if (rows.size() - first > kMaxRows) return std::nullopt;
 
     CellGrid cells;
+    cells.reserve(rows.size() - first);
+    std::vector<const TextItem*> items;
     for (std::size_t r = first; r < rows.size(); ++r) {
         std::vector<std::string> row;
-        for (std::size_t k = 0; k < columns->size(); ++k) row.push_back(cell_text(grid.cell_items(candidates, r, k)));
+        row.reserve(columns->size());
+        for (std::size_t k = 0; k < columns->size(); ++k) {
+            grid.cell_items(candidates, r, k, items);
+            row.push_back(cell_text(items));
+        }
         cells.push_back(std::move(row));
     }
     if (!passes_validators(cells, columns->size(), strict)) return std::nullopt;
