@@ -197,4 +197,17 @@ std::string line_text(const TextLine& line, bool bold_markers, bool italic_marke
     return marked_line_text(line, bold_markers, italic_markers);
 }
 
+std::string trimmed_line_text(const TextLine& line, bool bold_markers, bool italic_markers) {
+    std::string out = line_text(line, bold_markers, italic_markers);
+    const std::string_view kept = text::trim(out);
+    if (kept.size() == out.size()) return out;
+    if (kept.empty()) return {};
+    // Cut the text down to its trimmed part in place.
+    const auto start = static_cast<std::size_t>(kept.data() - out.data());
+    const std::size_t size = kept.size();
+    out.erase(start + size);
+    out.erase(0, start);
+    return out;
+}
+
 }  // namespace folioscope

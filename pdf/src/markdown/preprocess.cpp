@@ -282,7 +282,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
 
 namespace {
 
-std::string plain_text_of(const TextLine& line) { return std::string(text::trim(line_text(line, false, false))); }
+std::string plain_text_of(const TextLine& line) { return trimmed_line_text(line, false, false); }
 
 bool begins_lower(std::string_view plain) {
     std::optional<char32_t> c = text::first_char(plain);

@@ -26,6 +26,7 @@ bool within(float a, float b, float d) { return std::fabs(a - b) < d; }
 class YIndex {
 public:
     YIndex(const std::vector<TextItem>& phrases, const std::vector<std::size_t>& members) {
+        by_y_.reserve(members.size());
         for (auto i : members) {
             if (!std::isnan(phrases[i].y)) by_y_.emplace_back(phrases[i].y, i);
         }
@@ -249,12 +250,21 @@ struct TabularLine {
 // phrases start at two or more x positions more than 20 apart.
 std::vector<TabularLine> tabular_lines(const std::vector<TextItem>& split, const std::vector<std::size_t>& band) {
     FirstLineWithin grouping(8.0f);
-    std::vector<TabularLine> lines;
+    std::vector<std::size_t> line_of;
+    line_of.reserve(band.size());
+    std::vector<std::size_t> counts;
     for (auto i : band) {
-        auto line = grouping.place(split[i].y);
-        if (line == lines.size()) lines.push_back({split[i].y, {}});
-        lines[line].starts.push_back(split[i].x);
+        line_of.push_back(grouping.place(split[i].y));
+        if (line_of.back() == counts.size()) counts.push_back(0);
+        ++counts[line_of.back()];
     }
+    // Each line's starts get their room first, then the xs in band order.
+    std::vector<TabularLine> lines(counts.size());
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        lines[line].y = grouping.line_y(line);
+        lines[line].starts.reserve(counts[line]);
+    }
+    for (std::size_t k = 0; k < band.size(); ++k) lines[line_of[k]].starts.push_back(split[band[k]].x);
     std::vector<TabularLine> tabular;
     for (auto& line : lines) {
         sort_total(line.starts);
