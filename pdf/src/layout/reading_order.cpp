@@ -137,7 +137,7 @@ std::vector<bool> mark_spanning_rows(const std::vector<TextItem>& items, const s
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     sort_stably(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return descending_y(items[a], items[b]); });
+                [&](std::size_t a, std::size_t b) { return descending_y(items[a], items[b]); });
     std::vector<std::size_t> row;
     for (std::size_t start = 0; start < order.size();) {
         const float anchor_y = items[order[start]].y;
@@ -209,7 +209,7 @@ float highest_line_y(const std::vector<TextLine>& lines) {
 
 void sort_lines_descending(std::vector<TextLine>& lines) {
     sort_stably(lines.begin(), lines.end(),
-                     [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
+                [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
 }
 
 void append_lines(std::vector<TextLine>& out, std::vector<TextLine>& lines) {
@@ -400,10 +400,10 @@ void order_line_items(std::vector<TextItem>& items) {
     if (items.size() < 2) return;
     if (reads_right_to_left(items)) {
         sort_stably(items.begin(), items.end(),
-                         [](const TextItem& a, const TextItem& b) { return total_less(b.x, a.x); });
+                    [](const TextItem& a, const TextItem& b) { return total_less(b.x, a.x); });
     } else {
         sort_stably(items.begin(), items.end(),
-                         [](const TextItem& a, const TextItem& b) { return total_less(a.x, b.x); });
+                    [](const TextItem& a, const TextItem& b) { return total_less(a.x, b.x); });
     }
 }
 

@@ -176,10 +176,10 @@ std::optional<AcceptedRun> judge_run(const GapRun& run, const GutterIndex& index
 void keep_best_three(std::vector<AcceptedRun>& runs) {
     if (runs.size() <= 3) return;
     sort_stably(runs.begin(), runs.end(),
-                     [](const AcceptedRun& a, const AcceptedRun& b) { return a.score() > b.score(); });
+                [](const AcceptedRun& a, const AcceptedRun& b) { return a.score() > b.score(); });
     runs.resize(3);
     sort_stably(runs.begin(), runs.end(),
-                     [](const AcceptedRun& a, const AcceptedRun& b) { return a.run.start < b.run.start; });
+                [](const AcceptedRun& a, const AcceptedRun& b) { return a.run.start < b.run.start; });
 }
 
 // Coverage histogram in 2-point bins; items wider than 0.6 of the text
@@ -337,7 +337,7 @@ bool span_reads_as_prose(const ColumnSpan& span, ItemRefs items) {
     }
     if (members.size() < 8) return false;
     sort_stably(members.begin(), members.end(),
-                     [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
+                [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
     std::vector<ProseLine> lines;
     for (const TextItem* item : members) {
         if (lines.empty() || !(std::fabs(lines.back().reference_y - item->y) < 3.0f)) {
@@ -424,7 +424,7 @@ std::vector<ColumnSpan> split_two_columns(ItemRefs items, float min_x, float max
     intervals.reserve(items.size());
     for (const TextItem* item : items) intervals.emplace_back(item->x, right_end(*item));
     sort_stably(intervals.begin(), intervals.end(),
-                     [](const auto& l, const auto& r) { return total_less(l.first, r.first); });
+                [](const auto& l, const auto& r) { return total_less(l.first, r.first); });
     float reach = -std::numeric_limits<float>::infinity();
     float best = 0.0f;
     float split = 0.0f;

@@ -30,7 +30,7 @@ public:
         entries.reserve(candidates.size());
         for (const auto& c : candidates) entries.emplace_back(c.item->x, is_numeric_text(c.item->text));
         sort_stably(entries.begin(), entries.end(),
-                         [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
+                    [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
         numeric_before_.push_back(0);
         for (const auto& [x, numeric] : entries) {
             xs_.push_back(x);

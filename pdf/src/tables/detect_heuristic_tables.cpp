@@ -187,7 +187,7 @@ void add_label_column(DetectedTable& table, const std::vector<TextItem>& split, 
             if (is_row_label_candidate(split[i], i, consumed, table, row_y, band)) labels[r].push_back(i);
         }
         sort_stably(labels[r].begin(), labels[r].end(),
-                         [&](std::size_t a, std::size_t b) { return split[a].x < split[b].x; });
+                    [&](std::size_t a, std::size_t b) { return split[a].x < split[b].x; });
         if (!labels[r].empty()) ++labelled;
     }
     if (labelled < 2 * rows / 5) return;

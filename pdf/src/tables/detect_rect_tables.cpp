@@ -52,7 +52,7 @@ BoxList drop_boxes_inside_larger(std::span<const RectBox> boxes) {
     std::vector<std::size_t> by_area(boxes.size());
     for (std::size_t i = 0; i < boxes.size(); ++i) by_area[i] = i;
     sort_stably(by_area.begin(), by_area.end(),
-                     [&](std::size_t a, std::size_t b) { return area_of(boxes[a]) > area_of(boxes[b]); });
+                [&](std::size_t a, std::size_t b) { return area_of(boxes[a]) > area_of(boxes[b]); });
     BoxList kept;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const float larger_than = 1.2f * boxes[i].width * boxes[i].height;
