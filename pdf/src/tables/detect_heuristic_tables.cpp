@@ -258,24 +258,25 @@ std::vector<TabularLine> tabular_lines(const std::vector<TextItem>& split, const
         if (line_of.back() == counts.size()) counts.push_back(0);
         ++counts[line_of.back()];
     }
-    // Each line's starts get their room first, then the xs in band order.
-    std::vector<TabularLine> lines(counts.size());
-    for (std::size_t line = 0; line < lines.size(); ++line) {
-        lines[line].y = grouping.line_y(line);
-        lines[line].starts.reserve(counts[line]);
-    }
-    for (std::size_t k = 0; k < band.size(); ++k) lines[line_of[k]].starts.push_back(split[band[k]].x);
+    // All lines' starts in one list, line by line in band order: line l's
+    // are xs[begin[l]] up to xs[begin[l + 1]].
+    std::vector<std::size_t> begin(counts.size() + 1, 0);
+    for (std::size_t line = 0; line < counts.size(); ++line) begin[line + 1] = begin[line] + counts[line];
+    std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
+    std::vector<float> xs(band.size());
+    for (std::size_t k = 0; k < band.size(); ++k) xs[next[line_of[k]]++] = split[band[k]].x;
     std::vector<TabularLine> tabular;
-    for (auto& line : lines) {
-        sort_total(line.starts);
+    for (std::size_t line = 0; line < counts.size(); ++line) {
+        const auto starts = std::span(xs).subspan(begin[line], counts[line]);
+        sort_total(starts);
         // Keep, in place, each start more than 20 past the last one kept.
-        std::vector<float>& starts = line.starts;
         std::size_t kept = 1;
         for (std::size_t k = 1; k < starts.size(); ++k) {
             if (starts[k] - starts[kept - 1] > 20.0f) starts[kept++] = starts[k];
         }
-        starts.resize(kept);
-        if (starts.size() >= 2) tabular.push_back({line.y, std::move(starts)});
+        if (kept < 2) continue;
+        const auto kept_starts = starts.first(kept);
+        tabular.push_back({grouping.line_y(line), std::vector<float>(kept_starts.begin(), kept_starts.end())});
     }
     return tabular;
 }
