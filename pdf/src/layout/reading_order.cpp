@@ -398,12 +398,15 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
 
 void order_line_items(std::vector<TextItem>& items) {
     if (items.size() < 2) return;
+    // The keys are in the total order, so a line already in order is what
+    // the stable sort would give; most lines arrive so.
+    const auto sort_by = [&](auto less) {
+        if (!std::is_sorted(items.begin(), items.end(), less)) std::stable_sort(items.begin(), items.end(), less);
+    };
     if (reads_right_to_left(items)) {
-        sort_stably(items.begin(), items.end(),
-                    [](const TextItem& a, const TextItem& b) { return total_less(b.x, a.x); });
+        sort_by([](const TextItem& a, const TextItem& b) { return total_less(b.x, a.x); });
     } else {
-        sort_stably(items.begin(), items.end(),
-                    [](const TextItem& a, const TextItem& b) { return total_less(a.x, b.x); });
+        sort_by([](const TextItem& a, const TextItem& b) { return total_less(a.x, b.x); });
     }
 }
 

@@ -135,17 +135,17 @@ bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_
 
 namespace {
 
-// Room for every item's text and a separator after each, so the line is
-// built without regrowing.
-std::size_t joined_size_bound(const TextLine& line, std::size_t per_item) {
+// Room for every item's text and a space between each two, so a line's
+// plain text is built without regrowing (and a short one stays inline).
+std::size_t joined_size(const TextLine& line) {
     std::size_t size = 0;
-    for (const auto& item : line.items) size += item.text.size() + per_item;
-    return size;
+    for (const auto& item : line.items) size += item.text.size() + 1;
+    return size == 0 ? 0 : size - 1;
 }
 
 std::string plain_line_text(const TextLine& line) {
     std::string out;
-    out.reserve(joined_size_bound(line, 1));
+    out.reserve(joined_size(line));
     for (std::size_t i = 0; i < line.items.size(); ++i) {
         if (i > 0 && needs_space_between(line.items[i - 1], line.items[i], out, line.word_gap_ratio)) out += ' ';
         out += line.items[i].text;
@@ -155,7 +155,7 @@ std::string plain_line_text(const TextLine& line) {
 
 std::string marked_line_text(const TextLine& line, bool bold_markers, bool italic_markers) {
     std::string out;
-    out.reserve(joined_size_bound(line, 7));  // a space and up to two closing and two opening markers
+    out.reserve(joined_size(line));  // emphasis markers may still grow it
     bool bold_open = false;
     bool italic_open = false;
     for (std::size_t i = 0; i < line.items.size(); ++i) {

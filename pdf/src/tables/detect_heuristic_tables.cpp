@@ -250,6 +250,7 @@ struct TabularLine {
 // phrases start at two or more x positions more than 20 apart.
 std::vector<TabularLine> tabular_lines(const std::vector<TextItem>& split, const std::vector<std::size_t>& band) {
     FirstLineWithin grouping(8.0f);
+    grouping.reserve(band.size());
     std::vector<std::size_t> line_of;
     line_of.reserve(band.size());
     std::vector<std::size_t> counts;

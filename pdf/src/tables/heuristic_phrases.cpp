@@ -46,6 +46,7 @@ struct LineOrder {
 
 LineOrder group_lines(std::span<const TextItem> items) {
     FirstLineWithin grouping(5.0f);
+    grouping.reserve(items.size());
     std::vector<std::size_t> line_of(items.size());
     std::vector<std::size_t> counts;
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -44,6 +44,11 @@ SplitPhrases split_amount_rows(std::vector<TextItem> phrases);
 class FirstLineWithin {
 public:
     explicit FirstLineWithin(float reach) : reach_(reach) {}
+    // Room for the lines of `values` values, so placing them never regrows.
+    void reserve(std::size_t values) {
+        firsts_.reserve(values);
+        by_y_.reserve(values);
+    }
     // The line the value joins (a new one when none is within reach).
     std::size_t place(float y);
     std::size_t line_count() const { return firsts_.size(); }
