@@ -108,7 +108,7 @@ bool substantial_overlap(const TextItem& item, const ColumnSpan& span) {
 // The row is sorted left to right in place.
 bool row_spans_columns(std::vector<std::size_t>& row, const std::vector<TextItem>& items, float limit,
                        const std::vector<float>& boundaries) {
-    sort_stably(row.begin(), row.end(), [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+    sort_stably_by(row.begin(), row.end(), [&](std::size_t i) { return items[i].x; });
     const TextItem& first = items[row.front()];
     const TextItem& last = items[row.back()];
     const float extent = last.x + layout_width(last) - first.x;

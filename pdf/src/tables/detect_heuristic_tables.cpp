@@ -186,8 +186,7 @@ void add_label_column(DetectedTable& table, const std::vector<TextItem>& split, 
         for (auto i : small.between(row_y - 5.0f, row_y + 5.0f)) {
             if (is_row_label_candidate(split[i], i, consumed, table, row_y, band)) labels[r].push_back(i);
         }
-        sort_stably(labels[r].begin(), labels[r].end(),
-                    [&](std::size_t a, std::size_t b) { return split[a].x < split[b].x; });
+        sort_stably_by(labels[r].begin(), labels[r].end(), [&](std::size_t i) { return split[i].x; });
         if (!labels[r].empty()) ++labelled;
     }
     if (labelled < 2 * rows / 5) return;

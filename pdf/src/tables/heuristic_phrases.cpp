@@ -74,9 +74,9 @@ LineOrder group_lines(std::span<const TextItem> items) {
     out.order.resize(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) out.order[next[line_of[i]]++] = i;
     for (std::size_t line = 0; line + 1 < out.bounds.size(); ++line) {
-        sort_stably(out.order.begin() + static_cast<std::ptrdiff_t>(out.bounds[line]),
-                    out.order.begin() + static_cast<std::ptrdiff_t>(out.bounds[line + 1]),
-                         [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+        sort_stably_by(out.order.begin() + static_cast<std::ptrdiff_t>(out.bounds[line]),
+                       out.order.begin() + static_cast<std::ptrdiff_t>(out.bounds[line + 1]),
+                       [&](std::size_t i) { return items[i].x; });
     }
     return out;
 }

@@ -4,6 +4,7 @@
 // laid out with, and the total order of floats used by the stable sorts.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -69,6 +70,18 @@ inline void sort_total_descending(std::span<float> values) {
 template <class Iterator, class Less>
 void sort_stably(Iterator first, Iterator last, Less less) {
     if (last - first > 1) std::stable_sort(first, last, less);
+}
+
+// Stable sort by a float key under `<`. Without NaN keys `<` is a strict weak
+// order, and a range already in order is then exactly what the sort would
+// leave, so it is left alone (most lines of text arrive in order).
+template <class Iterator, class Key>
+void sort_stably_by(Iterator first, Iterator last, Key key) {
+    if (last - first < 2) return;
+    const auto less = [&](const auto& a, const auto& b) { return key(a) < key(b); };
+    const bool no_nan = std::none_of(first, last, [&](const auto& value) { return std::isnan(key(value)); });
+    if (no_nan && std::is_sorted(first, last, less)) return;
+    std::stable_sort(first, last, less);
 }
 
 }  // namespace folioscope
