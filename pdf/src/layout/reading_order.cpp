@@ -44,7 +44,18 @@ bool is_direction_neutral_script(char32_t c) {
                        [c](const auto& block) { return in_range(c, block.first, block.second); });
 }
 
+// In UTF-8 every character of the right-to-left blocks above starts with
+// one of the bytes D6 to E0 or EF, so a text without them holds none.
+bool may_hold_right_to_left(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0xD6 && byte <= 0xE0) || byte == 0xEF;
+    });
+}
+
 bool reads_right_to_left(const std::vector<TextItem>& items) {
+    const auto may_hold = [](const TextItem& item) { return may_hold_right_to_left(item.text); };
+    if (std::none_of(items.begin(), items.end(), may_hold)) return false;
     std::size_t rtl = 0;
     std::size_t ltr = 0;
     for (const auto& item : items) {
