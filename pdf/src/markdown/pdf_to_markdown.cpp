@@ -4,6 +4,7 @@
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "pdf/layout/body_font.hpp"
 #include "pdf/layout/reading_order.hpp"
@@ -107,8 +108,12 @@ CascadeRecords page_cascade(std::uint32_t page, std::span<const std::size_t> ent
     return records;
 }
 
-void merge_records(CascadeRecords& into, CascadeRecords&& page) {
-    into.table_item_indices.insert(page.table_item_indices.begin(), page.table_item_indices.end());
+// Files a page's tables and column spans into the document's records, and
+// marks the document items its tables took in `in_table`.
+void merge_records(CascadeRecords& into, CascadeRecords&& page, std::vector<bool>& in_table) {
+    for (const auto index : page.table_item_indices) {
+        if (index < in_table.size()) in_table[index] = true;
+    }
     for (auto& [number, tables] : page.tables_by_page) {
         auto& list = into.tables_by_page[number];
         for (auto& table : tables) list.push_back(std::move(table));
@@ -286,6 +291,7 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
 
     std::uint32_t page_count = 0;
     CascadeRecords records;
+    std::vector<bool> in_table(text.size(), false);
     {
         const auto pages = items_by_page(text);
         const std::uint32_t last_page = pages.empty() ? 0 : pages.rbegin()->first;
@@ -296,7 +302,8 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
         const auto segments_by_page = records_by_page(segments);
         for (const auto& [page, entries] : pages) {
             merge_records(records, page_cascade(page, entries, text, page_records(rects_by_page, page),
-                                                page_records(segments_by_page, page), struct_tables, body_size));
+                                                page_records(segments_by_page, page), struct_tables, body_size),
+                          in_table);
         }
     }
 
@@ -306,7 +313,7 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
     std::unordered_set<std::uint32_t> text_pages;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (records.table_item_indices.contains(i)) continue;
+        if (in_table[i]) continue;
         text_pages.insert(text[i].page);
         if (kept != i) text[kept] = std::move(text[i]);
         ++kept;
