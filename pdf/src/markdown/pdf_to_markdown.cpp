@@ -1,7 +1,7 @@
 #include "pdf/markdown/pdf_to_markdown.hpp"
 
 #include <algorithm>
-#include <map>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -63,11 +63,39 @@ SortedItems sort_by_kind(std::vector<TextItem> items, bool include_images) {
     return sorted;
 }
 
-// Page number to the document indices of its text items, pages ascending.
-std::map<std::uint32_t, std::vector<std::size_t>> items_by_page(std::span<const TextItem> text) {
-    std::map<std::uint32_t, std::vector<std::size_t>> pages;
-    for (std::size_t i = 0; i < text.size(); ++i) pages[text[i].page].push_back(i);
-    return pages;
+// One page's run in ItemsByPage::indices.
+struct PageRun {
+    std::uint32_t number = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The document indices of the text items page by page: pages ascending, a
+// page's indices ascending.
+struct ItemsByPage {
+    std::vector<std::size_t> indices;
+    std::vector<PageRun> pages;
+
+    std::span<const std::size_t> of(const PageRun& run) const {
+        return std::span<const std::size_t>(indices).subspan(run.begin, run.end - run.begin);
+    }
+};
+
+ItemsByPage items_by_page(std::span<const TextItem> text) {
+    ItemsByPage out;
+    out.indices.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) out.indices[i] = i;
+    // The items mostly come page by page already.
+    const auto by_page = [&](std::size_t a, std::size_t b) { return text[a].page < text[b].page; };
+    if (!std::is_sorted(out.indices.begin(), out.indices.end(), by_page)) {
+        std::stable_sort(out.indices.begin(), out.indices.end(), by_page);
+    }
+    for (std::size_t k = 0; k < out.indices.size(); ++k) {
+        const std::uint32_t page = text[out.indices[k]].page;
+        if (out.pages.empty() || out.pages.back().number != page) out.pages.push_back({page, k, k});
+        out.pages.back().end = k + 1;
+    }
+    return out;
 }
 
 // The records of each page, in input order.
@@ -218,14 +246,14 @@ std::vector<TextLine> build_lines(std::vector<TextItem> remaining, const AreaCol
                                   const std::unordered_set<std::uint32_t>& pages_with_tables) {
     const auto pages = items_by_page(remaining);
     std::vector<TextLine> lines;
-    for (const auto& [page, indices] : pages) {
-        if (area_spans.contains(page)) continue;
-        append_lines(lines, layout_page_lines(take_items(remaining, indices), word_gap_ratios, pages_with_tables));
+    for (const auto& run : pages.pages) {
+        if (area_spans.contains(run.number)) continue;
+        append_lines(lines, layout_page_lines(take_items(remaining, pages.of(run)), word_gap_ratios, pages_with_tables));
     }
-    for (const auto& [page, indices] : pages) {
-        if (!area_spans.contains(page)) continue;
-        append_lines(lines, area_split_lines(take_items(remaining, indices), area_spans.at(page), word_gap_ratios,
-                                             pages_with_tables));
+    for (const auto& run : pages.pages) {
+        if (!area_spans.contains(run.number)) continue;
+        append_lines(lines, area_split_lines(take_items(remaining, pages.of(run)), area_spans.at(run.number),
+                                             word_gap_ratios, pages_with_tables));
     }
     return lines;
 }
@@ -294,14 +322,15 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
     std::vector<bool> in_table(text.size(), false);
     {
         const auto pages = items_by_page(text);
-        const std::uint32_t last_page = pages.empty() ? 0 : pages.rbegin()->first;
+        const std::uint32_t last_page = pages.pages.empty() ? 0 : pages.pages.back().number;
         page_count = last_page == UINT32_MAX ? last_page : last_page + 1;
         // Every detector reads only its own page's rectangles and segments,
         // so each page is handed its own instead of the whole document's.
         const auto rects_by_page = records_by_page(rects);
         const auto segments_by_page = records_by_page(segments);
-        for (const auto& [page, entries] : pages) {
-            merge_records(records, page_cascade(page, entries, text, page_records(rects_by_page, page),
+        for (const auto& run : pages.pages) {
+            const std::uint32_t page = run.number;
+            merge_records(records, page_cascade(page, pages.of(run), text, page_records(rects_by_page, page),
                                                 page_records(segments_by_page, page), struct_tables, body_size),
                           in_table);
         }
