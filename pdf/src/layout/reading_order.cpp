@@ -44,7 +44,18 @@ bool is_direction_neutral_script(char32_t c) {
                        [c](const auto& block) { return in_range(c, block.first, block.second); });
 }
 
+// In UTF-8 every character of the right-to-left blocks above starts with
+// one of the bytes D6 to E0 or EF, so a text without them holds none.
+bool may_hold_right_to_left(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0xD6 && byte <= 0xE0) || byte == 0xEF;
+    });
+}
+
 bool reads_right_to_left(const std::vector<TextItem>& items) {
+    const auto may_hold = [](const TextItem& item) { return may_hold_right_to_left(item.text); };
+    if (std::none_of(items.begin(), items.end(), may_hold)) return false;
     std::size_t rtl = 0;
     std::size_t ltr = 0;
     for (const auto& item : items) {
@@ -83,13 +94,13 @@ bool out_of_reading_order(const std::vector<TextItem>& items) {
     return up + down >= 3 && static_cast<float>(up) / static_cast<float>(up + down) > 0.4f;
 }
 
-bool opens_new_line(const TextLine& line, const TextItem& item) {
-    if (item.page != line.page) return true;
-    const float d = std::fabs(line.y - item.y);
+// Whether `item` starts a new line after the line running from `first` to
+// `last` (the line takes its page and height from its first item).
+bool opens_new_line(const TextItem& first, const TextItem& last, const TextItem& item) {
+    if (item.page != first.page) return true;
+    const float d = std::fabs(first.y - item.y);
     if (d >= 3.0f) return true;
-    const float first_x = line.items.front().x;
-    const float last_x = line.items.back().x;
-    return d > 0.5f && (std::fabs(item.x - first_x) < 5.0f || item.x < last_x - 10.0f);
+    return d > 0.5f && (std::fabs(item.x - first.x) < 5.0f || item.x < last.x - 10.0f);
 }
 
 float span_width(const ColumnSpan& span) { return span.right - span.left; }
@@ -105,9 +116,10 @@ bool substantial_overlap(const TextItem& item, const ColumnSpan& span) {
 
 // A row of items at one height that runs across the columns without
 // breaking at a column boundary is text set across the page.
-bool row_spans_columns(std::vector<std::size_t> row, const std::vector<TextItem>& items, float limit,
+// The row is sorted left to right in place.
+bool row_spans_columns(std::vector<std::size_t>& row, const std::vector<TextItem>& items, float limit,
                        const std::vector<float>& boundaries) {
-    std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+    sort_stably_by(row.begin(), row.end(), [&](std::size_t i) { return items[i].x; });
     const TextItem& first = items[row.front()];
     const TextItem& last = items[row.back()];
     const float extent = last.x + layout_width(last) - first.x;
@@ -135,15 +147,16 @@ std::vector<bool> mark_spanning_rows(const std::vector<TextItem>& items, const s
     for (std::size_t i = 0; i + 1 < spans.size(); ++i) boundaries.push_back(spans[i].right);
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return descending_y(items[a], items[b]); });
+    sort_stably(order.begin(), order.end(),
+                [&](std::size_t a, std::size_t b) { return descending_y(items[a], items[b]); });
+    std::vector<std::size_t> row;
     for (std::size_t start = 0; start < order.size();) {
         const float anchor_y = items[order[start]].y;
         std::size_t end = start + 1;
         while (end < order.size() && std::fabs(anchor_y - items[order[end]].y) < 5.0f) ++end;
         if (end - start >= 2) {
-            std::vector<std::size_t> row(order.begin() + static_cast<std::ptrdiff_t>(start),
-                                         order.begin() + static_cast<std::ptrdiff_t>(end));
+            row.assign(order.begin() + static_cast<std::ptrdiff_t>(start),
+                       order.begin() + static_cast<std::ptrdiff_t>(end));
             if (row_spans_columns(row, items, limit, boundaries)) {
                 for (const std::size_t i : row) spanning[i] = true;
             }
@@ -180,7 +193,7 @@ ColumnLines split_main_block(std::vector<TextLine> lines) {
     std::vector<float> gaps(m - 1);
     for (std::size_t k = 0; k + 1 < m; ++k) gaps[k] = lines[k].y - lines[k + 1].y;
     std::vector<float> sorted = gaps;
-    std::stable_sort(sorted.begin(), sorted.end(), total_less);
+    sort_total(sorted);
     const float threshold = std::fmax(3.0f * sorted[(m - 1) / 2], 30.0f);
     std::size_t best_start = 0;
     std::size_t best_length = 0;
@@ -206,8 +219,8 @@ float highest_line_y(const std::vector<TextLine>& lines) {
 }
 
 void sort_lines_descending(std::vector<TextLine>& lines) {
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
+    sort_stably(lines.begin(), lines.end(),
+                [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
 }
 
 void append_lines(std::vector<TextLine>& out, std::vector<TextLine>& lines) {
@@ -246,7 +259,7 @@ void read_as_rows(std::vector<TextLine>& out, std::vector<std::vector<TextLine>>
                   std::vector<TextLine> spanning) {
     std::vector<TextLine> all = std::move(spanning);
     for (auto& column : columns) append_lines(all, column);
-    std::stable_sort(all.begin(), all.end(), [](const TextLine& a, const TextLine& b) {
+    sort_stably(all.begin(), all.end(), [](const TextLine& a, const TextLine& b) {
         if (total_order_key(a.y) != total_order_key(b.y)) return total_less(b.y, a.y);
         return total_less(a.items.front().x, b.items.front().x);
     });
@@ -359,7 +372,7 @@ bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
 std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordGapRatios& word_gaps,
                                         const std::unordered_set<std::uint32_t>& table_pages) {
     std::erase_if(items, is_page_number_item);
-    std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) { return a.page < b.page; });
+    sort_stably(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) { return a.page < b.page; });
     std::vector<TextLine> lines;
     for (std::size_t start = 0; start < items.size();) {
         const std::uint32_t page = items[start].page;
@@ -376,29 +389,35 @@ std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordG
 std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap_ratio) {
     std::vector<TextLine> lines;
     if (items.empty()) return lines;
-    if (out_of_reading_order(items)) std::stable_sort(items.begin(), items.end(), descending_y_then_x);
-    for (auto& item : items) {
-        if (lines.empty() || opens_new_line(lines.back(), item)) {
-            TextLine line;
-            line.y = item.y;
-            line.page = item.page;
-            line.word_gap_ratio = word_gap_ratio;
-            lines.push_back(std::move(line));
-        }
-        lines.back().items.push_back(std::move(item));
+    if (out_of_reading_order(items)) sort_stably(items.begin(), items.end(), descending_y_then_x);
+    // Each line's extent is found first, so its items move in at once.
+    for (std::size_t start = 0; start < items.size();) {
+        std::size_t end = start + 1;
+        while (end < items.size() && !opens_new_line(items[start], items[end - 1], items[end])) ++end;
+        TextLine line;
+        line.y = items[start].y;
+        line.page = items[start].page;
+        line.word_gap_ratio = word_gap_ratio;
+        line.items.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i) line.items.push_back(std::move(items[i]));
+        order_line_items(line.items);
+        lines.push_back(std::move(line));
+        start = end;
     }
-    for (auto& line : lines) order_line_items(line.items);
     return lines;
 }
 
 void order_line_items(std::vector<TextItem>& items) {
     if (items.size() < 2) return;
+    // The keys are in the total order, so a line already in order is what
+    // the stable sort would give; most lines arrive so.
+    const auto sort_by = [&](auto less) {
+        if (!std::is_sorted(items.begin(), items.end(), less)) std::stable_sort(items.begin(), items.end(), less);
+    };
     if (reads_right_to_left(items)) {
-        std::stable_sort(items.begin(), items.end(),
-                         [](const TextItem& a, const TextItem& b) { return total_less(b.x, a.x); });
+        sort_by([](const TextItem& a, const TextItem& b) { return total_less(b.x, a.x); });
     } else {
-        std::stable_sort(items.begin(), items.end(),
-                         [](const TextItem& a, const TextItem& b) { return total_less(a.x, b.x); });
+        sort_by([](const TextItem& a, const TextItem& b) { return total_less(a.x, b.x); });
     }
 }
 

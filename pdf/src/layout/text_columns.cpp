@@ -104,11 +104,12 @@ OrderedSides order_by(ItemRefs items, float (*key)(const TextItem&)) {
         const float value = key(*item);
         if (!std::isnan(value)) keyed.emplace_back(value, item);  // NaN lies on no side
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    sort_stably(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     OrderedSides sides;
     const std::size_t n = keyed.size();
     sides.prefix.resize(n + 1);
     sides.suffix.resize(n + 1);
+    sides.keys.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
         sides.keys.push_back(keyed[k].first);
         sides.prefix[k + 1] = sides.prefix[k];
@@ -174,11 +175,11 @@ std::optional<AcceptedRun> judge_run(const GapRun& run, const GutterIndex& index
 // At most three runs: the best scoring ones, back in position order.
 void keep_best_three(std::vector<AcceptedRun>& runs) {
     if (runs.size() <= 3) return;
-    std::stable_sort(runs.begin(), runs.end(),
-                     [](const AcceptedRun& a, const AcceptedRun& b) { return a.score() > b.score(); });
+    sort_stably(runs.begin(), runs.end(),
+                [](const AcceptedRun& a, const AcceptedRun& b) { return a.score() > b.score(); });
     runs.resize(3);
-    std::stable_sort(runs.begin(), runs.end(),
-                     [](const AcceptedRun& a, const AcceptedRun& b) { return a.run.start < b.run.start; });
+    sort_stably(runs.begin(), runs.end(),
+                [](const AcceptedRun& a, const AcceptedRun& b) { return a.run.start < b.run.start; });
 }
 
 // Coverage histogram in 2-point bins; items wider than 0.6 of the text
@@ -335,8 +336,8 @@ bool span_reads_as_prose(const ColumnSpan& span, ItemRefs items) {
         if (centre >= span.left && centre <= span.right) members.push_back(item);
     }
     if (members.size() < 8) return false;
-    std::stable_sort(members.begin(), members.end(),
-                     [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
+    sort_stably(members.begin(), members.end(),
+                [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
     std::vector<ProseLine> lines;
     for (const TextItem* item : members) {
         if (lines.empty() || !(std::fabs(lines.back().reference_y - item->y) < 3.0f)) {
@@ -358,6 +359,7 @@ bool span_reads_as_prose(const ColumnSpan& span, ItemRefs items) {
 
 std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page) {
     std::vector<const TextItem*> page_items;
+    page_items.reserve(items.size());
     float min_x = std::numeric_limits<float>::quiet_NaN();
     float max_right = std::numeric_limits<float>::quiet_NaN();
     for (const auto& item : items) {
@@ -421,8 +423,8 @@ std::vector<ColumnSpan> split_two_columns(ItemRefs items, float min_x, float max
     std::vector<std::pair<float, float>> intervals;
     intervals.reserve(items.size());
     for (const TextItem* item : items) intervals.emplace_back(item->x, right_end(*item));
-    std::stable_sort(intervals.begin(), intervals.end(),
-                     [](const auto& l, const auto& r) { return total_less(l.first, r.first); });
+    sort_stably(intervals.begin(), intervals.end(),
+                [](const auto& l, const auto& r) { return total_less(l.first, r.first); });
     float reach = -std::numeric_limits<float>::infinity();
     float best = 0.0f;
     float split = 0.0f;

@@ -220,9 +220,10 @@ void emit_blocks_above(MarkdownWriter& writer, const Inputs& in, const TextLine&
 LineFacts gather_facts(const Inputs& in, const TextLine& line, std::size_t index, float prev_y) {
     LineFacts facts;
     facts.index = index;
-    facts.plain = std::string(text::trim(line_text(line, false, false)));
-    facts.styled = std::string(
-        text::trim(line_text(line, in.options.bold_markers, in.options.italic_markers)));
+    facts.plain = trimmed_line_text(line, false, false);
+    // Without markers the styled text is the plain one.
+    const bool marked = in.options.bold_markers || in.options.italic_markers;
+    facts.styled = marked ? trimmed_line_text(line, in.options.bold_markers, in.options.italic_markers) : facts.plain;
     facts.first_x = line.items.empty() ? 0.0f : line.items.front().x;
     facts.size = line.items.empty() ? in.stats.body.body_size : line.items.front().font_size;
     facts.words = text::word_count_up_to(facts.plain, kCountedWords);

@@ -135,8 +135,17 @@ bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_
 
 namespace {
 
+// Room for every item's text and a space between each two, so a line's
+// plain text is built without regrowing (and a short one stays inline).
+std::size_t joined_size(const TextLine& line) {
+    std::size_t size = 0;
+    for (const auto& item : line.items) size += item.text.size() + 1;
+    return size == 0 ? 0 : size - 1;
+}
+
 std::string plain_line_text(const TextLine& line) {
     std::string out;
+    out.reserve(joined_size(line));
     for (std::size_t i = 0; i < line.items.size(); ++i) {
         if (i > 0 && needs_space_between(line.items[i - 1], line.items[i], out, line.word_gap_ratio)) out += ' ';
         out += line.items[i].text;
@@ -146,6 +155,7 @@ std::string plain_line_text(const TextLine& line) {
 
 std::string marked_line_text(const TextLine& line, bool bold_markers, bool italic_markers) {
     std::string out;
+    out.reserve(joined_size(line));  // emphasis markers may still grow it
     bool bold_open = false;
     bool italic_open = false;
     for (std::size_t i = 0; i < line.items.size(); ++i) {
@@ -185,6 +195,19 @@ std::string marked_line_text(const TextLine& line, bool bold_markers, bool itali
 std::string line_text(const TextLine& line, bool bold_markers, bool italic_markers) {
     if (!bold_markers && !italic_markers) return plain_line_text(line);
     return marked_line_text(line, bold_markers, italic_markers);
+}
+
+std::string trimmed_line_text(const TextLine& line, bool bold_markers, bool italic_markers) {
+    std::string out = line_text(line, bold_markers, italic_markers);
+    const std::string_view kept = text::trim(out);
+    if (kept.size() == out.size()) return out;
+    if (kept.empty()) return {};
+    // Cut the text down to its trimmed part in place.
+    const auto start = static_cast<std::size_t>(kept.data() - out.data());
+    const std::size_t size = kept.size();
+    out.erase(start + size);
+    out.erase(0, start);
+    return out;
 }
 
 }  // namespace folioscope

@@ -1,9 +1,10 @@
 #include "pdf/markdown/pdf_to_markdown.hpp"
 
 #include <algorithm>
-#include <map>
+#include <span>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "pdf/layout/body_font.hpp"
 #include "pdf/layout/reading_order.hpp"
@@ -62,11 +63,39 @@ SortedItems sort_by_kind(std::vector<TextItem> items, bool include_images) {
     return sorted;
 }
 
-// Page number to the document indices of its text items, pages ascending.
-std::map<std::uint32_t, std::vector<std::size_t>> items_by_page(std::span<const TextItem> text) {
-    std::map<std::uint32_t, std::vector<std::size_t>> pages;
-    for (std::size_t i = 0; i < text.size(); ++i) pages[text[i].page].push_back(i);
-    return pages;
+// One page's run in ItemsByPage::indices.
+struct PageRun {
+    std::uint32_t number = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The document indices of the text items page by page: pages ascending, a
+// page's indices ascending.
+struct ItemsByPage {
+    std::vector<std::size_t> indices;
+    std::vector<PageRun> pages;
+
+    std::span<const std::size_t> of(const PageRun& run) const {
+        return std::span<const std::size_t>(indices).subspan(run.begin, run.end - run.begin);
+    }
+};
+
+ItemsByPage items_by_page(std::span<const TextItem> text) {
+    ItemsByPage out;
+    out.indices.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) out.indices[i] = i;
+    // The items mostly come page by page already.
+    const auto by_page = [&](std::size_t a, std::size_t b) { return text[a].page < text[b].page; };
+    if (!std::is_sorted(out.indices.begin(), out.indices.end(), by_page)) {
+        std::stable_sort(out.indices.begin(), out.indices.end(), by_page);
+    }
+    for (std::size_t k = 0; k < out.indices.size(); ++k) {
+        const std::uint32_t page = text[out.indices[k]].page;
+        if (out.pages.empty() || out.pages.back().number != page) out.pages.push_back({page, k, k});
+        out.pages.back().end = k + 1;
+    }
+    return out;
 }
 
 // The records of each page, in input order.
@@ -91,16 +120,28 @@ CascadeRecords page_cascade(std::uint32_t page, std::span<const std::size_t> ent
                             std::span<const TextItem> text, std::span<const PageRect> rects,
                             std::span<const PageSegment> segments, std::span<const StructTable> struct_tables,
                             float body_size) {
-    std::vector<TextItem> page_items;
-    page_items.reserve(entries.size());
-    for (auto index : entries) page_items.push_back(clone_text_item(text[index]));
+    // The entries ascend; when they run without a gap the page's items are
+    // a stretch of the document's and need no copy.
+    std::vector<TextItem> copied;
+    std::span<const TextItem> page_items;
+    if (!entries.empty() && entries.back() - entries.front() + 1 == entries.size()) {
+        page_items = text.subspan(entries.front(), entries.size());
+    } else {
+        copied.reserve(entries.size());
+        for (auto index : entries) copied.push_back(clone_text_item(text[index]));
+        page_items = copied;
+    }
     CascadeRecords records;
     run_page_table_cascade({page, page_items, entries, rects, segments, struct_tables, body_size}, records);
     return records;
 }
 
-void merge_records(CascadeRecords& into, CascadeRecords&& page) {
-    into.table_item_indices.insert(page.table_item_indices.begin(), page.table_item_indices.end());
+// Files a page's tables and column spans into the document's records, and
+// marks the document items its tables took in `in_table`.
+void merge_records(CascadeRecords& into, CascadeRecords&& page, std::vector<bool>& in_table) {
+    for (const auto index : page.table_item_indices) {
+        if (index < in_table.size()) in_table[index] = true;
+    }
     for (auto& [number, tables] : page.tables_by_page) {
         auto& list = into.tables_by_page[number];
         for (auto& table : tables) list.push_back(std::move(table));
@@ -181,7 +222,7 @@ std::vector<TextLine> area_split_lines(std::vector<TextItem> items, const std::a
             lines.push_back(std::move(line));
         }
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
+    sort_stably(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
     return lines;
 }
 
@@ -205,14 +246,14 @@ std::vector<TextLine> build_lines(std::vector<TextItem> remaining, const AreaCol
                                   const std::unordered_set<std::uint32_t>& pages_with_tables) {
     const auto pages = items_by_page(remaining);
     std::vector<TextLine> lines;
-    for (const auto& [page, indices] : pages) {
-        if (area_spans.contains(page)) continue;
-        append_lines(lines, layout_page_lines(take_items(remaining, indices), word_gap_ratios, pages_with_tables));
+    for (const auto& run : pages.pages) {
+        if (area_spans.contains(run.number)) continue;
+        append_lines(lines, layout_page_lines(take_items(remaining, pages.of(run)), word_gap_ratios, pages_with_tables));
     }
-    for (const auto& [page, indices] : pages) {
-        if (!area_spans.contains(page)) continue;
-        append_lines(lines, area_split_lines(take_items(remaining, indices), area_spans.at(page), word_gap_ratios,
-                                             pages_with_tables));
+    for (const auto& run : pages.pages) {
+        if (!area_spans.contains(run.number)) continue;
+        append_lines(lines, area_split_lines(take_items(remaining, pages.of(run)), area_spans.at(run.number),
+                                             word_gap_ratios, pages_with_tables));
     }
     return lines;
 }
@@ -278,17 +319,20 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
 
     std::uint32_t page_count = 0;
     CascadeRecords records;
+    std::vector<bool> in_table(text.size(), false);
     {
         const auto pages = items_by_page(text);
-        const std::uint32_t last_page = pages.empty() ? 0 : pages.rbegin()->first;
+        const std::uint32_t last_page = pages.pages.empty() ? 0 : pages.pages.back().number;
         page_count = last_page == UINT32_MAX ? last_page : last_page + 1;
         // Every detector reads only its own page's rectangles and segments,
         // so each page is handed its own instead of the whole document's.
         const auto rects_by_page = records_by_page(rects);
         const auto segments_by_page = records_by_page(segments);
-        for (const auto& [page, entries] : pages) {
-            merge_records(records, page_cascade(page, entries, text, page_records(rects_by_page, page),
-                                                page_records(segments_by_page, page), struct_tables, body_size));
+        for (const auto& run : pages.pages) {
+            const std::uint32_t page = run.number;
+            merge_records(records, page_cascade(page, pages.of(run), text, page_records(rects_by_page, page),
+                                                page_records(segments_by_page, page), struct_tables, body_size),
+                          in_table);
         }
     }
 
@@ -298,7 +342,7 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
     std::unordered_set<std::uint32_t> text_pages;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (records.table_item_indices.contains(i)) continue;
+        if (in_table[i]) continue;
         text_pages.insert(text[i].page);
         if (kept != i) text[kept] = std::move(text[i]);
         ++kept;

@@ -5,8 +5,10 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/unicode_text.hpp"
 #include "markdown/text_chars.hpp"
@@ -35,12 +37,41 @@ struct Candidates {
     std::vector<float> ys;
 };
 
+// The lines of one page at one rounded height: grouped[begin] up to
+// grouped[end] of the document shape.
+struct LineGroup {
+    GroupKey key;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 struct DocumentShape {
     std::map<std::uint32_t, PageExtent> extents;
     std::unordered_map<std::uint32_t, std::vector<float>> positions;  // ascending, distinct
-    std::map<GroupKey, std::vector<std::size_t>> groups;              // line indices ascending
+    std::vector<std::size_t> grouped;  // line indices by group, ascending within each
+    std::vector<LineGroup> groups;     // by key ascending
     float mean_extent = 1.0f;
+
+    std::span<const std::size_t> members_of(const LineGroup& group) const {
+        return std::span<const std::size_t>(grouped).subspan(group.begin, group.end - group.begin);
+    }
 };
+
+// Lines grouped by page and height rounded to a tenth, the groups in key order.
+void group_by_height(const std::vector<TextLine>& lines, DocumentShape& shape) {
+    std::vector<std::pair<GroupKey, std::size_t>> keyed;
+    keyed.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        keyed.push_back({{lines[i].page, text::saturating_round(lines[i].y * 10.0f)}, i});
+    }
+    std::sort(keyed.begin(), keyed.end());
+    shape.grouped.reserve(keyed.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        if (k == 0 || keyed[k].first != keyed[k - 1].first) shape.groups.push_back({keyed[k].first, k, k});
+        shape.grouped.push_back(keyed[k].second);
+        shape.groups.back().end = k + 1;
+    }
+}
 
 DocumentShape measure_shape(const std::vector<TextLine>& lines) {
     DocumentShape shape;
@@ -52,8 +83,8 @@ DocumentShape measure_shape(const std::vector<TextLine>& lines) {
             extent->second.highest = std::max(extent->second.highest, line.y);
         }
         shape.positions[line.page].push_back(line.y);
-        shape.groups[{line.page, text::saturating_round(line.y * 10.0f)}].push_back(i);
     }
+    group_by_height(lines, shape);
     for (auto& [page, ys] : shape.positions) {
         std::sort(ys.begin(), ys.end(), text::total_less);
         ys.erase(std::unique(ys.begin(), ys.end(),
@@ -113,7 +144,7 @@ std::unordered_set<std::string> removal_keys(const std::unordered_map<std::strin
 // of every line's text would double the memory a long document needs.
 std::string plain_line_key(const TextLine& line) { return normalize_whitespace(line_text(line, false, false)); }
 
-std::string group_key(const std::vector<std::size_t>& members, const std::vector<TextLine>& lines) {
+std::string group_key(std::span<const std::size_t> members, const std::vector<TextLine>& lines) {
     std::string joined;
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (i > 0) joined += ' ';
@@ -123,24 +154,29 @@ std::string group_key(const std::vector<std::size_t>& members, const std::vector
 }
 
 bool group_at_edge(const DocumentShape& shape, const std::vector<TextLine>& lines, const GroupKey& key,
-                   const std::vector<std::size_t>& members) {
+                   std::span<const std::size_t> members) {
     return at_page_edge(shape, key.first, lines[members.front()].y);
 }
 
 }  // namespace
 
 std::string normalize_whitespace(std::string_view text) {
-    std::string folded;
-    for (std::string_view word : text::words(text)) {
-        if (!folded.empty()) folded += ' ';
-        folded.append(word);
-    }
+    std::string folded = text::single_spaced(text);
     std::string_view key = folded;
     while (!key.empty() && key.front() >= '0' && key.front() <= '9') key.remove_prefix(1);
     key = text::trim_start(key);
     while (!key.empty() && key.back() >= '0' && key.back() <= '9') key.remove_suffix(1);
     key = text::trim_end(key);
-    return std::string(key);
+    // Cut the folded text down to the key in place.
+    if (key.empty()) {
+        folded.clear();
+        return folded;
+    }
+    const auto start = static_cast<std::size_t>(key.data() - folded.data());
+    const std::size_t size = key.size();
+    folded.erase(start + size);
+    folded.erase(0, start);
+    return folded;
 }
 
 bool is_repeated_char_text(std::string_view text) {
@@ -175,16 +211,18 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
         if (!at_page_edge(shape, lines[i].page, lines[i].y)) continue;
         std::string key = plain_line_key(lines[i]);
         if (!usable_key(key)) continue;
-        Candidates& found = line_candidates[key];
+        Candidates& found = line_candidates.try_emplace(std::move(key)).first->second;
         found.pages.insert(lines[i].page);
         found.ys.push_back(lines[i].y);
     }
     std::unordered_map<std::string, Candidates> group_candidates;
-    for (const auto& [key, members] : shape.groups) {
+    for (const auto& group : shape.groups) {
+        const auto members = shape.members_of(group);
+        const GroupKey& key = group.key;
         if (members.size() < 2 || !group_at_edge(shape, lines, key, members)) continue;
         std::string joined = group_key(members, lines);
         if (!usable_key(joined)) continue;
-        Candidates& found = group_candidates[joined];
+        Candidates& found = group_candidates.try_emplace(std::move(joined)).first->second;
         found.pages.insert(key.first);
         found.ys.push_back(lines[members.front()].y);
     }
@@ -206,25 +244,28 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
 
     // Headers split into several lines at one baseline are compared as one
     // text; of each, the copies on the lowest page stay.
-    std::vector<std::pair<const std::vector<std::size_t>*, std::string>> edge_groups;
+    std::vector<std::pair<std::span<const std::size_t>, std::string>> edge_groups;
     std::unordered_map<std::string, std::uint32_t> lowest_pages;
-    for (const auto& [key, members] : shape.groups) {
+    for (const auto& group : shape.groups) {
+        const auto members = shape.members_of(group);
+        const GroupKey& key = group.key;
         if (members.size() < 2 || !group_at_edge(shape, lines, key, members)) continue;
         std::string joined = group_key(members, lines);
         if (!group_keys.contains(joined)) continue;
         auto [lowest, inserted] = lowest_pages.try_emplace(joined, key.first);
         if (!inserted) lowest->second = std::min(lowest->second, key.first);
-        edge_groups.emplace_back(&members, std::move(joined));
+        edge_groups.emplace_back(members, std::move(joined));
     }
     for (const auto& [members, joined] : edge_groups) {
-        std::uint32_t page = lines[members->front()].page;
+        std::uint32_t page = lines[members.front()].page;
         if (page > lowest_pages.at(joined)) {
-            for (std::size_t i : *members) marked[i] = true;
+            for (std::size_t i : members) marked[i] = true;
         }
     }
     // A marked line takes the rest of its baseline group at the page edge with it.
-    for (const auto& [key, members] : shape.groups) {
-        if (!group_at_edge(shape, lines, key, members)) continue;
+    for (const auto& group : shape.groups) {
+        const auto members = shape.members_of(group);
+        if (!group_at_edge(shape, lines, group.key, members)) continue;
         bool any = std::any_of(members.begin(), members.end(), [&](std::size_t i) { return marked[i]; });
         if (any) {
             for (std::size_t i : members) marked[i] = true;
@@ -241,7 +282,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
 
 namespace {
 
-std::string plain_text_of(const TextLine& line) { return std::string(text::trim(line_text(line, false, false))); }
+std::string plain_text_of(const TextLine& line) { return trimmed_line_text(line, false, false); }
 
 bool begins_lower(std::string_view plain) {
     std::optional<char32_t> c = text::first_char(plain);

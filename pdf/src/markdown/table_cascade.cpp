@@ -243,12 +243,19 @@ bool reads_as_prose_columns(std::span<const TextItem> items, std::uint32_t page)
 
 void run_remainder_heuristic(const LayoutRegion& region, const ConsumedItems& consumed,
                              const PageCascadeInput& input, CascadeRecords& records) {
-    std::vector<TextItem> items;
+    // With nothing consumed the region's own items are the remainder, so
+    // they are used in place rather than copied.
+    std::vector<TextItem> kept;
     std::vector<std::size_t> indices;
+    indices.reserve(region.items.size());
     for (std::size_t i = 0; i < region.items.size(); ++i) {
-        if (consumed.contains(i)) continue;
-        items.push_back(region.items[i]);
-        indices.push_back(i);
+        if (!consumed.contains(i)) indices.push_back(i);
+    }
+    std::span<const TextItem> items = region.items;
+    if (indices.size() < region.items.size()) {
+        kept.reserve(indices.size());
+        for (auto i : indices) kept.push_back(region.items[i]);
+        items = kept;
     }
     if (reads_as_prose_columns(items, input.page)) return;
     PageHeuristicContext context{input.body_size, region.item_map, input.entries,

@@ -145,6 +145,17 @@ std::vector<std::string_view> words(std::string_view text) {
     return out;
 }
 
+std::string single_spaced(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for_each_word(text, [&](std::int32_t start, std::int32_t end) {
+        if (!out.empty()) out += ' ';
+        out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        return true;
+    });
+    return out;
+}
+
 std::string_view last_word(std::string_view text) {
     std::string_view trimmed = trim_end(text);
     std::int32_t start = length_of(trimmed);

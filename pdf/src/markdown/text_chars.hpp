@@ -33,6 +33,8 @@ std::size_t word_count(std::string_view text);
 std::size_t word_count_up_to(std::string_view text, std::size_t limit);
 // The words in order.
 std::vector<std::string_view> words(std::string_view text);
+// The words joined by single spaces.
+std::string single_spaced(std::string_view text);
 // The last such run; empty when there is none.
 std::string_view last_word(std::string_view text);
 

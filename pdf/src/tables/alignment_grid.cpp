@@ -29,8 +29,8 @@ public:
         std::vector<std::pair<float, bool>> entries;
         entries.reserve(candidates.size());
         for (const auto& c : candidates) entries.emplace_back(c.item->x, is_numeric_text(c.item->text));
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
+        sort_stably(entries.begin(), entries.end(),
+                    [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
         numeric_before_.push_back(0);
         for (const auto& [x, numeric] : entries) {
             xs_.push_back(x);
@@ -101,7 +101,7 @@ Spacing spacing_threshold(const std::vector<float>& xs) {
     }
     const std::size_t m = gaps.size();
     if (m < 3) return {s, ClusterMode::Mean};
-    std::stable_sort(gaps.begin(), gaps.end(), total_less);
+    sort_total(gaps);
     std::size_t lo = std::min<std::size_t>(m / 2, 3);
     std::size_t best = m / 2;
     float max_jump = 0.0f;
@@ -209,9 +209,9 @@ std::vector<float> row_positions(std::span<const AlignmentCandidate> candidates)
         sizes.push_back(c.item->font_size);
         ys.push_back(c.item->y);
     }
-    std::stable_sort(sizes.begin(), sizes.end(), total_less);
+    sort_total(sizes);
     float rt = std::fmax(0.8f * sizes[sizes.size() / 2], 4.0f);
-    std::stable_sort(ys.begin(), ys.end(), [](float a, float b) { return total_less(b, a); });
+    sort_total_descending(ys);
     std::vector<float> rows;
     float sum = ys[0];
     std::size_t count = 1;
@@ -283,7 +283,7 @@ public:
     PlacedGrid(std::vector<Placement> placed, std::size_t rows, std::size_t columns)
         : placed_(std::move(placed)), columns_(columns) {
         by_cell_ = placed_;
-        std::stable_sort(by_cell_.begin(), by_cell_.end(), [](const Placement& a, const Placement& b) {
+        sort_stably(by_cell_.begin(), by_cell_.end(), [](const Placement& a, const Placement& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
         });
         row_start_.assign(rows + 1, 0);
@@ -294,14 +294,13 @@ public:
     const std::vector<Placement>& placed() const { return placed_; }
     std::size_t columns() const { return columns_; }
 
-    // The pieces of cell (row, column), in input order.
-    std::vector<const TextItem*> cell_items(std::span<const AlignmentCandidate> candidates, std::size_t row,
-                                            std::size_t column) const {
-        std::vector<const TextItem*> items;
+    // Fills `items` with the pieces of cell (row, column), in input order.
+    void cell_items(std::span<const AlignmentCandidate> candidates, std::size_t row, std::size_t column,
+                    std::vector<const TextItem*>& items) const {
+        items.clear();
         for (auto i = row_start_[row]; i < row_start_[row + 1]; ++i) {
             if (by_cell_[i].column == column) items.push_back(candidates[by_cell_[i].candidate].item);
         }
-        return items;
     }
 
 private:
@@ -328,10 +327,11 @@ struct RowMeasures {
 RowMeasures measure_row(std::span<const AlignmentCandidate> candidates, const PlacedGrid& grid, std::size_t row) {
     RowMeasures m;
     std::vector<std::string> texts;
+    std::vector<const TextItem*> items;
     for (std::size_t k = 0; k < grid.columns(); ++k) {
-        auto items = grid.cell_items(candidates, row, k);
-        auto joined = join_cell_items(items);
-        auto text = std::string(trim_text(joined));
+        grid.cell_items(candidates, row, k, items);
+        std::string text = join_cell_items(items);
+        if (const auto trimmed = trim_text(text); trimmed.size() != text.size()) text = std::string(trimmed);
         if (text.empty()) continue;
         ++m.filled;
         if (is_label_cell(text)) ++m.labels;
@@ -394,8 +394,9 @@ bool is_left_to_right_letter(char32_t c) {
 }
 
 // A cell's text: its pieces left to right, or right to left when most of
-// its letters belong to a right-to-left script.
-std::string cell_text(std::vector<const TextItem*> items) {
+// its letters belong to a right-to-left script (the pieces are put in that
+// order in place).
+std::string cell_text(std::vector<const TextItem*>& items) {
     std::size_t rtl = 0;
     std::size_t ltr = 0;
     for (const auto* item : items) {
@@ -410,7 +411,7 @@ std::string cell_text(std::vector<const TextItem*> items) {
         }
     }
     bool reversed = rtl > 0 && rtl > ltr;
-    std::stable_sort(items.begin(), items.end(), [&](const TextItem* a, const TextItem* b) {
+    sort_stably(items.begin(), items.end(), [&](const TextItem* a, const TextItem* b) {
         return reversed ? total_less(b->x, a->x) : total_less(a->x, b->x);
     });
     return join_cell_items(items);
@@ -480,9 +481,15 @@ std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandi
     if (rows.size() - first > kMaxRows) return std::nullopt;
 
     CellGrid cells;
+    cells.reserve(rows.size() - first);
+    std::vector<const TextItem*> items;
     for (std::size_t r = first; r < rows.size(); ++r) {
         std::vector<std::string> row;
-        for (std::size_t k = 0; k < columns->size(); ++k) row.push_back(cell_text(grid.cell_items(candidates, r, k)));
+        row.reserve(columns->size());
+        for (std::size_t k = 0; k < columns->size(); ++k) {
+            grid.cell_items(candidates, r, k, items);
+            row.push_back(cell_text(items));
+        }
         cells.push_back(std::move(row));
     }
     if (!passes_validators(cells, columns->size(), strict)) return std::nullopt;

@@ -98,12 +98,20 @@ public:
         return wide_[j] || (ranges_[j] && ranges_[i]->meets(*ranges_[j]));
     }
 
+    // Buffers the candidate look-ups of one clustering reuse from box to box.
+    struct Scratch {
+        std::vector<std::span<const CellEntry>> cell_runs;
+        std::vector<std::uint32_t> boxes;
+    };
+
     // The boxes with an index above `i` that share a cell with box i or are
     // wide: the runs of each cell's entries (sorted by box) from i + 1 on,
     // and of the wide list.
     class Candidates {
     public:
-        Candidates(const TouchIndex& index, std::size_t i) {
+        Candidates(const TouchIndex& index, std::size_t i, Scratch& scratch)
+            : cell_runs_(scratch.cell_runs), boxes_(scratch.boxes) {
+            cell_runs_.clear();
             auto first_box = static_cast<std::uint32_t>(i + 1);
             auto range = index.cells_of(index.grown_[i]);
             if (range) {
@@ -129,19 +137,20 @@ public:
         }
 
         // The candidates in ascending order, each once.
-        std::vector<std::uint32_t> in_order() const {
-            std::vector<std::uint32_t> boxes(wide_run_.begin(), wide_run_.end());
-            boxes.reserve(pending());
+        std::span<const std::uint32_t> in_order() {
+            boxes_.assign(wide_run_.begin(), wide_run_.end());
+            boxes_.reserve(pending());
             for (const auto& run : cell_runs_) {
-                for (const auto& entry : run) boxes.push_back(entry.box);
+                for (const auto& entry : run) boxes_.push_back(entry.box);
             }
-            std::sort(boxes.begin(), boxes.end());
-            boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
-            return boxes;
+            std::sort(boxes_.begin(), boxes_.end());
+            boxes_.erase(std::unique(boxes_.begin(), boxes_.end()), boxes_.end());
+            return boxes_;
         }
 
     private:
-        std::vector<std::span<const CellEntry>> cell_runs_;
+        std::vector<std::span<const CellEntry>>& cell_runs_;
+        std::vector<std::uint32_t>& boxes_;
         std::span<const std::uint32_t> wide_run_;
     };
 
@@ -244,7 +253,7 @@ private:
 // Joins box i with the touching boxes after it, in ascending order, exactly
 // as a scan of every later box would; false when the work budget ran out.
 bool join_later_neighbours(RectGroups& groups, std::span<const GrownBox> grown, const TouchIndex& index,
-                           std::size_t i, std::uint64_t& budget) {
+                           std::size_t i, std::uint64_t& budget, TouchIndex::Scratch& scratch) {
     LaterNeighbours walk(groups, grown, i, budget);
     if (index.is_wide(i)) {
         for (std::size_t j = i + 1; j < grown.size(); ++j) {
@@ -252,7 +261,7 @@ bool join_later_neighbours(RectGroups& groups, std::span<const GrownBox> grown, 
         }
         return true;
     }
-    TouchIndex::Candidates candidates(index, i);
+    TouchIndex::Candidates candidates(index, i, scratch);
     const std::size_t later_boxes = grown.size() - i - 1;
     if (candidates.pending() * kDenseScanShare >= later_boxes) {
         for (std::size_t j = i + 1; j < grown.size(); ++j) {
@@ -290,12 +299,13 @@ std::vector<RectGroup> cluster_touching_rects(std::span<const RectBox> boxes, st
     TouchIndex index(grown);
     RectGroups groups = single_boxes(n);
     std::uint64_t budget = table_limits::touch_tests;
+    TouchIndex::Scratch scratch;
     for (std::size_t i = 0; i < n; ++i) {
         if (has_nan(grown[i])) continue;
         const std::size_t group_size = groups.size[union_find_root(groups.parent, i)];
         if (group_size == n) break;  // one group holds every box: no pair can change anything
         if (group_size >= kGroupCap) continue;
-        if (!join_later_neighbours(groups, grown, index, i, budget)) break;
+        if (!join_later_neighbours(groups, grown, index, i, budget, scratch)) break;
     }
     std::vector<RectGroup> members(n);
     for (std::size_t i = 0; i < n; ++i) members[union_find_root(groups.parent, i)].push_back(i);

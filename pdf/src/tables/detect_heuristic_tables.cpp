@@ -26,10 +26,11 @@ bool within(float a, float b, float d) { return std::fabs(a - b) < d; }
 class YIndex {
 public:
     YIndex(const std::vector<TextItem>& phrases, const std::vector<std::size_t>& members) {
+        by_y_.reserve(members.size());
         for (auto i : members) {
             if (!std::isnan(phrases[i].y)) by_y_.emplace_back(phrases[i].y, i);
         }
-        std::stable_sort(by_y_.begin(), by_y_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        sort_stably(by_y_.begin(), by_y_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
     // Indices with low <= y <= high (low < y when `open_low`), ascending.
@@ -57,7 +58,7 @@ struct Band {
 std::vector<Band> small_print_bands(const std::vector<TextItem>& split, const std::vector<std::size_t>& small) {
     std::vector<float> ys;
     for (auto i : small) ys.push_back(split[i].y);
-    std::stable_sort(ys.begin(), ys.end(), total_less);
+    sort_total(ys);
     std::vector<Band> bands;
     std::size_t start = 0;
     auto close = [&](std::size_t end) {
@@ -107,7 +108,7 @@ void add_header_row(DetectedTable& table, const std::vector<TextItem>& split, co
     if (table.rows.empty()) return;
     float top = table.rows.front();
     std::vector<std::size_t> ids = large.between(top, top + header_window(table), true);
-    std::stable_sort(ids.begin(), ids.end(), [&](std::size_t a, std::size_t b) { return split[a].y > split[b].y; });
+    sort_stably(ids.begin(), ids.end(), [&](std::size_t a, std::size_t b) { return split[a].y > split[b].y; });
     FirstLineWithin lines(5.0f);
     std::vector<std::vector<std::size_t>> members;
     for (auto i : ids) {
@@ -185,8 +186,7 @@ void add_label_column(DetectedTable& table, const std::vector<TextItem>& split, 
         for (auto i : small.between(row_y - 5.0f, row_y + 5.0f)) {
             if (is_row_label_candidate(split[i], i, consumed, table, row_y, band)) labels[r].push_back(i);
         }
-        std::stable_sort(labels[r].begin(), labels[r].end(),
-                         [&](std::size_t a, std::size_t b) { return split[a].x < split[b].x; });
+        sort_stably_by(labels[r].begin(), labels[r].end(), [&](std::size_t i) { return split[i].x; });
         if (!labels[r].empty()) ++labelled;
     }
     if (labelled < 2 * rows / 5) return;
@@ -249,20 +249,34 @@ struct TabularLine {
 // phrases start at two or more x positions more than 20 apart.
 std::vector<TabularLine> tabular_lines(const std::vector<TextItem>& split, const std::vector<std::size_t>& band) {
     FirstLineWithin grouping(8.0f);
-    std::vector<TabularLine> lines;
+    grouping.reserve(band.size());
+    std::vector<std::size_t> line_of;
+    line_of.reserve(band.size());
+    std::vector<std::size_t> counts;
     for (auto i : band) {
-        auto line = grouping.place(split[i].y);
-        if (line == lines.size()) lines.push_back({split[i].y, {}});
-        lines[line].starts.push_back(split[i].x);
+        line_of.push_back(grouping.place(split[i].y));
+        if (line_of.back() == counts.size()) counts.push_back(0);
+        ++counts[line_of.back()];
     }
+    // All lines' starts in one list, line by line in band order: line l's
+    // are xs[begin[l]] up to xs[begin[l + 1]].
+    std::vector<std::size_t> begin(counts.size() + 1, 0);
+    for (std::size_t line = 0; line < counts.size(); ++line) begin[line + 1] = begin[line] + counts[line];
+    std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
+    std::vector<float> xs(band.size());
+    for (std::size_t k = 0; k < band.size(); ++k) xs[next[line_of[k]]++] = split[band[k]].x;
     std::vector<TabularLine> tabular;
-    for (auto& line : lines) {
-        std::stable_sort(line.starts.begin(), line.starts.end(), total_less);
-        std::vector<float> starts{line.starts.front()};
-        for (float x : line.starts) {
-            if (x - starts.back() > 20.0f) starts.push_back(x);
+    for (std::size_t line = 0; line < counts.size(); ++line) {
+        const auto starts = std::span(xs).subspan(begin[line], counts[line]);
+        sort_total(starts);
+        // Keep, in place, each start more than 20 past the last one kept.
+        std::size_t kept = 1;
+        for (std::size_t k = 1; k < starts.size(); ++k) {
+            if (starts[k] - starts[kept - 1] > 20.0f) starts[kept++] = starts[k];
         }
-        if (starts.size() >= 2) tabular.push_back({line.y, std::move(starts)});
+        if (kept < 2) continue;
+        const auto kept_starts = starts.first(kept);
+        tabular.push_back({grouping.line_y(line), std::vector<float>(kept_starts.begin(), kept_starts.end())});
     }
     return tabular;
 }
@@ -300,10 +314,10 @@ bool is_aligned_block(std::span<const TabularLine> block) {
 std::vector<Band> aligned_regions(std::vector<TabularLine> lines) {
     std::vector<Band> regions;
     if (lines.size() <= 2) return regions;
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return total_less(a.y, b.y); });
+    sort_stably(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return total_less(a.y, b.y); });
     std::vector<float> diffs;
     for (std::size_t i = 1; i < lines.size(); ++i) diffs.push_back(lines[i].y - lines[i - 1].y);
-    std::stable_sort(diffs.begin(), diffs.end(), total_less);
+    sort_total(diffs);
     float window = std::fmax(3.0f * diffs[diffs.size() / 2], 25.0f);
     std::size_t start = 0;
     auto close = [&](std::size_t end) {
@@ -341,7 +355,7 @@ void body_size_pass(const std::vector<TextItem>& split, float body_size, const C
 void to_item_indices(DetectedTable& table, const SplitPhrases& split, const Phrases& phrases) {
     std::vector<std::size_t> items;
     for (auto p : table.item_indices) {
-        const auto& members = phrases.items[split.origin[p]];
+        auto members = phrases.items_of(split.origin[p]);
         items.insert(items.end(), members.begin(), members.end());
     }
     std::sort(items.begin(), items.end());

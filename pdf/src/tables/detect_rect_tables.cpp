@@ -51,8 +51,8 @@ float area_of(const RectBox& box) { return box.width * box.height; }
 BoxList drop_boxes_inside_larger(std::span<const RectBox> boxes) {
     std::vector<std::size_t> by_area(boxes.size());
     for (std::size_t i = 0; i < boxes.size(); ++i) by_area[i] = i;
-    std::stable_sort(by_area.begin(), by_area.end(),
-                     [&](std::size_t a, std::size_t b) { return area_of(boxes[a]) > area_of(boxes[b]); });
+    sort_stably(by_area.begin(), by_area.end(),
+                [&](std::size_t a, std::size_t b) { return area_of(boxes[a]) > area_of(boxes[b]); });
     BoxList kept;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const float larger_than = 1.2f * boxes[i].width * boxes[i].height;
@@ -115,7 +115,7 @@ std::vector<float> edge_rows(std::span<const RectBox> boxes, float tolerance) {
 }
 
 void sort_descending(std::vector<float>& values) {
-    std::stable_sort(values.begin(), values.end(), [](float a, float b) { return total_less(b, a); });
+    sort_total_descending(values);
 }
 
 bool narrow_tables_only(const std::vector<DetectedTable>& tables) {
@@ -154,7 +154,7 @@ std::vector<float> text_line_rows(std::span<const TextItem> items, const BoxList
         baselines.push_back(item->y);
     }
     float hm = median_value(std::move(heights));
-    std::stable_sort(baselines.begin(), baselines.end(), [](float a, float c) { return total_less(c, a); });
+    sort_total_descending(baselines);
     std::vector<float> bounds;
     float sum = baselines[0];
     std::size_t count = 1;

@@ -36,25 +36,49 @@ std::size_t FirstLineWithin::place(float y) {
 
 namespace {
 
-struct Line {
-    float y;
-    std::vector<std::size_t> entries;
+// Item indices line by line: lines from the top (ties in order of creation),
+// each line's items left to right. `bounds` holds where each line starts in
+// `order`, then the end.
+struct LineOrder {
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> bounds;
 };
 
-std::vector<Line> group_lines(std::span<const TextItem> items) {
+LineOrder group_lines(std::span<const TextItem> items) {
     FirstLineWithin grouping(5.0f);
-    std::vector<Line> lines;
+    grouping.reserve(items.size());
+    std::vector<std::size_t> line_of(items.size());
+    std::vector<std::size_t> counts;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        auto line = grouping.place(items[i].y);
-        if (line == lines.size()) lines.push_back({items[i].y, {}});
-        lines[line].entries.push_back(i);
+        line_of[i] = grouping.place(items[i].y);
+        if (line_of[i] == counts.size()) counts.push_back(0);
+        ++counts[line_of[i]];
     }
-    for (auto& line : lines) {
-        std::stable_sort(line.entries.begin(), line.entries.end(),
-                         [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+    std::vector<std::size_t> top_down(counts.size());
+    for (std::size_t line = 0; line < top_down.size(); ++line) top_down[line] = line;
+    sort_stably(top_down.begin(), top_down.end(), [&](std::size_t a, std::size_t b) {
+        return total_less(grouping.line_y(b), grouping.line_y(a));
+    });
+    // Each line's slot in `order`; filling the slots in item order keeps a
+    // line's items in their input order before they are sorted by x.
+    LineOrder out;
+    out.bounds.reserve(counts.size() + 1);
+    std::vector<std::size_t> next(counts.size());
+    std::size_t at = 0;
+    for (auto line : top_down) {
+        out.bounds.push_back(at);
+        next[line] = at;
+        at += counts[line];
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return total_less(b.y, a.y); });
-    return lines;
+    out.bounds.push_back(at);
+    out.order.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) out.order[next[line_of[i]]++] = i;
+    for (std::size_t line = 0; line + 1 < out.bounds.size(); ++line) {
+        sort_stably_by(out.order.begin() + static_cast<std::ptrdiff_t>(out.bounds[line]),
+                       out.order.begin() + static_cast<std::ptrdiff_t>(out.bounds[line + 1]),
+                       [&](std::size_t i) { return items[i].x; });
+    }
+    return out;
 }
 
 bool continues_phrase(const TextItem& e, float size, float right) {
@@ -129,27 +153,42 @@ std::optional<std::vector<std::string>> amount_tokens(std::string_view text) {
 }  // namespace
 
 Phrases build_phrases(std::span<const TextItem> items) {
+    auto lines = group_lines(items);
     Phrases out;
-    for (const auto& line : group_lines(items)) {
-        std::size_t k = 0;
-        while (k < line.entries.size()) {
-            const TextItem& first = items[line.entries[k]];
-            TextItem phrase = clone_text_item(first);
-            std::vector<std::size_t> members{line.entries[k]};
-            float size = first.font_size;
+    out.phrases.reserve(items.size());
+    out.bounds.reserve(items.size() + 1);
+    for (std::size_t line = 0; line + 1 < lines.bounds.size(); ++line) {
+        std::size_t k = lines.bounds[line];
+        const std::size_t line_end = lines.bounds[line + 1];
+        while (k < line_end) {
+            const std::size_t begin = k;
+            const TextItem& first = items[lines.order[begin]];
+            const float size = first.font_size;
+            // Find where the phrase ends and how long its text gets, then
+            // build the text in one buffer.
             float right = first.x + first.width;
-            for (++k; k < line.entries.size() && continues_phrase(items[line.entries[k]], size, right); ++k) {
-                const TextItem& e = items[line.entries[k]];
+            std::size_t length = first.text.size();
+            for (++k; k < line_end && continues_phrase(items[lines.order[k]], size, right); ++k) {
+                const TextItem& e = items[lines.order[k]];
+                length += e.text.size() + 1;
+                right = e.x + e.width;
+            }
+            TextItem phrase = clone_text_item(first);
+            if (k - begin > 1) phrase.text.reserve(length);
+            right = first.x + first.width;
+            for (std::size_t m = begin + 1; m < k; ++m) {
+                const TextItem& e = items[lines.order[m]];
                 if (e.x - right > 0.13f * size) phrase.text += ' ';
                 phrase.text += e.text;
                 right = e.x + e.width;
-                members.push_back(line.entries[k]);
             }
             phrase.width = right - first.x;
             out.phrases.push_back(std::move(phrase));
-            out.items.push_back(std::move(members));
+            out.bounds.push_back(begin);
         }
     }
+    out.bounds.push_back(items.size());
+    out.order = std::move(lines.order);
     return out;
 }
 

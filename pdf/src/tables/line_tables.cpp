@@ -120,12 +120,14 @@ std::optional<std::size_t> cell_index(std::span<const float> bounds, float v, bo
 }  // namespace
 
 std::vector<float> dedup_coords(std::span<const float> values, float tolerance) {
-    std::vector<float> sorted(values.begin(), values.end());
-    std::stable_sort(sorted.begin(), sorted.end(), total_less);
-    std::vector<float> kept;
-    for (const float value : sorted) {
-        if (kept.empty() || value - kept.back() > tolerance) kept.push_back(value);
+    std::vector<float> kept(values.begin(), values.end());
+    sort_total(kept);
+    // Keep, in place, each value more than `tolerance` past the last one kept.
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (count == 0 || kept[k] - kept[count - 1] > tolerance) kept[count++] = kept[k];
     }
+    kept.resize(count);
     return kept;
 }
 
@@ -134,20 +136,28 @@ PlacedCellGrid build_cell_grid(std::span<const TextItem> items, std::span<const 
     PlacedCellGrid grid;
     const std::size_t column_count = columns.size() < 2 ? 0 : columns.size() - 1;
     const std::size_t row_count = rows.size() < 2 ? 0 : rows.size() - 1;
-    std::vector<std::vector<std::size_t>> placed(row_count * column_count);
+    // The placed items grouped by cell in one list: cell c's items are
+    // by_cell[starts[c]] up to by_cell[starts[c + 1]], in input order.
+    std::vector<std::size_t> cell_of;
+    std::vector<std::size_t> starts(row_count * column_count + 1, 0);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const TextItem& item = items[i];
         if (item.page != page) continue;
         const auto column = cell_index(columns, item.x + 0.5f * item.width, false);
         const auto row = cell_index(rows, item.y, true);
         if (!column || !row) continue;
-        placed[*row * column_count + *column].push_back(i);
+        cell_of.push_back(*row * column_count + *column);
+        ++starts[cell_of.back() + 1];
         grid.item_indices.push_back(i);
     }
+    for (std::size_t cell = 0; cell + 1 < starts.size(); ++cell) starts[cell + 1] += starts[cell];
+    std::vector<std::size_t> by_cell(cell_of.size());
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    for (std::size_t k = 0; k < cell_of.size(); ++k) by_cell[next[cell_of[k]]++] = grid.item_indices[k];
     grid.cells.assign(row_count, std::vector<std::string>(column_count));
-    for (std::size_t cell = 0; cell < placed.size(); ++cell) {
-        auto& members = placed[cell];
-        std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+    for (std::size_t cell = 0; cell + 1 < starts.size(); ++cell) {
+        const auto members = std::span(by_cell).subspan(starts[cell], starts[cell + 1] - starts[cell]);
+        sort_stably(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
             if (items[a].y > items[b].y) return true;
             if (items[b].y > items[a].y) return false;
             return items[a].x < items[b].x;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/layout/text_measures.hpp"
 #include "pdf/tables/cluster_touching_rects.hpp"
 
 namespace folioscope {
@@ -76,7 +77,7 @@ void absorb(RectArea& into, RectArea& from) {
 
 // One pass of joining neighbours; true when some area joined another.
 bool join_pass(std::vector<RectArea>& areas) {
-    std::stable_sort(areas.begin(), areas.end(), [](const RectArea& a, const RectArea& b) { return a.left < b.left; });
+    sort_stably(areas.begin(), areas.end(), [](const RectArea& a, const RectArea& b) { return a.left < b.left; });
     std::vector<RectArea> joined;
     bool any = false;
     for (auto& area : areas) {

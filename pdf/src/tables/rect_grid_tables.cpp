@@ -29,7 +29,7 @@ bool all_finite(std::span<const float> values) {
 }
 
 void sort_descending(std::vector<float>& values) {
-    std::stable_sort(values.begin(), values.end(), [](float a, float b) { return total_less(b, a); });
+    sort_total_descending(values);
 }
 
 // Does the box span column band k (x edges xs[k], xs[k+1])?

@@ -31,7 +31,26 @@ void walk_struct_nodes(std::span<const StructNode> nodes, Visit&& visit) {
     }
 }
 
-using McidIndex = std::unordered_map<std::int64_t, std::vector<std::size_t>>;
+// The page's items by marked-content id: (id, item index) pairs sorted, so
+// the items of one id are a run in ascending item order.
+class McidIndex {
+public:
+    McidIndex(std::span<const TextItem> items, std::uint32_t page) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].page == page && items[i].mcid) entries_.emplace_back(*items[i].mcid, i);
+        }
+        std::sort(entries_.begin(), entries_.end());
+    }
+
+    // The indices of the items with this id, ascending.
+    void append_items(std::int64_t mcid, std::vector<std::size_t>& out) const {
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair<std::int64_t, std::size_t>{mcid, 0});
+        for (; it != entries_.end() && it->first == mcid; ++it) out.push_back(it->second);
+    }
+
+private:
+    std::vector<std::pair<std::int64_t, std::size_t>> entries_;
+};
 
 void sort_unique(std::vector<std::size_t>& indices) {
     std::sort(indices.begin(), indices.end());
@@ -81,11 +100,10 @@ LaidCell lay_out_cell(const StructCell& cell, std::span<const TextItem> items, c
     laid.is_header = cell.is_header;
     for (const auto& ref : cell.mcids) {
         if (ref.page != page) continue;
-        const auto found = index.find(ref.mcid);
-        if (found != index.end()) laid.items.insert(laid.items.end(), found->second.begin(), found->second.end());
+        index.append_items(ref.mcid, laid.items);
     }
-    std::stable_sort(laid.items.begin(), laid.items.end(),
-                     [&](std::size_t a, std::size_t b) { return item_above_or_left(items[a], items[b]); });
+    sort_stably(laid.items.begin(), laid.items.end(),
+                [&](std::size_t a, std::size_t b) { return item_above_or_left(items[a], items[b]); });
     for (std::size_t k = 0; k < laid.items.size(); ++k) {
         const std::size_t i = laid.items[k];
         if (k > 0) laid.text += ' ';
@@ -149,7 +167,7 @@ void add_distinct_positions(std::vector<float>& positions, std::span<const float
                                           [value](float taken) { return std::fabs(value - taken) > 18.0f; });
         if (distinct) positions.push_back(value);
     }
-    std::stable_sort(positions.begin(), positions.end(), total_less);
+    sort_total(positions);
 }
 
 std::vector<float> aligned_column_positions(const std::vector<LaidRow>& rows, const std::vector<float>& first_positions,
@@ -169,7 +187,7 @@ std::vector<float> aligned_column_positions(const std::vector<LaidRow>& rows, co
                 if (cell.left) lefts.push_back(*cell.left);
             }
         }
-        std::stable_sort(lefts.begin(), lefts.end(), total_less);
+        sort_total(lefts);
         add_distinct_positions(positions, lefts, columns);
     }
     if (positions.size() < columns) add_distinct_positions(positions, first_positions, columns);
@@ -229,10 +247,10 @@ std::vector<HeaderLine> header_candidate_lines(std::span<const TextItem> items, 
         else lines.push_back({item.y, {i}});
     }
     for (auto& line : lines) {
-        std::stable_sort(line.items.begin(), line.items.end(),
-                         [&](std::size_t a, std::size_t b) { return total_less(items[a].x, items[b].x); });
+        sort_stably(line.items.begin(), line.items.end(),
+                    [&](std::size_t a, std::size_t b) { return total_less(items[a].x, items[b].x); });
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const HeaderLine& a, const HeaderLine& b) { return total_less(a.y, b.y); });
+    sort_stably(lines.begin(), lines.end(), [](const HeaderLine& a, const HeaderLine& b) { return total_less(a.y, b.y); });
     return lines;
 }
 
@@ -387,10 +405,7 @@ void collect_cell_mcids(const StructNode& node, const PageMap& pages, std::vecto
 
 std::vector<DetectedTable> detect_struct_tables(std::span<const TextItem> items, std::span<const StructTable> tables,
                                                 std::uint32_t page) {
-    McidIndex index;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].page == page && items[i].mcid) index[*items[i].mcid].push_back(i);
-    }
+    const McidIndex index(items, page);
     std::vector<DetectedTable> found;
     for (const auto& table : tables) {
         if (auto detected = detect_one_table(items, table, index, page)) found.push_back(std::move(*detected));

@@ -127,6 +127,7 @@ struct RowMeasures {
 RowMeasures measure_row(const Row& trimmed) {
     RowMeasures m;
     m.first_empty = trimmed.empty() || trimmed.front().empty();
+    m.others.reserve(trimmed.size());
     for (std::size_t i = 1; i < trimmed.size(); ++i) {
         if (!trimmed[i].empty()) m.others.push_back(trimmed[i]);
     }
@@ -187,6 +188,7 @@ std::string format_pipe_table(const CellGrid& cells) {
     std::vector<std::string> footnotes;
     for (const auto& row : cells) {
         Row trimmed;
+        trimmed.reserve(row.size());
         for (const auto& cell : row) trimmed.emplace_back(trim_text(cell));
         if (count_filled(trimmed) == 0) continue;
         if (is_footnote_row(trimmed.front())) {

@@ -125,7 +125,7 @@ std::vector<float> text_column_positions(std::span<const TextItem* const> items)
     std::vector<float> xs;
     xs.reserve(items.size());
     for (const auto* item : items) xs.push_back(item->x);
-    std::stable_sort(xs.begin(), xs.end(), total_less);
+    sort_total(xs);
     float step = xs.size() == 1 ? 60.0f : (xs.back() - xs.front()) / static_cast<float>(xs.size() - 1);
     float t = std::min(50.0f, std::max(15.0f, step));
     std::vector<Cluster> clusters{{xs[0], 1}};

@@ -2,9 +2,12 @@
 // Measures of text and of positioned items shared by the layout pass and the
 // table detectors: Unicode character classes, trimming, the width an item is
 // laid out with, and the total order of floats used by the stable sorts.
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/unicode_text.hpp"
@@ -53,5 +56,32 @@ inline std::int32_t total_order_key(float value) {
     return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
 }
 inline bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
+
+// Sorts floats ascending (descending) in the total order. Two floats tie there only when
+// their bits are the same, so a plain sort gives what a stable one would,
+// without the stable sort's buffer.
+inline void sort_total(std::span<float> values) { std::sort(values.begin(), values.end(), total_less); }
+inline void sort_total_descending(std::span<float> values) {
+    std::sort(values.begin(), values.end(), [](float a, float b) { return total_less(b, a); });
+}
+
+// std::stable_sort, skipped for ranges of fewer than two elements: those are
+// sorted already, and the standard sort would still take a buffer for them.
+template <class Iterator, class Less>
+void sort_stably(Iterator first, Iterator last, Less less) {
+    if (last - first > 1) std::stable_sort(first, last, less);
+}
+
+// Stable sort by a float key under `<`. Without NaN keys `<` is a strict weak
+// order, and a range already in order is then exactly what the sort would
+// leave, so it is left alone (most lines of text arrive in order).
+template <class Iterator, class Key>
+void sort_stably_by(Iterator first, Iterator last, Key key) {
+    if (last - first < 2) return;
+    const auto less = [&](const auto& a, const auto& b) { return key(a) < key(b); };
+    const bool no_nan = std::none_of(first, last, [&](const auto& value) { return std::isnan(key(value)); });
+    if (no_nan && std::is_sorted(first, last, less)) return;
+    std::stable_sort(first, last, less);
+}
 
 }  // namespace folioscope

@@ -13,6 +13,8 @@ namespace folioscope {
 // as they are; with either on, items are trimmed, blank ones skipped and
 // bold runs wrapped in "**", italic runs in "*".
 std::string line_text(const TextLine& line, bool bold_markers, bool italic_markers);
+// The same text with white space trimmed from both ends.
+std::string trimmed_line_text(const TextLine& line, bool bold_markers, bool italic_markers);
 
 // Whether a space goes between `prev` and the item `cur` that follows it on a
 // line whose text so far is `text_so_far`.

@@ -11,8 +11,15 @@
 namespace folioscope {
 
 struct Phrases {
-    std::vector<TextItem> phrases;                 // line by line from the top, left to right
-    std::vector<std::vector<std::size_t>> items;  // the input items of each phrase
+    std::vector<TextItem> phrases;  // line by line from the top, left to right
+    // The input items of all phrases in phrase order; phrase p's items are
+    // order[bounds[p]] up to order[bounds[p + 1]].
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> bounds;
+
+    std::span<const std::size_t> items_of(std::size_t phrase) const {
+        return std::span<const std::size_t>(order).subspan(bounds[phrase], bounds[phrase + 1] - bounds[phrase]);
+    }
 };
 
 // Items grouped into lines (the first line within 5 of an item's y takes
@@ -37,6 +44,11 @@ SplitPhrases split_amount_rows(std::vector<TextItem> phrases);
 class FirstLineWithin {
 public:
     explicit FirstLineWithin(float reach) : reach_(reach) {}
+    // Room for the lines of `values` values, so placing them never regrows.
+    void reserve(std::size_t values) {
+        firsts_.reserve(values);
+        by_y_.reserve(values);
+    }
     // The line the value joins (a new one when none is within reach).
     std::size_t place(float y);
     std::size_t line_count() const { return firsts_.size(); }

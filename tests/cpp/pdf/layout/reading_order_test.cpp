@@ -80,6 +80,11 @@ TEST(LayoutReadingOrder, RightToLeftLines) {
     const std::vector<Case> cases = {
         {{"\u05E9\u05DC\u05D5\u05DD", "\u05E2\u05D5\u05DC\u05DD"}, true},
         {{"\u0645\u0631\u062D\u0628\u0627", "123"}, true},
+        // The blocks' edges in UTF-8: Samaritan and presentation forms take
+        // three bytes, N'Ko ends the two-byte range.
+        {{"\u0800\u0801", "\uFB50"}, true},
+        {{"\u07CA\u07FF", "\uFEFC"}, true},
+        {{"\uFB1D", "\u08A0"}, true},
         {{"\u05D0\u05D1", "Latin"}, false},
         {{"\u65E5\u672C", "\u8A9E"}, false},
         {{"\uD55C\uAD6D", "\uC5B4"}, false},

@@ -90,6 +90,24 @@ TEST(LineTextMarkers, SwitchesOffLeaveFlagsUnmarked) {
     EXPECT_EQ(line_text(TextLine{}, false, false), "");
 }
 
+TEST(LineTextTrimmed, CutsWhiteSpaceFromBothEnds) {
+    struct Case {
+        std::vector<ItemSpec> items;
+        bool markers;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{{.text = "  lead", .x = 0, .width = 30}, {.text = "trail \u00A0", .x = 40, .width = 30}}, false, "lead trail"},
+        {{{.text = "kept as is", .x = 0, .width = 50}}, false, "kept as is"},
+        {{{.text = " \t ", .x = 0, .width = 5}}, false, ""},
+        {{{.text = " bold ", .x = 0, .width = 30, .bold = true}}, true, "**bold**"},
+    };
+    for (const Case& c : cases) {
+        TextLine line = make_line(c.items, 100.0f);
+        EXPECT_EQ(trimmed_line_text(line, c.markers, c.markers), c.expected) << c.expected;
+    }
+}
+
 TEST(LineTextHelpers, CjkRangesAndFontPrefix) {
     EXPECT_TRUE(is_cjk_char(U'\u3042'));
     EXPECT_TRUE(is_cjk_char(U'\uAC00'));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -102,6 +103,29 @@ TEST(PdfToMarkdown, PageMarkersBeforeEachPageWithLines) {
     EXPECT_NE(out.find("<!-- Page 1 -->"), std::string::npos) << out;
     EXPECT_EQ(out.find("<!-- Page 2 -->"), std::string::npos) << out;
     EXPECT_LT(out.find("<!-- Page 1 -->"), out.find("<!-- Page 3 -->")) << out;
+}
+
+// Items may come in any page order: each page's tables and text are found
+// from its own items whether they arrive together or mixed with others.
+TEST(PdfToMarkdown, PagesMixedInTheInputReadAsIfInOrder) {
+    Document ordered;
+    add_paragraph(ordered, 1, 700, "Opening words of the first page.");
+    add_ruled_table(ordered, 1, {{"Name", "Size"}, {"alpha", "10"}, {"beta", "20"}});
+    add_paragraph(ordered, 2, 700, "The second page follows on here.");
+    add_ruled_table(ordered, 2, {{"Key", "Value"}, {"gamma", "30"}, {"delta", "40"}});
+    Document mixed = ordered;
+    mixed.items.clear();
+    std::vector<TextItem> first;
+    std::vector<TextItem> second;
+    for (const auto& item : ordered.items) (item.page == 1 ? first : second).push_back(item);
+    for (std::size_t i = 0; i < std::max(first.size(), second.size()); ++i) {
+        if (i < second.size()) mixed.items.push_back(second[i]);
+        if (i < first.size()) mixed.items.push_back(first[i]);
+    }
+    const std::string expected = convert(ordered);
+    EXPECT_NE(expected.find("|alpha|10|"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("|gamma|30|"), std::string::npos) << expected;
+    EXPECT_EQ(convert(mixed), expected);
 }
 
 TEST(PdfToMarkdown, RoleMapGoesOnFromHalfCoverage) {

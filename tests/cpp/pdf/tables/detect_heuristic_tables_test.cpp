@@ -55,7 +55,18 @@ TEST(HeuristicPhrases, GapsAndSizesDecideJoining) {
     ASSERT_EQ(phrases.phrases.size(), 2u);
     EXPECT_EQ(phrases.phrases[0].text, "xy");
     EXPECT_EQ(phrases.phrases[0].width, 21.0f);
-    EXPECT_EQ(phrases.items[0], (std::vector<std::size_t>{1, 2}));
+    auto members = phrases.items_of(0);
+    EXPECT_EQ(std::vector<std::size_t>(members.begin(), members.end()), (std::vector<std::size_t>{1, 2}));
+    // Items of a line join left to right whatever their input order; the
+    // phrase under it keeps its own item.
+    std::vector<TextItem> shuffled{text_at("y", 111, 502, 10), text_at("low", 100, 300, 20), text_at("x", 100, 500, 10)};
+    phrases = build_phrases(shuffled);
+    ASSERT_EQ(phrases.phrases.size(), 2u);
+    EXPECT_EQ(phrases.phrases[0].text, "xy");
+    members = phrases.items_of(0);
+    EXPECT_EQ(std::vector<std::size_t>(members.begin(), members.end()), (std::vector<std::size_t>{2, 0}));
+    members = phrases.items_of(1);
+    EXPECT_EQ(std::vector<std::size_t>(members.begin(), members.end()), (std::vector<std::size_t>{1}));
 }
 
 TEST(HeuristicPhrases, WideAmountRowsSplitIntoFigures) {
