@@ -421,7 +421,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
                                                                   const FontDecoderTable& table,
                                                                   bool include_invisible, const BcmapsDir& bcmaps,
                                                                   FormCache& forms, FontCache& font_cache) {
-    auto setup = prepare_page_content(document, page, bcmaps, font_cache);
+    auto setup = prepare_page_content(document, page, bcmaps, font_cache, table.page_fonts(page));
     if (!setup) return std::unexpected(std::move(setup.error()));
     if (setup->operations.over_operation_limit() ||
         setup->operations.operations().size() > quorvane::limits::pdf_content_operations)
