@@ -281,21 +281,23 @@ bool joins_word(const TextItem& next, float size, float gap) {
 // right-to-left word grows to the left, so its gap runs from the next run's
 // right end to the word's left edge; measured the other way, two touching
 // glyphs would lie the width of both apart and never join.
-void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<TextItem>& words) {
+// `joined` is a buffer the words of every line are joined in: a word of
+// several runs is copied out of it once instead of growing run by run.
+void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<TextItem>& words, std::string& joined) {
     for (std::size_t i = 0; i < line.runs.size();) {
         TextItem& first = runs[line.runs[i]];
         const float size = first.font_size;
         float end = first.x + estimated_item_width(first);
         float left = first.x;
-        std::string text = std::move(first.text);
-        std::optional<char32_t> last = last_non_white(text);
+        joined.assign(first.text);
+        std::optional<char32_t> last = last_non_white(first.text);
         std::size_t j = i + 1;
         for (; j < line.runs.size(); ++j) {
             const TextItem& next = runs[line.runs[j]];
             const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
             if (!joins_word(next, size, gap)) break;
-            if (gap > space_threshold(first_non_white(next.text), last, size)) text += ' ';
-            text += next.text;
+            if (gap > space_threshold(first_non_white(next.text), last, size)) joined += ' ';
+            joined += next.text;
             if (auto next_last = last_non_white(next.text)) last = next_last;
             if (line.right_to_left)
                 left = next.x;
@@ -303,7 +305,7 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
                 end = next.x + estimated_item_width(next);
         }
         TextItem word = std::move(first);
-        word.text = std::move(text);
+        if (j > i + 1) word.text.assign(joined);  // a word of one run keeps its own text
         if (line.right_to_left) {
             word.width = end - left;
             word.x = left;
@@ -408,7 +410,8 @@ std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
         });
     std::vector<TextItem> words;
     words.reserve(runs.size());
-    for (const RunLine& line : lines) merge_line(line, runs, words);
+    std::string joined;
+    for (const RunLine& line : lines) merge_line(line, runs, words, joined);
     if (words.size() < 2) return words;
     return attach_digits(std::move(words));
 }
