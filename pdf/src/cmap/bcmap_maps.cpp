@@ -33,14 +33,15 @@ public:
         append_destination_text(destination, text_);
         const std::string_view text = text_;
         if (text.empty()) return;
-        const std::vector<std::string_view> characters = split_characters(text);
-        if (characters.size() == 1) {
+        if (character_length(text, 0) == text.size()) {
             file.map.ranges.push_back({low, high, first_code_point(text)});
             return;
         }
         std::uint16_t code = low;
-        for (const std::string_view character : characters) {
-            file.map.chars.set(code, character);
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t length = character_length(text, i);
+            file.map.chars.set(code, text.substr(i, length));
+            i += length;
             if (code == high) break;
             if (code < kLastCode) ++code;
         }
@@ -52,14 +53,9 @@ private:
     static std::size_t utf8_length(unsigned char lead) {
         return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     }
-    static std::vector<std::string_view> split_characters(std::string_view text) {
-        std::vector<std::string_view> characters;
-        for (std::size_t i = 0; i < text.size();) {
-            const std::size_t length = std::min(utf8_length(static_cast<unsigned char>(text[i])), text.size() - i);
-            characters.push_back(text.substr(i, length));
-            i += length;
-        }
-        return characters;
+    // The bytes of the character at `i`, cut at the end of the text.
+    static std::size_t character_length(std::string_view text, std::size_t i) {
+        return std::min(utf8_length(static_cast<unsigned char>(text[i])), text.size() - i);
     }
     static std::uint32_t first_code_point(std::string_view text) {
         const auto lead = static_cast<unsigned char>(text[0]);

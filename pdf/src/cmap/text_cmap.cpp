@@ -318,6 +318,18 @@ bool read_cidrange_section(Section section, CidCMap& map, SourceLengths& lengths
     }
 }
 
+// The next UTF-16 unit of a hex token from `pos` on, four digits each; a
+// group of four that is no hex number is passed over.
+std::optional<char32_t> next_utf16_unit(std::string_view token, std::size_t& pos) {
+    for (; pos + 4 <= token.size(); pos += 4) {
+        if (const auto unit = hex_number(token.substr(pos, 4), 0xFFFF)) {
+            pos += 4;
+            return static_cast<char32_t>(*unit);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::uint16_t> parse_hex_u16(std::string_view token) {
@@ -328,20 +340,17 @@ std::optional<std::uint16_t> parse_hex_u16(std::string_view token) {
 
 std::optional<std::string> parse_hex_utf16_text(std::string_view token) {
     token = quorvane::trim_unicode_white_space(token);
-    std::vector<char32_t> units;
-    for (std::size_t i = 0; i + 4 <= token.size(); i += 4) {
-        if (const auto unit = hex_number(token.substr(i, 4), 0xFFFF)) units.push_back(static_cast<char32_t>(*unit));
-    }
+    std::size_t pos = 0;
     std::string text;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char32_t unit = units[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            quorvane::append_utf8(text, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit < 0xD800 || unit > 0xDFFF) {
-            quorvane::append_utf8(text, unit);
+    for (std::optional<char32_t> unit = next_utf16_unit(token, pos); unit;) {
+        const std::optional<char32_t> next = next_utf16_unit(token, pos);
+        if (*unit >= 0xD800 && *unit <= 0xDBFF && next && *next >= 0xDC00 && *next <= 0xDFFF) {
+            quorvane::append_utf8(text, 0x10000 + ((*unit - 0xD800) << 10) + (*next - 0xDC00));
+            unit = next_utf16_unit(token, pos);
+            continue;
         }
+        if (*unit < 0xD800 || *unit > 0xDFFF) quorvane::append_utf8(text, *unit);
+        unit = next;
     }
     if (text.empty()) return std::nullopt;
     return text;

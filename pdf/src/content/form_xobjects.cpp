@@ -191,7 +191,7 @@ private:
             if (measured) advance(w);
             return;
         }
-        const std::optional<std::string> text = decode(operand);
+        std::optional<std::string> text = decode(operand);
         if (!text) return;
         const Matrix rendering = multiply_matrix(text_matrix_, ctm_);
         float width = 0.0F;
@@ -200,7 +200,7 @@ private:
             advance(w);
         }
         if (quorvane::is_unicode_blank(*text)) return;
-        items_.push_back(make_text_run(*text, font_, rendering, font_size_, rendering.e, rendering.f,
+        items_.push_back(make_text_run(std::move(*text), font_, rendering, font_size_, rendering.e, rendering.f,
                                        width, context_.page));
     }
 
@@ -210,15 +210,14 @@ private:
         options.widths = widths;
         options.font_size = font_size_;
         options.suppressed = white_fill_;
-        const ShownArray shown =
-            split_shown_array(elements, options, [this](const Operand& operand) { return decode(operand); });
+        split_shown_array(elements, options, [this](const Operand& operand) { return decode(operand); }, shown_);
         const Matrix rendering = multiply_matrix(text_matrix_, ctm_);
-        for (const ShownPiece& piece : shown.pieces) {
+        for (ShownPiece& piece : shown_.pieces) {
             const PlacedPiece placed = place_shown_piece(piece, text_matrix_, ctm_, rendering, widths != nullptr);
-            items_.push_back(make_text_run(piece.text, font_, rendering, font_size_, placed.origin.x,
+            items_.push_back(make_text_run(std::move(piece.text), font_, rendering, font_size_, placed.origin.x,
                                            placed.origin.y, placed.width, context_.page));
         }
-        if (widths != nullptr) advance(shown.advance);
+        if (widths != nullptr) advance(shown_.advance);
     }
 
     FormContext& context_;
@@ -232,6 +231,7 @@ private:
     float font_size_ = 12.0F;
     bool in_text_ = false;
     bool white_fill_ = false;
+    ShownArray shown_;  // the pieces of the last "TJ" array; its storage serves every array
 };
 
 }  // namespace

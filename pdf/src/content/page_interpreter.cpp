@@ -209,9 +209,9 @@ private:
         return std::nullopt;
     }
 
-    void push_run(std::string_view text, const Matrix& rendering, float x, float y, float width,
+    void push_run(std::string text, const Matrix& rendering, float x, float y, float width,
                   std::optional<std::int64_t> mcid) {
-        TextItem run = make_text_run(text, font_, rendering, font_size_, x, y, width, page_);
+        TextItem run = make_text_run(std::move(text), font_, rendering, font_size_, x, y, width, page_);
         run.mcid = mcid;
         runs_.push_back(std::move(run));
     }
@@ -238,7 +238,7 @@ private:
             if (w) advance(*w);
             return;
         }
-        const std::optional<std::string> text = decode(operand);
+        std::optional<std::string> text = decode(operand);
         if (!text) return;
         const Matrix rendering = multiply_matrix(text_matrix_, graphics_.ctm);
         count_orientation(rendering);
@@ -248,16 +248,16 @@ private:
             width = advance_length(*w, rendering);
         }
         if (quorvane::is_unicode_blank(*text)) return;
-        push_run(*text, rendering, rendering.e, rendering.f, width, innermost_mcid());
+        push_run(std::move(*text), rendering, rendering.e, rendering.f, width, innermost_mcid());
     }
 
     void quote_show(const Operand& operand) {
         if (!shown() || in_actual_text_) return;
-        const std::optional<std::string> text = decode(operand);
+        std::optional<std::string> text = decode(operand);
         if (!text || quorvane::is_unicode_blank(*text)) return;
         const Matrix rendering = multiply_matrix(text_matrix_, graphics_.ctm);
         count_orientation(rendering);
-        push_run(*text, rendering, rendering.e, rendering.f, 0.0F, innermost_mcid());
+        push_run(std::move(*text), rendering, rendering.e, rendering.f, 0.0F, innermost_mcid());
     }
 
     void show_array(std::span<const Operand> elements) {
@@ -270,19 +270,18 @@ private:
         options.word_spacing = graphics_.word_spacing;
         options.suppressed = !shown() || in_actual_text_;
         options.wider_after_capitals = true;
-        const ShownArray shown_array =
-            split_shown_array(elements, options, [this](const Operand& operand) { return decode(operand); });
-        if (!shown_array.pieces.empty()) {
+        split_shown_array(elements, options, [this](const Operand& operand) { return decode(operand); }, shown_array_);
+        if (!shown_array_.pieces.empty()) {
             const Matrix rendering = multiply_matrix(text_matrix_, graphics_.ctm);
             count_orientation(rendering);
             const std::optional<std::int64_t> mcid = innermost_mcid();
-            for (const ShownPiece& piece : shown_array.pieces) {
+            for (ShownPiece& piece : shown_array_.pieces) {
                 const PlacedPiece placed =
                     place_shown_piece(piece, text_matrix_, graphics_.ctm, rendering, widths != nullptr);
-                push_run(piece.text, rendering, placed.origin.x, placed.origin.y, placed.width, mcid);
+                push_run(std::move(piece.text), rendering, placed.origin.x, placed.origin.y, placed.width, mcid);
             }
         }
-        if (widths != nullptr) advance(shown_array.advance);
+        if (widths != nullptr) advance(shown_array_.advance);
     }
 
     void paint(const Operand& name) {
@@ -328,7 +327,7 @@ private:
 
     void end_marked_content() {
         if (marked_.empty()) return;
-        const MarkedContentEntry entry = std::move(marked_.back());
+        MarkedContentEntry entry = std::move(marked_.back());
         marked_.pop_back();
         if (!entry.actual_text) return;
         Matrix m = span_start_;
@@ -347,7 +346,7 @@ private:
                 const Point end = transform_point(graphics_.ctm, dx, dy);
                 const Point start = transform_point(graphics_.ctm, 0.0F, 0.0F);
                 const float width = std::hypot(end.x - start.x, end.y - start.y);
-                push_run(*entry.actual_text, rendering, rendering.e, rendering.f, width,
+                push_run(std::move(*entry.actual_text), rendering, rendering.e, rendering.f, width,
                          entry.mcid ? entry.mcid : innermost_mcid());
             }
         }
@@ -385,6 +384,7 @@ private:
     std::uint32_t upright_runs_ = 0;
     std::uint32_t rotated_runs_ = 0;
     std::vector<TextItem> runs_;
+    ShownArray shown_array_;  // the pieces of the last "TJ" array; its storage serves every array
 };
 
 }  // namespace
@@ -421,7 +421,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
                                                                   const FontDecoderTable& table,
                                                                   bool include_invisible, const BcmapsDir& bcmaps,
                                                                   FormCache& forms, FontCache& font_cache) {
-    auto setup = prepare_page_content(document, page, bcmaps, font_cache);
+    auto setup = prepare_page_content(document, page, bcmaps, font_cache, table.page_fonts(page));
     if (!setup) return std::unexpected(std::move(setup.error()));
     if (setup->operations.over_operation_limit() ||
         setup->operations.operations().size() > quorvane::limits::pdf_content_operations)

@@ -80,11 +80,12 @@ std::expected<ContentOperations, quorvane::InspectError> page_operations(const D
 }
 
 std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page_id,
-                                                                      const BcmapsDir& bcmaps, FontCache& cache) {
+                                                                      const BcmapsDir& bcmaps, FontCache& cache,
+                                                                      const FontResources* page_fonts) {
     PageSetup setup;
     std::optional<Object> page = document.object(page_id);
     if (!page) return setup;
-    fill_font_tables(document, document.page_fonts(*page), bcmaps, setup, cache);
+    fill_font_tables(document, page_fonts != nullptr ? *page_fonts : document.page_fonts(*page), bcmaps, setup, cache);
     auto operations = page_operations(document, *page);
     if (!operations) return std::unexpected(std::move(operations.error()));
     setup.operations = std::move(*operations);

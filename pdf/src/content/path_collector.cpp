@@ -46,7 +46,7 @@ struct Bounds {
     float min_x, max_x, min_y, max_y;
 };
 
-Bounds bounds_of(const std::vector<PathSegment>& group) {
+Bounds bounds_of(std::span<const PathSegment> group) {
     Bounds bounds{group[0].x1, group[0].x1, group[0].y1, group[0].y1};
     auto take = [&](float x, float y) {
         bounds.min_x = std::fmin(bounds.min_x, x);
@@ -67,7 +67,7 @@ bool near_either(float value, float low, float high) {
 
 // The axis-aligned box that four segments draw (steps after closing), as
 // min corner, width and height in untransformed space.
-std::optional<std::array<float, 4>> box_of_four(const std::vector<PathSegment>& group) {
+std::optional<std::array<float, 4>> box_of_four(std::span<const PathSegment> group) {
     if (group.size() != 4) return std::nullopt;
     Bounds b = bounds_of(group);
     for (const PathSegment& s : group) {
@@ -82,13 +82,12 @@ std::optional<std::array<float, 4>> box_of_four(const std::vector<PathSegment>& 
 
 // The box test of one filled group: three sides are closed back to the
 // start of the first; then exactly four sides must form a box.
-std::optional<std::array<float, 4>> box_of_segments(const std::vector<PathSegment>& group) {
+std::optional<std::array<float, 4>> box_of_segments(std::span<const PathSegment> group) {
     if (group.size() != 3) return box_of_four(group);
     Point end{group[2].x2, group[2].y2};
     Point first{group[0].x1, group[0].y1};
     if (!differs(end, first)) return std::nullopt;
-    std::vector<PathSegment> closed = group;
-    closed.push_back(PathSegment{end.x, end.y, first.x, first.y});
+    const std::array<PathSegment, 4> closed{group[0], group[1], group[2], PathSegment{end.x, end.y, first.x, first.y}};
     return box_of_four(closed);
 }
 
@@ -170,10 +169,21 @@ void PathCollector::close_subpath() {
         if (differs(current_, start_)) pending_.push_back(PathSegment{current_.x, current_.y, start_.x, start_.y});
         current_ = start_;
     }
-    if (!pending_.empty()) {
-        subpaths_.push_back(std::move(pending_));
-        pending_.clear();
-    }
+    close_pending();
+}
+
+// The pending segments become a subpath of their own; both lists keep their
+// storage for the paths to come.
+void PathCollector::close_pending() {
+    if (pending_.empty()) return;
+    subpath_segments_.insert(subpath_segments_.end(), pending_.begin(), pending_.end());
+    subpath_ends_.push_back(subpath_segments_.size());
+    pending_.clear();
+}
+
+std::span<const PathSegment> PathCollector::subpath(std::size_t index) const {
+    const std::size_t begin = index == 0 ? 0 : subpath_ends_[index - 1];
+    return std::span<const PathSegment>(subpath_segments_).subspan(begin, subpath_ends_[index] - begin);
 }
 
 PageRect PathCollector::transformed_box(float x, float y, float width, float height, const Matrix& ctm) const {
@@ -200,18 +210,17 @@ void PathCollector::close_and_stroke(const Matrix& ctm) {
 }
 
 void PathCollector::fill(const Matrix& ctm) {
-    if (!pending_.empty()) {
-        subpaths_.push_back(std::move(pending_));
-        pending_.clear();
-    }
-    for (const std::vector<PathSegment>& group : subpaths_)
-        if (auto box = box_of_segments(group)) fill_rects_.push_back(transformed_box((*box)[0], (*box)[1], (*box)[2], (*box)[3], ctm));
+    close_pending();
+    for (std::size_t index = 0; index < subpath_ends_.size(); ++index)
+        if (auto box = box_of_segments(subpath(index)))
+            fill_rects_.push_back(transformed_box((*box)[0], (*box)[1], (*box)[2], (*box)[3], ctm));
     end_path();
 }
 
 void PathCollector::end_path() {
     pending_.clear();
-    subpaths_.clear();
+    subpath_segments_.clear();
+    subpath_ends_.clear();
     has_start_ = false;
     start_ = current_;
     has_current_ = false;
@@ -220,14 +229,17 @@ void PathCollector::end_path() {
 // The clipping path is examined, not consumed: the painting operator after
 // "W" ends it.
 void PathCollector::clip(const Matrix& ctm) {
-    const std::vector<PathSegment>* source = !pending_.empty() ? &pending_ : !subpaths_.empty() ? &subpaths_.back() : nullptr;
-    // Only three or four sides can make a box; larger paths are not copied.
-    if (source == nullptr || (source->size() != 3 && source->size() != 4)) return;
-    std::vector<PathSegment> group = *source;
-    if (group.size() == 3) {
+    const std::span<const PathSegment> source =
+        !pending_.empty() ? std::span<const PathSegment>(pending_)
+                          : !subpath_ends_.empty() ? subpath(subpath_ends_.size() - 1) : std::span<const PathSegment>();
+    // Only three or four sides can make a box.
+    if (source.size() != 3 && source.size() != 4) return;
+    std::array<PathSegment, 4> group{};
+    std::copy(source.begin(), source.end(), group.begin());
+    if (source.size() == 3) {
         Point end{group[2].x2, group[2].y2};
         if (!has_start_ || !differs(end, start_)) return;
-        group.push_back(PathSegment{end.x, end.y, start_.x, start_.y});
+        group[3] = PathSegment{end.x, end.y, start_.x, start_.y};
     }
     if (auto box = box_of_four(group)) clip_rects_.push_back(transformed_box((*box)[0], (*box)[1], (*box)[2], (*box)[3], ctm));
 }

@@ -295,11 +295,8 @@ std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes
 
 std::optional<std::string> decode_symbol_font_bytes(std::string_view bytes, std::optional<std::string_view> base_font) {
     if (!base_font) return std::nullopt;
-    std::string lower(*base_font);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (lower.find("symbol") == std::string::npos && lower.find("wingdings") == std::string::npos &&
-        lower.find("zapfdingbats") == std::string::npos)
+    if (!contains_ascii_lower(*base_font, "symbol") && !contains_ascii_lower(*base_font, "wingdings") &&
+        !contains_ascii_lower(*base_font, "zapfdingbats"))
         return std::nullopt;
     std::string out;
     for (char byte : bytes) {

@@ -15,6 +15,21 @@ bool ends_with_two_capitals(const std::string& text) {
     return n >= 2 && text[n - 1] >= 'A' && text[n - 1] <= 'Z' && text[n - 2] >= 'A' && text[n - 2] <= 'Z';
 }
 
+// Room for the rest of a piece's text: the bytes of the strings from
+// `from` up to the next gap wide enough to close the piece, and a space for
+// each element between. Made at once, the piece's text does not grow string
+// by string; kept to the piece, it stays within the array's own size.
+std::size_t piece_room(std::span<const Operand> elements, std::size_t from, float wide_gap) {
+    std::size_t room = 0;
+    for (std::size_t index = from; index < elements.size(); ++index) {
+        const Operand& element = elements[index];
+        if (element.kind == OperandKind::String) room += element.text().size();
+        else if (element.is_number() && *element.number() < -wide_gap) break;
+        ++room;
+    }
+    return room;
+}
+
 }  // namespace
 
 float advance_length(float advance, const Matrix& rendering) {
@@ -43,10 +58,10 @@ float rendered_font_size(const Matrix& rendering, float font_size) {
     return larger * font_size;
 }
 
-TextItem make_text_run(std::string_view decoded, const SelectedFont& font, const Matrix& rendering, float font_size,
+TextItem make_text_run(std::string decoded, const SelectedFont& font, const Matrix& rendering, float font_size,
                        float x, float y, float width, std::uint32_t page) {
     TextItem item;
-    item.text = nfkc_normalize(decoded);
+    item.text = nfkc_normalize(std::move(decoded));
     item.font = font.name;
     item.kind = TextItemKind::Text;
     item.x = x;
@@ -60,33 +75,42 @@ TextItem make_text_run(std::string_view decoded, const SelectedFont& font, const
     return item;
 }
 
-ShownArray split_shown_array(std::span<const Operand> elements, const ShowArrayOptions& options,
-                             const std::function<std::optional<std::string>(const Operand&)>& decode) {
+void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions& options,
+                       const std::function<std::optional<std::string>(const Operand&)>& decode, ShownArray& result) {
     const FontWidths* widths = options.widths;
     const float space_units =
         widths != nullptr
             ? std::max(static_cast<float>(widths->space_width) * widths->scale * 1000.0F * 0.4F, 80.0F)
             : 120.0F;
-    ShownArray result;
+    result.pieces.clear();
+    const float wide_gap = 4.0F * space_units;
     std::string current;
     float start = 0.0F;
     float advance = 0.0F;
-    for (const Operand& element : elements) {
+    for (std::size_t index = 0; index < elements.size(); ++index) {
+        const Operand& element = elements[index];
         if (element.kind == OperandKind::String) {
             if (widths != nullptr)
                 advance += shown_string_width(element.text(), *widths, options.font_size, options.char_spacing,
                                               options.word_spacing);
             if (!options.suppressed) {
                 if (auto text = decode(element)) {
-                    if (current.empty()) current = std::move(*text);  // the piece's first text is taken, not copied
-                    else current += *text;
+                    if (current.empty()) {
+                        current = std::move(*text);  // the piece's first text is taken, not copied
+                        // A piece reaches to the next wide gap: each element
+                        // is scanned by one piece at most.
+                        if (!current.empty())
+                            current.reserve(current.size() + piece_room(elements, index + 1, wide_gap));
+                    } else {
+                        current += *text;
+                    }
                 }
             }
             if (current.empty()) start = advance;
         } else if (element.is_number()) {
             const float n = *element.number();
             const float d = n / -1000.0F * options.font_size;
-            if (!options.suppressed && n < -4.0F * space_units && !current.empty()) {
+            if (!options.suppressed && n < -wide_gap && !current.empty()) {
                 result.pieces.push_back(ShownPiece{std::move(current), start, advance});
                 current.clear();
                 advance += d;
@@ -106,7 +130,6 @@ ShownArray split_shown_array(std::span<const Operand> elements, const ShowArrayO
     if (!options.suppressed && !quorvane::is_unicode_blank(current))
         result.pieces.push_back(ShownPiece{std::move(current), start, advance});
     result.advance = advance;
-    return result;
 }
 
 }  // namespace folioscope

@@ -46,6 +46,25 @@ std::int32_t ordered_bits(float value) {
 
 bool total_order_less(float a, float b) { return ordered_bits(a) < ordered_bits(b); }
 
+// A stable sort: insertion sort for short ranges, which needs no buffer (the
+// library's stable sort takes one on every call, and most lines hold a few
+// runs), the library's otherwise. Both keep equal elements in their order,
+// so the result is the same either way.
+template <class Iterator, class Less>
+void stable_sort_runs(Iterator first, Iterator last, Less less) {
+    constexpr std::ptrdiff_t short_range = 24;
+    if (last - first > short_range) {
+        std::stable_sort(first, last, less);
+        return;
+    }
+    for (Iterator next = first; next != last; ++next) {
+        auto value = std::move(*next);
+        Iterator hole = next;
+        for (; hole != first && less(value, *(hole - 1)); --hole) *hole = std::move(*(hole - 1));
+        *hole = std::move(value);
+    }
+}
+
 // The blocks start at U+1100: most text is told apart by one comparison.
 bool is_cjk(char32_t c) { return c >= kCjkRanges.front().first && in_ranges(c, kCjkRanges); }
 bool is_right_to_left(char32_t c) { return is_right_to_left_char(c); }
@@ -163,6 +182,10 @@ RunLines group_into_lines(const std::vector<TextItem>& items) {
     RunLines grouped;
     std::vector<std::size_t> line_of(items.size());
     std::vector<std::size_t> line_ends;  // first a count per line, then where each line's positions end
+    // A line holds one run at least: room for as many lines as runs saves
+    // growing both lists line by line.
+    grouped.lines.reserve(items.size());
+    line_ends.reserve(items.size());
     LineFinder finder;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::size_t line = finder.line_for(items[i].page, items[i].y);
@@ -229,14 +252,14 @@ float run_middle(const TextItem& run) {
 void order_line(RunLine& line, std::vector<TextItem>& runs) {
     line.right_to_left = is_right_to_left_line(line, runs);
     if (!line.right_to_left) {
-        std::stable_sort(line.runs.begin(), line.runs.end(),
+        stable_sort_runs(line.runs.begin(), line.runs.end(),
                          [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
         return;
     }
     std::vector<std::pair<float, std::size_t>> by_middle;
     by_middle.reserve(line.runs.size());
     for (std::size_t run : line.runs) by_middle.emplace_back(run_middle(runs[run]), run);
-    std::stable_sort(by_middle.begin(), by_middle.end(),
+    stable_sort_runs(by_middle.begin(), by_middle.end(),
                      [](const auto& a, const auto& b) { return total_order_less(b.first, a.first); });
     for (std::size_t k = 0; k < by_middle.size(); ++k) line.runs[k] = by_middle[k].second;
     for (std::size_t run : line.runs) runs[run].text = visual_to_logical(runs[run].text);
@@ -258,21 +281,23 @@ bool joins_word(const TextItem& next, float size, float gap) {
 // right-to-left word grows to the left, so its gap runs from the next run's
 // right end to the word's left edge; measured the other way, two touching
 // glyphs would lie the width of both apart and never join.
-void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<TextItem>& words) {
+// `joined` is a buffer the words of every line are joined in: a word of
+// several runs is copied out of it once instead of growing run by run.
+void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<TextItem>& words, std::string& joined) {
     for (std::size_t i = 0; i < line.runs.size();) {
         TextItem& first = runs[line.runs[i]];
         const float size = first.font_size;
         float end = first.x + estimated_item_width(first);
         float left = first.x;
-        std::string text = std::move(first.text);
-        std::optional<char32_t> last = last_non_white(text);
+        joined.assign(first.text);
+        std::optional<char32_t> last = last_non_white(first.text);
         std::size_t j = i + 1;
         for (; j < line.runs.size(); ++j) {
             const TextItem& next = runs[line.runs[j]];
             const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
             if (!joins_word(next, size, gap)) break;
-            if (gap > space_threshold(first_non_white(next.text), last, size)) text += ' ';
-            text += next.text;
+            if (gap > space_threshold(first_non_white(next.text), last, size)) joined += ' ';
+            joined += next.text;
             if (auto next_last = last_non_white(next.text)) last = next_last;
             if (line.right_to_left)
                 left = next.x;
@@ -280,7 +305,7 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
                 end = next.x + estimated_item_width(next);
         }
         TextItem word = std::move(first);
-        word.text = std::move(text);
+        if (j > i + 1) word.text.assign(joined);  // a word of one run keeps its own text
         if (line.right_to_left) {
             word.width = end - left;
             word.x = left;
@@ -322,7 +347,7 @@ std::vector<TextItem> attach_digits(std::vector<TextItem> words) {
     std::vector<TextItem> result;
     result.reserve(words.size());
     for (RunLine& line : grouped.lines) {
-        std::stable_sort(line.runs.begin(), line.runs.end(),
+        stable_sort_runs(line.runs.begin(), line.runs.end(),
                          [&](std::size_t a, std::size_t b) { return total_order_less(words[a].x, words[b].x); });
         const float largest = largest_font_size(line, words);
         const std::size_t line_start = result.size();
@@ -385,7 +410,8 @@ std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
         });
     std::vector<TextItem> words;
     words.reserve(runs.size());
-    for (const RunLine& line : lines) merge_line(line, runs, words);
+    std::string joined;
+    for (const RunLine& line : lines) merge_line(line, runs, words, joined);
     if (words.size() < 2) return words;
     return attach_digits(std::move(words));
 }

@@ -336,4 +336,11 @@ std::optional<std::uint32_t> cid_font_key(const Document&, const Object& font) {
   return program_number(font.get("FontDescriptor"));
 }
 
+void FontDecoderTable::keep_page_fonts(const ObjectId& page, FontResources fonts) {
+  std::size_t bytes = sizeof(ObjectId) + sizeof(FontResources) + 64;  // the entry and its map node
+  for (const auto& [name, font] : fonts) bytes += sizeof(FontResources::value_type) + name.capacity();
+  if (page_font_bytes_ + bytes > quorvane::limits::pdf_document_page_font_list_bytes) return;
+  if (page_fonts_.try_emplace(page, std::move(fonts)).second) page_font_bytes_ += bytes;
+}
+
 }  // namespace folioscope

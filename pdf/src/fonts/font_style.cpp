@@ -11,15 +11,8 @@ namespace folioscope {
 
 namespace {
 
+// The name in lower case by the root rules; only for names beyond ASCII.
 std::string lower_case(std::string_view name) {
-  // ASCII names lower-case the same by the root rules and by ASCII alone.
-  if (quorvane::is_ascii(name)) {
-    std::string lower(name);
-    for (char& c : lower) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-  }
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
   text.toLower(icu::Locale::getRoot());
   std::string out;
@@ -27,9 +20,35 @@ std::string lower_case(std::string_view name) {
   return out;
 }
 
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> needles) {
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether an ASCII name holds the lower-case needle, its capitals read as
+// lower case (ASCII names lower-case the same by the root rules and by ASCII
+// alone), without a lower-case copy.
+bool ascii_name_holds(std::string_view name, std::string_view needle) {
+  for (std::size_t at = 0; at + needle.size() <= name.size(); ++at) {
+    std::size_t matched = 0;
+    while (matched < needle.size() && ascii_lower(name[at + matched]) == needle[matched]) ++matched;
+    if (matched == needle.size()) return true;
+  }
+  return false;
+}
+
+// Calls `judge` with a test of whether the name, in lower case, holds a
+// needle.
+template <typename Judge>
+bool judge_lower_case(std::string_view name, Judge judge) {
+  if (quorvane::is_ascii(name)) {
+    return judge([name](std::string_view needle) { return ascii_name_holds(name, needle); });
+  }
+  const std::string lower = lower_case(name);
+  return judge([&lower](std::string_view needle) { return lower.find(needle) != std::string::npos; });
+}
+
+template <typename Holds>
+bool holds_any(const Holds& holds, std::initializer_list<std::string_view> needles) {
   for (std::string_view needle : needles) {
-    if (text.find(needle) != std::string_view::npos) return true;
+    if (holds(needle)) return true;
   }
   return false;
 }
@@ -37,18 +56,21 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 }  // namespace
 
 bool is_bold_font_name(std::string_view name) {
-  const std::string lower = lower_case(name);
-  if (contains_any(lower, {"bold", "-bd", "_bd", "black", "heavy", "demibold", "semibold", "demi-bold", "semi-bold",
-                           "extrabold", "ultrabold"})) {
-    return true;
-  }
-  // "Medium" weights count as bold, except in the italic of a medium face.
-  return lower.find("medium") != std::string::npos && lower.find("mediumitalic") == std::string::npos;
+  return judge_lower_case(name, [](const auto& holds) {
+    if (holds_any(holds, {"bold", "-bd", "_bd", "black", "heavy", "demibold", "semibold", "demi-bold", "semi-bold",
+                          "extrabold", "ultrabold"})) {
+      return true;
+    }
+    // "Medium" weights count as bold, except in the italic of a medium face.
+    return holds("medium") && !holds("mediumitalic");
+  });
 }
 
 bool is_italic_font_name(std::string_view name) {
   // "-it" also matches at the start of longer words (Garamond-ITCBook).
-  return contains_any(lower_case(name), {"italic", "oblique", "-it", "_it", "slant", "inclined", "kursiv"});
+  return judge_lower_case(name, [](const auto& holds) {
+    return holds_any(holds, {"italic", "oblique", "-it", "_it", "slant", "inclined", "kursiv"});
+  });
 }
 
 }  // namespace folioscope

@@ -75,6 +75,10 @@ struct SelectedFont {
 
 SelectedFont select_font(const FontTables& tables, std::string name);
 
+// Whether the text holds the lower-case needle once its ASCII capitals are
+// read as lower case (font names such as "Symbol" or "ZapfDingbats").
+bool contains_ascii_lower(std::string_view text, std::string_view needle);
+
 // The tables of a page or form whose set-up has been read: its tables are
 // moved in and each font's encoding is added. Collection maps of Type0 fonts
 // come from `cache` when an earlier page or form built them.

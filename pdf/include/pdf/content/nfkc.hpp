@@ -7,6 +7,7 @@
 namespace folioscope {
 
 // The NFKC form of UTF-8 text; invalid sequences are replaced by U+FFFD first.
-std::string nfkc_normalize(std::string_view text);
+// Text already in that form is given back as it came.
+std::string nfkc_normalize(std::string text);
 
 }  // namespace folioscope

@@ -36,9 +36,11 @@ struct PageSetup {
 // streams that cannot be read are passed over; the one error is content that
 // cannot be decoded into operations (Parse, with the tokenizer's message).
 // The facts of fonts held by reference come from `cache` when an earlier page
-// read them; the tables are the same either way.
+// read them; the tables are the same either way. `page_fonts`, when given,
+// is the page's font list as read before (the reader's page_fonts).
 std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page,
-                                                                      const BcmapsDir& bcmaps, FontCache& cache);
+                                                                      const BcmapsDir& bcmaps, FontCache& cache,
+                                                                      const FontResources* page_fonts = nullptr);
 // The same with every font read afresh.
 std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page,
                                                                       const BcmapsDir& bcmaps);

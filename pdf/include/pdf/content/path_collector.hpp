@@ -62,11 +62,16 @@ public:
 
 private:
     bool close_segment_needed() const;
+    void close_pending();
+    std::span<const PathSegment> subpath(std::size_t index) const;
     PageRect transformed_box(float x, float y, float width, float height, const Matrix& ctm) const;
 
     std::uint32_t page_;
     std::vector<PathSegment> pending_;
-    std::vector<std::vector<PathSegment>> subpaths_;
+    // The closed subpaths of the current path, one after the other, and
+    // where each ends in that list.
+    std::vector<PathSegment> subpath_segments_;
+    std::vector<std::size_t> subpath_ends_;
     Point current_;
     bool has_current_ = false;
     Point start_;

@@ -19,7 +19,7 @@ namespace folioscope {
 // A run of decoded text at (x, y); `rendering` is the text rendering matrix
 // (text matrix × CTM) that gives its size. The text is NFKC-normalised.
 // The font gives the run its name and style.
-TextItem make_text_run(std::string_view decoded, const SelectedFont& font, const Matrix& rendering, float font_size,
+TextItem make_text_run(std::string decoded, const SelectedFont& font, const Matrix& rendering, float font_size,
                        float x, float y, float width, std::uint32_t page);
 
 // The length on the page of an advance along the text line: the advance
@@ -41,6 +41,8 @@ struct ShownPiece {
     float end = 0.0F;
 };
 
+// The pieces of one "TJ" array. An interpreter keeps one and passes it to
+// every array it splits, so the list's storage is reused.
 struct ShownArray {
     std::vector<ShownPiece> pieces;
     float advance = 0.0F;  // the array's whole advance (measured only with widths)
@@ -68,8 +70,9 @@ PlacedPiece place_shown_piece(const ShownPiece& piece, const Matrix& text_matrix
 
 // Splits the elements of a "TJ" array into pieces: a gap wider than four
 // spaces closes a piece, a gap wider than one space adds a space. `decode`
-// gives the text of a string element (none: nothing is added).
-ShownArray split_shown_array(std::span<const Operand> elements, const ShowArrayOptions& options,
-                             const std::function<std::optional<std::string>(const Operand&)>& decode);
+// gives the text of a string element (none: nothing is added). The pieces
+// replace what `result` held before.
+void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions& options,
+                       const std::function<std::optional<std::string>(const Operand&)>& decode, ShownArray& result);
 
 }  // namespace folioscope

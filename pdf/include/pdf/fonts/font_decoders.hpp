@@ -48,9 +48,20 @@ class FontDecoderTable {
   bool font_handled(const ObjectId& font) const { return fonts_handled_.contains(font); }
   void mark_font_handled(const ObjectId& font) { fonts_handled_.insert(font); }
 
+  // The fonts of a page (by object id) as read while the table was built,
+  // so that reading the page's content need not gather them again; null for
+  // a page not kept. Lists are kept until they reach the byte cap.
+  const FontResources* page_fonts(const ObjectId& page) const {
+    auto found = page_fonts_.find(page);
+    return found == page_fonts_.end() ? nullptr : &found->second;
+  }
+  void keep_page_fonts(const ObjectId& page, FontResources fonts);
+
  private:
   std::unordered_map<std::uint32_t, FontDecoder> decoders_;
   std::unordered_set<ObjectId, ObjectIdHash> fonts_handled_;
+  std::unordered_map<ObjectId, FontResources, ObjectIdHash> page_fonts_;
+  std::size_t page_font_bytes_ = 0;
 };
 
 using VisitedObjects = std::unordered_set<ObjectId, ObjectIdHash>;

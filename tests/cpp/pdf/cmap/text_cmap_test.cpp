@@ -34,6 +34,8 @@ TEST(ParseHex, Utf16TextGroups) {
         {"0041 0042", "A"},          // groups are cut from the start: " 004" holds a space
         {"D835DC00", "\xF0\x9D\x90\x80"},  // a surrogate pair is one character
         {"D835", std::nullopt},      // a lone surrogate gives nothing
+        {"D835zzzzDC00", "\xF0\x9D\x90\x80"},  // a group that is no number does not part a pair
+        {"D835D835DC00", "\xF0\x9D\x90\x80"},  // a high surrogate without its low one is dropped
         {"DC000041", "A"},
         {"004", std::nullopt},
         {"", std::nullopt},

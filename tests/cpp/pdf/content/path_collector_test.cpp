@@ -73,6 +73,10 @@ TEST(PathCollector, OperatorSequences) {
         // Too few operands: ignored; a non-number counts as 0; the first operands are used.
         {"0 0 m 10 0 l 1 m 5 l (x) 7 l /N 8 9 l S", "S(0,0,10,0) S(10,0,0,7) S(0,7,0,8) "},
         {"0 0 m 10 0 l 10 10 l 0 10 l h 20 20 m 30 20 l W n 0 0 m 1 1 l S", "S(0,0,1,1) "},
+        // Each subpath of a filled path is a box of its own; a clip reads the last one.
+        {"0 0 m 10 0 l 10 10 l 0 10 l h 20 0 m 30 0 l 30 5 l 20 5 l h 40 0 m 45 0 l 45 5 l 40 5 l f",
+         "R(0,0,10,10) R(20,0,10,5) R(40,0,5,5) "},
+        {"0 0 m 1 0 l 1 1 l h 50 50 m 60 50 l 60 60 l 50 60 l h W n", "R(50,50,10,10) "},
     };
     for (const Case& c : cases) EXPECT_EQ(render(collect(c.content)), c.expected) << c.content;
 }

@@ -81,5 +81,25 @@ TEST(TextExtraction, UndecodablePageFailsTheWholeCall) {
     EXPECT_TRUE(extract_text_items(*document, table, std::unordered_set<std::uint32_t>{1, 2}, false, std::nullopt));
 }
 
+// Building the decoders keeps each page's font list for reading its content;
+// pages read with the kept lists give what lists gathered afresh give.
+TEST(TextExtraction, PageFontsKeptWithTheDecodersServeThePages) {
+    auto document = Document::load(three_pages());
+    ASSERT_TRUE(document);
+    const FontDecoderTable built = build_document_font_decoders(*document, std::nullopt);
+    for (const Object& page : document->pages()) {
+        const FontResources* kept = built.page_fonts(*page.reference_id());
+        ASSERT_NE(kept, nullptr);
+        ASSERT_EQ(kept->size(), 1U);
+        EXPECT_EQ(kept->front().first, "F1");
+    }
+    const FontDecoderTable fresh;  // keeps no page's fonts: each page gathers its own
+    auto with_kept = extract_text_items(*document, built, std::nullopt, false, std::nullopt);
+    auto afresh = extract_text_items(*document, fresh, std::nullopt, false, std::nullopt);
+    ASSERT_TRUE(with_kept && afresh);
+    EXPECT_EQ(describe(with_kept->items), describe(afresh->items));
+    EXPECT_EQ(describe(with_kept->items).size(), 7U);
+}
+
 }  // namespace
 }  // namespace folioscope
