@@ -200,20 +200,19 @@ def longest_share(contents):
 def batch_scaling(files):
     """Pages per second of the batch over the files, best of 5 per worker
     count (after one warm-up batch), and the longest document's share of
-    the work."""
+    the work. The worker counts take turns within each of the 5 rounds, so
+    a change in the machine's speed during the run reaches them alike."""
     import _quorvane
     contents = [p.read_bytes() for p in files]
     pages = sum(files.values())
     _quorvane.markdown_from_bytes_batch(contents, format="pdf", workers=1)
-    result = {}
-    for workers in (1, 2, 4, 8):
-        best = float("inf")
-        for _ in range(5):
+    best = {workers: float("inf") for workers in (1, 2, 4, 8)}
+    for _ in range(5):
+        for workers in best:
             start = time.perf_counter()
             _quorvane.markdown_from_bytes_batch(contents, format="pdf", workers=workers)
-            best = min(best, time.perf_counter() - start)
-        result[workers] = pages / best
-    return result, longest_share(contents)
+            best[workers] = min(best[workers], time.perf_counter() - start)
+    return {workers: pages / seconds for workers, seconds in best.items()}, longest_share(contents)
 
 
 # The machine's own ceiling: w processes doing nothing but arithmetic (no
