@@ -60,10 +60,11 @@ std::vector<AreaBox> rect_area_boxes(std::span<const RectBox> boxes) {
     return areas;
 }
 
+// The page's items are viewed in place: they outlive the page's cascade.
 LayoutRegion whole_page_region(std::span<const TextItem> page_items, std::uint32_t page,
                                std::span<const PageRect> rects, std::span<const PageSegment> segments) {
     LayoutRegion region;
-    region.items.assign(page_items.begin(), page_items.end());
+    region.items = page_items;
     region.item_map.resize(page_items.size());
     for (std::size_t i = 0; i < page_items.size(); ++i) region.item_map[i] = i;
     for (const auto& rect : rects) {
@@ -82,9 +83,10 @@ std::vector<LayoutRegion> regions_from_spans(std::span<const ColumnSpan> spans, 
     for (std::size_t i = 0; i < page_items.size(); ++i) {
         auto span = owning_span(spans, page_items[i].x);
         if (!span) continue;
-        regions[*span].items.push_back(page_items[i]);
+        regions[*span].owned_items.push_back(page_items[i]);
         regions[*span].item_map.push_back(i);
     }
+    for (auto& region : regions) region.items = region.owned_items;
     for (std::size_t s = 0; s < spans.size(); ++s) {
         const auto [left, right] = spans[s];
         regions[s].rects = rects_over_span(rects, page, left, right);

@@ -44,14 +44,24 @@ struct CascadeRecords {
     AreaColumnSpans area_column_spans;
 };
 
-// One region of a page: item copies in page order with their page-local
+// One region of a page: its items in page order with their page-local
 // indices (`item_map`, increasing), and the rectangles and segments its
-// detectors see.
+// detectors see. A region over the whole page views the page's own items; a
+// region over part of it views copies it owns (`owned_items`). Moving keeps
+// the view valid (the owned buffer moves with it); copying is not allowed, as
+// the copy would view the original's buffer.
 struct LayoutRegion {
-    std::vector<TextItem> items;
+    std::span<const TextItem> items;
+    std::vector<TextItem> owned_items;
     std::vector<std::size_t> item_map;
     std::vector<PageRect> rects;
     std::vector<PageSegment> segments;
+
+    LayoutRegion() = default;
+    LayoutRegion(LayoutRegion&&) = default;
+    LayoutRegion& operator=(LayoutRegion&&) = default;
+    LayoutRegion(const LayoutRegion&) = delete;
+    LayoutRegion& operator=(const LayoutRegion&) = delete;
 };
 
 // The regions of one page, left column first (never empty); a whole-page
@@ -63,7 +73,29 @@ struct PageRegions {
     std::size_t column_count = 0;
 };
 
-// Region-local indices taken by the accepted tables of the current region.
-using ConsumedItems = std::unordered_set<std::size_t>;
+// Region-local indices taken by the accepted tables of the current region,
+// kept as one flag per index up to the largest taken: marking a table costs
+// its own items only, and no node is allocated per item.
+class ConsumedItems {
+public:
+    template <typename Iterator>
+    void insert(Iterator first, Iterator last) {
+        for (; first != last; ++first) insert_one(*first);
+    }
+    bool contains(std::size_t index) const { return index < taken_.size() && taken_[index]; }
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+
+private:
+    void insert_one(std::size_t index) {
+        if (index >= taken_.size()) taken_.resize(index + 1, false);
+        if (taken_[index]) return;
+        taken_[index] = true;
+        ++count_;
+    }
+
+    std::vector<bool> taken_;
+    std::size_t count_ = 0;
+};
 
 }  // namespace folioscope

@@ -36,7 +36,8 @@ inline LayoutRegion region_of(std::vector<TextItem> items, std::vector<PageRect>
     region.segments = std::move(segments);
     region.item_map.resize(items.size());
     std::iota(region.item_map.begin(), region.item_map.end(), std::size_t{0});
-    region.items = std::move(items);
+    region.owned_items = std::move(items);
+    region.items = region.owned_items;
     return region;
 }
 

@@ -147,7 +147,8 @@ TEST(ClusterGridTables, BandItemsLeaveTheRestPassEvenWithoutATable) {
     ConsumedItems consumed;
     band_heuristic_pass(cluster_at(five), region, page.input(), records, consumed);
     EXPECT_TRUE(records.tables_by_page.empty());
-    EXPECT_EQ(consumed, (ConsumedItems{0, 1, 2, 3, 4}));
+    EXPECT_EQ(consumed.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(consumed.contains(i)) << i;
 }
 
 // Six rows of three small-print figures at y 300 down: one alignment table.

@@ -210,7 +210,8 @@ TEST(PageTableFallback, AlignmentOverTheWholePageOnlyOnSplitPages) {
     page_table_fallback(one_region, page.input(), none);
     EXPECT_TRUE(none.tables_by_page.empty());
 
-    PageRegions split = one_region;
+    PageRegions split;
+    split.regions.push_back(region_of(page.items));
     split.whole_page = region_of(page.items);
     CascadeRecords found;
     page_table_fallback(split, page.input(), found);
