@@ -284,33 +284,43 @@ namespace {
 
 std::string plain_text_of(const TextLine& line) { return trimmed_line_text(line, false, false); }
 
-bool begins_lower(std::string_view plain) {
-    std::optional<char32_t> c = text::first_char(plain);
-    return c && text::is_lower(*c);
+// The first character of the line's trimmed plain text, found without
+// building that text: the spaces joined between items are white space, so it
+// is the first character of the first item that is not all white space.
+std::optional<char32_t> first_plain_char(const TextLine& line) {
+    for (const TextItem& item : line.items) {
+        const std::string_view kept = text::trim(item.text);
+        if (!kept.empty()) return text::first_char(kept);
+    }
+    return std::nullopt;
 }
 
-// The capital a drop-cap line contributes, when it is one.
-std::optional<char32_t> drop_cap_letter(const TextLine& line, std::string_view plain, float body_size) {
-    if (plain.empty() || plain.size() > 2) return std::nullopt;
+bool is_lower_char(std::optional<char32_t> c) { return c && text::is_lower(*c); }
+
+// The capital a drop-cap line contributes, when it is one. Only a line set
+// far larger than the body can be one, so its text is built for those alone.
+std::optional<char32_t> drop_cap_letter(const TextLine& line, float body_size) {
     const float size = line.items.empty() ? 0.0f : line.items.front().font_size;
     if (!(size >= 2.5f * body_size)) return std::nullopt;
+    const std::string plain = plain_text_of(line);
+    if (plain.empty() || plain.size() > 2) return std::nullopt;
     std::optional<char32_t> c = text::first_char(plain);
     if (!c || !text::is_upper(*c)) return std::nullopt;
     return c;
 }
 
-// The lines kept so far, with their plain texts and, per page, the positions
-// that a drop cap may fold into (the first one wins).
+// The lines kept so far, with the first characters of their plain texts
+// and, per page, the positions that a drop cap may fold into (the first one
+// wins).
 struct DropCapTargets {
     std::vector<TextLine> lines;
-    std::vector<std::string> plain;
+    std::vector<std::optional<char32_t>> first_chars;
     std::unordered_map<std::uint32_t, std::set<std::size_t>> by_page;
 
     bool qualifies(std::size_t j) const {
-        if (!begins_lower(plain[j])) return false;
+        if (!is_lower_char(first_chars[j])) return false;
         if (j == 0) return true;
-        std::optional<char32_t> before = text::first_char(plain[j - 1]);
-        return before && !text::is_lower(*before);
+        return first_chars[j - 1] && !is_lower_char(first_chars[j - 1]);
     }
 
     void refresh(std::size_t j) {
@@ -322,9 +332,9 @@ struct DropCapTargets {
         }
     }
 
-    void append(TextLine line, std::string plain_text) {
+    void append(TextLine line) {
+        first_chars.push_back(first_plain_char(line));
         lines.push_back(std::move(line));
-        plain.push_back(std::move(plain_text));
         refresh(lines.size() - 1);
     }
 
@@ -337,7 +347,7 @@ struct DropCapTargets {
         quorvane::append_utf8(merged, letter);
         merged.append(text::trim(first.text));
         first.text = std::move(merged);
-        plain[j] = plain_text_of(lines[j]);
+        first_chars[j] = first_plain_char(lines[j]);
         refresh(j);
         if (j + 1 < lines.size()) refresh(j + 1);
         return true;
@@ -350,11 +360,10 @@ std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float body_si
     DropCapTargets kept;
     kept.lines.reserve(lines.size());
     for (TextLine& line : lines) {
-        std::string plain = plain_text_of(line);
-        std::optional<char32_t> letter = drop_cap_letter(line, plain, body_size);
+        std::optional<char32_t> letter = drop_cap_letter(line, body_size);
         // A capital with nowhere to go keeps its text as a line of its own.
         if (letter && kept.fold(line.page, *letter)) continue;
-        kept.append(std::move(line), std::move(plain));
+        kept.append(std::move(line));
     }
     return std::move(kept.lines);
 }

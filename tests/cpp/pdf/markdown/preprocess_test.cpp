@@ -225,6 +225,15 @@ TEST(DropCapTest, FoldsIntoTheFirstLowerCaseLineOfItsPage) {
     }
 }
 
+TEST(DropCapTest, ABlankLeadingItemDoesNotHideALowerCaseTarget) {
+    std::vector<TextLine> lines = {text_line("Intro", 720.0f),
+                                   make_line({{.text = " "}, {.text = "hen", .x = 80.0f}}, 700.0f),
+                                   text_line("W", 700.0f, 1, 36.0f)};
+    auto merged = merge_drop_caps(lines, 10.0f);
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_EQ(merged[1].items.front().text, "W");
+}
+
 TEST(DropCapTest, AFoldedLineIsNoTargetForTheNextCapital) {
     std::vector<TextLine> lines = {text_line("Intro", 720.0f), text_line("ne", 700.0f), text_line("wo", 690.0f),
                                    text_line("O", 700.0f, 1, 36.0f), text_line("T", 690.0f, 1, 36.0f)};
