@@ -71,17 +71,43 @@ seed_corpus() {
   PYTHONPATH="$ROOT/build/dev/python${PYTHONPATH:+:$PYTHONPATH}" "$PYTHON" "$ROOT/fuzz/make_seeds.py" "$target" "$corpus"
 }
 
+# Targets run side by side, one per core and at most four at once (each may
+# take up to its 2 GB memory limit); each keeps its own time, log and
+# artifacts, and the logs are shown in target order once all have ended.
+RUN_JOBS="$(nproc)"
+[ "$RUN_JOBS" -gt 4 ] && RUN_JOBS=4
+
+run_target() {
+  local target="$1"
+  seed_corpus "$target" >"$OUT/$target.seeding.log" 2>&1
+  mkdir -p "$OUT/artifacts/$target"
+  # shellcheck disable=SC2086
+  "$OUT/fuzz/${target}_fuzzer" "$OUT/corpus/$target" -max_total_time="$RUN_SECONDS" -rss_limit_mb=2048 -timeout=10 ${FUZZ_FLAGS:-} \
+    -max_len=262144 -artifact_prefix="$OUT/artifacts/$target/" -print_final_stats=1 >"$OUT/$target.log" 2>&1 \
+    && echo 0 >"$OUT/$target.status" || echo 1 >"$OUT/$target.status"
+}
+
+for target in "${TARGETS[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$RUN_JOBS" ]; do wait -n || true; done
+  rm -f "$OUT/$target.status"
+  echo "fuzz: running ${target}_fuzzer for ${RUN_SECONDS}s"
+  run_target "$target" &
+done
+wait
+
 status=0
 passed=0
 failed=0
 for target in "${TARGETS[@]}"; do
-  seed_corpus "$target"
-  mkdir -p "$OUT/artifacts/$target"
-  echo "fuzz: running ${target}_fuzzer for ${RUN_SECONDS}s"
-  # shellcheck disable=SC2086
-  "$OUT/fuzz/${target}_fuzzer" "$OUT/corpus/$target" -max_total_time="$RUN_SECONDS" -rss_limit_mb=2048 -timeout=10 ${FUZZ_FLAGS:-} \
-    -max_len=262144 -artifact_prefix="$OUT/artifacts/$target/" -print_final_stats=1 >"$OUT/$target.log" 2>&1 && passed=$((passed + 1)) || { status=1; failed=$((failed + 1)); }
+  cat "$OUT/$target.seeding.log"
   tail -n 30 "$OUT/$target.log"
+  if [ "$(cat "$OUT/$target.status" 2>/dev/null)" = "0" ]; then
+    passed=$((passed + 1))
+  else
+    status=1
+    failed=$((failed + 1))
+    echo "fuzz: ${target}_fuzzer failed"
+  fi
 done
 echo "fuzz: $passed passed, $failed failed"
 exit $status
