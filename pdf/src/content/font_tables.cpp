@@ -93,18 +93,7 @@ std::size_t one_byte_text_length(const FontEncoding& encoding, std::string_view 
     return length;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
-
-bool contains_ascii_lower(std::string_view text, std::string_view needle) {
-    for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
-        std::size_t matched = 0;
-        while (matched < needle.size() && ascii_lower(text[at + matched]) == needle[matched]) ++matched;
-        if (matched == needle.size()) return true;
-    }
-    return false;
-}
 
 SelectedFont select_font(const FontTables& tables, std::string name) {
     SelectedFont font;

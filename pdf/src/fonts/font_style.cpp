@@ -22,24 +22,13 @@ std::string lower_case(std::string_view name) {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Whether an ASCII name holds the lower-case needle, its capitals read as
-// lower case (ASCII names lower-case the same by the root rules and by ASCII
-// alone), without a lower-case copy.
-bool ascii_name_holds(std::string_view name, std::string_view needle) {
-  for (std::size_t at = 0; at + needle.size() <= name.size(); ++at) {
-    std::size_t matched = 0;
-    while (matched < needle.size() && ascii_lower(name[at + matched]) == needle[matched]) ++matched;
-    if (matched == needle.size()) return true;
-  }
-  return false;
-}
 
 // Calls `judge` with a test of whether the name, in lower case, holds a
 // needle.
 template <typename Judge>
 bool judge_lower_case(std::string_view name, Judge judge) {
   if (quorvane::is_ascii(name)) {
-    return judge([name](std::string_view needle) { return ascii_name_holds(name, needle); });
+    return judge([name](std::string_view needle) { return contains_ascii_lower(name, needle); });
   }
   const std::string lower = lower_case(name);
   return judge([&lower](std::string_view needle) { return lower.find(needle) != std::string::npos; });
@@ -54,6 +43,15 @@ bool holds_any(const Holds& holds, std::initializer_list<std::string_view> needl
 }
 
 }  // namespace
+
+bool contains_ascii_lower(std::string_view text, std::string_view needle) {
+  for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
+    std::size_t matched = 0;
+    while (matched < needle.size() && ascii_lower(text[at + matched]) == needle[matched]) ++matched;
+    if (matched == needle.size()) return true;
+  }
+  return false;
+}
 
 bool is_bold_font_name(std::string_view name) {
   return judge_lower_case(name, [](const auto& holds) {

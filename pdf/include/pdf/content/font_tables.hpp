@@ -15,6 +15,7 @@
 #include "pdf/fonts/differences.hpp"
 #include "pdf/fonts/font_decoders.hpp"
 #include "pdf/fonts/font_resources.hpp"
+#include "pdf/fonts/font_style.hpp"
 #include "pdf/fonts/font_widths.hpp"
 #include "pdf/fonts/standard_encodings.hpp"
 #include "pdf/load/reader.hpp"
@@ -74,10 +75,6 @@ struct SelectedFont {
 };
 
 SelectedFont select_font(const FontTables& tables, std::string name);
-
-// Whether the text holds the lower-case needle once its ASCII capitals are
-// read as lower case (font names such as "Symbol" or "ZapfDingbats").
-bool contains_ascii_lower(std::string_view text, std::string_view needle);
 
 // The tables of a page or form whose set-up has been read: its tables are
 // moved in and each font's encoding is added. Collection maps of Type0 fonts

@@ -10,4 +10,9 @@ namespace folioscope {
 bool is_bold_font_name(std::string_view name);
 bool is_italic_font_name(std::string_view name);
 
+// Whether the text holds the lower-case needle once its ASCII capitals are
+// read as lower case, without a lower-case copy (font names such as "Symbol"
+// or "ZapfDingbats"; for an ASCII name this is what full case mapping gives).
+bool contains_ascii_lower(std::string_view text, std::string_view needle);
+
 }  // namespace folioscope
