@@ -102,50 +102,68 @@ public:
 
 private:
     void apply(const Operation& operation) {
-        const std::string_view op = operation.op;
         const std::span<const Operand> operands = operation.operands;
         const std::size_t count = operands.size();
-        if (op == "cm" && count >= 6) {
-            const Matrix m{operands[0].number_or(0), operands[1].number_or(0), operands[2].number_or(0),
-                           operands[3].number_or(0), operands[4].number_or(0), operands[5].number_or(0)};
-            ctm_ = multiply_matrix(m, ctm_);
-        } else if (op == "q") {
-            saved_.push_back(ctm_);
-        } else if (op == "Q") {
-            if (!saved_.empty()) {
-                ctm_ = saved_.back();
-                saved_.pop_back();
-            }
-        } else if (op == "BT") {
-            text_matrix_ = Matrix{};
-            in_text_ = true;
-        } else if (op == "ET") {
-            in_text_ = false;
-        } else if (op == "Tf" && count >= 2) {
-            if (operands[0].kind == OperandKind::Name) select(quorvane::utf8_lossy(operands[0].text()));
-            font_size_ = operands[1].number_or(12.0F);
-        } else if ((op == "Td" || op == "TD") && count >= 2) {
-            const float tx = operands[0].number_or(0);
-            const float ty = operands[1].number_or(0);
-            text_matrix_.e = text_matrix_.e + tx * text_matrix_.a + ty * text_matrix_.c;
-            text_matrix_.f = text_matrix_.f + tx * text_matrix_.b + ty * text_matrix_.d;
-        } else if (op == "Tm" && count >= 6) {
-            text_matrix_ = Matrix{operands[0].number_or(1), operands[1].number_or(0), operands[2].number_or(0),
-                                  operands[3].number_or(1), operands[4].number_or(0), operands[5].number_or(0)};
-        } else if (op == "rg" && count >= 3) {
-            white_fill_ = all_numbers_above(operands, 3, 0.95F);
-        } else if (op == "g" && count >= 1) {
-            if (operands[0].is_number()) white_fill_ = *operands[0].number() > 0.95F;
-        } else if (op == "k" && count >= 4) {
-            white_fill_ = all_numbers_below(operands, 4, 0.05F);
-        } else if (op == "sc" || op == "scn") {
-            set_fill_from_components(operands);
-        } else if (op == "Do" && count >= 1) {
-            paint(operands[0]);
-        } else if (op == "Tj" && count >= 1 && in_text_) {
-            show_string(operands[0]);
-        } else if (op == "TJ" && count >= 1 && in_text_) {
-            if (operands[0].kind == OperandKind::Array) show_array(operands[0].items());
+        switch (operator_code(operation.op)) {
+            case operator_code("cm"):
+                if (count >= 6) {
+                    const Matrix m{operands[0].number_or(0), operands[1].number_or(0), operands[2].number_or(0),
+                                   operands[3].number_or(0), operands[4].number_or(0), operands[5].number_or(0)};
+                    ctm_ = multiply_matrix(m, ctm_);
+                }
+                break;
+            case operator_code("q"): saved_.push_back(ctm_); break;
+            case operator_code("Q"):
+                if (!saved_.empty()) {
+                    ctm_ = saved_.back();
+                    saved_.pop_back();
+                }
+                break;
+            case operator_code("BT"):
+                text_matrix_ = Matrix{};
+                in_text_ = true;
+                break;
+            case operator_code("ET"): in_text_ = false; break;
+            case operator_code("Tf"):
+                if (count < 2) break;
+                if (operands[0].kind == OperandKind::Name) select(quorvane::utf8_lossy(operands[0].text()));
+                font_size_ = operands[1].number_or(12.0F);
+                break;
+            case operator_code("Td"):
+            case operator_code("TD"):
+                if (count >= 2) {
+                    const float tx = operands[0].number_or(0);
+                    const float ty = operands[1].number_or(0);
+                    text_matrix_.e = text_matrix_.e + tx * text_matrix_.a + ty * text_matrix_.c;
+                    text_matrix_.f = text_matrix_.f + tx * text_matrix_.b + ty * text_matrix_.d;
+                }
+                break;
+            case operator_code("Tm"):
+                if (count >= 6)
+                    text_matrix_ = Matrix{operands[0].number_or(1), operands[1].number_or(0), operands[2].number_or(0),
+                                          operands[3].number_or(1), operands[4].number_or(0), operands[5].number_or(0)};
+                break;
+            case operator_code("rg"):
+                if (count >= 3) white_fill_ = all_numbers_above(operands, 3, 0.95F);
+                break;
+            case operator_code("g"):
+                if (count >= 1 && operands[0].is_number()) white_fill_ = *operands[0].number() > 0.95F;
+                break;
+            case operator_code("k"):
+                if (count >= 4) white_fill_ = all_numbers_below(operands, 4, 0.05F);
+                break;
+            case operator_code("sc"):
+            case operator_code("scn"): set_fill_from_components(operands); break;
+            case operator_code("Do"):
+                if (count >= 1) paint(operands[0]);
+                break;
+            case operator_code("Tj"):
+                if (count >= 1 && in_text_) show_string(operands[0]);
+                break;
+            case operator_code("TJ"):
+                if (count >= 1 && in_text_ && operands[0].kind == OperandKind::Array) show_array(operands[0].items());
+                break;
+            default: break;
         }
     }
 

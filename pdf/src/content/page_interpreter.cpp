@@ -97,61 +97,73 @@ public:
 
 private:
     void apply(const Operation& operation) {
-        const std::string_view op = operation.op;
         const std::span<const Operand> operands = operation.operands;
         const std::size_t count = operands.size();
-        if (op == "cm" && count >= 6) {
-            graphics_.ctm = multiply_matrix(matrix_operands(operands), graphics_.ctm);
-        } else if (op == "q") {
-            saved_.push_back(graphics_);
-        } else if (op == "Q") {
-            if (!saved_.empty()) {
-                graphics_ = saved_.back();
-                saved_.pop_back();
-            }
-        } else if (op == "BT") {
-            text_matrix_ = line_matrix_ = Matrix{};
-            in_text_ = true;
-            graphics_.render_mode = 0;
-        } else if (op == "ET") {
-            in_text_ = false;
-        } else if (op == "Tf" && count >= 2) {
-            if (operands[0].kind == OperandKind::Name) select(quorvane::utf8_lossy(operands[0].text()));
-            if (operands[1].is_number()) font_size_ = *operands[1].number();
-        } else if (op == "TL" && count >= 1) {
-            if (operands[0].is_number()) leading_ = *operands[0].number();
-        } else if (op == "Tc" && count >= 1) {
-            if (operands[0].is_number()) graphics_.char_spacing = *operands[0].number();
-        } else if (op == "Tw" && count >= 1) {
-            if (operands[0].is_number()) graphics_.word_spacing = *operands[0].number();
-        } else if (op == "Tr" && count >= 1) {
-            if (operands[0].is_number()) graphics_.render_mode = to_render_mode(*operands[0].number());
-        } else if ((op == "Td" || op == "TD") && count >= 2) {
-            const float tx = operands[0].number_or(0);
-            const float ty = operands[1].number_or(0);
-            move_line(tx, ty);
-            if (op == "TD") leading_ = -ty;
-        } else if (op == "Tm" && count >= 6) {
-            text_matrix_ = line_matrix_ = matrix_operands(operands);
-        } else if (op == "T*") {
-            next_line();
-        } else if (op == "Tj" && count >= 1) {
-            if (in_text_) show_string(operands[0]);
-        } else if (op == "'") {
-            next_line();
-            if (count >= 1) quote_show(operands[0]);
-        } else if (op == "TJ" && count >= 1) {
-            if (in_text_ && operands[0].kind == OperandKind::Array) show_array(operands[0].items());
-        } else if (op == "Do" && count >= 1) {
-            paint(operands[0]);
-        } else if (op == "BMC") {
-            marked_.push_back({});
-        } else if (op == "BDC") {
-            begin_marked_content(operands);
-        } else if (op == "EMC") {
-            end_marked_content();
-        } else {
-            paths_.apply(op, operands, graphics_.ctm);
+        switch (operator_code(operation.op)) {
+            case operator_code("cm"):
+                if (count >= 6) graphics_.ctm = multiply_matrix(matrix_operands(operands), graphics_.ctm);
+                break;
+            case operator_code("q"): saved_.push_back(graphics_); break;
+            case operator_code("Q"):
+                if (!saved_.empty()) {
+                    graphics_ = saved_.back();
+                    saved_.pop_back();
+                }
+                break;
+            case operator_code("BT"):
+                text_matrix_ = line_matrix_ = Matrix{};
+                in_text_ = true;
+                graphics_.render_mode = 0;
+                break;
+            case operator_code("ET"): in_text_ = false; break;
+            case operator_code("Tf"):
+                if (count < 2) break;
+                if (operands[0].kind == OperandKind::Name) select(quorvane::utf8_lossy(operands[0].text()));
+                if (operands[1].is_number()) font_size_ = *operands[1].number();
+                break;
+            case operator_code("TL"):
+                if (count >= 1 && operands[0].is_number()) leading_ = *operands[0].number();
+                break;
+            case operator_code("Tc"):
+                if (count >= 1 && operands[0].is_number()) graphics_.char_spacing = *operands[0].number();
+                break;
+            case operator_code("Tw"):
+                if (count >= 1 && operands[0].is_number()) graphics_.word_spacing = *operands[0].number();
+                break;
+            case operator_code("Tr"):
+                if (count >= 1 && operands[0].is_number()) graphics_.render_mode = to_render_mode(*operands[0].number());
+                break;
+            case operator_code("Td"):
+                if (count >= 2) move_line(operands[0].number_or(0), operands[1].number_or(0));
+                break;
+            case operator_code("TD"):
+                if (count >= 2) {
+                    const float ty = operands[1].number_or(0);
+                    move_line(operands[0].number_or(0), ty);
+                    leading_ = -ty;
+                }
+                break;
+            case operator_code("Tm"):
+                if (count >= 6) text_matrix_ = line_matrix_ = matrix_operands(operands);
+                break;
+            case operator_code("T*"): next_line(); break;
+            case operator_code("Tj"):
+                if (count >= 1 && in_text_) show_string(operands[0]);
+                break;
+            case operator_code("'"):
+                next_line();
+                if (count >= 1) quote_show(operands[0]);
+                break;
+            case operator_code("TJ"):
+                if (count >= 1 && in_text_ && operands[0].kind == OperandKind::Array) show_array(operands[0].items());
+                break;
+            case operator_code("Do"):
+                if (count >= 1) paint(operands[0]);
+                break;
+            case operator_code("BMC"): marked_.push_back({}); break;
+            case operator_code("BDC"): begin_marked_content(operands); break;
+            case operator_code("EMC"): end_marked_content(); break;
+            default: paths_.apply(operation.op, operands, graphics_.ctm); break;
         }
     }
 

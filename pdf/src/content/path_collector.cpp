@@ -25,18 +25,20 @@ constexpr float kSameClipBox = 0.5f;
 enum class PathAction : std::uint8_t { Move, Line, Close, Rectangle, Stroke, CloseStroke, Fill, End, Clip };
 
 struct PathOperator {
-    std::string_view name;
+    std::uint32_t code;  // operator_code of the keyword
     std::size_t operands;
     PathAction action;
 };
 
 constexpr std::array<PathOperator, 16> kPathOperators{{
-    {"m", 2, PathAction::Move},         {"l", 2, PathAction::Line},         {"h", 0, PathAction::Close},
-    {"re", 4, PathAction::Rectangle},   {"S", 0, PathAction::Stroke},       {"B", 0, PathAction::Stroke},
-    {"B*", 0, PathAction::Stroke},      {"s", 0, PathAction::CloseStroke},  {"b", 0, PathAction::CloseStroke},
-    {"b*", 0, PathAction::CloseStroke}, {"f", 0, PathAction::Fill},         {"F", 0, PathAction::Fill},
-    {"f*", 0, PathAction::Fill},        {"n", 0, PathAction::End},          {"W", 0, PathAction::Clip},
-    {"W*", 0, PathAction::Clip},
+    {operator_code("m"), 2, PathAction::Move},          {operator_code("l"), 2, PathAction::Line},
+    {operator_code("h"), 0, PathAction::Close},         {operator_code("re"), 4, PathAction::Rectangle},
+    {operator_code("S"), 0, PathAction::Stroke},        {operator_code("B"), 0, PathAction::Stroke},
+    {operator_code("B*"), 0, PathAction::Stroke},       {operator_code("s"), 0, PathAction::CloseStroke},
+    {operator_code("b"), 0, PathAction::CloseStroke},   {operator_code("b*"), 0, PathAction::CloseStroke},
+    {operator_code("f"), 0, PathAction::Fill},          {operator_code("F"), 0, PathAction::Fill},
+    {operator_code("f*"), 0, PathAction::Fill},         {operator_code("n"), 0, PathAction::End},
+    {operator_code("W"), 0, PathAction::Clip},          {operator_code("W*"), 0, PathAction::Clip},
 }};
 
 bool differs(Point a, Point b) { return std::fabs(a.x - b.x) > kSamePoint || std::fabs(a.y - b.y) > kSamePoint; }
@@ -132,8 +134,9 @@ float number_operand(std::span<const Operand> operands, std::size_t index) { ret
 }  // namespace
 
 bool PathCollector::apply(std::string_view op, std::span<const Operand> operands, const Matrix& ctm) {
+    const std::uint32_t code = operator_code(op);
     auto found = std::find_if(kPathOperators.begin(), kPathOperators.end(),
-                              [&](const PathOperator& entry) { return entry.name == op; });
+                              [&](const PathOperator& entry) { return entry.code == code; });
     if (found == kPathOperators.end()) return false;
     if (operands.size() < found->operands) return true;
     auto at = [&](std::size_t index) { return number_operand(operands, index); };

@@ -77,6 +77,17 @@ struct Operation {
     std::span<const Operand> operands;
 };
 
+// An operator keyword of one to three bytes as one number (its length, then
+// its bytes), so that an interpreter picks the operator in a
+// switch rather than comparing text with each name in turn. Any other
+// keyword gives 0, which no operator has.
+constexpr std::uint32_t operator_code(std::string_view op) {
+    if (op.empty() || op.size() > 3) return 0;
+    std::uint32_t code = static_cast<std::uint32_t>(op.size());
+    for (char c : op) code = (code << 8) | static_cast<unsigned char>(c);
+    return code;
+}
+
 // Why content could not be decoded into operations; `message` names the
 // fault and its byte offset in the content.
 struct ContentError {

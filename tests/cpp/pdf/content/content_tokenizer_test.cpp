@@ -275,5 +275,24 @@ TEST(ContentCommentStripping, KeepsStringsAndImageData) {
     for (const Case& c : cases) EXPECT_EQ(strip_content_comments(c.content), c.expected) << c.content;
 }
 
+// Interpreters switch on these codes: keywords that differ in a byte or in
+// length must never share one, and longer keywords match no operator.
+TEST(OperatorCode, TellsKeywordsApartByBytesAndLength) {
+    const std::string_view keywords[] = {"'", "\"", "B", "B*", "b", "b*", "BDC", "BMC", "BT", "cm", "Do", "EMC",
+                                         "ET", "f", "f*", "q", "Q", "re", "sc", "scn", "SCN", "T*", "Tf", "Tj",
+                                         "TJ", "W", "W*"};
+    for (std::string_view a : keywords) {
+        EXPECT_NE(operator_code(a), 0u) << a;
+        for (std::string_view b : keywords) {
+            if (a == b) continue;
+            EXPECT_NE(operator_code(a), operator_code(b)) << a << " vs " << b;
+        }
+    }
+    EXPECT_NE(operator_code("Tj"), operator_code(std::string_view("\0Tj", 3)));
+    EXPECT_NE(operator_code("f"), operator_code(std::string_view("\0f", 2)));
+    EXPECT_EQ(operator_code(""), 0u);
+    EXPECT_EQ(operator_code("scnx"), 0u);
+}
+
 }  // namespace
 }  // namespace folioscope
