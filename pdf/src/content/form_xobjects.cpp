@@ -126,7 +126,7 @@ private:
             case operator_code("ET"): in_text_ = false; break;
             case operator_code("Tf"):
                 if (count < 2) break;
-                if (operands[0].kind == OperandKind::Name) select(quorvane::utf8_lossy(operands[0].text()));
+                if (operands[0].kind == OperandKind::Name) select(operands[0].text());
                 font_size_ = operands[1].number_or(12.0F);
                 break;
             case operator_code("Td"):
@@ -189,7 +189,11 @@ private:
         interpret_form_xobject(context_, found->second.form, ctm_, static_cast<std::uint8_t>(depth_ + 1), items_);
     }
 
-    void select(std::string name) {
+    // As on the page: bytes equal to the current font's (valid UTF-8) name
+    // select it again without a conversion.
+    void select(std::string_view raw_name) {
+        if (raw_name == font_.name) return;
+        std::string name = quorvane::utf8_lossy(raw_name);
         if (name != font_.name) font_ = select_font(setup_.fonts, std::move(name));
     }
 

@@ -118,7 +118,7 @@ private:
             case operator_code("ET"): in_text_ = false; break;
             case operator_code("Tf"):
                 if (count < 2) break;
-                if (operands[0].kind == OperandKind::Name) select(quorvane::utf8_lossy(operands[0].text()));
+                if (operands[0].kind == OperandKind::Name) select(operands[0].text());
                 if (operands[1].is_number()) font_size_ = *operands[1].number();
                 break;
             case operator_code("TL"):
@@ -187,7 +187,12 @@ private:
     // Pages often switch between a few fonts of their resources many times:
     // each of those is selected from the tables once. Any other name (none
     // of the resources) is selected afresh each time.
-    void select(std::string name) {
+    // The current font's name is valid UTF-8 (names are read as such), so a
+    // name whose bytes equal it selects it again: the most common "Tf" costs
+    // neither a conversion nor a lookup.
+    void select(std::string_view raw_name) {
+        if (raw_name == font_.name) return;
+        std::string name = quorvane::utf8_lossy(raw_name);
         if (name == font_.name) return;
         if (const auto found = selections_.find(name); found != selections_.end()) {
             font_ = found->second;

@@ -120,11 +120,15 @@ void append_moved(std::vector<Record>& list, std::vector<Record>&& records) {
 
 FontDecoderTable build_document_font_decoders(const Document& document, const BcmapsDir& bcmaps) {
     FontDecoderTable table;
+    // Forms are walked once for the whole document: the decoders of a form's
+    // fonts do not depend on the page that paints it, so a form shared by
+    // many pages (or reached from shared resources) adds nothing the second
+    // time.
+    VisitedObjects visited;
     for (const Object& page : document.pages()) {
         FontResources fonts = document.page_fonts(page);
         build_page_font_decoders(fonts, document, table, bcmaps);
         if (const std::optional<ObjectId> id = page.reference_id()) table.keep_page_fonts(*id, std::move(fonts));
-        VisitedObjects visited;
         for (const Object& resources : document.page_resource_chain(page)) {
             if (resources.is_dictionary()) collect_form_font_decoders(resources, document, table, visited, bcmaps);
         }

@@ -101,5 +101,31 @@ TEST(TextExtraction, PageFontsKeptWithTheDecodersServeThePages) {
     EXPECT_EQ(describe(with_kept->items).size(), 7U);
 }
 
+// A form painted by several pages reads its fonts' maps on every page,
+// however many pages reach it (through their own or through shared resources).
+TEST(TextExtraction, FormSharedByPagesDecodesItsTextOnEachPage) {
+    PdfBuilder pdf;
+    const int map = pdf.add_stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                       "1 begincodespacerange <00> <FF> endcodespacerange "
+                                       "2 beginbfchar <41> <0058> <42> <0059> endbfchar "
+                                       "endcmap CMapName currentdict /CMap defineresource pop end end");
+    const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " + ref(map) + " >>");
+    const int form = pdf.add_stream("/Subtype /Form /Resources << /Font << /G1 " + ref(font) + " >> >>",
+                                    "BT /G1 8 Tf 10 10 Td (AB) Tj ET");
+    const int shared = pdf.add("<< /XObject << /X0 " + ref(form) + " >> >>");
+    std::vector<std::string> pages;
+    for (int i = 0; i < 3; ++i) {
+        const int content = pdf.add_stream("", "/X0 Do");
+        pages.push_back(i < 2 ? PdfBuilder::page(content, "", "/MediaBox [0 0 612 792] /Resources " + ref(shared))
+                              : PdfBuilder::page(content, "/XObject << /X0 " + ref(form) + " >>"));
+    }
+    pdf.add_page_tree(pages);
+    auto document = Document::load(pdf.build());
+    ASSERT_TRUE(document);
+    std::vector<std::string> texts;
+    for (const TextItem& item : extract(*document, std::nullopt)) texts.push_back(item.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"XY", "XY", "XY"}));
+}
+
 }  // namespace
 }  // namespace folioscope
