@@ -31,8 +31,10 @@ void append_content_stream(std::string& buffer, std::string_view stream, bool fi
     buffer.append(stream);
 }
 
+// The tokenizer skips comments itself, by the same token rules as the
+// stripping above, so the content is read once; an error's offset is then
+// the byte's own position in the content.
 std::expected<ContentOperations, ContentError> operations_of_content(std::string content) {
-    if (content.find('%') != std::string::npos) content = strip_content_comments(content);
     return tokenize_content(std::move(content));
 }
 

@@ -72,8 +72,8 @@ std::string strip_content_comments(std::string_view bytes);
 // must stay two operators).
 void append_content_stream(std::string& buffer, std::string_view stream, bool first);
 
-// The joined content of a page as operations: comments are stripped when the
-// content holds a "%", then the bytes are tokenized.
+// The joined content of a page as operations: the bytes are tokenized, their
+// comments skipped as strip_content_comments would remove them.
 std::expected<ContentOperations, ContentError> operations_of_content(std::string content);
 
 }  // namespace folioscope

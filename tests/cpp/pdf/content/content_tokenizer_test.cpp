@@ -141,6 +141,8 @@ TEST(ContentTokenizer, MalformedContentFailsWithOffset) {
         std::string expected;
     } cases[] = {
         {"(abc Tj", "!unterminated string at content byte 0"},
+        // Offsets count the comments' bytes: they are those of the content read.
+        {"% note (\n(abc Tj", "!unterminated string at content byte 9"},
         {"BT (a(b) Tj ET", "!unterminated string at content byte 3"},
         {"(a\\) Tj", "!unterminated string at content byte 0"},
         {"x a) Tj", "!unbalanced ')' at content byte 3"},
