@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
                 break;
             }
             const FontDecoderTable table = build_document_font_decoders(loaded->document, bcmaps);
-            FormCache forms;
-            auto extraction = extract_text_items(loaded->document, table, std::nullopt, false, bcmaps, forms);
+            ExtractionCaches caches;
+            auto extraction = extract_text_items(loaded->document, table, std::nullopt, false, bcmaps, caches);
             // Like the analysis pipeline, read the invisible text of a document
             // whose visible text is empty (a scan with a recognised text layer).
             const auto has_text = [](const PageExtraction& found) {
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
                 return false;
             };
             if (extraction && !has_text(*extraction))
-                extraction = extract_text_items(loaded->document, table, std::nullopt, true, bcmaps, forms);
+                extraction = extract_text_items(loaded->document, table, std::nullopt, true, bcmaps, caches);
             const double elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
             if (seconds < 0 || elapsed < seconds) seconds = elapsed;
             pages = loaded->page_count;

@@ -119,6 +119,8 @@ inline constexpr std::size_t pdf_document_content_record_bytes = 268435456;  // 
 inline constexpr std::size_t pdf_document_font_cache_bytes = 67108864;  // 64 MiB
 // PDF text extraction: the most bytes of Type0 fonts' collection maps one extraction keeps for later pages (past it, built per page).
 inline constexpr std::size_t pdf_document_cid_map_cache_bytes = 67108864;  // 64 MiB
+// PDF text extraction: the most bytes of character collections' Unicode maps one extraction keeps for fonts of the same collection (past it, loaded per font).
+inline constexpr std::size_t pdf_document_collection_map_bytes = 33554432;  // 32 MiB
 // PDF text extraction: the most bytes of page font lists kept from building the font decoders for reading the pages (past it, read per page).
 inline constexpr std::size_t pdf_document_page_font_list_bytes = 16777216;  // 16 MiB
 inline constexpr std::size_t content_operations = 1'000'000;

@@ -187,18 +187,20 @@ std::optional<float> repair_letter_spacing(std::vector<TextItem>& items) {
 std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
     bool include_invisible, const BcmapsDir& bcmaps) {
-    FormCache forms;
-    return extract_text_items(document, table, pages, include_invisible, bcmaps, forms);
+    ExtractionCaches caches;
+    return extract_text_items(document, table, pages, include_invisible, bcmaps, caches);
 }
 
 std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
-    bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms) {
+    bool include_invisible, const BcmapsDir& bcmaps, ExtractionCaches& caches) {
     const PageObjectMap page_map = build_page_object_map(document);
-    // The fonts' facts, read once for all pages of this call. Pages only
-    // share it through this reference; were they ever interpreted on several
-    // threads, the cache would need a lock (or one cache per thread).
-    FontCache font_cache;
+    // The fonts' facts are read once for all pages (and runs) sharing the
+    // caches. Pages only share them through this reference; were they ever
+    // interpreted on several threads, the caches would need a lock (or one
+    // set per thread).
+    FontCache& font_cache = caches.fonts;
+    FormCache& forms = caches.forms;
     PageExtraction extraction;
     std::size_t bytes = 0;
     const std::vector<Object>& page_list = document.pages();

@@ -227,17 +227,34 @@ std::optional<CidMapKey> cid_map_key(const Object& font, const Document& documen
   return key;
 }
 
+std::shared_ptr<const ToUnicodeMap> CollectionMaps::get(std::string_view ordering, const BcmapsDir& bcmaps) {
+  if (auto found = maps_.find(ordering); found != maps_.end()) return found->second;
+  std::shared_ptr<const ToUnicodeMap> map;
+  if (auto loaded = load_ucs2_bcmap(ordering, bcmaps)) map = std::make_shared<const ToUnicodeMap>(std::move(*loaded));
+  const std::size_t bytes = ordering.size() + 64 + (map ? held_bytes(*map) : 0);
+  if (bytes_ + bytes > byte_cap_) return map;
+  bytes_ += bytes;
+  maps_.emplace(std::string(ordering), map);
+  return map;
+}
+
 std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,
                                                   const BcmapsDir& bcmaps) {
+  CollectionMaps unkept(0);
+  return build_cid_unicode_map(font, document, bcmaps, unkept);
+}
+
+std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,
+                                                  const BcmapsDir& bcmaps, CollectionMaps& collections) {
   auto source = cid_source(font, document, bcmaps);
   if (!source) return std::nullopt;
   const auto descendant = first_descendant_font(font, document);
   if (!descendant) return std::nullopt;
   const auto ordering = cid_system_ordering(*descendant);
   if (!ordering) return std::nullopt;
-  auto collection = load_ucs2_bcmap(*ordering, bcmaps);
+  const std::shared_ptr<const ToUnicodeMap> collection = collections.get(*ordering, bcmaps);
   if (!collection) return std::nullopt;
-  if (source->identity) return collection;
+  if (source->identity) return *collection;
   ToUnicodeMap result;
   source->cmap->cids.for_each([&](std::uint16_t code, std::uint16_t cid) {
     if (auto text = lookup_unicode(*collection, cid)) result.chars.set(code, text->text());

@@ -45,8 +45,9 @@ FontFacts read_font_facts(const Document& document, std::string_view raw_name, c
 // collection). One cache serves one document; results never depend on what
 // it holds. Once the facts it keeps reach `byte_cap`, further fonts are read
 // afresh by every page that uses them; once the maps reach `map_byte_cap`,
-// further maps are built afresh. A font written directly in a resource
-// dictionary has no object id and its facts are always read afresh.
+// further maps are built afresh. The collections those maps are built from
+// are loaded once each (see CollectionMaps). A font written directly in a
+// resource dictionary has no object id and its facts are always read afresh.
 class FontCache {
 public:
     explicit FontCache(std::size_t byte_cap = quorvane::limits::pdf_document_font_cache_bytes,
@@ -68,6 +69,7 @@ private:
     std::map<CidMapKey, std::shared_ptr<const ToUnicodeMap>> cid_maps_;
     std::size_t map_bytes_ = 0;
     std::size_t map_byte_cap_;
+    CollectionMaps collections_{quorvane::limits::pdf_document_collection_map_bytes};
 };
 
 }  // namespace folioscope

@@ -2,7 +2,7 @@
 // The entry of content extraction: the document's font decoders, built once,
 // and the positioned text, rectangles and segments of the selected pages,
 // with link annotations and form-field values. Pages share nothing mutable
-// but the form set-up cache of one call, so a caller may split pages over
+// but the font and form caches of one call, so a caller may split pages over
 // threads, each with its own (reopened) document.
 #include <cstdint>
 #include <expected>
@@ -13,6 +13,7 @@
 
 #include "core/errors.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/content/font_cache.hpp"
 #include "pdf/content/form_xobjects.hpp"
 #include "pdf/content/page_records.hpp"
 #include "pdf/fonts/font_decoders.hpp"
@@ -31,13 +32,20 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
     bool include_invisible, const BcmapsDir& bcmaps);
 
-// The same with a form cache of the caller's, so that a second run over the
-// same document (the pass that keeps invisible text) reuses the set-ups of
-// the forms that the first one read. Cache, table and document belong to
-// one thread.
+// What runs over one document share: the fonts' facts and collection maps,
+// and the set-ups of the forms. Neither depends on the pages selected or on
+// `include_invisible`.
+struct ExtractionCaches {
+    FontCache fonts;
+    FormCache forms;
+};
+
+// The same with caches of the caller's, so that a second run over the same
+// document (the pass that keeps invisible text) reuses the fonts and forms
+// that the first one read. Caches, table and document belong to one thread.
 std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
-    bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms);
+    bool include_invisible, const BcmapsDir& bcmaps, ExtractionCaches& caches);
 
 // The typical gap between neighbouring items as a multiple of the font
 // size: 0.1 when it cannot be measured, otherwise 0.5 to 2.0.

@@ -5,9 +5,13 @@
 // the font's character collection (codes to CIDs through the Encoding CMap,
 // CIDs to Unicode through the collection's binary CMap file). Nothing here
 // reports an error: whatever does not fit gives no map.
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,9 +26,30 @@ namespace folioscope {
 std::pair<ToUnicodeMap, std::optional<ToUnicodeMap>> refine_identity_tounicode(ToUnicodeMap map, const Object& font,
                                                                               const Document& document);
 
+// The Unicode maps of character collections loaded so far, by Ordering
+// ("GB1"), so that fonts of one collection (under different CMaps, or met
+// again) share one load. A collection that cannot be loaded is kept as none.
+// Once the kept maps reach `byte_cap`, further collections are loaded afresh
+// each time.
+class CollectionMaps {
+public:
+    explicit CollectionMaps(std::size_t byte_cap) : byte_cap_(byte_cap) {}
+
+    // The collection's map, loaded on first use (null: it cannot be loaded).
+    std::shared_ptr<const ToUnicodeMap> get(std::string_view ordering, const BcmapsDir& bcmaps);
+
+private:
+    std::map<std::string, std::shared_ptr<const ToUnicodeMap>, std::less<>> maps_;
+    std::size_t bytes_ = 0;
+    std::size_t byte_cap_;
+};
+
 // The font's codes to Unicode through its character collection.
 std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,
                                                   const BcmapsDir& bcmaps);
+// The same with the collection taken from (or loaded into) `collections`.
+std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,
+                                                  const BcmapsDir& bcmaps, CollectionMaps& collections);
 
 // What the collection map of a font whose Encoding is a name is built from:
 // Identity or the predefined CMap of that name (lossy UTF-8), and the

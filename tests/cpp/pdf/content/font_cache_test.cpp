@@ -173,5 +173,23 @@ TEST(FontCache, KeepsCollectionMapsByCMapAndCollection) {
     EXPECT_EQ(testing::chars_of(*fresh), testing::chars_of(*first));
 }
 
+// A collection is loaded once for every font of it, under any CMap; past the
+// cap it is loaded afresh, to the same map. One that cannot be loaded is none.
+TEST(FontCache, CollectionMapsLoadEachCollectionOnce) {
+    const BcmapsDir bcmaps = testing::source_bcmaps();
+    CollectionMaps kept(quorvane::limits::pdf_document_collection_map_bytes);
+    const auto japan = kept.get("Japan1", bcmaps);
+    ASSERT_TRUE(japan);
+    EXPECT_EQ(kept.get("Japan1", bcmaps), japan);
+    EXPECT_NE(kept.get("GB1", bcmaps), japan);
+    EXPECT_FALSE(kept.get("NoSuchOrdering", bcmaps));
+
+    CollectionMaps full(0);
+    const auto fresh = full.get("Japan1", bcmaps);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(full.get("Japan1", bcmaps), fresh);
+    EXPECT_EQ(testing::chars_of(*fresh), testing::chars_of(*japan));
+}
+
 }  // namespace
 }  // namespace folioscope
