@@ -328,8 +328,8 @@ bool holds_symbol_private_use(std::string_view text) {
 
 }  // namespace
 
-std::string map_symbol_private_use(std::string text) {
-    if (!holds_symbol_private_use(text)) return text;
+void map_symbol_private_use(std::string& text) {
+    if (!holds_symbol_private_use(text)) return;
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
@@ -346,7 +346,7 @@ std::string map_symbol_private_use(std::string text) {
         else if (c >= 0xF020 && c <= 0xF0FF) c -= 0xF000;
         append_utf8(out, c);
     }
-    return out;
+    text = std::move(out);
 }
 
 std::optional<std::string> decode_shown_bytes(std::string_view bytes, const SelectedFont& font,
@@ -366,8 +366,8 @@ std::optional<std::string> decode_shown_bytes(std::string_view bytes, const Sele
         }
     }
     if (!text) text = decode_without_decoder(bytes, font, decoder_seen);
-    if (!text) return std::nullopt;
-    return map_symbol_private_use(std::move(*text));
+    if (text) map_symbol_private_use(*text);
+    return text;
 }
 
 std::optional<std::string> decode_shown_bytes(std::string_view bytes, const std::string& font,

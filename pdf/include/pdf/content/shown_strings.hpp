@@ -76,7 +76,8 @@ std::optional<std::string> decode_symbol_font_bytes(std::string_view bytes, std:
 std::string decode_latin1(std::string_view bytes);
 
 // Private-use characters U+F020..U+F0FF back to U+0020..U+00FF, with the
-// bullets U+F0A1, U+F0A7, U+F0B7 as U+2022 and U+F0FC as U+2713.
-std::string map_symbol_private_use(std::string text);
+// bullets U+F0A1, U+F0A7, U+F0B7 as U+2022 and U+F0FC as U+2713, in place
+// (text without them, nearly all, is left as it is).
+void map_symbol_private_use(std::string& text);
 
 }  // namespace folioscope
