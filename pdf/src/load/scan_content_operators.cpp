@@ -67,21 +67,19 @@ constexpr std::array<std::uint8_t, 256> make_byte_roles() {
 }
 constexpr std::array<std::uint8_t, 256> byte_roles = make_byte_roles();
 
-// The position of the first byte at or after `i` that has a role, or `size`.
-std::size_t next_byte_with_role_portable(const unsigned char* bytes, std::size_t i, std::size_t size) {
-    while (i + 4 <= size &&
-           (byte_roles[bytes[i]] | byte_roles[bytes[i + 1]] | byte_roles[bytes[i + 2]] | byte_roles[bytes[i + 3]]) == 0) {
-        i += 4;
-    }
-    while (i < size && byte_roles[bytes[i]] == 0) ++i;
-    return i;
+// The bytes of a sixteen-byte block that have a role, as the bits of a mask
+// (bit k for the block's byte k).
+unsigned role_mask_portable(const unsigned char* block) {
+    unsigned mask = 0;
+    for (unsigned k = 0; k < 16; ++k) mask |= (byte_roles[block[k]] != 0 ? 1u : 0u) << k;
+    return mask;
 }
 
 #if defined(__x86_64__)
-// The same search sixteen bytes at a time. Every byte with a role is below
-// 0x80, so a byte has one exactly when the bit of its high nibble (0 to 7) is
-// set in the entry of its low nibble: two table lookups per byte, done for
-// sixteen bytes at once by the byte shuffle of SSSE3.
+// The same mask from two table lookups per byte, done for the sixteen bytes
+// at once by the byte shuffle of SSSE3. Every byte with a role is below 0x80,
+// so a byte has one exactly when the bit of its high nibble (0 to 7) is set in
+// the entry of its low nibble.
 struct NibbleTables {
     std::array<std::uint8_t, 16> by_low{};
     std::array<std::uint8_t, 16> by_high{};
@@ -105,32 +103,47 @@ constexpr bool no_role_at_or_above_0x80() {
 }
 static_assert(no_role_at_or_above_0x80(), "the nibble tables cover bytes below 0x80 only");
 
-__attribute__((target("ssse3"))) std::size_t next_byte_with_role_ssse3(const unsigned char* bytes, std::size_t i,
-                                                                      std::size_t size) {
+__attribute__((target("ssse3"))) unsigned role_mask_ssse3(const unsigned char* block) {
     const __m128i by_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibble_tables.by_low.data()));
     const __m128i by_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibble_tables.by_high.data()));
     const __m128i low_nibble = _mm_set1_epi8(0x0F);
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= size; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i low = _mm_and_si128(block, low_nibble);
-        const __m128i high = _mm_and_si128(_mm_srli_epi16(block, 4), low_nibble);
-        const __m128i hits = _mm_and_si128(_mm_shuffle_epi8(by_low, low), _mm_shuffle_epi8(by_high, high));
-        const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(hits, zero)));
-        if (plain != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~plain));
-    }
-    return next_byte_with_role_portable(bytes, i, size);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i low = _mm_and_si128(bytes, low_nibble);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
+    const __m128i hits = _mm_and_si128(_mm_shuffle_epi8(by_low, low), _mm_shuffle_epi8(by_high, high));
+    const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(hits, _mm_setzero_si128())));
+    return ~plain & 0xFFFFu;
 }
 
-std::size_t next_byte_with_role(const unsigned char* bytes, std::size_t i, std::size_t size) {
-    static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
-    return has_ssse3 ? next_byte_with_role_ssse3(bytes, i, size) : next_byte_with_role_portable(bytes, i, size);
+bool has_ssse3() {
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+
+unsigned role_mask(const unsigned char* block, bool simd) {
+    return simd ? role_mask_ssse3(block) : role_mask_portable(block);
 }
 #else
-std::size_t next_byte_with_role(const unsigned char* bytes, std::size_t i, std::size_t size) {
-    return next_byte_with_role_portable(bytes, i, size);
-}
+bool has_ssse3() { return false; }
+
+unsigned role_mask(const unsigned char* block, bool) { return role_mask_portable(block); }
 #endif
+
+// Calls `visit` with the position of every byte that has a role, front to
+// back. Most bytes have none: each block of sixteen is looked at once, and
+// only its bytes with a role are visited.
+template <typename Visit>
+void visit_bytes_with_role(const unsigned char* bytes, std::size_t size, Visit visit) {
+    const bool simd = has_ssse3();
+    std::size_t base = 0;
+    for (; base + 16 <= size; base += 16) {
+        for (unsigned mask = role_mask(bytes + base, simd); mask != 0; mask &= mask - 1)
+            visit(base + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
+    for (; base < size; ++base) {
+        if (byte_roles[bytes[base]] != 0) visit(base);
+    }
+}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -172,18 +185,11 @@ public:
 
     ContentScanCounts run() {
         const auto* bytes = reinterpret_cast<const unsigned char*>(s_.data());
-        const std::size_t size = s_.size();
-        std::size_t i = 0;
-        while (true) {
-            // Most bytes neither start an operator nor are tracked: pass over
-            // them in a search that touches nothing else.
-            i = next_byte_with_role(bytes, i, size);
-            if (i >= size) break;
+        visit_bytes_with_role(bytes, s_.size(), [&](std::size_t i) {
             const std::uint8_t role = byte_roles[bytes[i]];
             if (role & starts_operator) count_operator_at(i);
             if (role & tracked) track(i);
-            ++i;
-        }
+        });
         return counts_;
     }
 

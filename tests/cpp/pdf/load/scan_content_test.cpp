@@ -64,6 +64,8 @@ std::vector<ScanCase> scan_cases() {
         {"OperatorsAfterLongPlainRuns",
          std::string(16, '\xA8') + "\n0 0 m " + std::string(15, '\xE3') + " 7 7 l " + std::string(33, '9') + " (zq) Tj S",
          1, 3, 0, "qz"},
+        // Bytes with a role side by side over several blocks and the tail.
+        {"DenseRoleBytesAcrossBlocks", "0 0 m 1 1 l 2 2 l S (cfhlmsBFSTrTj[<)Tj f", 1, 5, 0, "cfhlmsBFSTrTj[<"},
         {"LongestNameIsTaken", "q /" + std::string(127, 'x') + " 1 Tf", 0, 0, 1, "", {std::string(127, 'x')}},
         {"OverlongRunWithoutSlashIsNoName", std::string(300, 'x') + " 1 Tf", 0, 0, 1, ""},
         {"PathOperators", "0 0 m 10 10 l S", 0, 3, 0, ""},
