@@ -12,6 +12,14 @@ using quorvane::append_utf8;
 using quorvane::decode_utf8;
 
 bool usable_mapping(std::string_view text) {
+    // Most mappings are one or two bytes: too short for U+FFFD's three, they
+    // are only looked through for a zero byte, without a library search.
+    if (text.size() < 3) {
+        for (char c : text) {
+            if (c == '\0') return false;
+        }
+        return true;
+    }
     return text.find('\0') == std::string_view::npos && text.find("\xEF\xBF\xBD") == std::string_view::npos;
 }
 

@@ -161,15 +161,19 @@ std::optional<float> repair_letter_spacing(std::vector<TextItem>& items) {
     if (items.empty()) return std::nullopt;
     std::size_t eligible = 0;
     std::size_t spaced = 0;
-    for (const TextItem& item : items) {
-        if (quorvane::trim_unicode_white_space(item.text).size() < 3) continue;
+    // Whether each item reads as spaced out, found once for every use below
+    // (text of fewer than three bytes has fewer than three characters: never).
+    std::vector<bool> spaced_items(items.size(), false);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (quorvane::trim_unicode_white_space(items[i].text).size() < 3) continue;
         ++eligible;
-        if (is_spaced(item.text)) ++spaced;
+        spaced_items[i] = is_spaced(items[i].text);
+        if (spaced_items[i]) ++spaced;
     }
     if (eligible >= 4 && 2 * spaced >= eligible) {
         const float ratio = adaptive_word_gap(items);
-        for (TextItem& item : items)
-            if (is_spaced(item.text)) despace(item);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (spaced_items[i]) despace(items[i]);
         if (ratio > 0.1F) return ratio;
         return std::nullopt;
     }
@@ -179,8 +183,8 @@ std::optional<float> repair_letter_spacing(std::vector<TextItem>& items) {
         const float ratio = adaptive_word_gap(items);
         if (ratio > 0.4F) return ratio;
     }
-    for (TextItem& item : items)
-        if (is_spaced(item.text) && spaced_word_worth_closing(item.text)) despace(item);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (spaced_items[i] && spaced_word_worth_closing(items[i].text)) despace(items[i]);
     return std::nullopt;
 }
 
