@@ -393,7 +393,9 @@ McidRoleMap collect_mcid_roles(const std::vector<StructNode>& nodes, const PageM
 StructTree read_struct_tree(const Document& document, StructObjectReading reading) {
     StructTree tree;
     TreeReader reader(document, reading);
-    const TreeValue root = reader.from_object(document.root().get("StructTreeRoot"));
+    // Through the catalog as parsed, so that finding the root does not make
+    // the library parse the object stream the root sits in.
+    const TreeValue root = reader.get(reader.from_object(document.root()), "StructTreeRoot");
     if (kind(root) != ObjectKind::Dictionary) return tree;
     const StructRoleNames role_map = read_role_map(reader, root);
     Walk walk{reader, role_map, {}};
