@@ -83,8 +83,21 @@ ObjectKind kind_of(ParsedKind kind) {
 // object reader first and through the library when it declines.
 class TreeReader {
 public:
-    TreeReader(const Document& document, StructObjectReading reading) : document_(document) {
+    TreeReader(const Document& document, const PageMap& pages, StructObjectReading reading)
+        : document_(document), pages_(pages) {
         if (reading == StructObjectReading::ParsedWhereItCan) parser_.emplace(document);
+    }
+
+    // The id a dictionary entry refers to, without reading the object it
+    // names unless it must: the library reads an entry that refers to a
+    // missing object as absent, so such a reference gives none.
+    std::optional<ObjectId> entry_reference(const TreeValue& dictionary, std::string_view key) {
+        if (!dictionary.parsed) return dictionary.object.get(key).reference_id();
+        const auto found = dictionary.parsed->find(dictionary.index, key);
+        if (!found) return std::nullopt;
+        const ParsedValue& value = dictionary.parsed->values[*found];
+        if (value.kind != ParsedKind::Reference || !refers_to_object(value.reference)) return std::nullopt;
+        return value.reference;
     }
 
     // An Object of the library; one that is a reference is read again
@@ -143,7 +156,13 @@ public:
     }
 
 private:
+    // Pages are known to exist; anything else is looked up.
+    bool refers_to_object(ObjectId id) const {
+        return pages_.contains(page_id(id)) || document_.object(id).has_value();
+    }
+
     const Document& document_;
+    const PageMap& pages_;
     std::optional<ParsedObjectReader> parser_;
 };
 
@@ -165,18 +184,8 @@ std::optional<std::string> as_name(const TreeValue& value) {
     return std::string(value.parsed->text_of(value.value()));
 }
 
-// The id a dictionary entry refers to, without reading the object it names.
-std::optional<ObjectId> entry_reference(const TreeValue& dictionary, std::string_view key) {
-    if (!dictionary.parsed) return dictionary.object.get(key).reference_id();
-    const auto found = dictionary.parsed->find(dictionary.index, key);
-    if (!found) return std::nullopt;
-    const ParsedValue& value = dictionary.parsed->values[*found];
-    if (value.kind != ParsedKind::Reference) return std::nullopt;
-    return value.reference;
-}
-
-std::optional<PageObjectId> page_of(const TreeValue& dictionary) {
-    const auto id = entry_reference(dictionary, "Pg");
+std::optional<PageObjectId> page_of(TreeReader& reader, const TreeValue& dictionary) {
+    const auto id = reader.entry_reference(dictionary, "Pg");
     if (!id) return std::nullopt;
     return page_id(*id);
 }
@@ -243,7 +252,7 @@ struct Walk {
     std::optional<MarkedContentRef> mcr_ref(const TreeValue& mcr, std::optional<PageObjectId> page) {
         const auto mcid = as_integer(reader.get(mcr, "MCID"));
         if (!mcid) return std::nullopt;
-        if (auto own = page_of(mcr)) page = own;
+        if (auto own = page_of(reader, mcr)) page = own;
         return MarkedContentRef{*mcid, page};
     }
 };
@@ -289,7 +298,7 @@ void read_kids(Walk& walk, const TreeValue& kids, StructNode& node, std::optiona
         const EntryType type = walk.entry_type(kids);
         if (type == EntryType::Mcr) {
             // A single reference's own page becomes the element's page.
-            if (auto own = page_of(kids)) page = own;
+            if (auto own = page_of(walk.reader, kids)) page = own;
             if (auto ref = walk.mcr_ref(kids, page); ref && walk.spend()) node.mcids.push_back(*ref);
         } else if (type == EntryType::Element && depth + 1 <= kMaxDepth && walk.first_visit(kids)) {
             walk_element(walk, kids, type, page, depth + 1, node.children);
@@ -312,7 +321,7 @@ void walk_element(Walk& walk, const TreeValue& element, EntryType type, std::opt
     StructNode node;
     node.role = role;
     node.custom_role = std::move(custom_role);
-    if (auto own = page_of(element)) page = own;
+    if (auto own = page_of(walk.reader, element)) page = own;
     node.alt = direct_text(element, "Alt");
     node.actual_text = direct_text(element, "ActualText");
     node.lang = direct_text(element, "Lang");
@@ -392,14 +401,15 @@ McidRoleMap collect_mcid_roles(const std::vector<StructNode>& nodes, const PageM
 
 StructTree read_struct_tree(const Document& document, StructObjectReading reading) {
     StructTree tree;
-    TreeReader reader(document, reading);
+    const PageMap pages = build_page_map(document);
+    TreeReader reader(document, pages, reading);
     // Through the catalog as parsed, so that finding the root does not make
     // the library parse the object stream the root sits in.
     const TreeValue root = reader.get(reader.from_object(document.root()), "StructTreeRoot");
     if (kind(root) != ObjectKind::Dictionary) return tree;
     const StructRoleNames role_map = read_role_map(reader, root);
     Walk walk{reader, role_map, {}};
-    const std::optional<PageObjectId> root_page = page_of(root);
+    const std::optional<PageObjectId> root_page = page_of(reader, root);
     const TreeValue kids = reader.get(root, "K");
     if (kind(kids) == ObjectKind::Array) {
         reader.for_each_item(kids, [&](const TreeValue& kid) {
@@ -411,7 +421,6 @@ StructTree read_struct_tree(const Document& document, StructObjectReading readin
         walk_kid(walk, kids, root_page, tree.nodes);
     }
     if (tree.nodes.empty()) return tree;
-    const PageMap pages = build_page_map(document);
     tree.mcid_roles = collect_mcid_roles(tree.nodes, pages);
     collect_struct_tables(tree.nodes, pages, tree.tables);
     return tree;
