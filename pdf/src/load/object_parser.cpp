@@ -4,6 +4,7 @@
 #include "pdf/load/object_parser.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 
@@ -16,19 +17,21 @@ namespace limits = quorvane::limits;
 
 constexpr std::size_t kMaxIntegerDigits = 18;  // fits std::int64_t
 constexpr std::size_t kMaxPairwiseKeyChecks = 16;
+constexpr std::size_t kTypicalValues = 24;  // a structure element with a few kids
 
-bool is_whitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+// The three classes of bytes outside strings.
+enum class CharClass : std::uint8_t { Regular, Whitespace, Delimiter };
 
-bool is_delimiter(char c) {
-    switch (c) {
-        case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
-            return true;
-        default:
-            return false;
-    }
-}
+constexpr std::array<CharClass, 256> kCharClasses = [] {
+    std::array<CharClass, 256> classes{};
+    for (unsigned char c : std::string_view(" \n\r\t\f\0", 6)) classes[c] = CharClass::Whitespace;
+    for (unsigned char c : std::string_view("()<>[]{}/%")) classes[c] = CharClass::Delimiter;
+    return classes;
+}();
 
-bool is_regular(char c) { return !is_whitespace(c) && !is_delimiter(c); }
+CharClass class_of(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
+bool is_whitespace(char c) { return class_of(c) == CharClass::Whitespace; }
+bool is_regular(char c) { return class_of(c) == CharClass::Regular; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -363,19 +366,23 @@ private:
     // Whether two keys of the dictionary are equal (after escapes): what the
     // library keeps of them is its own affair, so such an object is its to read.
     bool has_repeated_key(std::uint32_t dictionary) const {
+        const ParsedValue& value = out_.values[dictionary];
+        if (value.count > kMaxPairwiseKeyChecks) return has_repeated_key_sorted(dictionary);
+        for (std::uint32_t key = dictionary + 1; key < value.end; key = out_.values[key + 1].end) {
+            const std::string_view text = out_.text_of(out_.values[key]);
+            for (std::uint32_t other = out_.values[key + 1].end; other < value.end;
+                 other = out_.values[other + 1].end) {
+                if (out_.text_of(out_.values[other]) == text) return true;
+            }
+        }
+        return false;
+    }
+
+    bool has_repeated_key_sorted(std::uint32_t dictionary) const {
         std::vector<std::string_view> keys;
         keys.reserve(out_.values[dictionary].count);
-        for (std::uint32_t key = dictionary + 1; key < out_.values[dictionary].end;) {
+        for (std::uint32_t key = dictionary + 1; key < out_.values[dictionary].end; key = out_.values[key + 1].end) {
             keys.push_back(out_.text_of(out_.values[key]));
-            key = out_.values[key + 1].end;  // past the value
-        }
-        if (keys.size() <= kMaxPairwiseKeyChecks) {
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                for (std::size_t j = i + 1; j < keys.size(); ++j) {
-                    if (keys[i] == keys[j]) return true;
-                }
-            }
-            return false;
         }
         std::sort(keys.begin(), keys.end());
         return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
@@ -404,6 +411,7 @@ std::optional<ParsedObject> parse_stream_member(std::string_view data, std::size
     if (offset >= data.size() || !fits_offsets(data)) return std::nullopt;
     ParsedObject object;
     object.source = data;
+    object.values.reserve(kTypicalValues);
     Parser parser(data, offset, object);
     if (!parser.parse_container()) return std::nullopt;
     return object;
@@ -413,6 +421,7 @@ std::optional<ParsedObject> parse_indirect_object(std::string_view file, std::si
     if (offset >= file.size() || !fits_offsets(file) || !is_digit(file[offset])) return std::nullopt;
     ParsedObject object;
     object.source = file;
+    object.values.reserve(kTypicalValues);
     Parser parser(file, offset, object);
     const auto number = plain_unsigned(parser.regular_run());
     parser.skip_whitespace();

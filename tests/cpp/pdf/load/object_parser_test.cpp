@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/limits.hpp"
 #include "corpus_dir.hpp"
 #include "pdf/load/parsed_object_reader.hpp"
 #include "pdf_support/describe_object.hpp"
@@ -106,6 +107,17 @@ TEST(ObjectParser, NestingIsBoundedWithoutRecursingPastTheLimit) {
     dictionaries += "1";
     for (int i = 0; i < 40; ++i) dictionaries += " >>";
     EXPECT_FALSE(parsed(dictionaries));
+}
+
+TEST(ObjectParser, ValueCountIsBounded) {
+    auto array_of = [](std::size_t items) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < items; ++i) text += "0 ";
+        return text + "]";
+    };
+    // The array itself is one value.
+    EXPECT_TRUE(parse_stream_member(array_of(quorvane::limits::pdf_parsed_object_values - 1), 0));
+    EXPECT_FALSE(parse_stream_member(array_of(quorvane::limits::pdf_parsed_object_values), 0));
 }
 
 TEST(ObjectParser, ManyKeysAreCheckedForRepeatsInOneSort) {
