@@ -81,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As an object stream: the header runs up to the first object.
     const std::size_t first = std::min(bytes.find_first_of("<["), bytes.size());
     if (auto offsets = parse_object_stream_header(bytes, header_pairs(bytes.substr(0, first)), first)) {
-        for (const auto& [number, offset] : *offsets) {
+        for (const auto& [number, span] : *offsets) {
             require(number > 0);
-            if (!offset) continue;
-            require(*offset >= first && *offset < bytes.size());
-            if (auto object = parse_stream_member(bytes, *offset)) check(*object);
+            if (!span) continue;
+            require(span->start >= first && span->start < span->end && span->end <= bytes.size());
+            if (auto object = parse_stream_member(bytes.substr(0, span->end), span->start)) check(*object);
         }
     }
     if (auto object = parse_stream_member(bytes, 0)) check(*object);

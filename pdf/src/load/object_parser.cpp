@@ -7,6 +7,8 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "core/limits.hpp"
 
@@ -437,8 +439,8 @@ std::optional<ParsedObject> parse_indirect_object(std::string_view file, std::si
 std::optional<ObjectStreamOffsets> parse_object_stream_header(std::string_view data, std::size_t count,
                                                               std::size_t first) {
     if (first > data.size() || count > first) return std::nullopt;
-    ObjectStreamOffsets offsets;
-    offsets.reserve(count);
+    std::vector<std::pair<std::uint32_t, std::size_t>> pairs;
+    pairs.reserve(count);
     ParsedObject scratch;
     Parser parser(data.substr(0, first), 0, scratch);
     for (std::size_t pair = 0; pair < count; ++pair) {
@@ -448,8 +450,14 @@ std::optional<ObjectStreamOffsets> parse_object_stream_header(std::string_view d
         const auto offset = plain_unsigned(parser.regular_run());
         if (!number || !offset || *number == 0 || *number > std::numeric_limits<int>::max()) return std::nullopt;
         if (*offset >= data.size() - first) return std::nullopt;
-        const auto key = static_cast<std::uint32_t>(*number);
-        const auto [entry, inserted] = offsets.emplace(key, first + *offset);
+        if (!pairs.empty() && first + *offset <= pairs.back().second) return std::nullopt;
+        pairs.emplace_back(static_cast<std::uint32_t>(*number), first + *offset);
+    }
+    ObjectStreamOffsets offsets;
+    offsets.reserve(count);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const std::size_t end = i + 1 < pairs.size() ? pairs[i + 1].second : data.size();
+        const auto [entry, inserted] = offsets.emplace(pairs[i].first, MemberSpan{pairs[i].second, end});
         if (!inserted) entry->second = std::nullopt;
     }
     return offsets;

@@ -28,13 +28,16 @@ std::shared_ptr<const ParsedObject> ParsedObjectReader::read(ObjectId id) {
     if (location == xref_.end() || location->id != id) return nullptr;
     std::optional<ParsedObject> parsed;
     if (location->kind == XrefLocation::Kind::InObjectStream) {
-        // Members of object streams have generation 0 only.
-        if (id.generation != 0) return nullptr;
+        // Members of object streams have generation 0 only, and a stream
+        // does not hold itself.
+        if (id.generation != 0 || id.number == location->stream) return nullptr;
         const ObjectStream& stream = object_stream(location->stream);
         if (!stream.usable) return nullptr;
         const auto member = stream.offsets.find(id.number);
         if (member == stream.offsets.end() || !member->second) return nullptr;
-        parsed = parse_stream_member(stream.data, *member->second);
+        // A member is read within its own bytes, up to the next member.
+        const MemberSpan span = *member->second;
+        parsed = parse_stream_member(std::string_view(stream.data).substr(0, span.end), span.start);
     } else if (!encrypted_) {
         // An encrypted file's body strings are encrypted one by one; only
         // the library decrypts them.

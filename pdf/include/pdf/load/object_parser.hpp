@@ -65,11 +65,16 @@ std::optional<ParsedObject> parse_stream_member(std::string_view data, std::size
 std::optional<ParsedObject> parse_indirect_object(std::string_view file, std::size_t offset, ObjectId id);
 
 // The header of an object stream: `count` pairs of object number and offset
-// before byte `first`. Gives each number's offset from the start of `data`;
-// a number listed twice maps to none, so its objects are read by the
-// library. Fails when the header is not `count` pairs of plain integers or an
-// offset falls outside the data.
-using ObjectStreamOffsets = std::unordered_map<std::uint32_t, std::optional<std::size_t>>;
+// before byte `first`. Gives where each member's bytes lie in `data`: from
+// its offset up to the next member's (or the end of the data). A number
+// listed twice maps to none, so its objects are read by the library. Fails
+// when the header is not `count` pairs of plain integers, or its offsets do
+// not rise strictly within the data.
+struct MemberSpan {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+using ObjectStreamOffsets = std::unordered_map<std::uint32_t, std::optional<MemberSpan>>;
 std::optional<ObjectStreamOffsets> parse_object_stream_header(std::string_view data, std::size_t count,
                                                               std::size_t first);
 

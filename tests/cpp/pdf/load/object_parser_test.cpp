@@ -159,10 +159,15 @@ TEST(ObjectParser, ObjectStreamHeadersGiveOffsetsFromTheDataStart) {
     const std::string data = "11 0 12 6 11 9 \n[1]   [2][3]";  // First = 16
     const auto offsets = parse_object_stream_header(data, 3, 16);
     ASSERT_TRUE(offsets);
-    EXPECT_EQ(offsets->at(12), std::optional<std::size_t>(22));
-    EXPECT_EQ(offsets->at(11), std::nullopt);  // listed twice: left to the library
+    ASSERT_TRUE(offsets->at(12));
+    EXPECT_EQ(offsets->at(12)->start, 22u);
+    EXPECT_EQ(offsets->at(12)->end, 25u);  // where the next member starts
+    EXPECT_FALSE(offsets->at(11));  // listed twice: left to the library
+    EXPECT_EQ(parse_object_stream_header(data, 2, 16)->at(12)->end, data.size());
     EXPECT_FALSE(parse_object_stream_header(data, 3, 40));          // First past the data
     EXPECT_FALSE(parse_object_stream_header("11 0 12 99\n[1]", 2, 11));  // offset past the data
+    EXPECT_FALSE(parse_object_stream_header("11 3 12 3\n[1][2]", 2, 10));  // offsets must rise
+    EXPECT_FALSE(parse_object_stream_header("11 3 12 0\n[1][2]", 2, 10));
     EXPECT_FALSE(parse_object_stream_header("11 0 x 3\n[1]", 2, 9));
     EXPECT_FALSE(parse_object_stream_header("0 0\n[1]", 1, 4));
     EXPECT_FALSE(parse_object_stream_header("11 0\n[1]", 1000000, 5));  // more pairs than bytes
@@ -230,6 +235,9 @@ TEST(ParsedObjectReader, DamagedObjectStreamHeadersAreLeftToTheLibrary) {
         {"3 0 3 7 4 14", false},   // object 3 listed twice
         {"3 0 4 9999", false},     // an offset past the data spoils the stream
         {"3 0 4 x", false},        // not a pair of integers
+        {"3 12 4 0", false},       // offsets that do not rise
+        {"3 0 4 5", false},        // object 3 would run into object 4's bytes
+        {"4 0 3 12", true},        // listed in another order: the header says where each is
     };
     for (const auto& c : cases) {
         testing::ObjectStreamPdf spec;
@@ -238,8 +246,11 @@ TEST(ParsedObjectReader, DamagedObjectStreamHeadersAreLeftToTheLibrary) {
         spec.header = c.header;
         auto document = Document::load(testing::build_object_stream_pdf(spec));
         ASSERT_TRUE(document) << c.header;
-        ParsedObjectReader reader(*document);
-        EXPECT_EQ(reader.read({3, 0}) != nullptr, c.first_parsed) << c.header;
+        if (c.first_parsed) {
+            expect_library_agrees(*document, {3, 0}, true);
+        } else {
+            EXPECT_FALSE(ParsedObjectReader(*document).read({3, 0})) << c.header;
+        }
     }
     // The undamaged stream, for contrast, and a generation other than 0.
     testing::ObjectStreamPdf spec;
