@@ -78,6 +78,14 @@ inline constexpr std::uint64_t pdf_detector_visits = 20'000'000;
 // walk gathers. Elements shared between parents are read once; past the
 // budget the walk stops with what it has.
 inline constexpr std::size_t pdf_struct_entries = 1'000'000;
+// PDF objects parsed from the file's bytes by the structure walk: the deepest
+// nesting of arrays and dictionaries, and the most values of one object; an
+// object past either is read through the PDF library instead.
+inline constexpr std::size_t pdf_parsed_object_depth = 32;
+inline constexpr std::size_t pdf_parsed_object_values = 1'048'576;
+// Decoded object-stream bytes one structure walk keeps for its parses; a
+// stream past it is read through the PDF library instead.
+inline constexpr std::size_t pdf_parsed_object_stream_bytes = 67108864;  // 64 MiB
 
 // PDF layout: the most 2-point bins of the column coverage histogram of one
 // page (a text width of 131,072 points, far beyond any real page); a page

@@ -54,6 +54,10 @@ Object Document::root() const { return trailer().get("Root"); }
 
 std::optional<Object> Document::object(ObjectId id) const { return detail::document_object(*state_, id); }
 
+std::vector<XrefLocation> Document::xref_locations() const { return detail::document_xref_locations(*state_); }
+
+bool Document::is_encrypted() const { return detail::document_is_encrypted(*state_); }
+
 std::vector<ObjectId> Document::page_content_ids(const Object& page) const {
     std::vector<ObjectId> ids;
     const Object contents = page.get("Contents");

@@ -7,6 +7,7 @@
 #include <qpdf/QPDFLogger.hh>
 
 #include <algorithm>
+#include <map>
 #include <limits>
 #include <stdexcept>
 
@@ -210,6 +211,40 @@ std::optional<Object> document_object(DocumentState& state, ObjectId id) {
         return ObjectHandle::wrap(handle);
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+std::vector<XrefLocation> document_xref_locations(DocumentState& state) {
+    std::vector<XrefLocation> locations;
+    try {
+        const std::map<QPDFObjGen, QPDFXRefEntry> table = state.qpdf->getXRefTable();
+        locations.reserve(table.size());
+        for (const auto& [og, entry] : table) {
+            if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > std::numeric_limits<std::uint16_t>::max()) continue;
+            XrefLocation location;
+            location.id = ObjectId{static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())};
+            if (entry.getType() == 1 && entry.getOffset() >= 0) {
+                location.kind = XrefLocation::Kind::InFile;
+                location.offset = static_cast<std::uint64_t>(entry.getOffset());
+            } else if (entry.getType() == 2 && entry.getObjStreamNumber() > 0) {
+                location.kind = XrefLocation::Kind::InObjectStream;
+                location.stream = static_cast<std::uint32_t>(entry.getObjStreamNumber());
+            } else {
+                continue;
+            }
+            locations.push_back(location);
+        }
+    } catch (...) {
+        locations.clear();
+    }
+    return locations;
+}
+
+bool document_is_encrypted(DocumentState& state) {
+    try {
+        return state.qpdf->isEncrypted();
+    } catch (...) {
+        return true;
     }
 }
 

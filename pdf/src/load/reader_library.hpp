@@ -24,6 +24,8 @@ const std::optional<std::string>& document_password(const DocumentState& state);
 const std::vector<Object>& document_pages(const DocumentState& state);
 Object document_trailer(DocumentState& state);
 std::optional<Object> document_object(DocumentState& state, ObjectId id);
+std::vector<XrefLocation> document_xref_locations(DocumentState& state);
+bool document_is_encrypted(DocumentState& state);
 
 // Stream data into `out`; false (and `error` set) on failure.
 bool stored_stream(DocumentState& state, const Object& stream, std::string& out, ReaderError& error);

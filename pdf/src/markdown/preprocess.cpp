@@ -295,6 +295,15 @@ std::optional<char32_t> first_plain_char(const TextLine& line) {
     return std::nullopt;
 }
 
+// The first item that is not all white space; a target line has one, since
+// its plain text begins with a lower-case character.
+TextItem& first_word_item(TextLine& line) {
+    for (TextItem& item : line.items) {
+        if (!text::trim(item.text).empty()) return item;
+    }
+    return line.items.front();
+}
+
 bool is_lower_char(std::optional<char32_t> c) { return c && text::is_lower(*c); }
 
 // The capital a drop-cap line contributes, when it is one. Only a line set
@@ -342,7 +351,10 @@ struct DropCapTargets {
         auto found = by_page.find(page);
         if (found == by_page.end() || found->second.empty()) return false;
         const std::size_t j = *found->second.begin();
-        TextItem& first = lines[j].items.front();
+        // The capital joins the item that begins the line's text: a blank
+        // item before it would otherwise take the capital and leave a space
+        // inside the word ("W hen").
+        TextItem& first = first_word_item(lines[j]);
         std::string merged;
         quorvane::append_utf8(merged, letter);
         merged.append(text::trim(first.text));

@@ -42,6 +42,16 @@ struct ObjectIdHash {
     }
 };
 
+// Where the cross-reference table says an object in use is stored: at a
+// byte offset of the file, or as a member of an object stream.
+struct XrefLocation {
+    enum class Kind : std::uint8_t { InFile, InObjectStream };
+    ObjectId id;
+    Kind kind = Kind::InFile;
+    std::uint64_t offset = 0;  // InFile: where "N G obj" starts
+    std::uint32_t stream = 0;  // InObjectStream: the object stream's number
+};
+
 // What went wrong in the reader, by kind; `message` is the reader's own
 // display text of the failure.
 enum class ReaderErrorKind : std::uint8_t {

@@ -63,6 +63,13 @@ public:
     Object trailer() const;
     Object root() const;  // the trailer's Root catalog
 
+    // The cross-reference entries of the objects in use, in id order, as
+    // the reader resolved them (repaired when the file's table was damaged).
+    std::vector<XrefLocation> xref_locations() const;
+    // Whether the document is encrypted (its strings are then read only
+    // through Objects, which decrypt them).
+    bool is_encrypted() const;
+
     // The object with this id, or none when the document does not hold it.
     std::optional<Object> object(ObjectId id) const;
 

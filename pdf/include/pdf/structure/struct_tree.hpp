@@ -27,10 +27,17 @@ struct StructTree {
     std::vector<StructTable> tables;
 };
 
+// How the walk reads the tree's objects: parsed straight from the file's
+// bytes where the strict parser can, through the document's Objects
+// otherwise (the default); or through Objects only, which gives the same
+// tree more slowly (for checking the two agree).
+enum class StructObjectReading : std::uint8_t { ParsedWhereItCan, LibraryOnly };
+
 // Never fails: a document without a usable StructTreeRoot gives an empty
 // tree. At most 64 levels are read; an element shared by several parents is
 // read at its first place only.
-StructTree read_struct_tree(const Document& document);
+StructTree read_struct_tree(const Document& document,
+                            StructObjectReading reading = StructObjectReading::ParsedWhereItCan);
 
 // The role a structure-type name stands for, following the role map up to
 // eight times; a name that reaches no standard role is Custom with

@@ -231,7 +231,9 @@ TEST(DropCapTest, ABlankLeadingItemDoesNotHideALowerCaseTarget) {
                                    text_line("W", 700.0f, 1, 36.0f)};
     auto merged = merge_drop_caps(lines, 10.0f);
     ASSERT_EQ(merged.size(), 2u);
-    EXPECT_EQ(merged[1].items.front().text, "W");
+    // The capital joins the word, not the blank item before it.
+    EXPECT_EQ(trimmed_line_text(merged[1], false, false), "When");
+    EXPECT_EQ(merged[1].items.front().text, " ");
 }
 
 TEST(DropCapTest, AFoldedLineIsNoTargetForTheNextCapital) {
