@@ -1,4 +1,5 @@
 #include "json_reader.hpp"
+#include "core/hex_digit.hpp"
 #include "core/unicode_text.hpp"
 
 #include <algorithm>
@@ -14,13 +15,6 @@ namespace {
 
 bool is_json_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The shortest text that reads back as `value`, written as the serde family
 // writes floats in messages ("1.5", "1.0", "1e20").
@@ -123,7 +117,7 @@ bool Reader::read_hex_escape(unsigned& unit) {
     unit = 0;
     for (int i = 0; i < 4; ++i) {
         if (index_ >= text_.size()) return fail_here("EOF while parsing a string");
-        int digit = hex_value(text_[index_++]);
+        int digit = quorvane::hex_digit_value(text_[index_++]);
         if (digit < 0) return fail_here("invalid escape");
         unit = unit * 16 + static_cast<unsigned>(digit);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cmap/generated_tables.hpp"
+#include "core/hex_digit.hpp"
 
 namespace folioscope {
 
@@ -17,13 +18,6 @@ std::optional<char32_t> table_lookup(std::string_view name) {
                                      [](const GlyphListEntry& entry, std::string_view key) { return entry.name < key; });
     if (at == table.end() || at->name != name) return std::nullopt;
     return at->code_point;
-}
-
-int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 bool is_scalar_value(std::uint64_t value) {
@@ -38,7 +32,7 @@ std::optional<char32_t> uni_form(std::string_view name) {
     if (digits.front() == '+') digits.remove_prefix(1);
     std::uint32_t value = 0;
     for (char c : digits) {
-        const int digit = hex_digit_value(c);
+        const int digit = quorvane::hex_digit_value(c);
         if (digit < 0) return std::nullopt;
         value = value * 16 + static_cast<std::uint32_t>(digit);
     }
@@ -55,7 +49,7 @@ std::optional<char32_t> u_form(std::string_view name) {
     if (digits.empty()) return std::nullopt;
     std::uint32_t value = 0;
     for (char c : digits) {
-        const int digit = hex_digit_value(c);
+        const int digit = quorvane::hex_digit_value(c);
         if (digit < 0) return std::nullopt;
         value = value * 16 + static_cast<std::uint32_t>(digit);
         if (value > 0x10FFFF) return std::nullopt;

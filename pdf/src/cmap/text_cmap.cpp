@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmap/cmap_limits.hpp"
+#include "core/hex_digit.hpp"
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 
@@ -43,20 +44,13 @@ std::size_t skip_white_space(std::string_view text, std::size_t pos) {
     return pos;
 }
 
-int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // Optional "+" and one or more hex digits, the value at most `max`.
 std::optional<std::uint64_t> hex_number(std::string_view digits, std::uint64_t max) {
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     if (digits.empty()) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : digits) {
-        const int digit = hex_digit_value(c);
+        const int digit = quorvane::hex_digit_value(c);
         if (digit < 0) return std::nullopt;
         value = value * 16 + static_cast<std::uint64_t>(digit);
         if (value > max) return std::nullopt;
@@ -167,7 +161,7 @@ std::optional<std::uint8_t> code_space_width(std::string_view text) {
         } else if (c == '>' && open) {
             if (digits > 0) width = (digits + 1) / 2;
             open = false;
-        } else if (open && hex_digit_value(c) >= 0) {
+        } else if (open && quorvane::hex_digit_value(c) >= 0) {
             ++digits;
         }
     }

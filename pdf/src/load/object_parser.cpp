@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/hex_digit.hpp"
 #include "core/limits.hpp"
 
 namespace folioscope {
@@ -36,13 +37,6 @@ bool is_whitespace(char c) { return class_of(c) == CharClass::Whitespace; }
 bool is_regular(char c) { return class_of(c) == CharClass::Regular; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // A run of digits only, as an unsigned number of at most 18 digits.
 std::optional<std::uint64_t> plain_unsigned(std::string_view run) {
@@ -211,8 +205,8 @@ private:
                 out_.text += run[i];
                 continue;
             }
-            const int high = i + 1 < run.size() ? hex_value(run[i + 1]) : -1;
-            const int low = i + 2 < run.size() ? hex_value(run[i + 2]) : -1;
+            const int high = i + 1 < run.size() ? quorvane::hex_digit_value(run[i + 1]) : -1;
+            const int low = i + 2 < run.size() ? quorvane::hex_digit_value(run[i + 2]) : -1;
             if (high < 0 || low < 0 || (high == 0 && low == 0)) return false;
             out_.text += static_cast<char>(high * 16 + low);
             i += 2;
@@ -308,7 +302,7 @@ private:
                 return index && set_text(*index, offset, out_.text.size() - offset, true);
             }
             if (is_whitespace(c)) continue;
-            const int digit = hex_value(c);
+            const int digit = quorvane::hex_digit_value(c);
             if (digit < 0) return false;
             if (pending < 0) {
                 pending = digit;

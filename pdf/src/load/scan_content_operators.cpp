@@ -14,6 +14,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/hex_digit.hpp"
 #include "pdf/load/page_stats.hpp"
 
 namespace folioscope {
@@ -145,13 +146,6 @@ void visit_bytes_with_role(const unsigned char* bytes, std::size_t size, Visit v
     }
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void add_saturating(std::uint32_t& total, std::uint32_t more) {
     total = more > std::numeric_limits<std::uint32_t>::max() - total ? std::numeric_limits<std::uint32_t>::max()
                                                                      : total + more;
@@ -169,8 +163,8 @@ struct HexPairs {
             pending = static_cast<unsigned char>(c);
             return;
         }
-        const int high = hex_value(static_cast<char>(pending));
-        const int low = hex_value(c);
+        const int high = quorvane::hex_digit_value(static_cast<char>(pending));
+        const int low = quorvane::hex_digit_value(c);
         pending = -1;
         if (high < 0 || low < 0) return;
         const int value = high * 16 + low;
