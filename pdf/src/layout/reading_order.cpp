@@ -44,15 +44,6 @@ bool is_direction_neutral_script(char32_t c) {
                        [c](const auto& block) { return in_range(c, block.first, block.second); });
 }
 
-// In UTF-8 every character of the right-to-left blocks above starts with
-// one of the bytes D6 to E0 or EF, so a text without them holds none.
-bool may_hold_right_to_left(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte >= 0xD6 && byte <= 0xE0) || byte == 0xEF;
-    });
-}
-
 bool reads_right_to_left(const std::vector<TextItem>& items) {
     const auto may_hold = [](const TextItem& item) { return may_hold_right_to_left(item.text); };
     if (std::none_of(items.begin(), items.end(), may_hold)) return false;
@@ -372,7 +363,10 @@ bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
 std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordGapRatios& word_gaps,
                                         const std::unordered_set<std::uint32_t>& table_pages) {
     std::erase_if(items, is_page_number_item);
-    sort_stably(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) { return a.page < b.page; });
+    // Callers mostly pass one page's items; a stable sort of items already
+    // in page order would leave them as they are.
+    const auto by_page = [](const TextItem& a, const TextItem& b) { return a.page < b.page; };
+    if (!std::is_sorted(items.begin(), items.end(), by_page)) sort_stably(items.begin(), items.end(), by_page);
     std::vector<TextLine> lines;
     for (std::size_t start = 0; start < items.size();) {
         const std::uint32_t page = items[start].page;
