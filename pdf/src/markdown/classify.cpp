@@ -52,9 +52,12 @@ std::optional<int> size_heading_level(float size, std::span<const float> tiers, 
     return 4;
 }
 
+// The prefixes are non-empty; comparing first bytes first skips the full
+// comparison for nearly every line.
 bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
+    if (text.empty()) return false;
     for (std::string_view prefix : prefixes) {
-        if (text.starts_with(prefix)) return true;
+        if (prefix.front() == text.front() && text.starts_with(prefix)) return true;
     }
     return false;
 }
