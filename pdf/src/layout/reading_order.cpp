@@ -271,21 +271,26 @@ void read_as_rows(std::vector<TextLine>& out, std::vector<std::vector<TextLine>>
 void layout_multi_column_page(std::vector<TextLine>& out, std::vector<TextItem> items,
                               const std::vector<ColumnSpan>& spans, float ratio) {
     const auto spanning_marks = mark_spanning_rows(items, spans);
-    std::vector<TextItem> spanning_items;
-    std::vector<std::vector<TextItem>> column_items(spans.size());
+    // Each item's list (a column, or the last for text set across them) is
+    // found first, so every list is sized once before the items move in.
+    const std::size_t across = spans.size();
+    std::vector<std::size_t> list_of(items.size(), across);
+    std::vector<std::size_t> counts(across + 1, 0);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        TextItem& item = items[i];
+        const TextItem& item = items[i];
         if (!spanning_marks[i]) {
             const auto substantial = std::count_if(spans.begin(), spans.end(), [&](const ColumnSpan& span) {
                 return substantial_overlap(item, span);
             });
-            if (substantial <= 1) {
-                column_items[best_span(item, spans)].push_back(std::move(item));
-                continue;
-            }
+            if (substantial <= 1) list_of[i] = best_span(item, spans);
         }
-        spanning_items.push_back(std::move(item));
+        ++counts[list_of[i]];
     }
+    std::vector<std::vector<TextItem>> column_items(across + 1);
+    for (std::size_t k = 0; k <= across; ++k) column_items[k].reserve(counts[k]);
+    for (std::size_t i = 0; i < items.size(); ++i) column_items[list_of[i]].push_back(std::move(items[i]));
+    std::vector<TextItem> spanning_items = std::move(column_items.back());
+    column_items.pop_back();
     std::vector<std::vector<TextLine>> columns;
     columns.reserve(spans.size());
     for (auto& column : column_items) columns.push_back(group_items_into_lines(std::move(column), ratio));
