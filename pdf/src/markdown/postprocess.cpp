@@ -90,6 +90,14 @@ std::string strip_page_numbers(std::string_view text) {
     return out;
 }
 
+// How often `c` stands in text[from, to), found by memchr rather than by
+// looking at every byte.
+long count_between(std::string_view text, std::size_t from, std::size_t to, char c) {
+    long count = 0;
+    for (auto at = text.find(c, from); at < to; at = text.find(c, at + 1)) ++count;
+    return count;
+}
+
 // An address is left alone when it already is a link target ("](" before
 // it) or stands inside link text (more "[" than "]" before it).
 std::string link_urls(std::string_view text) {
@@ -100,9 +108,9 @@ std::string link_urls(std::string_view text) {
     std::size_t counted = 0;
     long open_brackets = 0;
     patterns::for_each_match(patterns::url_regex(), text, [&](const patterns::Match& match) {
-        for (; counted < match.start; ++counted) {
-            if (text[counted] == '[') ++open_brackets;
-            if (text[counted] == ']') --open_brackets;
+        if (counted < match.start) {
+            open_brackets += count_between(text, counted, match.start, '[') - count_between(text, counted, match.start, ']');
+            counted = match.start;
         }
         bool target = match.start >= 2 && text.substr(match.start - 2, 2) == "](";
         if (target || open_brackets > 0) return;
