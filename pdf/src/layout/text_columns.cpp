@@ -81,10 +81,10 @@ struct SideStats {
     std::size_t bullets = 0;
     Extent extent;
 
-    void add(const TextItem& item) {
+    void add(float y, bool bullet) {
         ++count;
-        if (is_lone_bullet(item.text)) ++bullets;
-        extent.add(item.y);
+        if (bullet) ++bullets;
+        extent.add(y);
     }
 };
 
@@ -97,12 +97,13 @@ struct OrderedSides {
     std::vector<SideStats> suffix;  // suffix[k]: the items from k on
 };
 
-OrderedSides order_by(ItemRefs items, float (*key)(const TextItem&)) {
-    std::vector<std::pair<float, const TextItem*>> keyed;
+// `bullets[i]`: whether items[i] is a lone bullet, found once for all orders.
+OrderedSides order_by(ItemRefs items, const std::vector<bool>& bullets, float (*key)(const TextItem&)) {
+    std::vector<std::pair<float, std::size_t>> keyed;
     keyed.reserve(items.size());
-    for (const TextItem* item : items) {
-        const float value = key(*item);
-        if (!std::isnan(value)) keyed.emplace_back(value, item);  // NaN lies on no side
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const float value = key(*items[i]);
+        if (!std::isnan(value)) keyed.emplace_back(value, i);  // NaN lies on no side
     }
     sort_stably(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     OrderedSides sides;
@@ -111,13 +112,15 @@ OrderedSides order_by(ItemRefs items, float (*key)(const TextItem&)) {
     sides.suffix.resize(n + 1);
     sides.keys.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = keyed[k].second;
         sides.keys.push_back(keyed[k].first);
         sides.prefix[k + 1] = sides.prefix[k];
-        sides.prefix[k + 1].add(*keyed[k].second);
+        sides.prefix[k + 1].add(items[i]->y, bullets[i]);
     }
     for (std::size_t k = n; k-- > 0;) {
+        const std::size_t i = keyed[k].second;
         sides.suffix[k] = sides.suffix[k + 1];
-        sides.suffix[k].add(*keyed[k].second);
+        sides.suffix[k].add(items[i]->y, bullets[i]);
     }
     return sides;
 }
@@ -392,12 +395,14 @@ std::vector<ColumnSpan> split_at_gutters(std::span<const GapRun> runs, ItemRefs 
     Extent all;
     for (const TextItem* item : items) all.add(item->y);
     const float y_range = all.top - all.bottom;
+    std::vector<bool> bullets(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) bullets[i] = is_lone_bullet(items[i]->text);
     GutterIndex index;
     if (by_centre) {
-        index.by_centre = order_by(items, item_centre);
+        index.by_centre = order_by(items, bullets, item_centre);
     } else {
-        index.by_right = order_by(items, item_right);
-        index.by_left = order_by(items, item_x);
+        index.by_right = order_by(items, bullets, item_right);
+        index.by_left = order_by(items, bullets, item_x);
     }
     std::vector<AcceptedRun> accepted;
     for (const auto& run : runs) {
