@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "pdf/layout/text_columns.hpp"
@@ -100,8 +101,7 @@ float overlap_with(const TextItem& item, const ColumnSpan& span) {
     return std::fmax(0.0f, std::fmin(right_end(item), span.right) - std::fmax(item.x, span.left));
 }
 
-bool substantial_overlap(const TextItem& item, const ColumnSpan& span) {
-    const float overlap = overlap_with(item, span);
+bool is_substantial(float overlap, const ColumnSpan& span) {
     return overlap > 20.0f || overlap > 0.1f * span_width(span);
 }
 
@@ -157,13 +157,18 @@ std::vector<bool> mark_spanning_rows(const std::vector<TextItem>& items, const s
     return spanning;
 }
 
-std::size_t best_span(const TextItem& item, const std::vector<ColumnSpan>& spans) {
+// The span the item overlaps most (the first of equals), or nothing when it
+// overlaps two or more spans substantially; each overlap is measured once.
+std::optional<std::size_t> owning_column(const TextItem& item, const std::vector<ColumnSpan>& spans) {
     std::size_t best = 0;
-    float best_overlap = overlap_with(item, spans[0]);
-    for (std::size_t i = 1; i < spans.size(); ++i) {
+    float best_overlap = 0.0f;
+    std::size_t substantial = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
         const float overlap = overlap_with(item, spans[i]);
-        if (overlap > best_overlap) best = i, best_overlap = overlap;
+        if (is_substantial(overlap, spans[i])) ++substantial;
+        if (i == 0 || overlap > best_overlap) best = i, best_overlap = overlap;
     }
+    if (substantial > 1) return std::nullopt;
     return best;
 }
 
@@ -277,13 +282,7 @@ void layout_multi_column_page(std::vector<TextLine>& out, std::vector<TextItem> 
     std::vector<std::size_t> list_of(items.size(), across);
     std::vector<std::size_t> counts(across + 1, 0);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const TextItem& item = items[i];
-        if (!spanning_marks[i]) {
-            const auto substantial = std::count_if(spans.begin(), spans.end(), [&](const ColumnSpan& span) {
-                return substantial_overlap(item, span);
-            });
-            if (substantial <= 1) list_of[i] = best_span(item, spans);
-        }
+        if (!spanning_marks[i]) list_of[i] = owning_column(items[i], spans).value_or(across);
         ++counts[list_of[i]];
     }
     std::vector<std::vector<TextItem>> column_items(across + 1);
