@@ -75,14 +75,19 @@ void group_by_height(const std::vector<TextLine>& lines, DocumentShape& shape) {
 
 DocumentShape measure_shape(const std::vector<TextLine>& lines) {
     DocumentShape shape;
+    // Lines come in runs of one page: the page's entries are looked up once
+    // per run (map nodes stay put while others are added).
+    PageExtent* page_extent = nullptr;
+    std::vector<float>* page_positions = nullptr;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TextLine& line = lines[i];
-        auto [extent, inserted] = shape.extents.try_emplace(line.page, PageExtent{line.y, line.y});
-        if (!inserted) {
-            extent->second.lowest = std::min(extent->second.lowest, line.y);
-            extent->second.highest = std::max(extent->second.highest, line.y);
+        if (i == 0 || lines[i - 1].page != line.page) {
+            page_extent = &shape.extents.try_emplace(line.page, PageExtent{line.y, line.y}).first->second;
+            page_positions = &shape.positions[line.page];
         }
-        shape.positions[line.page].push_back(line.y);
+        page_extent->lowest = std::min(page_extent->lowest, line.y);
+        page_extent->highest = std::max(page_extent->highest, line.y);
+        page_positions->push_back(line.y);
     }
     group_by_height(lines, shape);
     for (auto& [page, ys] : shape.positions) {
