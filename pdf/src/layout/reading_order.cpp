@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "pdf/layout/text_columns.hpp"
@@ -42,15 +43,6 @@ bool is_direction_neutral_script(char32_t c) {
         {0x4E00, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}};
     return std::any_of(std::begin(kBlocks), std::end(kBlocks),
                        [c](const auto& block) { return in_range(c, block.first, block.second); });
-}
-
-// In UTF-8 every character of the right-to-left blocks above starts with
-// one of the bytes D6 to E0 or EF, so a text without them holds none.
-bool may_hold_right_to_left(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte >= 0xD6 && byte <= 0xE0) || byte == 0xEF;
-    });
 }
 
 bool reads_right_to_left(const std::vector<TextItem>& items) {
@@ -109,8 +101,7 @@ float overlap_with(const TextItem& item, const ColumnSpan& span) {
     return std::fmax(0.0f, std::fmin(right_end(item), span.right) - std::fmax(item.x, span.left));
 }
 
-bool substantial_overlap(const TextItem& item, const ColumnSpan& span) {
-    const float overlap = overlap_with(item, span);
+bool is_substantial(float overlap, const ColumnSpan& span) {
     return overlap > 20.0f || overlap > 0.1f * span_width(span);
 }
 
@@ -166,13 +157,18 @@ std::vector<bool> mark_spanning_rows(const std::vector<TextItem>& items, const s
     return spanning;
 }
 
-std::size_t best_span(const TextItem& item, const std::vector<ColumnSpan>& spans) {
+// The span the item overlaps most (the first of equals), or nothing when it
+// overlaps two or more spans substantially; each overlap is measured once.
+std::optional<std::size_t> owning_column(const TextItem& item, const std::vector<ColumnSpan>& spans) {
     std::size_t best = 0;
-    float best_overlap = overlap_with(item, spans[0]);
-    for (std::size_t i = 1; i < spans.size(); ++i) {
+    float best_overlap = 0.0f;
+    std::size_t substantial = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
         const float overlap = overlap_with(item, spans[i]);
-        if (overlap > best_overlap) best = i, best_overlap = overlap;
+        if (is_substantial(overlap, spans[i])) ++substantial;
+        if (i == 0 || overlap > best_overlap) best = i, best_overlap = overlap;
     }
+    if (substantial > 1) return std::nullopt;
     return best;
 }
 
@@ -280,21 +276,20 @@ void read_as_rows(std::vector<TextLine>& out, std::vector<std::vector<TextLine>>
 void layout_multi_column_page(std::vector<TextLine>& out, std::vector<TextItem> items,
                               const std::vector<ColumnSpan>& spans, float ratio) {
     const auto spanning_marks = mark_spanning_rows(items, spans);
-    std::vector<TextItem> spanning_items;
-    std::vector<std::vector<TextItem>> column_items(spans.size());
+    // Each item's list (a column, or the last for text set across them) is
+    // found first, so every list is sized once before the items move in.
+    const std::size_t across = spans.size();
+    std::vector<std::size_t> list_of(items.size(), across);
+    std::vector<std::size_t> counts(across + 1, 0);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        TextItem& item = items[i];
-        if (!spanning_marks[i]) {
-            const auto substantial = std::count_if(spans.begin(), spans.end(), [&](const ColumnSpan& span) {
-                return substantial_overlap(item, span);
-            });
-            if (substantial <= 1) {
-                column_items[best_span(item, spans)].push_back(std::move(item));
-                continue;
-            }
-        }
-        spanning_items.push_back(std::move(item));
+        if (!spanning_marks[i]) list_of[i] = owning_column(items[i], spans).value_or(across);
+        ++counts[list_of[i]];
     }
+    std::vector<std::vector<TextItem>> column_items(across + 1);
+    for (std::size_t k = 0; k <= across; ++k) column_items[k].reserve(counts[k]);
+    for (std::size_t i = 0; i < items.size(); ++i) column_items[list_of[i]].push_back(std::move(items[i]));
+    std::vector<TextItem> spanning_items = std::move(column_items.back());
+    column_items.pop_back();
     std::vector<std::vector<TextLine>> columns;
     columns.reserve(spans.size());
     for (auto& column : column_items) columns.push_back(group_items_into_lines(std::move(column), ratio));
@@ -372,7 +367,10 @@ bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
 std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordGapRatios& word_gaps,
                                         const std::unordered_set<std::uint32_t>& table_pages) {
     std::erase_if(items, is_page_number_item);
-    sort_stably(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) { return a.page < b.page; });
+    // Callers mostly pass one page's items; a stable sort of items already
+    // in page order would leave them as they are.
+    const auto by_page = [](const TextItem& a, const TextItem& b) { return a.page < b.page; };
+    if (!std::is_sorted(items.begin(), items.end(), by_page)) sort_stably(items.begin(), items.end(), by_page);
     std::vector<TextLine> lines;
     for (std::size_t start = 0; start < items.size();) {
         const std::uint32_t page = items[start].page;

@@ -19,6 +19,8 @@ constexpr float kMinTextWidth = 200.0f;
 constexpr std::size_t kMinItems = 20;
 constexpr std::size_t kValleyItems = 100;
 constexpr std::size_t kValleyWindow = 25;
+// Gutter runs up to this many are judged by a pass over the items each.
+constexpr std::size_t kScannedRuns = 4;
 
 // Lone characters that mark list items; a "column" of them is a bulleted list.
 constexpr std::array<char32_t, 10> kBullets = {0x2022, 0x25A0, 0x25A1, 0x25AA, 0x25AB,
@@ -81,10 +83,10 @@ struct SideStats {
     std::size_t bullets = 0;
     Extent extent;
 
-    void add(const TextItem& item) {
+    void add(float y, bool bullet) {
         ++count;
-        if (is_lone_bullet(item.text)) ++bullets;
-        extent.add(item.y);
+        if (bullet) ++bullets;
+        extent.add(y);
     }
 };
 
@@ -97,12 +99,13 @@ struct OrderedSides {
     std::vector<SideStats> suffix;  // suffix[k]: the items from k on
 };
 
-OrderedSides order_by(ItemRefs items, float (*key)(const TextItem&)) {
-    std::vector<std::pair<float, const TextItem*>> keyed;
+// `bullets[i]`: whether items[i] is a lone bullet, found once for all orders.
+OrderedSides order_by(ItemRefs items, const std::vector<bool>& bullets, float (*key)(const TextItem&)) {
+    std::vector<std::pair<float, std::size_t>> keyed;
     keyed.reserve(items.size());
-    for (const TextItem* item : items) {
-        const float value = key(*item);
-        if (!std::isnan(value)) keyed.emplace_back(value, item);  // NaN lies on no side
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const float value = key(*items[i]);
+        if (!std::isnan(value)) keyed.emplace_back(value, i);  // NaN lies on no side
     }
     sort_stably(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     OrderedSides sides;
@@ -111,13 +114,15 @@ OrderedSides order_by(ItemRefs items, float (*key)(const TextItem&)) {
     sides.suffix.resize(n + 1);
     sides.keys.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = keyed[k].second;
         sides.keys.push_back(keyed[k].first);
         sides.prefix[k + 1] = sides.prefix[k];
-        sides.prefix[k + 1].add(*keyed[k].second);
+        sides.prefix[k + 1].add(items[i]->y, bullets[i]);
     }
     for (std::size_t k = n; k-- > 0;) {
+        const std::size_t i = keyed[k].second;
         sides.suffix[k] = sides.suffix[k + 1];
-        sides.suffix[k].add(*keyed[k].second);
+        sides.suffix[k].add(items[i]->y, bullets[i]);
     }
     return sides;
 }
@@ -141,13 +146,46 @@ struct GutterIndex {
     OrderedSides by_left;
 };
 
-std::pair<SideStats, SideStats> sides_at(const GutterIndex& index, float at, bool by_centre) {
+GutterIndex gutter_index(ItemRefs items, const std::vector<bool>& bullets, bool by_centre) {
+    GutterIndex index;
+    if (by_centre) {
+        index.by_centre = order_by(items, bullets, item_centre);
+    } else {
+        index.by_right = order_by(items, bullets, item_right);
+        index.by_left = order_by(items, bullets, item_x);
+    }
+    return index;
+}
+
+using SidePair = std::pair<SideStats, SideStats>;
+
+SidePair sides_at(const GutterIndex& index, float at, bool by_centre) {
     if (by_centre) {
         const std::size_t k = count_at_most(index.by_centre, at);
         return {index.by_centre.prefix[k], index.by_centre.suffix[k]};
     }
     return {index.by_right.prefix[count_at_most(index.by_right, at)],
             index.by_left.suffix[count_below(index.by_left, at)]};
+}
+
+// The same sides as `sides_at`, by one pass over the items: a key lies in
+// the prefix up to `at` when !(at < key) (what upper_bound counts) and in
+// the suffix from `at` when !(key < at) (lower_bound); NaN keys in neither.
+SidePair scanned_sides(ItemRefs items, const std::vector<bool>& bullets, float at, bool by_centre) {
+    SidePair sides;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TextItem& item = *items[i];
+        if (by_centre) {
+            const float centre = item_centre(item);
+            if (std::isnan(centre)) continue;
+            (at < centre ? sides.second : sides.first).add(item.y, bullets[i]);
+            continue;
+        }
+        const float right = item_right(item);
+        if (!std::isnan(right) && !(at < right)) sides.first.add(item.y, bullets[i]);
+        if (!std::isnan(item.x) && !(item.x < at)) sides.second.add(item.y, bullets[i]);
+    }
+    return sides;
 }
 
 struct AcceptedRun {
@@ -160,10 +198,10 @@ struct AcceptedRun {
     }
 };
 
-std::optional<AcceptedRun> judge_run(const GapRun& run, const GutterIndex& index, float min_x, float y_range,
-                                     bool by_centre) {
-    const float gutter = min_x + static_cast<float>(run.start + run.end);
-    const auto [left, right] = sides_at(index, gutter, by_centre);
+float gutter_of(const GapRun& run, float min_x) { return min_x + static_cast<float>(run.start + run.end); }
+
+std::optional<AcceptedRun> judge_run(const GapRun& run, const SidePair& sides, float y_range) {
+    const auto& [left, right] = sides;
     const std::size_t larger = std::max(left.count, right.count);
     const SideStats& smaller = right.count < left.count ? right : left;
     if (larger < 10 || smaller.count < 3) return std::nullopt;
@@ -392,16 +430,19 @@ std::vector<ColumnSpan> split_at_gutters(std::span<const GapRun> runs, ItemRefs 
     Extent all;
     for (const TextItem* item : items) all.add(item->y);
     const float y_range = all.top - all.bottom;
-    GutterIndex index;
-    if (by_centre) {
-        index.by_centre = order_by(items, item_centre);
-    } else {
-        index.by_right = order_by(items, item_right);
-        index.by_left = order_by(items, item_x);
-    }
+    std::vector<bool> bullets(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) bullets[i] = is_lone_bullet(items[i]->text);
     std::vector<AcceptedRun> accepted;
-    for (const auto& run : runs) {
-        if (auto judged = judge_run(run, index, min_x, y_range, by_centre)) accepted.push_back(*judged);
+    const auto judge = [&](const GapRun& run, const SidePair& sides) {
+        if (auto judged = judge_run(run, sides, y_range)) accepted.push_back(*judged);
+    };
+    // A few runs are judged by a pass over the items each; many by ordering
+    // the items once, so that the work stays near-linear in the items.
+    if (runs.size() <= kScannedRuns) {
+        for (const auto& run : runs) judge(run, scanned_sides(items, bullets, gutter_of(run, min_x), by_centre));
+    } else {
+        const GutterIndex index = gutter_index(items, bullets, by_centre);
+        for (const auto& run : runs) judge(run, sides_at(index, gutter_of(run, min_x), by_centre));
     }
     if (accepted.empty()) return single_span(min_x, max_right);
     keep_best_three(accepted);

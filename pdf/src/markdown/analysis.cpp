@@ -224,8 +224,11 @@ float paragraph_gap_threshold(const std::vector<TextLine>& lines, float body_siz
         if (d > 0.0f && d < 10.0f * body_size) gaps.push_back(d);
     }
     if (gaps.size() <= 4) return 1.8f * body_size;
-    std::sort(gaps.begin(), gaps.end(), text::total_less);
-    return std::max(1.3f * gaps[gaps.size() / 2], 1.5f * body_size);
+    // Only the median is needed; values equal in the total order have the
+    // same bits, so partial ordering yields the value a full sort would.
+    const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+    std::nth_element(gaps.begin(), middle, gaps.end(), text::total_less);
+    return std::max(1.3f * *middle, 1.5f * body_size);
 }
 
 std::unordered_set<std::size_t> mark_short_lines(const std::vector<TextLine>& lines, float body_size,

@@ -52,9 +52,12 @@ std::optional<int> size_heading_level(float size, std::span<const float> tiers, 
     return 4;
 }
 
+// The prefixes are non-empty; comparing first bytes first skips the full
+// comparison for nearly every line.
 bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
+    if (text.empty()) return false;
     for (std::string_view prefix : prefixes) {
-        if (text.starts_with(prefix)) return true;
+        if (prefix.front() == text.front() && text.starts_with(prefix)) return true;
     }
     return false;
 }
@@ -72,7 +75,6 @@ bool is_numbered_item(std::string_view t) {
     std::size_t at = 0;
     bool has_digit = false;
     bool has_mark = false;
-    bool digits_before_mark = true;
     for (int n = 0; n < 5 && at < t.size(); ++n) {
         std::optional<char32_t> c = text::first_char(t.substr(at));
         std::size_t next = at + 1;
@@ -82,10 +84,10 @@ bool is_numbered_item(std::string_view t) {
         if (*c == U'.' || *c == U')') {
             has_mark = true;
         } else if (!has_mark && !text::is_digit(*c)) {
-            digits_before_mark = false;
+            return false;  // something other than a digit before the first mark
         }
     }
-    return has_digit && has_mark && digits_before_mark;
+    return has_digit && has_mark;
 }
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

@@ -186,7 +186,7 @@ bool accept_column_table(const CellGrid& cells, std::size_t span_count, std::siz
 void build_column_table(const LayoutRegion& region, const PageCascadeInput& input, CascadeRecords& records) {
     if (region.items.empty() || region.rects.size() > 5 || region.segments.size() >= 4) return;
     if (any_item_taken(region, input, records)) return;
-    std::vector<ColumnSpan> spans = detect_columns(region.items, input.page, false);
+    std::vector<ColumnSpan> spans = region.columns ? *region.columns : detect_columns(region.items, input.page, false);
     if (spans.size() < 4) return;
     spans = refine_spans_by_rows(std::move(spans), region.items);
 

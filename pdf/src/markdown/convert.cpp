@@ -10,7 +10,9 @@
 #include <string_view>
 #include <utility>
 
+#include "core/utf8.hpp"
 #include "markdown/text_chars.hpp"
+#include "pdf/fonts/font_style.hpp"
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/classify.hpp"
 #include "pdf/markdown/line_text.hpp"
@@ -255,12 +257,23 @@ void break_paragraphs(MarkdownWriter& writer, const Inputs& in, const TextLine& 
     }
 }
 
+bool has_monospace_word(std::string_view font) {
+    // An ASCII name lower-cases the same by ASCII alone, so it is searched
+    // in place; other names by full case mapping.
+    if (quorvane::is_ascii(font)) {
+        return std::any_of(kMonospaceWords.begin(), kMonospaceWords.end(),
+                           [&](std::string_view word) { return contains_ascii_lower(font, word); });
+    }
+    const std::string lower = text::to_lower(font);
+    return std::any_of(kMonospaceWords.begin(), kMonospaceWords.end(),
+                       [&](std::string_view word) { return lower.find(word) != std::string::npos; });
+}
+
 bool has_monospace_font(const TextLine& line) {
-    for (const TextItem& item : line.items) {
-        std::string font = text::to_lower(item.font);
-        for (std::string_view word : kMonospaceWords) {
-            if (font.find(word) != std::string::npos) return true;
-        }
+    for (std::size_t i = 0; i < line.items.size(); ++i) {
+        // The items of a line mostly share a font, judged once.
+        if (i > 0 && line.items[i].font == line.items[i - 1].font) continue;
+        if (has_monospace_word(line.items[i].font)) return true;
     }
     return false;
 }

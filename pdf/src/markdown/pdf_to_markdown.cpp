@@ -343,7 +343,8 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
     std::size_t kept = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (in_table[i]) continue;
-        text_pages.insert(text[i].page);
+        // Items come in runs of one page: the set is touched once per run.
+        if (kept == 0 || text[kept - 1].page != text[i].page) text_pages.insert(text[i].page);
         if (kept != i) text[kept] = std::move(text[i]);
         ++kept;
     }

@@ -29,18 +29,34 @@ std::string replace_dot_leaders(std::string_view text) {
     return out;
 }
 
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A match is one letter, " - " and one letter, so it can only start on the
+// character before a " - ". The pattern is tried on that character, the
+// " - " and the character after it, at each " - " in turn (one that starts
+// inside the previous match is passed over), which finds what a scan of the
+// whole text finds without running the pattern over every letter.
 std::string join_spaced_hyphens(std::string_view text) {
     if (!text.contains(" - ")) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t copied = 0;
-    patterns::for_each_match(patterns::spaced_hyphen_regex(), text, [&](const patterns::Match& match) {
-        out.append(text.substr(copied, match.start - copied));
-        out.append(match.group1);
-        out += '-';
-        out.append(match.group2);
-        copied = match.end;
-    });
+    for (std::size_t at = text.find(" - "); at != std::string_view::npos; at = text.find(" - ", at + 1)) {
+        if (at == 0 || at + 3 >= text.size()) continue;
+        std::size_t start = at - 1;
+        while (start > 0 && is_continuation_byte(text[start])) --start;
+        if (start < copied) continue;
+        std::size_t end = at + 4;
+        while (end < text.size() && is_continuation_byte(text[end])) ++end;
+        const std::string_view window = text.substr(start, end - start);
+        patterns::for_each_match(patterns::spaced_hyphen_regex(), window, [&](const patterns::Match& match) {
+            out.append(text.substr(copied, start + match.start - copied));
+            out.append(match.group1);
+            out += '-';
+            out.append(match.group2);
+            copied = start + match.end;
+        });
+    }
     out.append(text.substr(copied));
     return out;
 }
@@ -90,6 +106,14 @@ std::string strip_page_numbers(std::string_view text) {
     return out;
 }
 
+// How often `c` stands in text[from, to), found by memchr rather than by
+// looking at every byte.
+long count_between(std::string_view text, std::size_t from, std::size_t to, char c) {
+    long count = 0;
+    for (auto at = text.find(c, from); at < to; at = text.find(c, at + 1)) ++count;
+    return count;
+}
+
 // An address is left alone when it already is a link target ("](" before
 // it) or stands inside link text (more "[" than "]" before it).
 std::string link_urls(std::string_view text) {
@@ -100,9 +124,9 @@ std::string link_urls(std::string_view text) {
     std::size_t counted = 0;
     long open_brackets = 0;
     patterns::for_each_match(patterns::url_regex(), text, [&](const patterns::Match& match) {
-        for (; counted < match.start; ++counted) {
-            if (text[counted] == '[') ++open_brackets;
-            if (text[counted] == ']') --open_brackets;
+        if (counted < match.start) {
+            open_brackets += count_between(text, counted, match.start, '[') - count_between(text, counted, match.start, ']');
+            counted = match.start;
         }
         bool target = match.start >= 2 && text.substr(match.start - 2, 2) == "](";
         if (target || open_brackets > 0) return;

@@ -75,14 +75,19 @@ void group_by_height(const std::vector<TextLine>& lines, DocumentShape& shape) {
 
 DocumentShape measure_shape(const std::vector<TextLine>& lines) {
     DocumentShape shape;
+    // Lines come in runs of one page: the page's entries are looked up once
+    // per run (map nodes stay put while others are added).
+    PageExtent* page_extent = nullptr;
+    std::vector<float>* page_positions = nullptr;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TextLine& line = lines[i];
-        auto [extent, inserted] = shape.extents.try_emplace(line.page, PageExtent{line.y, line.y});
-        if (!inserted) {
-            extent->second.lowest = std::min(extent->second.lowest, line.y);
-            extent->second.highest = std::max(extent->second.highest, line.y);
+        if (i == 0 || lines[i - 1].page != line.page) {
+            page_extent = &shape.extents.try_emplace(line.page, PageExtent{line.y, line.y}).first->second;
+            page_positions = &shape.positions[line.page];
         }
-        shape.positions[line.page].push_back(line.y);
+        page_extent->lowest = std::min(page_extent->lowest, line.y);
+        page_extent->highest = std::max(page_extent->highest, line.y);
+        page_positions->push_back(line.y);
     }
     group_by_height(lines, shape);
     for (auto& [page, ys] : shape.positions) {
@@ -153,9 +158,12 @@ std::string group_key(std::span<const std::size_t> members, const std::vector<Te
     return normalize_whitespace(joined);
 }
 
-bool group_at_edge(const DocumentShape& shape, const std::vector<TextLine>& lines, const GroupKey& key,
-                   std::span<const std::size_t> members) {
-    return at_page_edge(shape, key.first, lines[members.front()].y);
+// Whether each line lies at its page's edge; a baseline group is at the
+// edge when its first line is.
+std::vector<bool> lines_at_edge(const DocumentShape& shape, const std::vector<TextLine>& lines) {
+    std::vector<bool> at_edge(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) at_edge[i] = at_page_edge(shape, lines[i].page, lines[i].y);
+    return at_edge;
 }
 
 }  // namespace
@@ -205,21 +213,26 @@ bool starts_like_markdown_block(std::string_view text) {
 std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines, std::uint32_t page_count) {
     if (lines.empty() || page_count < kSmallestPageCount) return lines;
     const DocumentShape shape = measure_shape(lines);
+    const std::vector<bool> at_edge = lines_at_edge(shape, lines);
 
+    // Each edge line with a usable key, in line order, with its key as held
+    // by the candidates (map nodes stay put), so no key is built twice.
     std::unordered_map<std::string, Candidates> line_candidates;
+    std::vector<std::pair<std::size_t, const std::string*>> keyed_lines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!at_page_edge(shape, lines[i].page, lines[i].y)) continue;
+        if (!at_edge[i]) continue;
         std::string key = plain_line_key(lines[i]);
         if (!usable_key(key)) continue;
-        Candidates& found = line_candidates.try_emplace(std::move(key)).first->second;
+        auto& [held_key, found] = *line_candidates.try_emplace(std::move(key)).first;
         found.pages.insert(lines[i].page);
         found.ys.push_back(lines[i].y);
+        keyed_lines.emplace_back(i, &held_key);
     }
     std::unordered_map<std::string, Candidates> group_candidates;
     for (const auto& group : shape.groups) {
         const auto members = shape.members_of(group);
         const GroupKey& key = group.key;
-        if (members.size() < 2 || !group_at_edge(shape, lines, key, members)) continue;
+        if (members.size() < 2 || !at_edge[members.front()]) continue;
         std::string joined = group_key(members, lines);
         if (!usable_key(joined)) continue;
         Candidates& found = group_candidates.try_emplace(std::move(joined)).first->second;
@@ -234,11 +247,9 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
 
     std::vector<bool> marked(lines.size(), false);
     std::unordered_map<std::string, std::uint32_t> first_pages;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!at_page_edge(shape, lines[i].page, lines[i].y)) continue;
-        std::string key = plain_line_key(lines[i]);
-        if (!line_keys.contains(key)) continue;
-        std::uint32_t first = first_pages.try_emplace(key, lines[i].page).first->second;
+    for (const auto& [i, key] : keyed_lines) {
+        if (!line_keys.contains(*key)) continue;
+        std::uint32_t first = first_pages.try_emplace(*key, lines[i].page).first->second;
         if (lines[i].page > first) marked[i] = true;
     }
 
@@ -249,7 +260,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
     for (const auto& group : shape.groups) {
         const auto members = shape.members_of(group);
         const GroupKey& key = group.key;
-        if (members.size() < 2 || !group_at_edge(shape, lines, key, members)) continue;
+        if (members.size() < 2 || !at_edge[members.front()]) continue;
         std::string joined = group_key(members, lines);
         if (!group_keys.contains(joined)) continue;
         auto [lowest, inserted] = lowest_pages.try_emplace(joined, key.first);
@@ -265,7 +276,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
     // A marked line takes the rest of its baseline group at the page edge with it.
     for (const auto& group : shape.groups) {
         const auto members = shape.members_of(group);
-        if (!group_at_edge(shape, lines, group.key, members)) continue;
+        if (!at_edge[members.front()]) continue;
         bool any = std::any_of(members.begin(), members.end(), [&](std::size_t i) { return marked[i]; });
         if (any) {
             for (std::size_t i : members) marked[i] = true;

@@ -62,9 +62,11 @@ std::vector<AreaBox> rect_area_boxes(std::span<const RectBox> boxes) {
 
 // The page's items are viewed in place: they outlive the page's cascade.
 LayoutRegion whole_page_region(std::span<const TextItem> page_items, std::uint32_t page,
-                               std::span<const PageRect> rects, std::span<const PageSegment> segments) {
+                               std::span<const PageRect> rects, std::span<const PageSegment> segments,
+                               const std::vector<ColumnSpan>& page_columns) {
     LayoutRegion region;
     region.items = page_items;
+    region.columns = page_columns;
     region.item_map.resize(page_items.size());
     for (std::size_t i = 0; i < page_items.size(); ++i) region.item_map[i] = i;
     for (const auto& rect : rects) {
@@ -168,7 +170,8 @@ PageRegions build_page_regions(std::uint32_t page, std::span<const TextItem> pag
                                std::span<const PageRect> rects, std::span<const PageSegment> segments,
                                AreaColumnSpans& area_column_spans) {
     PageRegions result;
-    result.column_count = detect_columns(page_items, page, false).size();
+    const std::vector<ColumnSpan> page_columns = detect_columns(page_items, page, false);
+    result.column_count = page_columns.size();
     std::vector<ColumnSpan> spans = detect_column_gutters(page_items);
     if (spans.size() != 2) {
         spans.clear();
@@ -178,11 +181,11 @@ PageRegions build_page_regions(std::uint32_t page, std::span<const TextItem> pag
         }
     }
     if (spans.empty()) {
-        result.regions.push_back(whole_page_region(page_items, page, rects, segments));
+        result.regions.push_back(whole_page_region(page_items, page, rects, segments, page_columns));
         return result;
     }
     result.regions = regions_from_spans(spans, page_items, page, rects, segments);
-    result.whole_page = whole_page_region(page_items, page, rects, segments);
+    result.whole_page = whole_page_region(page_items, page, rects, segments, page_columns);
     return result;
 }
 
@@ -232,8 +235,7 @@ namespace {
 // page leaves pages of three or more columns whole, and the alignment
 // detector would read their lines across the columns as table rows, so such
 // a region is left to the reading-order layout instead.
-bool reads_as_prose_columns(std::span<const TextItem> items, std::uint32_t page) {
-    const std::vector<ColumnSpan> spans = detect_columns(items, page, false);
+bool reads_as_prose_columns(std::span<const TextItem> items, const std::vector<ColumnSpan>& spans) {
     if (spans.size() < 2) return false;
     std::vector<const TextItem*> refs;
     refs.reserve(items.size());
@@ -254,12 +256,15 @@ void run_remainder_heuristic(const LayoutRegion& region, const ConsumedItems& co
         if (!consumed.contains(i)) indices.push_back(i);
     }
     std::span<const TextItem> items = region.items;
-    if (indices.size() < region.items.size()) {
+    const bool all_kept = indices.size() == region.items.size();
+    if (!all_kept) {
         kept.reserve(indices.size());
         for (auto i : indices) kept.push_back(region.items[i]);
         items = kept;
     }
-    if (reads_as_prose_columns(items, input.page)) return;
+    const std::vector<ColumnSpan> spans =
+        all_kept && region.columns ? *region.columns : detect_columns(items, input.page, false);
+    if (reads_as_prose_columns(items, spans)) return;
     PageHeuristicContext context{input.body_size, region.item_map, input.entries,
                                  records.table_item_indices, records.tables_by_page, input.page};
     detect_page_heuristic_tables(context, items, indices);

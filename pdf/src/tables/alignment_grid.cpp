@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -396,7 +397,9 @@ bool is_left_to_right_letter(char32_t c) {
 // A cell's text: its pieces left to right, or right to left when most of
 // its letters belong to a right-to-left script (the pieces are put in that
 // order in place).
-std::string cell_text(std::vector<const TextItem*>& items) {
+bool reads_right_to_left(std::span<const TextItem* const> items) {
+    const auto may_hold = [](const TextItem* item) { return may_hold_right_to_left(item->text); };
+    if (std::none_of(items.begin(), items.end(), may_hold)) return false;
     std::size_t rtl = 0;
     std::size_t ltr = 0;
     for (const auto* item : items) {
@@ -410,16 +413,22 @@ std::string cell_text(std::vector<const TextItem*>& items) {
             }
         }
     }
-    bool reversed = rtl > 0 && rtl > ltr;
+    return rtl > 0 && rtl > ltr;
+}
+
+std::string cell_text(std::vector<const TextItem*>& items) {
+    const bool reversed = reads_right_to_left(items);
     sort_stably(items.begin(), items.end(), [&](const TextItem* a, const TextItem* b) {
         return reversed ? total_less(b->x, a->x) : total_less(a->x, b->x);
     });
     return join_cell_items(items);
 }
 
+// Every check is a test of the cells alone, so they are made cheapest first;
+// the contents-listing test, the dearest, only when a check it exempts from
+// has failed.
 bool passes_validators(const CellGrid& cells, std::size_t columns, bool strict) {
     const std::size_t rows = cells.size();
-    bool toc = columns <= 5 && is_toc_like(cells);
     std::size_t first_filled = 0;
     std::size_t two_filled = 0;
     for (const auto& row : cells) {
@@ -427,13 +436,18 @@ bool passes_validators(const CellGrid& cells, std::size_t columns, bool strict) 
         auto raw = std::count_if(row.begin(), row.end(), [](const std::string& c) { return !c.empty(); });
         if (raw >= 2) ++two_filled;
     }
-    if (!toc && first_filled < rows / 4) return false;
     if (two_filled < std::max<std::size_t>(1, strict ? rows / 2 : rows / 3)) return false;
     if (static_cast<float>(count_filled_cells(cells)) / static_cast<float>(rows) < 1.5f) return false;
     if (looks_like_key_value_form(cells)) return false;
     if (!column_count_consistency(cells)) return false;
+    std::optional<bool> toc;
+    const auto is_toc = [&] {
+        if (!toc) toc = columns <= 5 && is_toc_like(cells);
+        return *toc;
+    };
+    if (first_filled < rows / 4 && !is_toc()) return false;
+    if (char_class_ratios_test(cells) && !is_toc()) return false;
     if (!looks_like_data_grid(cells, strict)) return false;
-    if (!toc && char_class_ratios_test(cells)) return false;
     return !dot_leader_ratio(cells).first;
 }
 

@@ -293,22 +293,24 @@ std::size_t matched_starts(const std::vector<float>& a, const std::vector<float>
 
 // Mean pair score of the block's lines at least 0.5: their starts line up.
 // A block too large to score within the work bound is not a region.
+// Scores are never negative and a float sum of them never falls, so the
+// scoring stops once the sum so far already makes the mean.
 bool is_aligned_block(std::span<const TabularLine> block) {
     std::uint64_t starts = 0;
     for (const auto& line : block) starts += line.starts.size();
     if (static_cast<std::uint64_t>(block.size()) * starts > table_limits::alignment_work) return false;
+    const auto pairs = static_cast<float>(block.size() * (block.size() - 1) / 2);
     float sum = 0.0f;
-    std::size_t pairs = 0;
     for (std::size_t i = 0; i < block.size(); ++i) {
         for (std::size_t j = i + 1; j < block.size(); ++j) {
             const auto& a = block[i].starts;
             const auto& b = block[j].starts;
             auto matched = matched_starts(a, b) + matched_starts(b, a);
             sum += static_cast<float>(matched) / static_cast<float>(2 * std::max(a.size(), b.size()));
-            ++pairs;
         }
+        if (sum / pairs >= 0.5f) return true;
     }
-    return sum / static_cast<float>(pairs) >= 0.5f;
+    return false;
 }
 
 std::vector<Band> aligned_regions(std::vector<TabularLine> lines) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -150,6 +152,15 @@ std::optional<std::vector<std::string>> amount_tokens(std::string_view text) {
     return result;
 }
 
+// The figures of a phrase that is a run wider than 20 times its size of at
+// least three amounts; nothing for any other phrase.
+std::optional<std::vector<std::string>> split_figures(const TextItem& phrase) {
+    if (!(phrase.width > 20.0f * phrase.font_size) || has_two_letters_in_a_row(phrase.text)) return std::nullopt;
+    auto tokens = amount_tokens(phrase.text);
+    if (!tokens || tokens->size() < 3) return std::nullopt;
+    return tokens;
+}
+
 }  // namespace
 
 Phrases build_phrases(std::span<const TextItem> items) {
@@ -194,23 +205,33 @@ Phrases build_phrases(std::span<const TextItem> items) {
 
 SplitPhrases split_amount_rows(std::vector<TextItem> phrases) {
     SplitPhrases out;
+    // The phrases before the first one that splits move on in one piece;
+    // on most pages that is all of them.
+    std::size_t first = 0;
+    std::optional<std::vector<std::string>> figures;
+    while (first < phrases.size() && !(figures = split_figures(phrases[first]))) ++first;
+    out.origin.resize(first);
+    std::iota(out.origin.begin(), out.origin.end(), std::size_t{0});
+    if (first == phrases.size()) {
+        out.phrases = std::move(phrases);
+        return out;
+    }
     out.phrases.reserve(phrases.size());
     out.origin.reserve(phrases.size());
-    for (std::size_t p = 0; p < phrases.size(); ++p) {
+    out.phrases.insert(out.phrases.end(), std::make_move_iterator(phrases.begin()),
+                       std::make_move_iterator(phrases.begin() + static_cast<std::ptrdiff_t>(first)));
+    for (std::size_t p = first; p < phrases.size(); ++p) {
         TextItem& phrase = phrases[p];
-        std::optional<std::vector<std::string>> tokens;
-        if (phrase.width > 20.0f * phrase.font_size && !has_two_letters_in_a_row(phrase.text)) {
-            tokens = amount_tokens(phrase.text);
-        }
-        if (!tokens || tokens->size() < 3) {
+        if (p > first) figures = split_figures(phrase);
+        if (!figures) {
             out.phrases.push_back(std::move(phrase));
             out.origin.push_back(p);
             continue;
         }
-        float slot = phrase.width / static_cast<float>(tokens->size());
-        for (std::size_t k = 0; k < tokens->size(); ++k) {
+        float slot = phrase.width / static_cast<float>(figures->size());
+        for (std::size_t k = 0; k < figures->size(); ++k) {
             TextItem piece = clone_text_item(phrase);
-            piece.text = std::move((*tokens)[k]);
+            piece.text = std::move((*figures)[k]);
             piece.x = phrase.x + static_cast<float>(k) * slot + 0.5f * slot;
             piece.width = 0.9f * slot;
             out.phrases.push_back(std::move(piece));

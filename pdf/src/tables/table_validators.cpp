@@ -83,10 +83,11 @@ bool row_has_entry_cell(const std::vector<std::string>& row) {
 }
 
 bool is_contents_row(const std::vector<std::string>& row) {
-    const bool has_reference = std::any_of(row.begin(), row.end(), [](const std::string& cell) {
-        return is_page_reference_cell(trim_text(cell));
-    });
-    return has_reference && row_has_entry_cell(row);
+    const auto has_reference = [&] {
+        return std::any_of(row.begin(), row.end(),
+                           [](const std::string& cell) { return is_page_reference_cell(trim_text(cell)); });
+    };
+    return row_has_entry_cell(row) && has_reference();
 }
 
 // "1.2", "3.1.4.": two to six dot-separated groups of one to three digits.
@@ -122,21 +123,22 @@ bool only_digits_and_white_space(std::string_view t) {
     return true;
 }
 
+// The last column is looked at first: the section numbers ask for a word
+// break search in every row.
 bool is_numbered_section_listing(const CellGrid& grid) {
     const std::size_t last = grid.front().size() - 1;
     std::size_t nonempty_last = 0;
     std::size_t numeric_last = 0;
-    std::size_t section_rows = 0;
     for (const auto& row : grid) {
-        if (row_starts_with_section_number(row)) ++section_rows;
         if (last >= row.size()) continue;
         const auto t = trim_text(row[last]);
         if (t.empty()) continue;
         ++nonempty_last;
         if (only_digits_and_white_space(t)) ++numeric_last;
     }
-    return nonempty_last >= 3 && share(section_rows, grid.size()) >= 0.6f &&
-           share(numeric_last, nonempty_last) >= 0.7f;
+    if (nonempty_last < 3 || share(numeric_last, nonempty_last) < 0.7f) return false;
+    const auto section_rows = static_cast<std::size_t>(std::count_if(grid.begin(), grid.end(), row_starts_with_section_number));
+    return share(section_rows, grid.size()) >= 0.6f;
 }
 
 // "Title ..... 12" or "... 12": dots after a space (or at the start), a
@@ -321,6 +323,13 @@ bool column_count_consistency(const CellGrid& grid) {
 }
 
 bool looks_like_data_grid(const CellGrid& grid, bool strict) {
+    const std::size_t columns = grid.empty() ? 0 : grid.front().size();
+    // Three or more columns pass once any cell holds text.
+    if (columns >= 3) {
+        return std::any_of(grid.begin(), grid.end(), [](const std::vector<std::string>& row) {
+            return std::any_of(row.begin(), row.end(), [](const std::string& cell) { return !trim_text(cell).empty(); });
+        });
+    }
     std::size_t non_empty = 0;
     std::size_t data = 0;
     std::size_t total_length = 0;
@@ -334,8 +343,6 @@ bool looks_like_data_grid(const CellGrid& grid, bool strict) {
         }
     }
     if (non_empty == 0) return false;
-    const std::size_t columns = grid.empty() ? 0 : grid.front().size();
-    if (columns >= 3) return true;
     if (!strict) return share(data, non_empty) > 0.2f;
     if (share(data, non_empty) > 0.3f) return true;
     return columns == 2 && total_length / non_empty < 26;

@@ -37,6 +37,16 @@ std::string_view trim_text(std::string_view text);
 // True when some character of `text` is a letter.
 bool contains_letter(std::string_view text);
 
+// In UTF-8 every character of the right-to-left blocks (Hebrew to NKo and
+// the presentation forms, U+0590 to U+08FF and U+FB1D to U+FEFF) starts with
+// one of the bytes D6 to E0 or EF, so a text without them holds none.
+inline bool may_hold_right_to_left(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0xD6 && byte <= 0xE0) || byte == 0xEF;
+    });
+}
+
 // A minus sign written against its number ("-250", "-11.9"): unlike a hyphen
 // it is set apart from what precedes it.
 inline bool starts_with_minus_number(std::string_view text) {

@@ -56,6 +56,9 @@ struct LayoutRegion {
     std::vector<std::size_t> item_map;
     std::vector<PageRect> rects;
     std::vector<PageSegment> segments;
+    // The text columns of `items` (as detect_columns finds them on a page
+    // without tables), when the page's own were found on these same items.
+    std::optional<std::vector<ColumnSpan>> columns;
 
     LayoutRegion() = default;
     LayoutRegion(LayoutRegion&&) = default;

@@ -133,6 +133,49 @@ TEST(LayoutColumns, FourAcceptedRunsKeepTheThreeBest) {
     EXPECT_FLOAT_EQ(spans[2].right, 447.0f);
 }
 
+// A few runs are judged by a pass over the items, many by ordering them
+// once; runs that lie past every item are rejected either way, so adding
+// them must leave the result alone. Items sit on the gutters exactly (left
+// edge, right end, centre), some are bullets, some have no y or no x.
+TEST(LayoutColumns, FewAndManyGutterRunsJudgedAlike) {
+    std::uint32_t state = 7;
+    const auto next = [&](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<GapRun> runs = {{100, 110}, {150, 151}, {60, 70}};  // gutters at 210, 301, 130
+    const std::vector<float> gutters = {210.0f, 301.0f, 130.0f};
+    for (int page = 0; page < 40; ++page) {
+        std::vector<TextItem> items;
+        for (int i = 0; i < 60; ++i) {
+            const float gutter = gutters[next(3)];
+            const float y = 700.0f - 12.0f * static_cast<float>(next(40));
+            switch (next(6)) {
+                case 0: items.push_back(word("left", gutter, y, 40.0f)); break;           // starts on it
+                case 1: items.push_back(word("right", gutter - 40.0f, y, 40.0f)); break;  // ends on it
+                case 2: items.push_back(word("mid", gutter - 20.0f, y, 40.0f)); break;    // centred on it
+                case 3: items.push_back(word("\u2022", static_cast<float>(next(500)), y, 6.0f)); break;
+                case 4: items.push_back(word("odd", next(2) ? nan : static_cast<float>(next(500)), next(2) ? nan : y)); break;
+                default: items.push_back(word("text", static_cast<float>(next(500)), y, static_cast<float>(next(120))));
+            }
+        }
+        items.push_back(word("edge", 0.0f, 700.0f, 10.0f));  // the page's left edge, at 0
+        const auto page_refs = refs(items);
+        std::vector<GapRun> many = runs;
+        for (std::size_t k = 0; k < 3; ++k) many.push_back({5000 + k, 5000 + k});
+        for (const bool by_centre : {true, false}) {
+            const auto few_spans = split_at_gutters(runs, page_refs, 0.0f, 600.0f, by_centre);
+            const auto many_spans = split_at_gutters(many, page_refs, 0.0f, 600.0f, by_centre);
+            ASSERT_EQ(few_spans.size(), many_spans.size()) << page << " " << by_centre;
+            for (std::size_t k = 0; k < few_spans.size(); ++k) {
+                EXPECT_EQ(few_spans[k].left, many_spans[k].left) << page;
+                EXPECT_EQ(few_spans[k].right, many_spans[k].right) << page;
+            }
+        }
+    }
+}
+
 TEST(LayoutColumns, WidestGapSplit) {
     std::vector<TextItem> items;
     for (int line = 0; line < 15; ++line) {

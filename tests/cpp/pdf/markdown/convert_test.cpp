@@ -153,6 +153,16 @@ TEST(LinesToMarkdownTest, MonospaceFontsOpenAndCloseCodeFences) {
     std::vector<TextLine> open_fences = {make_line({{.text = "x = 1", .font = "Consolas"}}, 700.0f, 1),
                                          make_line({{.text = "y = 2", .font = "Consolas"}}, 700.0f, 2)};
     EXPECT_EQ(render(open_fences), "<!-- Page 1 -->\n\n```\nx = 1\n```\n\n<!-- Page 2 -->\n\n```\ny = 2\n```\n");
+
+    // Any item's font counts, after a run of items in another font too, and
+    // a name beyond ASCII is matched by its full lower case.
+    for (const char* font : {"Courier", "\u00C9DITION-MONO"}) {
+        std::vector<TextLine> mixed = {make_line({{.text = "see", .font = "Times"},
+                                                  {.text = "also", .x = 100.0f, .font = "Times"},
+                                                  {.text = "f(x)", .x = 140.0f, .font = font}},
+                                                 700.0f)};
+        EXPECT_NE(render(mixed).find("```"), std::string::npos) << font;
+    }
 }
 
 TEST(LinesToMarkdownTest, StructureRolesGiveHeadingsListsQuotesAndCaptions) {

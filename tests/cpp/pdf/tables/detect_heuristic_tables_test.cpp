@@ -85,6 +85,14 @@ TEST(HeuristicPhrases, WideAmountRowsSplitIntoFigures) {
     EXPECT_EQ(split("$ 1,200 total (500)").phrases.size(), 1u);
     EXPECT_EQ(split("1,200 (500)").phrases.size(), 1u);
     EXPECT_EQ(split("$ 1,200 $").phrases.size(), 1u);
+
+    // Phrases before, between and after split runs keep their order and origin.
+    auto mixed = split_amount_rows({text_at("Total", 10, 500, 30), text_at("1 2 3", 100, 500, 300),
+                                    text_at("Net", 10, 480, 30), text_at("4 5 6", 100, 480, 300)});
+    std::vector<std::string> texts;
+    for (const auto& phrase : mixed.phrases) texts.push_back(phrase.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Total", "1", "2", "3", "Net", "4", "5", "6"}));
+    EXPECT_EQ(mixed.origin, (std::vector<std::size_t>{0, 1, 1, 1, 2, 3, 3, 3}));
 }
 
 TEST(DetectHeuristicTables, FiveItemsGiveNothing) {
