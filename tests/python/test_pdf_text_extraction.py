@@ -300,3 +300,20 @@ def test_a_minus_sign_drawn_apart_keeps_its_space(qv, tmp_path):
     canvas.save()
     text = markdown_text_pages(qv, path)[1]
     assert "moved by -250 dollars" in text and "to -11.9 in" in text
+
+
+def test_code_in_a_monospace_base_font_becomes_a_code_block(qv, tmp_path):
+    """Producers name their fonts F1, F2: a line set in Courier is found as
+    code by the font's BaseFont, not by its resource name."""
+    canvas_module = pytest.importorskip("reportlab.pdfgen.canvas")
+    path = tmp_path / "code.pdf"
+    canvas = canvas_module.Canvas(str(path), pagesize=(612, 792))
+    canvas.setFont("Helvetica", 11)
+    canvas.drawString(72, 700, "The program below prints a greeting.")
+    canvas.setFont("Courier", 10)
+    canvas.drawString(72, 680, "print('hello')")
+    canvas.setFont("Helvetica", 11)
+    canvas.drawString(72, 650, "It runs on every platform.")
+    canvas.save()
+    assert b"/Courier" in path.read_bytes() and b"/F2" in path.read_bytes()
+    assert "```\nprint('hello')\n```" in qv.markdown_from_bytes(path.read_bytes())

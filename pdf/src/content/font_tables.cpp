@@ -72,7 +72,8 @@ const ToUnicodeMap* tounicode_map(const std::string& name, const FontTables& tab
 FontStyle judged_style(const FontTables& tables, const std::string& name) {
     const auto base = tables.base_fonts.find(name);
     const std::string_view style_name = base == tables.base_fonts.end() ? std::string_view(name) : base->second;
-    return FontStyle{is_bold_font_name(style_name), is_italic_font_name(style_name)};
+    const bool monospace = base != tables.base_fonts.end() && is_monospace_font_name(base->second);
+    return FontStyle{is_bold_font_name(style_name), is_italic_font_name(style_name), monospace};
 }
 
 template <typename Map>

@@ -1,5 +1,6 @@
 #include "pdf/content/page_interpreter.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -19,11 +20,23 @@
 namespace folioscope {
 namespace {
 
-struct GraphicsState {
-    Matrix ctm;
-    std::int32_t render_mode = 0;
+// The text state: part of the graphics state, so "q" saves it and "Q"
+// restores it with the CTM.
+struct TextState {
+    SelectedFont font;
+    const FontTables* font_tables = nullptr;  // the tables the font was selected from
+    float font_size = 12.0F;
     float char_spacing = 0.0F;
     float word_spacing = 0.0F;
+    float leading = 0.0F;
+    float horizontal_scale = 1.0F;  // "Tz" / 100
+    std::int32_t render_mode = 0;
+};
+
+struct GraphicsState {
+    Matrix ctm;
+    TextState text;
+    bool white_fill = false;  // the fill colour is (nearly) white
 };
 
 struct MarkedContentEntry {
@@ -66,36 +79,86 @@ std::size_t count_characters(std::string_view text) {
     return count;
 }
 
-class PageWalker {
+bool all_numbers_above(std::span<const Operand> operands, std::size_t count, float bound) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!operands[i].is_number() || !(*operands[i].number() > bound)) return false;
+    }
+    return true;
+}
+
+bool all_numbers_below(std::span<const Operand> operands, std::size_t count, float bound) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!operands[i].is_number() || !(*operands[i].number() < bound)) return false;
+    }
+    return true;
+}
+
+// "sc"/"scn": three components white when all are above 0.95, four (CMYK)
+// when all are below 0.05; any other count is not white.
+bool white_components(std::span<const Operand> operands) {
+    float numbers[4] = {};
+    std::size_t count = 0;
+    for (const Operand& operand : operands) {
+        if (!operand.is_number()) continue;
+        if (count == 4) return false;
+        numbers[count++] = *operand.number();
+    }
+    if (count == 3) return numbers[0] > 0.95F && numbers[1] > 0.95F && numbers[2] > 0.95F;
+    if (count == 4) return numbers[0] < 0.05F && numbers[1] < 0.05F && numbers[2] < 0.05F && numbers[3] < 0.05F;
+    return false;
+}
+
+// What every content stream of one page writes to: the raw runs, the path
+// collector and the orientation counts.
+struct PageOutput {
+    explicit PageOutput(std::uint32_t page) : paths(page) {}
+    std::vector<TextItem> runs;
+    PathCollector paths;
+    std::uint32_t upright_runs = 0;
+    std::uint32_t rotated_runs = 0;
+};
+
+// What sets one content stream apart from another: the page's own content
+// or a form's. A form brings its own resources (fonts and XObjects) and its
+// matrix (already in the starting CTM), sits at a depth below the page, and
+// is walked against the page's form budget. Its bounding box clips nothing:
+// text outside it is kept, as pages keep text outside their clipping paths.
+struct ContentScope {
+    const FontTables& fonts;
+    const XObjectMap& xobjects;
+    bool form = false;
+    std::uint8_t depth = 0;  // of a form: 0 for one the page paints
+};
+
+// The interpreter of one content stream, a page's or a form's. A form it
+// paints is walked by another instance that starts from the graphics state
+// at the "Do" and writes to the same output.
+class ContentInterpreter {
 public:
-    PageWalker(const Document& document, const FontTables& fonts, const XObjectMap& xobjects,
-               FormContext& forms, bool include_invisible, std::uint32_t page)
-        : document_(document),
-          fonts_(fonts),
-          xobjects_(xobjects),
-          forms_(forms),
+    ContentInterpreter(const ContentScope& scope, FormContext& context, bool include_invisible, PageOutput& output,
+                       const GraphicsState& start)
+        : scope_(scope),
+          context_(context),
           include_invisible_(include_invisible),
-          page_(page),
-          paths_(page),
-          font_(select_font(fonts, std::string())) {}
+          output_(output),
+          graphics_(start) {}
 
     void walk(std::span<const Operation> operations) {
-        for (const Operation& operation : operations) apply(operation);
-    }
-
-    PageRuns finish(bool gid_names) && {
-        PathRecords records = std::move(paths_).finish();
-        PageRuns result;
-        result.runs = std::move(runs_);
-        result.rects = std::move(records.rects);
-        result.segments = std::move(records.segments);
-        result.upright_runs = upright_runs_;
-        result.rotated_runs = rotated_runs_;
-        result.gid_names = gid_names;
-        return result;
+        if (!scope_.form) {
+            for (const Operation& operation : operations) apply(operation);
+            return;
+        }
+        for (const Operation& operation : operations) {
+            if (context_.work_left == 0) return;
+            --context_.work_left;
+            apply(operation);
+        }
     }
 
 private:
+    TextState& text() { return graphics_.text; }
+    const TextState& text() const { return graphics_.text; }
+
     void apply(const Operation& operation) {
         const std::span<const Operand> operands = operation.operands;
         const std::size_t count = operands.size();
@@ -106,32 +169,35 @@ private:
             case operator_code("q"): saved_.push_back(graphics_); break;
             case operator_code("Q"):
                 if (!saved_.empty()) {
-                    graphics_ = saved_.back();
+                    graphics_ = std::move(saved_.back());
                     saved_.pop_back();
                 }
                 break;
             case operator_code("BT"):
                 text_matrix_ = line_matrix_ = Matrix{};
                 in_text_ = true;
-                graphics_.render_mode = 0;
+                text().render_mode = 0;
                 break;
             case operator_code("ET"): in_text_ = false; break;
             case operator_code("Tf"):
                 if (count < 2) break;
                 if (operands[0].kind == OperandKind::Name) select(operands[0].text());
-                if (operands[1].is_number()) font_size_ = *operands[1].number();
+                if (operands[1].is_number()) text().font_size = *operands[1].number();
                 break;
             case operator_code("TL"):
-                if (count >= 1 && operands[0].is_number()) leading_ = *operands[0].number();
+                if (count >= 1 && operands[0].is_number()) text().leading = *operands[0].number();
                 break;
             case operator_code("Tc"):
-                if (count >= 1 && operands[0].is_number()) graphics_.char_spacing = *operands[0].number();
+                if (count >= 1 && operands[0].is_number()) text().char_spacing = *operands[0].number();
                 break;
             case operator_code("Tw"):
-                if (count >= 1 && operands[0].is_number()) graphics_.word_spacing = *operands[0].number();
+                if (count >= 1 && operands[0].is_number()) text().word_spacing = *operands[0].number();
+                break;
+            case operator_code("Tz"):
+                if (count >= 1 && operands[0].is_number()) text().horizontal_scale = *operands[0].number() / 100.0F;
                 break;
             case operator_code("Tr"):
-                if (count >= 1 && operands[0].is_number()) graphics_.render_mode = to_render_mode(*operands[0].number());
+                if (count >= 1 && operands[0].is_number()) text().render_mode = to_render_mode(*operands[0].number());
                 break;
             case operator_code("Td"):
                 if (count >= 2) move_line(operands[0].number_or(0), operands[1].number_or(0));
@@ -140,7 +206,7 @@ private:
                 if (count >= 2) {
                     const float ty = operands[1].number_or(0);
                     move_line(operands[0].number_or(0), ty);
-                    leading_ = -ty;
+                    text().leading = -ty;
                 }
                 break;
             case operator_code("Tm"):
@@ -152,18 +218,36 @@ private:
                 break;
             case operator_code("'"):
                 next_line();
-                if (count >= 1) quote_show(operands[0]);
+                if (count >= 1) show_string(operands[0]);
+                break;
+            case operator_code("\""):
+                if (count < 3) break;
+                if (operands[0].is_number()) text().word_spacing = *operands[0].number();
+                if (operands[1].is_number()) text().char_spacing = *operands[1].number();
+                next_line();
+                show_string(operands[2]);
                 break;
             case operator_code("TJ"):
                 if (count >= 1 && in_text_ && operands[0].kind == OperandKind::Array) show_array(operands[0].items());
                 break;
+            case operator_code("rg"):
+                if (count >= 3) graphics_.white_fill = all_numbers_above(operands, 3, 0.95F);
+                break;
+            case operator_code("g"):
+                if (count >= 1 && operands[0].is_number()) graphics_.white_fill = *operands[0].number() > 0.95F;
+                break;
+            case operator_code("k"):
+                if (count >= 4) graphics_.white_fill = all_numbers_below(operands, 4, 0.05F);
+                break;
+            case operator_code("sc"):
+            case operator_code("scn"): graphics_.white_fill = white_components(operands); break;
             case operator_code("Do"):
                 if (count >= 1) paint(operands[0]);
                 break;
             case operator_code("BMC"): marked_.push_back({}); break;
             case operator_code("BDC"): begin_marked_content(operands); break;
             case operator_code("EMC"): end_marked_content(); break;
-            default: paths_.apply(operation.op, operands, graphics_.ctm); break;
+            default: output_.paths.apply(operation.op, operands, graphics_.ctm); break;
         }
     }
 
@@ -174,7 +258,7 @@ private:
     }
 
     void next_line() {
-        const float leading = leading_ != 0.0F ? leading_ : 1.2F * font_size_;
+        const float leading = text().leading != 0.0F ? text().leading : 1.2F * text().font_size;
         line_matrix_.e = line_matrix_.e - leading * line_matrix_.c;
         line_matrix_.f = line_matrix_.f - leading * line_matrix_.d;
         text_matrix_ = line_matrix_;
@@ -182,55 +266,77 @@ private:
 
     void advance(float w) { advance_text_matrix(text_matrix_, w); }
 
-    bool shown() const { return graphics_.render_mode != 3 || include_invisible_; }
-
-    // Pages often switch between a few fonts of their resources many times:
-    // each of those is selected from the tables once. Any other name (none
-    // of the resources) is selected afresh each time.
-    // The current font's name is valid UTF-8 (names are read as such), so a
-    // name whose bytes equal it selects it again: the most common "Tf" costs
-    // neither a conversion nor a lookup.
-    void select(std::string_view raw_name) {
-        if (raw_name == font_.name) return;
-        std::string name = quorvane::utf8_lossy(raw_name);
-        if (name == font_.name) return;
-        if (const auto found = selections_.find(name); found != selections_.end()) {
-            font_ = found->second;
-            return;
-        }
-        font_ = select_font(fonts_, std::move(name));
-        if (fonts_.styles.contains(font_.name)) selections_.emplace(font_.name, font_);
+    // Text painted in white is dropped inside forms (often the hidden text
+    // behind a form's visible layer); pages keep it.
+    bool shown() const {
+        return (text().render_mode != 3 || include_invisible_) && !(scope_.form && graphics_.white_fill);
     }
 
-    const FontWidths* current_widths() const { return font_.widths; }
+    // Contents often switch between a few fonts of their resources many
+    // times: each of those is selected from the tables once. Any other name
+    // (none of the resources) is selected afresh each time.
+    // The current font's name is valid UTF-8 (names are read as such), so a
+    // name whose bytes equal it selects it again: the most common "Tf" costs
+    // neither a conversion nor a lookup. A font that came with the graphics
+    // state from the content that painted this form is always looked up in
+    // the form's own resources.
+    void select(std::string_view raw_name) {
+        TextState& state = text();
+        const bool own = state.font_tables == &scope_.fonts;
+        if (own && raw_name == state.font.name) return;
+        std::string name = quorvane::utf8_lossy(raw_name);
+        if (own && name == state.font.name) return;
+        state.font_tables = &scope_.fonts;
+        if (const auto found = selections_.find(name); found != selections_.end()) {
+            state.font = found->second;
+            return;
+        }
+        state.font = select_font(scope_.fonts, std::move(name));
+        if (scope_.fonts.styles.contains(state.font.name)) selections_.emplace(state.font.name, state.font);
+    }
+
+    // The width of a shown string in text space, with the spacings and the
+    // horizontal scaling; none without the font's widths.
+    std::optional<float> measure(const Operand& operand) const {
+        const FontWidths* widths = text().font.widths;
+        if (widths == nullptr || operand.kind != OperandKind::String) return std::nullopt;
+        return shown_string_width(operand.text(), *widths, text().font_size, text().char_spacing,
+                                  text().word_spacing) *
+               text().horizontal_scale;
+    }
 
     std::optional<std::string> decode(const Operand& operand) {
-        std::optional<std::string> text = decode_shown_string(operand, font_, forms_.table, forms_.cache);
-        if (text && graphics_.char_spacing >= wide_char_spacing * font_size_ && font_size_ > 0.0F)
-            return spread_characters(*text);
-        return text;
+        std::optional<std::string> decoded =
+            decode_shown_string(operand, text().font, context_.table, context_.cache);
+        if (decoded && text().char_spacing >= wide_char_spacing * text().font_size && text().font_size > 0.0F)
+            return spread_characters(*decoded);
+        return decoded;
     }
 
     void count_orientation(const Matrix& rendering) {
         if (std::abs(rendering.a) >= std::abs(rendering.b)) {
-            ++upright_runs_;
+            ++output_.upright_runs;
         } else {
-            ++rotated_runs_;
+            ++output_.rotated_runs;
         }
     }
 
+    // Marked-content identifiers of a form belong to the form's own
+    // structure entries, not the page's: a form's runs carry none.
     std::optional<std::int64_t> innermost_mcid() const {
+        if (scope_.form) return std::nullopt;
         for (auto entry = marked_.rbegin(); entry != marked_.rend(); ++entry) {
             if (entry->mcid) return entry->mcid;
         }
         return std::nullopt;
     }
 
-    void push_run(std::string text, const Matrix& rendering, float x, float y, float width,
+    void push_run(std::string decoded, const Matrix& rendering, float x, float y, float width,
                   std::optional<std::int64_t> mcid) {
-        TextItem run = make_text_run(std::move(text), font_, rendering, font_size_, x, y, width, page_);
+        TextItem run = make_text_run(std::move(decoded), text().font, rendering, text().font_size, x, y, width,
+                                     context_.page);
         run.mcid = mcid;
-        runs_.push_back(std::move(run));
+        output_.runs.push_back(std::move(run));
     }
 
     void record_first_show() {
@@ -241,11 +347,7 @@ private:
     }
 
     void show_string(const Operand& operand) {
-        const FontWidths* widths = current_widths();
-        std::optional<float> w;
-        if (widths != nullptr && operand.kind == OperandKind::String)
-            w = shown_string_width(operand.text(), *widths, font_size_, graphics_.char_spacing,
-                                   graphics_.word_spacing);
+        const std::optional<float> w = measure(operand);
         if (in_actual_text_) {
             record_first_show();
             if (w) advance(*w);
@@ -255,8 +357,8 @@ private:
             if (w) advance(*w);
             return;
         }
-        std::optional<std::string> text = decode(operand);
-        if (!text) return;
+        std::optional<std::string> decoded = decode(operand);
+        if (!decoded) return;
         const Matrix rendering = multiply_matrix(text_matrix_, graphics_.ctm);
         count_orientation(rendering);
         float width = 0.0F;
@@ -264,27 +366,19 @@ private:
             advance(*w);
             width = advance_length(*w, rendering);
         }
-        if (quorvane::is_unicode_blank(*text)) return;
-        push_run(std::move(*text), rendering, rendering.e, rendering.f, width, innermost_mcid());
-    }
-
-    void quote_show(const Operand& operand) {
-        if (!shown() || in_actual_text_) return;
-        std::optional<std::string> text = decode(operand);
-        if (!text || quorvane::is_unicode_blank(*text)) return;
-        const Matrix rendering = multiply_matrix(text_matrix_, graphics_.ctm);
-        count_orientation(rendering);
-        push_run(std::move(*text), rendering, rendering.e, rendering.f, 0.0F, innermost_mcid());
+        if (quorvane::is_unicode_blank(*decoded)) return;
+        push_run(std::move(*decoded), rendering, rendering.e, rendering.f, width, innermost_mcid());
     }
 
     void show_array(std::span<const Operand> elements) {
         if (in_actual_text_) record_first_show();
-        const FontWidths* widths = current_widths();
+        const FontWidths* widths = text().font.widths;
         ShowArrayOptions options;
         options.widths = widths;
-        options.font_size = font_size_;
-        options.char_spacing = graphics_.char_spacing;
-        options.word_spacing = graphics_.word_spacing;
+        options.font_size = text().font_size;
+        options.char_spacing = text().char_spacing;
+        options.word_spacing = text().word_spacing;
+        options.horizontal_scale = text().horizontal_scale;
         options.suppressed = !shown() || in_actual_text_;
         options.wider_after_capitals = true;
         split_shown_array(elements, options, [this](const Operand& operand) { return decode(operand); }, shown_array_);
@@ -301,11 +395,32 @@ private:
         if (widths != nullptr) advance(shown_array_.advance);
     }
 
+    // Paints a form XObject: its content is walked with the graphics state
+    // of this point, the form's matrix applied to the CTM, and the form's
+    // own resources. Forms nest at most `form_depth_limit` levels below the
+    // one a page paints, a form already being painted further up the chain
+    // is not painted again, and each painting costs one unit of the page's
+    // form budget.
     void paint(const Operand& name) {
         if (name.kind != OperandKind::Name) return;
-        const auto found = xobjects_.find(quorvane::utf8_lossy(name.text()));
-        if (found == xobjects_.end() || found->second.kind != XObjectKind::Kind::Form) return;
-        interpret_form_xobject(forms_, found->second.form, graphics_.ctm, 0, runs_);
+        const std::uint8_t depth = scope_.form ? static_cast<std::uint8_t>(scope_.depth + 1) : 0;
+        if (depth > form_depth_limit) return;
+        const auto found = scope_.xobjects.find(quorvane::utf8_lossy(name.text()));
+        if (found == scope_.xobjects.end() || found->second.kind != XObjectKind::Kind::Form) return;
+        const ObjectId form = found->second.form;
+        if (context_.work_left == 0 ||
+            std::find(context_.painting.begin(), context_.painting.end(), form) != context_.painting.end())
+            return;
+        --context_.work_left;  // every painting costs something, even of an empty form
+        const std::shared_ptr<const FormSetup> setup =
+            context_.forms.setup(context_.document, form, context_.table, context_.bcmaps, context_.fonts);
+        if (setup == nullptr || setup->operations.operations().empty()) return;
+        GraphicsState start = graphics_;
+        start.ctm = multiply_matrix(setup->matrix, graphics_.ctm);
+        const ContentScope scope{setup->fonts, setup->xobjects, true, depth};
+        context_.painting.push_back(form);
+        ContentInterpreter(scope, context_, include_invisible_, output_, start).walk(setup->operations.operations());
+        context_.painting.pop_back();
     }
 
     void begin_marked_content(std::span<const Operand> operands) {
@@ -326,20 +441,20 @@ private:
         if (properties.kind == OperandKind::Dictionary) {
             if (const Operand* mcid = properties.find("MCID"); mcid != nullptr && mcid->kind == OperandKind::Integer)
                 entry.mcid = mcid->integer;
-            if (const Operand* text = properties.find("ActualText");
-                text != nullptr && text->kind == OperandKind::String)
-                entry.actual_text = decode_text_string(text->text());
+            if (const Operand* actual = properties.find("ActualText");
+                actual != nullptr && actual->kind == OperandKind::String)
+                entry.actual_text = decode_text_string(actual->text());
             return;
         }
         if (properties.kind != OperandKind::Reference || properties.integer < 0 ||
             properties.integer > std::numeric_limits<std::uint32_t>::max())
             return;
-        const std::optional<Object> object = document_.object(
+        const std::optional<Object> object = context_.document.object(
             ObjectId{static_cast<std::uint32_t>(properties.integer), static_cast<std::uint16_t>(properties.size)});
         if (!object || !object->is_dictionary()) return;
         const Object mcid = object->get("MCID");
         if (mcid.is_integer()) entry.mcid = mcid.as_integer();
-        if (auto text = object->get("ActualText").as_string()) entry.actual_text = decode_text_string(*text);
+        if (auto actual = object->get("ActualText").as_string()) entry.actual_text = decode_text_string(*actual);
     }
 
     void end_marked_content() {
@@ -363,8 +478,9 @@ private:
                 const Point end = transform_point(graphics_.ctm, dx, dy);
                 const Point start = transform_point(graphics_.ctm, 0.0F, 0.0F);
                 const float width = std::hypot(end.x - start.x, end.y - start.y);
-                push_run(std::move(*entry.actual_text), rendering, rendering.e, rendering.f, width,
-                         entry.mcid ? entry.mcid : innermost_mcid());
+                const std::optional<std::int64_t> mcid =
+                    scope_.form ? std::nullopt : (entry.mcid ? entry.mcid : innermost_mcid());
+                push_run(std::move(*entry.actual_text), rendering, rendering.e, rendering.f, width, mcid);
             }
         }
         in_actual_text_ = false;
@@ -373,20 +489,14 @@ private:
         span_shown_ = false;
     }
 
-    const Document& document_;
-    const FontTables& fonts_;
-    const XObjectMap& xobjects_;
-    FormContext& forms_;
+    const ContentScope& scope_;
+    FormContext& context_;
     bool include_invisible_;
-    std::uint32_t page_;
-    PathCollector paths_;
+    PageOutput& output_;
 
     GraphicsState graphics_;
     std::vector<GraphicsState> saved_;
-    SelectedFont font_;
     std::unordered_map<std::string, SelectedFont> selections_;  // of the resources' fonts
-    float font_size_ = 12.0F;
-    float leading_ = 0.0F;
     Matrix text_matrix_;
     Matrix line_matrix_;
     bool in_text_ = false;
@@ -398,9 +508,6 @@ private:
     Matrix span_start_;
     Matrix first_show_;
 
-    std::uint32_t upright_runs_ = 0;
-    std::uint32_t rotated_runs_ = 0;
-    std::vector<TextItem> runs_;
     ShownArray shown_array_;  // the pieces of the last "TJ" array; its storage serves every array
 };
 
@@ -451,10 +558,24 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
 
     forms.start_page();
     DecodingCache cache;
-    FormContext context{document, table, bcmaps, cache, forms, font_cache, page_number};
-    PageWalker walker(document, fonts, xobjects, context, include_invisible, page_number);
-    walker.walk(setup->operations.operations());
-    return std::move(walker).finish(fonts.differences.has_gid_glyph_names);
+    FormContext context{document, table, bcmaps, cache, forms, font_cache, page_number,
+                        form_operations_per_page, {}};
+    PageOutput output(page_number);
+    const ContentScope scope{fonts, xobjects};
+    GraphicsState start;
+    start.text.font = select_font(fonts, std::string());
+    start.text.font_tables = &fonts;
+    ContentInterpreter(scope, context, include_invisible, output, start).walk(setup->operations.operations());
+
+    PathRecords records = std::move(output.paths).finish();
+    PageRuns result;
+    result.runs = std::move(output.runs);
+    result.rects = std::move(records.rects);
+    result.segments = std::move(records.segments);
+    result.upright_runs = output.upright_runs;
+    result.rotated_runs = output.rotated_runs;
+    result.gid_names = fonts.differences.has_gid_glyph_names;
+    return result;
 }
 
 std::expected<PageContent, quorvane::InspectError> interpret_page_content(

@@ -72,6 +72,7 @@ TextItem make_text_run(std::string decoded, const SelectedFont& font, const Matr
     item.page = page;
     item.bold = font.style.bold;
     item.italic = font.style.italic;
+    item.monospace = font.style.monospace;
     return item;
 }
 
@@ -92,7 +93,8 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
         if (element.kind == OperandKind::String) {
             if (widths != nullptr)
                 advance += shown_string_width(element.text(), *widths, options.font_size, options.char_spacing,
-                                              options.word_spacing);
+                                              options.word_spacing) *
+                           options.horizontal_scale;
             if (!options.suppressed) {
                 if (auto text = decode(element)) {
                     if (current.empty()) {
@@ -109,7 +111,7 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
             if (current.empty()) start = advance;
         } else if (element.is_number()) {
             const float n = *element.number();
-            const float d = n / -1000.0F * options.font_size;
+            const float d = n / -1000.0F * options.font_size * options.horizontal_scale;
             if (!options.suppressed && n < -wide_gap && !current.empty()) {
                 result.pieces.push_back(ShownPiece{std::move(current), start, advance});
                 current.clear();

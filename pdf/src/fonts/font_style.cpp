@@ -64,6 +64,13 @@ bool is_bold_font_name(std::string_view name) {
   });
 }
 
+bool is_monospace_font_name(std::string_view name) {
+  return judge_lower_case(name, [](const auto& holds) {
+    return holds_any(holds, {"courier", "consolas", "monaco", "menlo", "mono", "fixed", "terminal", "typewriter",
+                             "source code", "fira code", "jetbrains", "inconsolata"});
+  });
+}
+
 bool is_italic_font_name(std::string_view name) {
   // "-it" also matches at the start of longer words (Garamond-ITCBook).
   return judge_lower_case(name, [](const auto& holds) {

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "core/utf8.hpp"
+#include "pdf/fonts/differences.hpp"
+#include "pdf/fonts/standard_encodings.hpp"
+#include "pdf/fonts/standard_font_widths.hpp"
 #include "pdf_values.hpp"
 
 namespace folioscope {
@@ -82,7 +85,53 @@ std::uint16_t simple_space_width(const CodeWidths& widths, float scale) {
   return 250;
 }
 
+// How a simple font's codes reach the glyphs of a standard font: a base
+// encoding (none: the font's built-in one) and the Differences over it.
+struct StandardFontEncoding {
+  std::optional<StandardEncoding> base;
+  std::optional<DifferencesMap> differences;
+};
+
+StandardFontEncoding standard_font_encoding(const Document& document, const Object& font) {
+  StandardFontEncoding result;
+  const Object encoding = font.get("Encoding");
+  if (auto name = encoding.as_name()) {
+    result.base = standard_encoding_by_name(*name);
+  } else if (encoding.is_dictionary()) {
+    if (auto base = encoding.get("BaseEncoding").as_name()) result.base = standard_encoding_by_name(*base);
+    if (auto parsed = parse_differences(document, encoding)) result.differences = std::move(parsed->first);
+  }
+  return result;
+}
+
+// The width of one code of a standard font under the font's encoding.
+std::uint16_t standard_code_width(StandardFont standard, const StandardFontEncoding& encoding, std::uint8_t code) {
+  std::optional<char32_t> character;
+  if (encoding.differences) character = encoding.differences->find(code);
+  if (!character && encoding.base) character = decode_standard(*encoding.base, code);
+  if (character) return standard_character_width(standard, *character).value_or(0);
+  return encoding.base ? 0 : standard_font_metrics(standard).codes[code];
+}
+
 }  // namespace
+
+std::optional<FontWidths> read_standard_font_widths(const Document& document, const Object& font) {
+  const auto base_font = font.get("BaseFont").as_name();
+  if (!base_font) return std::nullopt;
+  const std::optional<StandardFont> standard = standard_font_named(quorvane::utf8_lossy(*base_font));
+  if (!standard) return std::nullopt;
+  const StandardFontEncoding encoding = standard_font_encoding(document, font);
+  CodeWidthsBuilder builder;
+  for (unsigned code = 0; code < 256; ++code) {
+    const std::uint16_t width = standard_code_width(*standard, encoding, static_cast<std::uint8_t>(code));
+    if (width != 0) builder.add(static_cast<std::uint16_t>(code), width);
+  }
+  FontWidths result;
+  result.widths = builder.build();
+  result.scale = 0.001F;
+  result.space_width = simple_space_width(result.widths, result.scale);
+  return result;
+}
 
 std::optional<FontWidths> read_type0_widths(const Document&, const Object& font) {
   const Object descendants = font.get("DescendantFonts");
@@ -127,8 +176,11 @@ FontWidthMap build_font_width_map(const Document& document, const FontResources&
     std::optional<FontWidths> widths;
     if (*subtype == "Type0") {
       widths = read_type0_widths(document, entry->second);
-    } else if (*subtype == "Type1" || *subtype == "Type3" || *subtype == "MMType1" || *subtype == "TrueType") {
+    } else if (*subtype == "Type3") {
       widths = read_simple_font_widths(document, entry->second);
+    } else if (*subtype == "Type1" || *subtype == "MMType1" || *subtype == "TrueType") {
+      widths = read_simple_font_widths(document, entry->second);
+      if (!widths) widths = read_standard_font_widths(document, entry->second);
     }
     if (widths) map.insert_or_assign(quorvane::utf8_lossy(entry->first), std::move(*widths));
   }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/limits.hpp"
+#include "pdf/fonts/differences.hpp"
 #include "pdf/load/page_stats.hpp"
 
 namespace folioscope {
@@ -207,9 +208,19 @@ bool is_undecodable(const Document& document, const DetectorFontInfo& font) {
            !has_embedded_font_program(document, font.dict);
 }
 
+// A Type 3 font without ToUnicode whose Differences name characters (glyph
+// names of the standard list, or codes such as "a65"): its text decodes.
+bool type3_names_decode(const Document& document, const DetectorFontInfo& font) {
+    if (!is_subtype(font, "Type3")) return false;
+    const Object encoding = font.dict.get("Encoding");
+    if (!encoding.is_dictionary()) return false;
+    const auto parsed = parse_differences(document, encoding, true);
+    return parsed && !parsed->first.empty();
+}
+
 bool is_text_font(const Document& document, const DetectorFontInfo& font) {
     if (!font.subtype) return false;
-    if (font.has_tounicode) return true;
+    if (font.has_tounicode || type3_names_decode(document, font)) return true;
     if (is_subtype(font, "Type1") || is_subtype(font, "MMType1") || is_subtype(font, "TrueType")) return true;
     return is_subtype(font, "Type0") && has_embedded_font_program(document, font.dict);
 }
@@ -225,7 +236,8 @@ void judge_fonts(const Document& document, const ObjectIdSet& page_font_ids, con
         if (found == fonts.end()) continue;
         const DetectorFontInfo& font = found->second;
         any_held = true;
-        if (!(is_subtype(font, "Type3") && !font.has_tounicode)) all_type3_without_map = false;
+        if (!(is_subtype(font, "Type3") && !font.has_tounicode && !type3_names_decode(document, font)))
+            all_type3_without_map = false;
         if (!is_subtype(font, "Type3")) {
             if (is_undecodable(document, font)) {
                 any_undecodable = true;

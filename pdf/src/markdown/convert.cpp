@@ -27,11 +27,6 @@ namespace {
 constexpr float kPageStartY = 3.4028235e38f;
 constexpr std::string_view kFence = "```\n";
 
-constexpr std::array<std::string_view, 14> kMonospaceWords = {
-    "courier", "consolas", "monaco", "menlo", "mono", "fixed", "terminal", "typewriter",
-    "source code", "fira code", "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono",
-};
-
 constexpr std::array<std::string_view, 6> kBulletStarts = {"\u2022 ", "\u25CF ", "\u25CB ", "\u25E6 ", "- ", "* "};
 constexpr std::array<std::string_view, 4> kBullets = {"\u2022", "\u25CB", "\u25CF", "\u25E6"};
 
@@ -257,23 +252,14 @@ void break_paragraphs(MarkdownWriter& writer, const Inputs& in, const TextLine& 
     }
 }
 
-bool has_monospace_word(std::string_view font) {
-    // An ASCII name lower-cases the same by ASCII alone, so it is searched
-    // in place; other names by full case mapping.
-    if (quorvane::is_ascii(font)) {
-        return std::any_of(kMonospaceWords.begin(), kMonospaceWords.end(),
-                           [&](std::string_view word) { return contains_ascii_lower(font, word); });
-    }
-    const std::string lower = text::to_lower(font);
-    return std::any_of(kMonospaceWords.begin(), kMonospaceWords.end(),
-                       [&](std::string_view word) { return lower.find(word) != std::string::npos; });
-}
-
 bool has_monospace_font(const TextLine& line) {
     for (std::size_t i = 0; i < line.items.size(); ++i) {
-        // The items of a line mostly share a font, judged once.
+        // The items of a line mostly share a font, judged once. The font's
+        // BaseFont counts (producers that name every font F1, F2) as well as
+        // its resource name.
+        if (line.items[i].monospace) return true;
         if (i > 0 && line.items[i].font == line.items[i - 1].font) continue;
-        if (has_monospace_word(line.items[i].font)) return true;
+        if (is_monospace_font_name(line.items[i].font)) return true;
     }
     return false;
 }

@@ -42,10 +42,11 @@ struct FontEncoding {
 std::optional<std::string> decode_with_font_encoding(const FontEncoding& encoding, std::string_view bytes);
 
 // Bold and italic as judged from a font's BaseFont name, or from its
-// resource name when it has none.
+// resource name when it has none; monospace from the BaseFont alone.
 struct FontStyle {
     bool bold = false;
     bool italic = false;
+    bool monospace = false;
 };
 
 struct FontTables {

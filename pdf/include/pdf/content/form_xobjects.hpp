@@ -1,10 +1,12 @@
 #pragma once
 // Form XObjects: reusable content that a page (or another form) paints with
-// "Do". The text a form shows becomes text items of the page at the place
-// where the form is painted. Each form is set up (content decoded, fonts
-// read) once per extraction run however often it is painted, and the forms
-// of one page share a work budget, so a form painted a million times or a
-// form that paints itself cannot make a page run away.
+// "Do". The page's content interpreter walks a form's content as it walks
+// the page's, so its text, paths and marked content become the page's at
+// the place where the form is painted. Each form is set up (content
+// decoded, fonts read) once per extraction run however often it is painted,
+// and the forms of one page share a work budget, so a form painted a
+// million times cannot make a page run away; a form is never painted from
+// inside its own painting.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,7 +79,7 @@ inline constexpr std::size_t form_operations_per_page = 2'000'000;
 // The deepest nesting of forms below the one a page paints.
 inline constexpr std::uint8_t form_depth_limit = 5;
 
-// What the forms of one page share while they are interpreted.
+// What the content streams of one page share while they are interpreted.
 struct FormContext {
     const Document& document;
     const FontDecoderTable& table;
@@ -87,13 +89,7 @@ struct FormContext {
     FontCache& fonts;
     std::uint32_t page = 0;
     std::size_t work_left = form_operations_per_page;
+    std::vector<ObjectId> painting;  // the forms being painted, outermost first
 };
-
-// Appends the text items of one painted form (and of the forms it paints)
-// to `items`. `parent_ctm` is the CTM at the "Do"; `depth` is 0 for a form
-// that a page paints. Nothing fails: a form that cannot be read yields
-// nothing, and once the page's budget is spent no further form is walked.
-void interpret_form_xobject(FormContext& context, ObjectId form, const Matrix& parent_ctm, std::uint8_t depth,
-                            std::vector<TextItem>& items);
 
 }  // namespace folioscope

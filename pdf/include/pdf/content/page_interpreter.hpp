@@ -1,8 +1,10 @@
 #pragma once
-// The content-stream interpreter of one page: follows the graphics and text
-// state through the page's operations, decodes every shown string, paints
-// form XObjects, hands path operators to the path collector, and assembles
-// the runs into words.
+// The content-stream interpreter of one page: follows the graphics state
+// (the text state included) through the page's operations, decodes every
+// shown string, walks the form XObjects it paints with the same rules (a
+// form differs only by its matrix, its resources, its depth below the page
+// and the page's form budget), hands path operators of the page and its
+// forms to the path collector, and assembles the runs into words.
 #include <cstdint>
 #include <expected>
 #include <vector>

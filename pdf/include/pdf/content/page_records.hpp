@@ -31,6 +31,7 @@ struct TextItem {
     std::uint32_t page = 0;  // 1-based
     bool bold = false;
     bool italic = false;
+    bool monospace = false;  // the font's BaseFont names a monospace family
 };
 
 // Deep copy of an item (the records are plain values, so a copy is one).

@@ -53,6 +53,7 @@ struct ShowArrayOptions {
     float font_size = 12.0F;
     float char_spacing = 0.0F;
     float word_spacing = 0.0F;
+    float horizontal_scale = 1.0F;       // "Tz" / 100: scales every width and gap
     bool suppressed = false;             // measured only: no text, no pieces
     bool wider_after_capitals = false;   // the space threshold grows after two capitals
 };

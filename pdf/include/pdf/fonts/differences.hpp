@@ -45,13 +45,18 @@ struct FontDifferences {
 };
 
 // The Differences of every font whose Encoding is a dictionary (held directly
-// or by reference) with a Differences array.
+// or by reference) with a Differences array; Type 3 fonts read coded names
+// (see `parse_differences`).
 FontDifferences build_differences_map(const Document& document, const FontResources& fonts);
 
 // The map of one Encoding dictionary and the count of its "gid" glyph names;
-// none when it has no Differences array.
+// none when it has no Differences array. With `coded_names` (the encoding of
+// a Type 3 font) a name "a" followed by a decimal code ("a65") stands for the
+// character of that code, as bitmap-font drivers write them, rather than for
+// the Dingbats glyph of the standard glyph list.
 std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document& document,
-                                                                          const Object& encoding);
+                                                                          const Object& encoding,
+                                                                          bool coded_names = false);
 
 // The codes that an Encoding dictionary's Differences array names a glyph
 // for, whether or not the name resolves to a character.

@@ -36,7 +36,9 @@ struct FontWidths {
 using FontWidthMap = std::unordered_map<std::string, FontWidths>;
 
 // Every font whose Subtype is Type0, Type1, Type3, MMType1 or TrueType and
-// whose widths can be read; names that decode to the same text keep the
+// whose widths can be read (a Type1, MMType1 or TrueType font without a
+// Widths array that names a standard font is measured with that font's
+// widths); names that decode to the same text keep the
 // later one in byte order.
 FontWidthMap build_font_width_map(const Document& document, const FontResources& fonts);
 
@@ -46,5 +48,10 @@ std::optional<FontWidths> read_type0_widths(const Document& document, const Obje
 // The widths of a simple font from FirstChar, LastChar, Widths and
 // FontMatrix.
 std::optional<FontWidths> read_simple_font_widths(const Document& document, const Object& font);
+
+// The widths of a simple font that names one of the standard fonts (or an
+// alias of one) in its BaseFont, under the font's encoding; none for other
+// fonts.
+std::optional<FontWidths> read_standard_font_widths(const Document& document, const Object& font);
 
 }  // namespace folioscope

@@ -27,14 +27,15 @@ struct PageFixture {
     std::string bytes;
 };
 
-// One page with font F1 (with widths) and F2 (a Type1 font without widths),
+// One page with font F1 (with widths) and F2 (a Type1 font without widths
+// that names no standard font),
 // the given content and extra resource entries built by `extra`.
 std::string one_page(const std::string& content, const std::string& extra_resources = "",
                      PdfBuilder* builder = nullptr) {
     PdfBuilder local;
     PdfBuilder& pdf = builder != nullptr ? *builder : local;
     const int f1 = pdf.add(widths_font());
-    const int f2 = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    const int f2 = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /PlainFace >>");
     const int stream = pdf.add_stream("", content);
     pdf.add_page_tree({PdfBuilder::page(stream, "/Font << /F1 " + ref(f1) + " /F2 " + ref(f2) + " >> " +
                                                     extra_resources)});
@@ -91,10 +92,16 @@ TEST(PageInterpreter, OperatorCases) {
         {"invisible text kept", "BT 3 Tr /F1 10 Tf (Hi) Tj ET", true, "Hi", {{0, 0}}},
         {"next line from the font size", "BT /F1 10 Tf 0 100 Td T* (A) Tj ET", false, "A", {{0, 88}}},
         {"next line from TD", "BT /F1 10 Tf 0 100 TD 0 -14 TD T* (A) Tj ET", false, "A", {{0, 72}}},
-        {"q and Q restore cm and Tc, not Tf",
+        {"q and Q restore cm, Tc and Tf",
          "q 2 0 0 2 0 0 cm 5 Tc /F1 20 Tf Q BT (AB) Tj ET", false, "AB", {{0, 0}}},
         {"font without widths does not advance", "BT /F2 10 Tf (A) Tj (B) Tj ET", false, "A|B", {{0, 0}, {0, 0}}},
-        {"quote does not advance", "BT /F1 10 Tf 0 100 Td (A) ' (B) Tj ET", false, "A|B", {{0, 88}, {0, 88}}},
+        {"quote advances like Tj", "BT /F1 10 Tf 0 100 Td (A) ' (B) Tj ET", false, "A|B", {{0, 88}, {5, 88}}},
+        {"double quote sets the spacings and shows", "BT /F1 10 Tf 20 TL 0 100 Td 3 2 (A B) \" (C) Tj ET", false,
+         "A B|C", {{0, 80}, {21.5F, 80}}},
+        {"Q restores the font chosen before q", "BT /F1 10 Tf q /F2 20 Tf Q (A) Tj (B) Tj ET", false, "A|B",
+         {{0, 0}, {5, 0}}},
+        {"Tz scales widths and advances", "BT /F1 10 Tf 50 Tz (AB) Tj [(C) -300 (D)] TJ ET", false, "AB|C D",
+         {{0, 0}, {5, 0}}},
         {"TJ gap adds a space", "BT /F1 10 Tf [(Hello) -300 (World)] TJ ET", false, "Hello World", {{0, 0}}},
         {"TJ wide gap splits", "BT /F1 10 Tf [(Hello) -5000 (World)] TJ ET", false, "Hello|World",
          {{0, 0}, {75, 0}}},
@@ -234,12 +241,17 @@ TEST(FormXObjects, FormOperatorCases) {
         {"white text is dropped but advances", "BT /F1 10 Tf 1 1 1 rg (AB) Tj 0.5 g (C) Tj ET", "C", {10}},
         {"white by k, visible by sc with one number", "BT /F1 10 Tf 0 0 0 0 k (A) Tj 1 sc (B) Tj ET", "B", {5}},
         {"white by sc, visible by scn with a pattern", "BT /F1 10 Tf 0 0 0 0 sc (A) Tj /P0 scn (B) Tj ET", "B", {5}},
-        {"Td starts from the current position", "BT /F1 10 Tf (A) Tj 0 -12 Td (B) Tj ET", "A|B", {0, 5}},
+        {"Td starts from the line matrix", "BT /F1 10 Tf (A) Tj 0 -12 Td (B) Tj ET", "A|B", {0, 0}},
+        {"quote and next line", "BT /F1 10 Tf 12 TL (A) ' T* (B) Tj ET", "A|B", {0, 0}},
+        {"character spacing and Q", "BT /F1 10 Tf q 2 Tc (AB) Tj Q (C) Tj ET", "AB|C", {0, 14}},
+        {"ActualText replaces the shown text", "BT /F1 10 Tf /Span << /ActualText (fi) >> BDC (xx) Tj EMC ET", "fi",
+         {0}},
+        {"non-numeric cm operand reads as the identity", "/X 0 0 /X 30 0 cm BT /F1 10 Tf 10 0 Td (A) Tj ET", "A", {40}},
         {"Tj outside a text object", "/F1 10 Tf (A) Tj BT (B) Tj ET", "B", {0}},
         {"TJ gap adds a space", "BT /F1 10 Tf [(Hello) -300 (World)] TJ ET", "Hello World", {0}},
         {"TJ wide gap splits", "BT /F1 10 Tf [(Hello) -5000 (World)] TJ ET", "Hello|World", {0, 75}},
         {"TJ of numbers only advances", "BT /F1 10 Tf [-1000] TJ (A) Tj ET", "A", {10}},
-        {"rendering mode is ignored", "BT 3 Tr /F1 10 Tf (A) Tj ET", "A", {0}},
+        {"rendering mode 3 hides text", "BT 3 Tr /F1 10 Tf (A) Tj ET", "", {}},
     };
     for (const Case& c : cases) {
         const PageRuns page = walk(page_with_form("/X0 Do", c.content));
@@ -249,9 +261,43 @@ TEST(FormXObjects, FormOperatorCases) {
     }
 }
 
-TEST(FormXObjects, SelfPaintingFormStopsAtTheDepthLimit) {
-    const PageRuns page = walk(page_with_form("/X0 Do", "BT /F1 10 Tf (A) Tj ET /X0 Do", "", true));
-    EXPECT_EQ(texts(page.runs), "A|A|A|A|A|A");  // depths 0 to 5
+TEST(FormXObjects, FormOnThePaintingChainIsNotPaintedAgain) {
+    const PageRuns self = walk(page_with_form("/X0 Do", "BT /F1 10 Tf (A) Tj ET /X0 Do", "", true));
+    EXPECT_EQ(texts(self.runs), "A");
+    // Painted twice side by side, a form shows twice.
+    const PageRuns twice = walk(page_with_form("/X0 Do q 1 0 0 1 50 0 cm /X0 Do Q", "BT /F1 10 Tf (A) Tj ET"));
+    EXPECT_EQ(texts(twice.runs), "A|A");
+    ASSERT_EQ(twice.runs.size(), 2U);
+    EXPECT_FLOAT_EQ(twice.runs[1].x, 50);
+}
+
+TEST(FormXObjects, GraphicsStateReachesIntoTheForm) {
+    // The font, size and CTM at the "Do" hold in the form until it sets its own.
+    // The page has no fonts: its F1 is unmeasured, the form's F1 is measured.
+    const PageRuns page = walk(page_with_form("BT /F1 20 Tf ET /X0 Do", "BT (A) Tj /F1 10 Tf (B) Tj ET"));
+    ASSERT_EQ(texts(page.runs), "A|B");
+    EXPECT_FLOAT_EQ(page.runs[0].font_size, 20);
+    EXPECT_FLOAT_EQ(page.runs[0].width, 0);
+    EXPECT_FLOAT_EQ(page.runs[1].width, 5);
+}
+
+TEST(FormXObjects, PathsInFormsReachThePathCollector) {
+    const PageRuns page = walk(page_with_form("q 1 0 0 1 100 200 cm /X0 Do Q", "10 20 30 40 re S", "/Matrix [2 0 0 2 0 0]"));
+    ASSERT_EQ(page.rects.size(), 1U);
+    EXPECT_FLOAT_EQ(page.rects[0].x, 120);
+    EXPECT_FLOAT_EQ(page.rects[0].y, 240);
+    EXPECT_FLOAT_EQ(page.rects[0].width, 60);
+    EXPECT_FLOAT_EQ(page.rects[0].height, 80);
+}
+
+TEST(FormXObjects, WholePageInOneFormKeepsItsWords) {
+    // A generator that draws the whole page inside one form, word by word
+    // with "Td" from the line start: words must not interleave.
+    const PageRuns page = walk(page_with_form(
+        "/X0 Do", "BT /F1 10 Tf 72 700 Td (QA) Tj 15 0 Td (Test) Tj 25 0 Td (Document) Tj ET"));
+    ASSERT_EQ(texts(page.runs), "QA|Test|Document");
+    EXPECT_FLOAT_EQ(page.runs[1].x, 87);
+    EXPECT_FLOAT_EQ(page.runs[2].x, 112);
 }
 
 TEST(FormXObjects, ChainOfSevenFormsLosesTheSeventh) {
@@ -280,6 +326,56 @@ TEST(FormXObjects, FontsComeFromTheFormsOwnResources) {
     const PageRuns page = walk(one_page("/X0 Do", "/XObject << /X0 " + ref(form) + " >>", &pdf));
     ASSERT_EQ(texts(page.runs), "AB");
     EXPECT_FLOAT_EQ(page.runs[0].width, 0);
+}
+
+TEST(PageInterpreter, StandardFontsWithoutWidthsAreMeasured) {
+    // "WAVE" in Helvetica at 12 points is 35.34 points wide; aliases read
+    // the metrics of the font they stand for.
+    struct Case {
+        const char* base_font;
+        const char* encoding;
+        float width;
+    } cases[] = {
+        {"Helvetica", "", 35.34F},
+        {"Arial,Bold", "/Encoding /WinAnsiEncoding", 12.0F * (944 + 722 + 667 + 667) / 1000},
+        {"TimesNewRomanPSMT", "", 12.0F * (944 + 722 + 722 + 611) / 1000},
+        {"CourierNew-BoldItalic", "", 12.0F * 4 * 600 / 1000},
+        {"ArialNarrow", "", 0.0F},
+    };
+    for (const Case& c : cases) {
+        PdfBuilder pdf;
+        const int font = pdf.add(std::string("<< /Type /Font /Subtype /TrueType /BaseFont /") + c.base_font + " " +
+                                 c.encoding + " >>");
+        const int stream = pdf.add_stream("", "BT /F9 12 Tf 10 10 Td (WAVE) Tj (FORM) Tj ET");
+        pdf.add_page_tree({PdfBuilder::page(stream, "/Font << /F9 " + ref(font) + " >>")});
+        const PageRuns page = walk(pdf.build());
+        ASSERT_EQ(page.runs.size(), 2U) << c.base_font;
+        EXPECT_NEAR(page.runs[0].width, c.width, 0.01) << c.base_font;
+        EXPECT_NEAR(page.runs[1].x, 10 + c.width, 0.01) << c.base_font;
+    }
+}
+
+TEST(PageInterpreter, MonospaceComesFromTheBaseFont) {
+    PdfBuilder pdf;
+    const int mono = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Consolas >>");
+    const int plain = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int stream = pdf.add_stream("", "BT /F1 10 Tf (x) Tj /F2 10 Tf (y) Tj ET");
+    pdf.add_page_tree({PdfBuilder::page(stream, "/Font << /F1 " + ref(mono) + " /F2 " + ref(plain) + " >>")});
+    const PageRuns page = walk(pdf.build());
+    ASSERT_EQ(page.runs.size(), 2U);
+    EXPECT_TRUE(page.runs[0].monospace);
+    EXPECT_FALSE(page.runs[1].monospace);
+}
+
+TEST(PageInterpreter, Type3CodedGlyphNamesDecodeAsTheirCodes) {
+    PdfBuilder pdf;
+    const int font = pdf.add(
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1000 1000] "
+        "/CharProcs << >> /FirstChar 72 /LastChar 111 /Widths [] "
+        "/Encoding << /Type /Encoding /Differences [72 /a72 101 /a101 108 /a108 111 /a111] >> >>");
+    const int stream = pdf.add_stream("", "BT /T3 10 Tf (Hello) Tj ET");
+    pdf.add_page_tree({PdfBuilder::page(stream, "/Font << /T3 " + ref(font) + " >>")});
+    EXPECT_EQ(texts(walk(pdf.build()).runs), "Hello");
 }
 
 TEST(FormXObjects, FormPaintedManyTimesIsBounded) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "pdf/fonts/standard_font_widths.hpp"
 #include "pdf_support/font_fixtures.hpp"
 
 namespace folioscope {
@@ -41,7 +42,7 @@ std::string type0(const std::string& descendant_entries, const std::string& extr
 
 TEST(FontWidths, WorkedExamples) {
   const WidthCase cases[] = {
-      {"standard font without Widths", "<< /Subtype /Type1 /BaseFont /Helvetica >>", std::nullopt},
+      {"other font without Widths", "<< /Subtype /Type1 /BaseFont /PlainFace >>", std::nullopt},
       {"Widths past LastChar are ignored", "<< /Subtype /Type1 /FirstChar 32 /LastChar 34 /Widths [250 333 500 600] >>",
        ExpectedWidths{{{32, 250}, {33, 333}, {34, 500}}, 0.001F, 0, 250, false}},
       {"FirstChar above LastChar", "<< /Subtype /TrueType /FirstChar 40 /LastChar 39 /Widths [500] >>",
@@ -137,6 +138,36 @@ TEST(FontWidths, RangesOverTheWholeCodeSpace) {
   EXPECT_EQ(widths.find(0), 19999);
   EXPECT_EQ(widths.find(7), 1);
   EXPECT_EQ(widths.find(65535), 19999);
+}
+
+TEST(StandardFonts, NamesAndAliases) {
+  const std::pair<const char*, std::optional<StandardFont>> cases[] = {
+      {"Helvetica", StandardFont::Helvetica},
+      {"Helvetica-BoldOblique", StandardFont::HelveticaBoldOblique},
+      {"Times-Roman", StandardFont::TimesRoman},
+      {"Times-BoldItalic", StandardFont::TimesBoldItalic},
+      {"Courier-Oblique", StandardFont::CourierOblique},
+      {"Symbol", StandardFont::Symbol},
+      {"ZapfDingbats", StandardFont::ZapfDingbats},
+      {"Arial", StandardFont::Helvetica},
+      {"ArialMT", StandardFont::Helvetica},
+      {"Arial,Bold", StandardFont::HelveticaBold},
+      {"Arial-BoldItalicMT", StandardFont::HelveticaBoldOblique},
+      {"ABCDEF+Arial-ItalicMT", StandardFont::HelveticaOblique},
+      {"TimesNewRoman", StandardFont::TimesRoman},
+      {"TimesNewRomanPS-BoldMT", StandardFont::TimesBold},
+      {"Times New Roman,Italic", StandardFont::TimesItalic},
+      {"CourierNew", StandardFont::Courier},
+      {"CourierNewPS-BoldItalicMT", StandardFont::CourierBoldOblique},
+      {"Arial-Black", std::nullopt},
+      {"ArialNarrow", std::nullopt},
+      {"Helvetica-Condensed", std::nullopt},
+      {"Symbol,Bold", std::nullopt},
+      {"Verdana", std::nullopt},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(standard_font_named(name), expected) << name;
+  EXPECT_EQ(standard_character_width(StandardFont::Helvetica, U'W'), 944);
+  EXPECT_EQ(standard_character_width(StandardFont::Courier, U'\u4E00'), std::nullopt);
 }
 
 }  // namespace

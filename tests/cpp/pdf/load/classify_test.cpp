@@ -75,7 +75,7 @@ TEST(PdfClassify, PerPageTests) {
 }
 
 // Page kinds for fixture documents.
-enum class Kind { Text, Blank, Scan, ScanWithPageNumber, SmallImage, Type3Text };
+enum class Kind { Text, Blank, Scan, ScanWithPageNumber, SmallImage, Type3Text, Type3NamedText };
 
 std::string page_of(PdfBuilder& pdf, Kind kind) {
     std::string text;
@@ -97,6 +97,12 @@ std::string page_of(PdfBuilder& pdf, Kind kind) {
         }
         case Kind::Type3Text: {
             const int font = pdf.add("<< /Type /Font /Subtype /Type3 >>");
+            return PdfBuilder::page(pdf.add_stream("", "BT /T3 9 Tf " + text + "ET"), "/Font << /T3 " + ref(font) + " >>");
+        }
+        case Kind::Type3NamedText: {
+            // No ToUnicode, but glyph names that decode ("a72" is code 72, "H").
+            const int font = pdf.add(
+                "<< /Type /Font /Subtype /Type3 /Encoding << /Differences [72 /a72 101 /a101 108 /a108] >> >>");
             return PdfBuilder::page(pdf.add_stream("", "BT /T3 9 Tf " + text + "ET"), "/Font << /T3 " + ref(font) + " >>");
         }
     }
@@ -168,6 +174,14 @@ TEST(PdfClassify, UnsampledType3PageNeedsOcr) {
     EXPECT_EQ(result.classification, C::TextBased);
     EXPECT_FLOAT_EQ(result.confidence, 1.0f);
     EXPECT_EQ(result.pages_needing_ocr, pages({4}));
+}
+
+TEST(PdfClassify, Type3FontWhoseNamesDecodeIsText) {
+    std::vector<Kind> kinds(3, Kind::Text);
+    kinds[1] = Kind::Type3NamedText;
+    const DocumentClassification result = classify(kinds);
+    EXPECT_EQ(result.classification, C::TextBased);
+    EXPECT_TRUE(result.pages_needing_ocr.empty());
 }
 
 // 1,000 pages share one content stream that inflates to 2 GiB. The

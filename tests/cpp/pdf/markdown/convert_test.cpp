@@ -163,6 +163,10 @@ TEST(LinesToMarkdownTest, MonospaceFontsOpenAndCloseCodeFences) {
                                                  700.0f)};
         EXPECT_NE(render(mixed).find("```"), std::string::npos) << font;
     }
+
+    // A resource name such as F1 says nothing; the BaseFont's family does.
+    std::vector<TextLine> by_base_font = {make_line({{.text = "x = 1", .font = "F1", .monospace = true}}, 700.0f)};
+    EXPECT_EQ(render(by_base_font), "<!-- Page 1 -->\n\n```\nx = 1\n```\n");
 }
 
 TEST(LinesToMarkdownTest, StructureRolesGiveHeadingsListsQuotesAndCaptions) {

@@ -19,6 +19,7 @@ struct ItemSpec {
     std::string font = "F1";
     std::optional<std::int64_t> mcid = std::nullopt;
     float y_shift = 0.0f;
+    bool monospace = false;
 };
 
 inline TextItem make_item(const ItemSpec& spec, float y, std::uint32_t page) {
@@ -34,6 +35,7 @@ inline TextItem make_item(const ItemSpec& spec, float y, std::uint32_t page) {
     item.bold = spec.bold;
     item.italic = spec.italic;
     item.mcid = spec.mcid;
+    item.monospace = spec.monospace;
     return item;
 }
 
