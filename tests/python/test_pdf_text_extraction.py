@@ -19,8 +19,7 @@ SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 # Files whose reference words depend on work outside content extraction;
 # they are measured and reported, not judged.
 KNOWN_GAPS = {
-    "broken-linearized-hints.pdf": "text of FreeText annotation appearances, which are not page content, and "
-                                   "standard fonts without widths, whose pieces are unmeasured and stay apart",
+    "broken-linearized-hints.pdf": "text of FreeText annotation appearances, which are not page content",
     "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
     "rotated-arabic-pages.pdf": "the reference gives this Arabic in visual order; its lines hold more Latin letters "
                                 "than Arabic ones, so they read left to right as shown",
@@ -169,6 +168,8 @@ MARKDOWN_KNOWN_GAPS = {
     "table-icdar-us-020.pdf": "tables written row by row where pdftotext reads down their columns; footnotes "
                               "at the foot of a column come after both columns",
     "table-multicolumn-small.pdf": "the table is written row by row; pdftotext reads it column by column",
+    "broken-linearized-hints.pdf": "three columns of glyph listings are written as one table row by row; "
+                                   "pdftotext reads them column by column",
     "tagged-word365.pdf": "bullets become list markers; pdftotext reads the table column by column",
     "twocol-latex-multicolumn.pdf": "a column's block above the other column's text is read first, as the "
                                     "text-column order places it",

@@ -13,7 +13,8 @@ the checkout), which give each glyph name its Unicode character.
 
 For each font two tables are written: the width of each code of the font's
 built-in encoding (the AFM's "C" numbers), and the width of each character,
-sorted by code point, for fonts whose encoding names other codes.
+sorted by code point, for fonts whose encoding names other codes. Faces
+with the same widths share their tables.
 """
 import pathlib
 import sys
@@ -94,6 +95,9 @@ def main():
     ]
     notices = []
     body = []
+    # Faces with the same widths (the four Courier faces) share one table.
+    tables_of = {}
+    emitted = {}
     for stem, name in FONTS:
         metrics, font_notices = read_afm(afm_dir / f"{stem}.afm")
         for notice in font_notices:
@@ -108,6 +112,11 @@ def main():
             character = names.get(glyph)
             if character is not None:
                 by_unicode.setdefault(character, width)
+        key = (tuple(builtin), tuple(sorted(by_unicode.items())))
+        if key in emitted:
+            tables_of[name] = emitted[key]
+            continue
+        emitted[key] = tables_of[name] = name
         body.append(f"// {stem}: {len(metrics)} glyphs.")
         body.append(f"constexpr std::array<std::uint16_t, 256> {name}_codes = {{{{")
         for row in range(0, 256, 16):
@@ -140,7 +149,8 @@ def main():
     ]
     for stem, name in FONTS:
         enum = "".join(part[:1].upper() + part[1:] for part in name.split("_"))
-        out.append(f"    case StandardFont::{enum}: return {{{name}_codes, {name}_characters}};")
+        table = tables_of[name]
+        out.append(f"    case StandardFont::{enum}: return {{{table}_codes, {table}_characters}};")
     out += [
         "  }",
         "  return {courier_codes, courier_characters};",
