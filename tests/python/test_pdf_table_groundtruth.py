@@ -16,7 +16,7 @@ FLOORS = {
     "table-multicolumn-small.pdf": 0.50,  # 0.545: two side-by-side runs of rows written as one wide table
     "table-ruled-no-bounding-frame.pdf": 0.45,  # 0.487: the row labels come out as headings, the figures apart
     "table-ruled-spanning-cells.pdf": 0.92,  # 0.954
-    "table-ruled-two-tables-chinese.pdf": 0.68,  # 0.713: boxes drawn in a form XObject are not seen; rows joined
+    "table-ruled-two-tables-chinese.pdf": 0.83,  # 0.862
     "table-stream-disclosure.pdf": 0.56,  # 0.598: shaded rows, columns from box edges only
     "table-stream-indictments.pdf": 0.01,  # 0.019: right-to-left text in visual order, close number columns paired
     "table-stream-voting-record.pdf": 0.97,  # 1.000

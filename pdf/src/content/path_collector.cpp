@@ -198,12 +198,16 @@ void PathCollector::rectangle(float x, float y, float width, float height, const
     re_rects_.push_back(transformed_box(x, y, width, height, ctm));
 }
 
+// Every subpath is stroked: those closed with "h" before the operator (a
+// box drawn "m l l l h S") as well as the open one.
 void PathCollector::stroke(const Matrix& ctm) {
-    for (const PathSegment& s : pending_) {
+    auto record = [&](const PathSegment& s) {
         Point from = transform_point(ctm, s.x1, s.y1);
         Point to = transform_point(ctm, s.x2, s.y2);
         segments_.push_back(PageSegment{from.x, from.y, to.x, to.y, page_});
-    }
+    };
+    for (const PathSegment& s : subpath_segments_) record(s);
+    for (const PathSegment& s : pending_) record(s);
     end_path();
 }
 

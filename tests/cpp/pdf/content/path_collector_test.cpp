@@ -54,7 +54,10 @@ TEST(PathCollector, OperatorSequences) {
         std::string expected;
     } cases[] = {
         {"10 20 30 40 re S", "R(10,20,30,40) "},
-        {std::string(kBox) + "h S", ""},  // groups closed with "h" are not stroked
+        // Subpaths closed with "h" are stroked with the open one.
+        {std::string(kBox) + "h S", "S(0,0,10,0) S(10,0,10,10) S(10,10,0,10) S(0,10,0,0) "},
+        {std::string(kBox) + "h 20 0 m 30 0 l S",
+         "S(0,0,10,0) S(10,0,10,10) S(10,10,0,10) S(0,10,0,0) S(20,0,30,0) "},
         {std::string(kBox) + "s", "S(0,0,10,0) S(10,0,10,10) S(10,10,0,10) S(0,10,0,0) "},
         {"0 0 m 10 0 l 2 0 0 2 5 5 cm 10 10 l S", "S(5,5,25,5) S(25,5,25,25) "},  // CTM at "S"
         {std::string(kBox) + "h f", "R(0,0,10,10) "},
