@@ -168,6 +168,8 @@ MARKDOWN_KNOWN_GAPS = {
     "table-icdar-us-020.pdf": "tables written row by row where pdftotext reads down their columns; footnotes "
                               "at the foot of a column come after both columns",
     "table-multicolumn-small.pdf": "the table is written row by row; pdftotext reads it column by column",
+    "table-ruled-no-bounding-frame.pdf": "the footer rule (a closed path, now stroked) lets the ruled table reach "
+                                         "down the page, so the paragraph below it is written in its last row",
     "broken-linearized-hints.pdf": "three columns of glyph listings are written as one table row by row; "
                                    "pdftotext reads them column by column",
     "tagged-word365.pdf": "bullets become list markers; pdftotext reads the table column by column",
