@@ -35,3 +35,33 @@ def cid_font_pdf(cmap, ordering, hex_codes):
 def test_predefined_cmap_decides_codes_that_are_also_utf8(qv, cmap, ordering, codes, text):
     markdown = qv.markdown_from_bytes(cid_font_pdf(cmap, ordering, codes))
     assert text in markdown.replace(" ", "").replace("\n", "")
+
+
+# For each /Rotate, the matrix that draws in the displayed page's frame (the
+# inverse of the display rotation of a 612 x 792 MediaBox).
+DISPLAY_FRAME = {0: "1 0 0 1 0 0", 90: "0 1 -1 0 612 0", 180: "-1 0 0 -1 612 792", 270: "0 -1 1 0 0 792"}
+
+
+def rotated_page_pdf(rotate, upright_as_displayed=True):
+    """One page with /Rotate `rotate` whose three lines read upright as
+    displayed, or upright in the page's own frame."""
+    frame = DISPLAY_FRAME[rotate] if upright_as_displayed else DISPLAY_FRAME[0]
+    lines = ["BT /F1 12 Tf 72 %d Td (%s) Tj ET" % (500 - 20 * i, text)
+             for i, text in enumerate(["Maybe a list? First", "Second line goes here", "Third line ends it"])]
+    content = "q %s cm %s Q" % (frame, " ".join(lines))
+    return build_pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /Rotate %d >>" % rotate,
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        stream(content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    ])
+
+
+@pytest.mark.parametrize("rotate", [0, 90, 180, 270])
+@pytest.mark.parametrize("upright_as_displayed", [True, False])
+def test_rotated_page_reads_line_by_line_in_order(qv, rotate, upright_as_displayed):
+    markdown = qv.markdown_from_bytes(rotated_page_pdf(rotate, upright_as_displayed))
+    words = markdown.split("## Page: 1", 1)[1].split()
+    assert words == "Maybe a list? First Second line goes here Third line ends it".split()
