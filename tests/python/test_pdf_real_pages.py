@@ -65,3 +65,52 @@ def test_rotated_page_reads_line_by_line_in_order(qv, rotate, upright_as_display
     markdown = qv.markdown_from_bytes(rotated_page_pdf(rotate, upright_as_displayed))
     words = markdown.split("## Page: 1", 1)[1].split()
     assert words == "Maybe a list? First Second line goes here Third line ends it".split()
+
+
+def canvas_pdf(tmp_path, draw, pagesize=(612, 792), pages=1):
+    """A document drawn page by page with reportlab; the font "Vera" (shipped
+    with reportlab, embedded with its widths) is registered for `draw`."""
+    canvas_module = pytest.importorskip("reportlab.pdfgen.canvas")
+    from reportlab.pdfbase import pdfmetrics, ttfonts
+
+    pdfmetrics.registerFont(ttfonts.TTFont("Vera", "Vera.ttf"))
+    path = tmp_path / "page.pdf"
+    canvas = canvas_module.Canvas(str(path), pagesize=pagesize)
+    for number in range(1, pages + 1):
+        draw(canvas, number)
+        canvas.showPage()
+    canvas.save()
+    return path.read_bytes()
+
+
+def draw_pieces(canvas, x, y, pieces, font=("Vera", 11)):
+    """Draws (text, gap before) pieces one after another on a line, each gap
+    in points after the end of the piece before."""
+    canvas.setFont(*font)
+    for text, gap in pieces:
+        x += gap
+        canvas.drawString(x, y, text)
+        x += canvas.stringWidth(text, *font)
+
+
+def paragraph_body(markdown):
+    return " ".join(markdown.split("## Page: 1", 1)[1].split())
+
+
+def test_hyphenated_line_end_joins_and_printed_dashes_stay(qv, tmp_path):
+    def draw(canvas, _):
+        lines = [
+            [("The results were sub-", 0)],
+            [("mitted to the board, whose", 0)],
+            [("counterparts", 0), ("-", 3), ("as", 3), ("agreed - reviewed the", 3)],
+            [("Victoria", 0), ("-", 0), ("PJ", 0), ("draft in well-", 3)],
+            [("Known sessions and ended.", 0)],
+        ]
+        for index, pieces in enumerate(lines):
+            draw_pieces(canvas, 72, 700 - 13 * index, pieces)
+    body = paragraph_body(qv.markdown_from_bytes(canvas_pdf(tmp_path, draw)))
+    assert "were submitted to" in body
+    assert "counterparts - as agreed - reviewed" in body
+    assert "Victoria-PJ draft" in body
+    # An upper-case letter after the hyphen is no word's second half.
+    assert "well- Known" in body

@@ -412,6 +412,18 @@ std::string list_text(std::string_view styled) {
     return std::string(s);
 }
 
+// A word hyphenated at the end of the written text ("sub-") whose rest
+// opens the next line ("mitted ..."): the hyphen is taken away so the two
+// halves join. True when it did.
+bool join_broken_word(std::string& out, std::string_view next) {
+    if (out.size() < 2 || out.back() != '-') return false;
+    const std::optional<char32_t> before = text::last_char(std::string_view(out).substr(0, out.size() - 1));
+    const std::optional<char32_t> after = text::first_char(next);
+    if (!before || !after || !text::is_alphabetic(*before) || !text::is_lower(*after)) return false;
+    out.pop_back();
+    return true;
+}
+
 void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts, LineKind kind, int level) {
     const bool list_was_open = writer.list_open;
     std::string& out = writer.output;
@@ -448,7 +460,10 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             writer.list_x = line.items.empty() ? std::nullopt : std::optional<float>(facts.first_x);
             return;
         case LineKind::ListContinuation:
-            if (out.ends_with('\n')) out.back() = ' ';
+            if (out.ends_with('\n')) {
+                out.pop_back();
+                if (!join_broken_word(out, facts.styled)) out += ' ';
+            }
             out += facts.styled;
             out += '\n';
             writer.list_open = true;
@@ -484,7 +499,11 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             break;
         case LineKind::Paragraph: {
             const bool leaders = has_dot_leaders(facts.plain);
-            if (writer.paragraph_open) out += (leaders || writer.prev_dot_leaders) ? '\n' : ' ';
+            if (writer.paragraph_open && (leaders || writer.prev_dot_leaders)) {
+                out += '\n';
+            } else if (writer.paragraph_open && !join_broken_word(out, facts.styled)) {
+                out += ' ';
+            }
             out += facts.styled;
             writer.paragraph_open = true;
             writer.prev_dot_leaders = leaders;
