@@ -114,3 +114,28 @@ def test_hyphenated_line_end_joins_and_printed_dashes_stay(qv, tmp_path):
     assert "Victoria-PJ draft" in body
     # An upper-case letter after the hyphen is no word's second half.
     assert "well- Known" in body
+
+
+def test_page_of_repeated_lines_only_keeps_them(qv, tmp_path):
+    """A notice whose every page holds the same two lines (and its page
+    number) keeps them on every page; a running header above body text on
+    the same kind of pages is still removed."""
+    def notice(canvas, number):
+        canvas.setFont("Vera", 11)
+        canvas.drawString(72, 700, "Official notice to all residents of the district")
+        canvas.drawString(72, 686, "The office is closed on public holidays this year")
+        canvas.drawString(300, 40, str(number))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, notice, pages=4))
+    assert markdown.count("Official notice to all residents") == 4
+    assert markdown.count("closed on public holidays") == 4
+
+    def report(canvas, number):
+        canvas.setFont("Vera", 9)
+        canvas.drawString(72, 760, "Quarterly report of the district office")
+        canvas.setFont("Vera", 11)
+        canvas.drawString(72, 700, "Section %d holds the figures of month number %d in full." % (number, number))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, report, pages=4))
+    assert markdown.count("Quarterly report of the district office") == 1
+    assert markdown.count("holds the figures") == 4

@@ -13,6 +13,7 @@
 #include "core/unicode_text.hpp"
 #include "markdown/text_chars.hpp"
 #include "pdf/markdown/line_text.hpp"
+#include "pdf/markdown/postprocess.hpp"
 
 namespace folioscope {
 
@@ -166,6 +167,22 @@ std::vector<bool> lines_at_edge(const DocumentShape& shape, const std::vector<Te
     return at_edge;
 }
 
+// A running line is removed only from a page that keeps other body text: on
+// a page whose lines are all marked (a notice of one or two lines repeated on
+// every page) the marks are taken back. A page number is no body text.
+void keep_lines_of_pages_without_body(const std::vector<TextLine>& lines, std::vector<bool>& marked) {
+    std::unordered_map<std::uint32_t, bool> page_has_body;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        bool& has_body = page_has_body[lines[i].page];
+        if (has_body || marked[i]) continue;
+        const std::string text = line_text(lines[i], false, false);
+        has_body = !text::trim(text).empty() && !is_page_number_line(text);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (marked[i] && !page_has_body[lines[i].page]) marked[i] = false;
+    }
+}
+
 }  // namespace
 
 std::string normalize_whitespace(std::string_view text) {
@@ -282,6 +299,8 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
             for (std::size_t i : members) marked[i] = true;
         }
     }
+
+    keep_lines_of_pages_without_body(lines, marked);
 
     std::vector<TextLine> kept;
     kept.reserve(lines.size());
