@@ -1,6 +1,6 @@
 """Text and structure of generated pages that stand for common real ones:
 CID fonts with predefined CMaps, rotated pages, hyphenated and dashed line
-ends, running lines on sparse pages and multi-column centring."""
+ends and running lines on sparse pages."""
 import pytest
 
 from fixtures.pdf_builder import build_pdf, stream
@@ -139,3 +139,4 @@ def test_page_of_repeated_lines_only_keeps_them(qv, tmp_path):
     markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, report, pages=4))
     assert markdown.count("Quarterly report of the district office") == 1
     assert markdown.count("holds the figures") == 4
+

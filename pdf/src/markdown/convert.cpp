@@ -347,7 +347,9 @@ std::optional<int> heading_of(const MarkdownWriter& writer, const Inputs& in, co
 }
 
 bool is_centred(const Inputs& in, const TextLine& line, const LineFacts& facts) {
-    if (!in.options.center_lines || line.items.empty()) return false;
+    // A line of a text column is measured against the page, not its column:
+    // the middle column of three would pass line by line.
+    if (!in.options.center_lines || line.items.empty() || line.in_column) return false;
     auto found = in.stats.page_margins.find(line.page);
     if (found == in.stats.page_margins.end()) return false;
     const PageMargins& m = found->second;

@@ -196,6 +196,11 @@ TEST(LinesToMarkdownTest, CentredAndIndentedLines) {
     std::string out = render(lines);
     EXPECT_NE(out.find("\n<center>Centred words</center>\n"), std::string::npos) << out;
 
+    // The same line read as the body of a text column (the middle one of
+    // three) is never centred.
+    lines.back().in_column = true;
+    EXPECT_EQ(render(lines).find("<center>"), std::string::npos);
+
     lines.back() = make_line({{.text = "Off centre", .x = 80, .width = 100}, {.text = "words", .x = 190, .width = 110}}, 644);
     EXPECT_EQ(render(lines).find("<center>"), std::string::npos);
 
