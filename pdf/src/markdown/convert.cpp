@@ -433,6 +433,12 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
         case LineKind::Caption:
             writer.close_quote();
             writer.close_paragraph();
+            // After a list's last item a caption would read as its continuation.
+            if (list_was_open) {
+                out += '\n';
+                writer.list_open = false;
+                writer.list_x.reset();
+            }
             out += facts.styled;
             out += "\n\n";
             return;

@@ -215,6 +215,10 @@ TEST(LinesToMarkdownTest, CaptionsAndDropCapsInTheWriter) {
     std::vector<TextLine> lines = {text_line("Opening line words", 714.0f), text_line("hen the night fell", 700.0f),
                                    text_line("W", 700.0f, 1, 36.0f), text_line("Figure 2: The harbour", 650.0f)};
     EXPECT_EQ(render(lines), "<!-- Page 1 -->\n\nOpening line words When the night fell\n\nFigure 2: The harbour\n");
+    // A caption after a list stands apart from its last item.
+    lines = {text_line("\u2022 First point", 700.0f), text_line("\u2022 Second point", 688.0f),
+             text_line("Figure 3: The list above", 660.0f)};
+    EXPECT_EQ(render(lines), "<!-- Page 1 -->\n\n- First point\n- Second point\n\nFigure 3: The list above\n");
 }
 
 TEST(LinesToMarkdownTest, AreaSplitPagesBreakAtColumnJumps) {
