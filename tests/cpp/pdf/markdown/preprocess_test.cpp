@@ -165,6 +165,8 @@ TEST(RunningHeaderTest, BaselineRoundingSeparatesNearbyHeights) {
         for (std::uint32_t page = 1; page <= 10; ++page) {
             lines.push_back(text_line("Annual", 700.04f, page, 10.0f, 72.0f));
             lines.push_back(text_line("Report", right_y, page, 10.0f, 400.0f));
+            // Body text, so the page keeps text when its header goes.
+            lines.push_back(text_line("Body " + std::to_string(page) + " of the page", 400.0f, page, 10.0f, 72.0f));
         }
         return lines;
     };
