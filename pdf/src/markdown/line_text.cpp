@@ -128,7 +128,11 @@ bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_
     // A hyphen joins its neighbours unless the measured gaps on both sides
     // are word gaps: a dash printed between spaces ("counterparts - as")
     // keeps them, a word split by the extraction ("Victoria" "-" "PJ") joins.
-    const bool measured = prev.width > 0.0f;
+    // Only items on one baseline that do not overlap have a gap to measure
+    // (a table cell joins the lines of its text; an overlap is a misjudged
+    // width).
+    const bool measured = prev.width > 0.0f && std::fabs(cur.y - prev.y) < 0.5f * prev.font_size &&
+                          cur.x >= prev.x + prev.width;
     if (ends_with_byte(text_so_far, '-')) return measured && text_so_far.ends_with(" -");
     if (text::trim(cur.text) == "-") return measured;
     if (starts_with_byte(cur.text, '-') && !starts_with_minus_number(cur.text)) return false;

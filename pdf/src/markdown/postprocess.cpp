@@ -13,7 +13,7 @@ namespace patterns = postprocess_patterns;
 namespace {
 
 // Each clean-up pattern below matches only where its literal (four dots,
-// " - ", "://") stands; text without it is returned as it is, without
+// "://") stands; text without it is returned as it is, without
 // running the pattern over every character.
 std::string replace_dot_leaders(std::string_view text) {
     if (!text.contains("....")) return std::string(text);
