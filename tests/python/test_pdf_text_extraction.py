@@ -159,7 +159,6 @@ MARKDOWN_KNOWN_GAPS = {
                                 "separator reads as an escaped pipe",
     "fonts-truetype-size-test.pdf": "short numbers near the top and bottom edge are removed as page numbers",
     "form-pdflatex.pdf": "the page number is removed by design",
-    "table-stream-voting-record.pdf": "'Victoria - PJ' is joined to 'Victoria-PJ' by the spaced-hyphen clean-up",
     "table-stream-warn-report-16p.pdf": "a table continued over pages is written on its first page",
     "text-court-transcript-line-numbers.pdf": "the column of line numbers is read as a text column",
     "encrypted-tagged-form.pdf": "rate tables written row by row where pdftotext reads down their columns",

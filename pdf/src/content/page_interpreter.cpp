@@ -116,6 +116,8 @@ struct PageOutput {
     PathCollector paths;
     std::uint32_t upright_runs = 0;
     std::uint32_t rotated_runs = 0;
+    std::uint32_t upside_down_runs = 0;  // of the upright ones
+    std::uint32_t downward_runs = 0;     // of the rotated ones
 };
 
 // What sets one content stream apart from another: the page's own content
@@ -316,8 +318,10 @@ private:
     void count_orientation(const Matrix& rendering) {
         if (std::abs(rendering.a) >= std::abs(rendering.b)) {
             ++output_.upright_runs;
+            if (rendering.a < 0.0F) ++output_.upside_down_runs;
         } else {
             ++output_.rotated_runs;
+            if (rendering.b < 0.0F) ++output_.downward_runs;
         }
     }
 
@@ -513,10 +517,51 @@ private:
 
 }  // namespace
 
-bool turn_rotated_page(PageRuns& page) {
+namespace {
+
+// Quarter turns that bring a page's text upright: clockwise for text reading
+// up the page, counter-clockwise for text reading down it, half a turn for
+// upside-down text. The text that reads one way must make two thirds of
+// the page's runs.
+enum class Turn { None, Clockwise, CounterClockwise, HalfTurn };
+
+Turn turn_for(const PageRuns& page) {
     const std::uint64_t upright = page.upright_runs;
     const std::uint64_t rotated = page.rotated_runs;
-    if (page.runs.size() < 2 || (upright == 0 && rotated == 0) || 3 * rotated < 2 * (upright + rotated)) return false;
+    const std::uint64_t total = upright + rotated;
+    if (page.runs.size() < 2 || total == 0) return Turn::None;
+    if (3 * rotated >= 2 * total) {
+        const std::uint64_t downward = page.downward_runs;
+        return 2 * downward > rotated ? Turn::CounterClockwise : Turn::Clockwise;
+    }
+    if (3 * std::uint64_t{page.upside_down_runs} >= 2 * total) return Turn::HalfTurn;
+    return Turn::None;
+}
+
+Point turned(Turn turn, float x, float y) {
+    switch (turn) {
+        case Turn::Clockwise: return {y, -x};
+        case Turn::CounterClockwise: return {-y, x};
+        case Turn::HalfTurn: return {-x, -y};
+        case Turn::None: break;
+    }
+    return {x, y};
+}
+
+// A rectangle turned: its lower-left corner and positive sizes.
+PageRect turned_rect(Turn turn, const PageRect& rect) {
+    const Point a = turned(turn, rect.x, rect.y);
+    const Point b = turned(turn, rect.x + rect.width, rect.y + rect.height);
+    PageRect result = rect;
+    result.x = std::min(a.x, b.x);
+    result.y = std::min(a.y, b.y);
+    result.width = std::abs(a.x - b.x);
+    result.height = std::abs(a.y - b.y);
+    return result;
+}
+
+// The clockwise turn of pages whose text reads up the page.
+void turn_clockwise(PageRuns& page) {
     for (TextItem& run : page.runs) {
         const float x = run.x;
         run.x = run.y;
@@ -536,6 +581,36 @@ bool turn_rotated_page(PageRuns& page) {
         segment.y1 = -old.x1;
         segment.x2 = old.y2;
         segment.y2 = -old.x2;
+    }
+}
+
+void turn_other_way(PageRuns& page, Turn turn) {
+    for (TextItem& run : page.runs) {
+        const Point at = turned(turn, run.x, run.y);
+        run.x = at.x;
+        run.y = at.y;
+        if (run.width < 0.5F) run.width = static_cast<float>(count_characters(run.text)) * run.font_size * 0.5F;
+    }
+    for (PageRect& rect : page.rects) rect = turned_rect(turn, rect);
+    for (PageSegment& segment : page.segments) {
+        const Point start = turned(turn, segment.x1, segment.y1);
+        const Point end = turned(turn, segment.x2, segment.y2);
+        segment.x1 = start.x;
+        segment.y1 = start.y;
+        segment.x2 = end.x;
+        segment.y2 = end.y;
+    }
+}
+
+}  // namespace
+
+bool turn_rotated_page(PageRuns& page) {
+    const Turn turn = turn_for(page);
+    if (turn == Turn::None) return false;
+    if (turn == Turn::Clockwise) {
+        turn_clockwise(page);
+    } else {
+        turn_other_way(page, turn);
     }
     return true;
 }
@@ -563,6 +638,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     PageOutput output(page_number);
     const ContentScope scope{fonts, xobjects};
     GraphicsState start;
+    start.ctm = setup->display_transform;
     start.text.font = select_font(fonts, std::string());
     start.text.font_tables = &fonts;
     ContentInterpreter(scope, context, include_invisible, output, start).walk(setup->operations.operations());
@@ -574,6 +650,8 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     result.segments = std::move(records.segments);
     result.upright_runs = output.upright_runs;
     result.rotated_runs = output.rotated_runs;
+    result.upside_down_runs = output.upside_down_runs;
+    result.downward_runs = output.downward_runs;
     result.gid_names = fonts.differences.has_gid_glyph_names;
     return result;
 }

@@ -1,6 +1,7 @@
 // A page's font tables and operations, gathered once before the page is
 // interpreted.
 #include <algorithm>
+#include <cmath>
 
 #include "core/limits.hpp"
 #include "core/utf8.hpp"
@@ -39,7 +40,58 @@ void add_font_facts(const std::string& name, const FontFacts& facts, PageSetup& 
     if (facts.decoder_key) setup.decoder_keys[name] = *facts.decoder_key;
 }
 
+// How deep the page tree is climbed for an inherited attribute.
+constexpr int inherited_attribute_depth = 32;
+
+// The page's own value of `key`, else the nearest ancestor's.
+Object inherited_attribute(const Object& page, std::string_view key) {
+    Object node = page;
+    for (int depth = 0; depth < inherited_attribute_depth && node.is_dictionary(); ++depth) {
+        if (node.has(key)) return node.get(key);
+        node = node.get("Parent");
+    }
+    return {};
+}
+
+// Quarter turns clockwise, 0 to 3, of a /Rotate value; a value that is not a
+// multiple of 90 leaves the page unrotated.
+int quarter_turns(const Object& rotate) {
+    const auto degrees = rotate.as_integer();
+    if (!degrees || *degrees % 90 != 0) return 0;
+    return static_cast<int>(((*degrees / 90) % 4 + 4) % 4);
+}
+
+struct Box {
+    float left = 0.0F, bottom = 0.0F, right = 612.0F, top = 792.0F;
+};
+
+// The MediaBox as left, bottom, right, top (corners in either order); Letter
+// when it is missing or malformed.
+Box media_box(const Object& page) {
+    const Object box = inherited_attribute(page, "MediaBox");
+    if (!box.is_array() || box.size() != 4) return {};
+    float values[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto value = box.at(i).as_number();
+        if (!value || !std::isfinite(*value)) return {};
+        values[i] = static_cast<float>(*value);
+    }
+    return Box{std::min(values[0], values[2]), std::min(values[1], values[3]), std::max(values[0], values[2]),
+               std::max(values[1], values[3])};
+}
+
 }  // namespace
+
+Matrix page_display_transform(const Object& page) {
+    const int turns = quarter_turns(inherited_attribute(page, "Rotate"));
+    if (turns == 0) return {};
+    const Box box = media_box(page);
+    switch (turns) {
+        case 1: return Matrix{0.0F, -1.0F, 1.0F, 0.0F, -box.bottom, box.right};       // x' = y - bottom, y' = right - x
+        case 2: return Matrix{-1.0F, 0.0F, 0.0F, -1.0F, box.right, box.top};          // x' = right - x, y' = top - y
+        default: return Matrix{0.0F, 1.0F, -1.0F, 0.0F, box.top, -box.left};           // x' = top - y, y' = x - left
+    }
+}
 
 void fill_font_tables(const Document& document, FontResources fonts, const BcmapsDir& bcmaps, PageSetup& setup,
                       FontCache& cache) {
@@ -89,6 +141,7 @@ std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Docu
     auto operations = page_operations(document, *page);
     if (!operations) return std::unexpected(std::move(operations.error()));
     setup.operations = std::move(*operations);
+    setup.display_transform = page_display_transform(*page);
     return setup;
 }
 

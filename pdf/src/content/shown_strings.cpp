@@ -191,6 +191,10 @@ bool all_printable_ascii(std::string_view bytes) {
     return true;
 }
 
+bool is_multi_byte_cmap(const FontEncoding& encoding) {
+    return encoding.kind == FontEncoding::Kind::UnicodeMap || encoding.kind == FontEncoding::Kind::Utf16;
+}
+
 // Steps after the font decoders; `decoder_seen` tells whether the font had one.
 std::optional<std::string> decode_without_decoder(std::string_view bytes, const SelectedFont& font, bool decoder_seen) {
     const std::size_t n = bytes.size();
@@ -203,6 +207,14 @@ std::optional<std::string> decode_without_decoder(std::string_view bytes, const 
     if (n >= 4 && n % 2 == 0 && mostly_zero_bytes(bytes)) {
         std::string text = utf16be_to_utf8(bytes);
         if (plausibility_score(text) > 0) return text;
+    }
+    // A CID font's CMap (a predefined multi-byte CMap or UTF-16) says how its
+    // bytes read: GBK, EUC and Shift-JIS pairs are often valid UTF-8 too, so
+    // the CMap goes before the UTF-8 guess.
+    if (font.encoding != nullptr && is_multi_byte_cmap(*font.encoding)) {
+        if (auto text = decode_with_font_encoding(*font.encoding, bytes);
+            text && text->find("\xEF\xBF\xBD") == std::string::npos)
+            return text;
     }
     if (!quorvane::is_ascii(bytes) && quorvane::is_valid_utf8(bytes)) return std::string(bytes);
     if (font.encoding != nullptr) {

@@ -246,7 +246,10 @@ void read_as_text_columns(std::vector<TextLine>& out, std::vector<std::vector<Te
     sort_lines_descending(above);
     sort_lines_descending(below);
     append_lines(out, above);
-    for (auto& block : blocks) append_lines(out, block.main);
+    for (auto& block : blocks) {
+        for (auto& line : block.main) line.in_column = true;
+        append_lines(out, block.main);
+    }
     for (auto& rest : rests) append_lines(out, rest);
     append_lines(out, below);
 }

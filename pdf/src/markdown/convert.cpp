@@ -333,7 +333,9 @@ std::optional<int> heading_of(const MarkdownWriter& writer, const Inputs& in, co
 }
 
 bool is_centred(const Inputs& in, const TextLine& line, const LineFacts& facts) {
-    if (!in.options.center_lines || line.items.empty()) return false;
+    // A line of a text column is measured against the page, not its column:
+    // the middle column of three would pass line by line.
+    if (!in.options.center_lines || line.items.empty() || line.in_column) return false;
     auto found = in.stats.page_margins.find(line.page);
     if (found == in.stats.page_margins.end()) return false;
     const PageMargins& m = found->second;
@@ -398,6 +400,18 @@ std::string list_text(std::string_view styled) {
     return std::string(s);
 }
 
+// A word hyphenated at the end of the written text ("sub-") whose rest
+// opens the next line ("mitted ..."): the hyphen is taken away so the two
+// halves join. True when it did.
+bool join_broken_word(std::string& out, std::string_view next) {
+    if (out.size() < 2 || out.back() != '-') return false;
+    const std::optional<char32_t> before = text::last_char(std::string_view(out).substr(0, out.size() - 1));
+    const std::optional<char32_t> after = text::first_char(next);
+    if (!before || !after || !text::is_alphabetic(*before) || !text::is_lower(*after)) return false;
+    out.pop_back();
+    return true;
+}
+
 void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts, LineKind kind, int level) {
     const bool list_was_open = writer.list_open;
     std::string& out = writer.output;
@@ -405,6 +419,12 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
         case LineKind::Caption:
             writer.close_quote();
             writer.close_paragraph();
+            // After a list's last item a caption would read as its continuation.
+            if (list_was_open) {
+                out += '\n';
+                writer.list_open = false;
+                writer.list_x.reset();
+            }
             out += facts.styled;
             out += "\n\n";
             return;
@@ -434,7 +454,10 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             writer.list_x = line.items.empty() ? std::nullopt : std::optional<float>(facts.first_x);
             return;
         case LineKind::ListContinuation:
-            if (out.ends_with('\n')) out.back() = ' ';
+            if (out.ends_with('\n')) {
+                out.pop_back();
+                if (!join_broken_word(out, facts.styled)) out += ' ';
+            }
             out += facts.styled;
             out += '\n';
             writer.list_open = true;
@@ -470,7 +493,11 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             break;
         case LineKind::Paragraph: {
             const bool leaders = has_dot_leaders(facts.plain);
-            if (writer.paragraph_open) out += (leaders || writer.prev_dot_leaders) ? '\n' : ' ';
+            if (writer.paragraph_open && (leaders || writer.prev_dot_leaders)) {
+                out += '\n';
+            } else if (writer.paragraph_open && !join_broken_word(out, facts.styled)) {
+                out += ' ';
+            }
             out += facts.styled;
             writer.paragraph_open = true;
             writer.prev_dot_leaders = leaders;

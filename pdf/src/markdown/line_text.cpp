@@ -125,8 +125,16 @@ bool has_c0_c2_font_prefix(std::string_view font) {
 bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_view text_so_far,
                          float word_gap_ratio) {
     if (settle_no_space(prev, cur, word_gap_ratio)) return false;
-    if (ends_with_byte(text_so_far, '-')) return false;
-    if (text::trim(cur.text) == "-") return false;
+    // A hyphen joins its neighbours unless the measured gaps on both sides
+    // are word gaps: a dash printed between spaces ("counterparts - as")
+    // keeps them, a word split by the extraction ("Victoria" "-" "PJ") joins.
+    // Only items on one baseline that do not overlap have a gap to measure
+    // (a table cell joins the lines of its text; an overlap is a misjudged
+    // width).
+    const bool measured = prev.width > 0.0f && std::fabs(cur.y - prev.y) < 0.5f * prev.font_size &&
+                          cur.x >= prev.x + prev.width;
+    if (ends_with_byte(text_so_far, '-')) return measured && text_so_far.ends_with(" -");
+    if (text::trim(cur.text) == "-") return measured;
     if (starts_with_byte(cur.text, '-') && !starts_with_minus_number(cur.text)) return false;
     if (is_shifted_smaller(prev, cur)) return false;
     if (ends_with_byte(text_so_far, ' ') || starts_with_byte(cur.text, ' ')) return false;

@@ -359,7 +359,11 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
 
     std::vector<TextLine> lines =
         build_lines(std::move(text), records.area_column_spans, word_gap_ratios, pages_with_tables);
-    if (options.strip_headers_footers) lines = remove_running_headers_footers(std::move(lines), page_count);
+    if (options.strip_headers_footers) {
+        std::unordered_set<std::uint32_t> pages_with_blocks = pages_with_tables;
+        for (const auto& entry : sorted.images) pages_with_blocks.insert(entry.first);
+        lines = remove_running_headers_footers(std::move(lines), page_count, pages_with_blocks);
+    }
 
     AreaSplitPages area_split_pages;
     for (const auto& entry : records.area_column_spans) area_split_pages.insert(entry.first);

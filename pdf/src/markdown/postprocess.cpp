@@ -13,7 +13,7 @@ namespace patterns = postprocess_patterns;
 namespace {
 
 // Each clean-up pattern below matches only where its literal (four dots,
-// " - ", "://") stands; text without it is returned as it is, without
+// "://") stands; text without it is returned as it is, without
 // running the pattern over every character.
 std::string replace_dot_leaders(std::string_view text) {
     if (!text.contains("....")) return std::string(text);
@@ -25,38 +25,6 @@ std::string replace_dot_leaders(std::string_view text) {
         out += " ... ";
         copied = match.end;
     });
-    out.append(text.substr(copied));
-    return out;
-}
-
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// A match is one letter, " - " and one letter, so it can only start on the
-// character before a " - ". The pattern is tried on that character, the
-// " - " and the character after it, at each " - " in turn (one that starts
-// inside the previous match is passed over), which finds what a scan of the
-// whole text finds without running the pattern over every letter.
-std::string join_spaced_hyphens(std::string_view text) {
-    if (!text.contains(" - ")) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    std::size_t copied = 0;
-    for (std::size_t at = text.find(" - "); at != std::string_view::npos; at = text.find(" - ", at + 1)) {
-        if (at == 0 || at + 3 >= text.size()) continue;
-        std::size_t start = at - 1;
-        while (start > 0 && is_continuation_byte(text[start])) --start;
-        if (start < copied) continue;
-        std::size_t end = at + 4;
-        while (end < text.size() && is_continuation_byte(text[end])) ++end;
-        const std::string_view window = text.substr(start, end - start);
-        patterns::for_each_match(patterns::spaced_hyphen_regex(), window, [&](const patterns::Match& match) {
-            out.append(text.substr(copied, start + match.start - copied));
-            out.append(match.group1);
-            out += '-';
-            out.append(match.group2);
-            copied = start + match.end;
-        });
-    }
     out.append(text.substr(copied));
     return out;
 }
@@ -232,7 +200,6 @@ std::string postprocess_markdown(std::string text, const MarkdownOptions& option
     // valid text; the writer's text always is, anything else is repaired.
     if (!quorvane::is_valid_utf8(text)) text = quorvane::utf8_lossy(text);
     text = replace_dot_leaders(text);
-    if (options.join_spaced_hyphens) text = join_spaced_hyphens(text);
     if (options.strip_page_numbers) text = strip_page_numbers(text);
     if (options.link_urls) text = link_urls(text);
     text = fold_space_runs(text);

@@ -39,15 +39,6 @@ const Pattern& dot_leader_regex() {
     return pattern;
 }
 
-const Pattern& spaced_hyphen_regex() {
-    static const Pattern pattern(
-        "([a-zA-Z\u00E1\u00E0\u00E2\u00E3\u00E9\u00E8\u00EA\u00ED\u00EF\u00F3\u00F4\u00F5\u00F6\u00FA\u00E7\u00F1"
-        "\u00C1\u00C0\u00C2\u00C3\u00C9\u00C8\u00CA\u00CD\u00CF\u00D3\u00D4\u00D5\u00D6\u00DA\u00C7\u00D1]) - "
-        "([a-zA-Z\u00E1\u00E0\u00E2\u00E3\u00E9\u00E8\u00EA\u00ED\u00EF\u00F3\u00F4\u00F5\u00F6\u00FA\u00E7\u00F1"
-        "\u00C1\u00C0\u00C2\u00C3\u00C9\u00C8\u00CA\u00CD\u00CF\u00D3\u00D4\u00D5\u00D6\u00DA\u00C7\u00D1])");
-    return pattern;
-}
-
 // The greedy run can only give back characters of its own run when the final
 // character fails, and a failed start is followed by a new "http" only after
 // the run, so matching stays linear.

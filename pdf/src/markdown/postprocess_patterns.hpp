@@ -1,5 +1,5 @@
 #pragma once
-// The three fixed patterns of the Markdown clean-up, compiled once per process
+// The two fixed patterns of the Markdown clean-up, compiled once per process
 // (8-bit, UTF and Unicode properties, JIT when available) and then shared
 // read-only; match data is per thread.
 #include <cstddef>
@@ -11,7 +11,6 @@ namespace folioscope::postprocess_patterns {
 struct Pattern;
 
 const Pattern& dot_leader_regex();
-const Pattern& spaced_hyphen_regex();
 const Pattern& url_regex();
 
 // One match: the whole match and the spans of up to two capture groups.

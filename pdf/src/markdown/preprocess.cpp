@@ -13,6 +13,7 @@
 #include "core/unicode_text.hpp"
 #include "markdown/text_chars.hpp"
 #include "pdf/markdown/line_text.hpp"
+#include "pdf/markdown/postprocess.hpp"
 
 namespace folioscope {
 
@@ -24,6 +25,7 @@ constexpr std::size_t kEdgeBand = 5;
 constexpr float kPositionMatch = 0.1f;
 constexpr std::size_t kShortestKey = 10;
 constexpr float kSpreadLimit = 0.05f;
+constexpr std::size_t kNoticeBytes = 1000;  // the text of a page that may keep its running lines
 
 struct PageExtent {
     float lowest = 0.0f;
@@ -166,6 +168,43 @@ std::vector<bool> lines_at_edge(const DocumentShape& shape, const std::vector<Te
     return at_edge;
 }
 
+std::size_t text_bytes(const TextLine& line) {
+    std::size_t bytes = 0;
+    for (const TextItem& item : line.items) bytes += item.text.size();
+    return bytes;
+}
+
+// A running line is removed only from a page that keeps other body text: on
+// a page whose lines are all marked (a notice of one or two lines repeated on
+// every page) the marks are taken back. A page number is no body text; a
+// table or an image is. Only a notice's worth of text comes back: pages that
+// repeat more than that are the same page drawn again, kept once.
+void keep_lines_of_pages_without_body(const std::vector<TextLine>& lines,
+                                      const std::unordered_set<std::uint32_t>& pages_with_blocks,
+                                      std::vector<bool>& marked) {
+    struct PageText {
+        bool has_body = false;
+        std::size_t marked_bytes = 0;
+    };
+    std::unordered_map<std::uint32_t, PageText> pages;
+    for (std::uint32_t page : pages_with_blocks) pages[page].has_body = true;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        PageText& page = pages[lines[i].page];
+        if (marked[i]) {
+            page.marked_bytes += text_bytes(lines[i]);
+            continue;
+        }
+        if (page.has_body) continue;
+        const std::string text = line_text(lines[i], false, false);
+        page.has_body = !text::trim(text).empty() && !is_page_number_line(text);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!marked[i]) continue;
+        const PageText& page = pages[lines[i].page];
+        if (!page.has_body && page.marked_bytes <= kNoticeBytes) marked[i] = false;
+    }
+}
+
 }  // namespace
 
 std::string normalize_whitespace(std::string_view text) {
@@ -210,7 +249,8 @@ bool starts_like_markdown_block(std::string_view text) {
     return false;
 }
 
-std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines, std::uint32_t page_count) {
+std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines, std::uint32_t page_count,
+                                                     const std::unordered_set<std::uint32_t>& pages_with_blocks) {
     if (lines.empty() || page_count < kSmallestPageCount) return lines;
     const DocumentShape shape = measure_shape(lines);
     const std::vector<bool> at_edge = lines_at_edge(shape, lines);
@@ -282,6 +322,8 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
             for (std::size_t i : members) marked[i] = true;
         }
     }
+
+    keep_lines_of_pages_without_body(lines, pages_with_blocks, marked);
 
     std::vector<TextLine> kept;
     kept.reserve(lines.size());

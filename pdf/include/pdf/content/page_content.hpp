@@ -11,6 +11,7 @@
 #include "core/errors.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/content/content_operations.hpp"
+#include "pdf/content/matrix.hpp"
 #include "pdf/content/font_cache.hpp"
 #include "pdf/fonts/differences.hpp"
 #include "pdf/fonts/font_decoders.hpp"
@@ -30,7 +31,16 @@ struct PageSetup {
     std::unordered_map<std::string, std::uint32_t> decoder_keys;    // keys into the FontDecoderTable
     std::unordered_map<std::string, FontDecoder> inline_decoders;  // from ToUnicode streams held in the font
     ContentOperations operations;
+    // The page's coordinates to the coordinates of the page as displayed: a
+    // page with /Rotate 90, 180 or 270 is turned clockwise by that much about
+    // its MediaBox, whose displayed lower-left corner becomes the origin.
+    // Identity for an unrotated page.
+    Matrix display_transform;
 };
+
+// The transform of `display_transform` for a page dictionary: its /Rotate
+// and /MediaBox, each inherited from the page tree when the page lacks it.
+Matrix page_display_transform(const Object& page);
 
 // Gathers the page's font tables and its operations. Fonts, entries and
 // streams that cannot be read are passed over; the one error is content that

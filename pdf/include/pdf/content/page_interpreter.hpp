@@ -45,6 +45,8 @@ struct PageRuns {
     std::vector<PageSegment> segments;
     std::uint32_t upright_runs = 0;
     std::uint32_t rotated_runs = 0;
+    std::uint32_t upside_down_runs = 0;  // of the upright ones: reading right to left, upside down
+    std::uint32_t downward_runs = 0;     // of the rotated ones: reading down the page
     bool gid_names = false;
 };
 
@@ -54,8 +56,8 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
                                                                   bool include_invisible, const BcmapsDir& bcmaps,
                                                                   FormCache& forms, FontCache& font_cache);
 
-// Turns a page whose runs mostly read up or down into the upright frame
-// when the counts call for it; true when it did.
+// Turns a page whose runs mostly read up, down or upside down into the
+// upright frame when the counts call for it; true when it did.
 bool turn_rotated_page(PageRuns& runs);
 
 }  // namespace folioscope

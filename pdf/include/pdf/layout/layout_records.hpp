@@ -19,6 +19,7 @@ struct TextLine {
     float y = 0.0f;  // y of the item that opened the line
     std::uint32_t page = 0;
     float word_gap_ratio = 0.1f;
+    bool in_column = false;  // read as the body of one text column of a multi-column page
 };
 
 }  // namespace folioscope

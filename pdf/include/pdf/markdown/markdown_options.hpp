@@ -11,7 +11,7 @@ struct MarkdownOptions {
     bool detect_code_blocks = true;
     bool strip_page_numbers = true;
     bool link_urls = true;
-    bool join_spaced_hyphens = true;
+    bool join_spaced_hyphens = true;  // kept for the options record: hyphens are settled at the line stage
     bool bold_markers = true;
     bool italic_markers = true;
     bool include_images = true;       // image items become placeholders

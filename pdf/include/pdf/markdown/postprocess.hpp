@@ -1,5 +1,5 @@
 #pragma once
-// The final clean-up of the PDF Markdown: dot leaders, spaced hyphens,
+// The final clean-up of the PDF Markdown: dot leaders,
 // page-number lines, bare web addresses, runs of spaces and blank lines.
 #include <string>
 #include <string_view>

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/layout/layout_records.hpp"
@@ -12,8 +13,12 @@ namespace folioscope {
 
 // Drops the lines whose text repeats at a stable height near the top or
 // bottom of enough pages; the copies on the first page where a text occurs
-// stay. Documents of fewer than three pages come back unchanged.
-std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines, std::uint32_t page_count);
+// stay. A page keeps them when nothing else of it would be written: no other
+// line but page numbers, and it is not among `pages_with_blocks` (pages
+// with tables or images). Documents of fewer than three pages come back
+// unchanged.
+std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines, std::uint32_t page_count,
+                                                     const std::unordered_set<std::uint32_t>& pages_with_blocks = {});
 
 // The comparison text of a repeated line: white space folded to single
 // spaces, one run of digits removed at each end.

@@ -172,6 +172,9 @@ TEST(LayoutReadingOrder, TwoColumnArticleReadsColumnByColumn) {
     for (const auto& tag : column_tags("L", 40)) expected.push_back(tag);
     for (const auto& tag : column_tags("R", 40)) expected.push_back(tag);
     EXPECT_EQ(line_tags(lines), expected);
+    // The column lines are marked as such; the title across them is not.
+    EXPECT_FALSE(lines[0].in_column);
+    EXPECT_TRUE(std::all_of(lines.begin() + 1, lines.end(), [](const TextLine& line) { return line.in_column; }));
     // Each column line holds that line's words only, left to right.
     EXPECT_EQ(lines[1].items.front().x, 72.0f);
     EXPECT_TRUE(std::is_sorted(lines[1].items.begin(), lines[1].items.end(),

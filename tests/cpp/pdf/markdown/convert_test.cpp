@@ -200,6 +200,11 @@ TEST(LinesToMarkdownTest, CentredAndIndentedLines) {
     std::string out = render(lines);
     EXPECT_NE(out.find("\n<center>Centred words</center>\n"), std::string::npos) << out;
 
+    // The same line read as the body of a text column (the middle one of
+    // three) is never centred.
+    lines.back().in_column = true;
+    EXPECT_EQ(render(lines).find("<center>"), std::string::npos);
+
     lines.back() = make_line({{.text = "Off centre", .x = 80, .width = 100}, {.text = "words", .x = 190, .width = 110}}, 644);
     EXPECT_EQ(render(lines).find("<center>"), std::string::npos);
 
@@ -214,6 +219,10 @@ TEST(LinesToMarkdownTest, CaptionsAndDropCapsInTheWriter) {
     std::vector<TextLine> lines = {text_line("Opening line words", 714.0f), text_line("hen the night fell", 700.0f),
                                    text_line("W", 700.0f, 1, 36.0f), text_line("Figure 2: The harbour", 650.0f)};
     EXPECT_EQ(render(lines), "<!-- Page 1 -->\n\nOpening line words When the night fell\n\nFigure 2: The harbour\n");
+    // A caption after a list stands apart from its last item.
+    lines = {text_line("\u2022 First point", 700.0f), text_line("\u2022 Second point", 688.0f),
+             text_line("Figure 3: The list above", 660.0f)};
+    EXPECT_EQ(render(lines), "<!-- Page 1 -->\n\n- First point\n- Second point\n\nFigure 3: The list above\n");
 }
 
 TEST(LinesToMarkdownTest, AreaSplitPagesBreakAtColumnJumps) {

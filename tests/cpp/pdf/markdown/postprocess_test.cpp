@@ -28,14 +28,8 @@ const CleanCase kCleanCases[] = {
     {"dot_leaders", "Contents........5", "Contents ... 5\n"},
     {"dot_leaders_then_space_fold", "Intro .... 12", "Intro ... 12\n"},
     {"three_dots_stay", "Wait...", "Wait...\n"},
-    {"spaced_hyphen_joins", "well - known", "well-known\n"},
-    {"spaced_hyphen_accent", "S\u00E3o - Paulo", "S\u00E3o-Paulo\n"},
-    {"spaced_hyphen_sharp_s_stays", "Ma\u00DF - Band", "Ma\u00DF - Band\n"},
-    {"spaced_hyphen_digits_stay", "1 - 2", "1 - 2\n"},
-    {"spaced_hyphen_resumes_after_letter", "a - b - c", "a-b - c\n"},
-    {"spaced_hyphen_accent_after", "well - \u00E9t\u00E9 - \u00C9t\u00E9", "well-\u00E9t\u00E9-\u00C9t\u00E9\n"},
-    {"spaced_hyphen_at_the_edges", " - a - b - ", "- a-b -\n"},
-    {"spaced_hyphens_in_a_row_stay", "a - - b", "a - - b\n"},
+    // A dash printed between spaces stays: hyphens are settled at the line stage.
+    {"spaced_hyphen_stays", "well - known", "well - known\n"},
     {"one_space_hyphen_stays", "x -y", "x -y\n"},
     {"page_number_between_blank_lines", "Some text\n\n12\n\nMore text", "Some text\n\nMore text\n"},
     {"page_number_inside_paragraph_stays", "Some text\n12\nMore text", "Some text\n12\nMore text\n"},
@@ -69,7 +63,7 @@ TEST_P(CleanUpTest, GivesTheCleanText) {
 INSTANTIATE_TEST_SUITE_P(Cases, CleanUpTest, ::testing::ValuesIn(kCleanCases),
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
-TEST(CleanUpSwitches, OffKeepsHyphensNumbersAndAddresses) {
+TEST(CleanUpSwitches, OffKeepsNumbersAndAddresses) {
     const std::string input = "well - known\n\n12\n\nhttps://x.io";
     EXPECT_EQ(postprocess_markdown(input, all_off()), input + "\n");
 }
@@ -105,7 +99,7 @@ TEST(CleanUpHostileText, LongRunsStayLinearAndValid) {
     text += "\xFF\xFE broken";
     std::string out = postprocess_markdown(text, MarkdownOptions{});
     EXPECT_EQ(out.back(), '\n');
-    EXPECT_NE(out.find("a-a - a-a"), std::string::npos);
+    EXPECT_NE(out.find("a - a - a"), std::string::npos);
     EXPECT_NE(out.find("\uFFFD"), std::string::npos);
 }
 

@@ -63,6 +63,20 @@ TEST(RunningHeaderTest, TenPagesKeepTheFirstCopyOnly) {
     EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.page < b.page; }));
 }
 
+TEST(RunningHeaderTest, PagesWithoutOtherBodyKeepTheirLines) {
+    // Every page holds the same notice and its page number: nothing else of
+    // the page would be written, so the notice stays on every page.
+    std::vector<TextLine> lines;
+    for (std::uint32_t page = 1; page <= 4; ++page) {
+        lines.push_back(text_line("Official notice to all residents", 700.0f, page));
+        lines.push_back(text_line(std::to_string(page), 40.0f, page));
+    }
+    EXPECT_EQ(pages_with(remove_running_headers_footers(lines, 4), "Official notice to all residents"), range(1, 4));
+    // Pages whose body is a table or an image lose it as a running header.
+    EXPECT_EQ(pages_with(remove_running_headers_footers(lines, 4, {2, 3, 4}), "Official notice to all residents"),
+              std::vector<std::uint32_t>{1});
+}
+
 TEST(RunningHeaderTest, ThresholdFollowsThePageCount) {
     struct Case {
         std::uint32_t page_count;
@@ -165,6 +179,8 @@ TEST(RunningHeaderTest, BaselineRoundingSeparatesNearbyHeights) {
         for (std::uint32_t page = 1; page <= 10; ++page) {
             lines.push_back(text_line("Annual", 700.04f, page, 10.0f, 72.0f));
             lines.push_back(text_line("Report", right_y, page, 10.0f, 400.0f));
+            // Body text, so the page keeps text when its header goes.
+            lines.push_back(text_line("Body " + std::to_string(page) + " of the page", 400.0f, page, 10.0f, 72.0f));
         }
         return lines;
     };

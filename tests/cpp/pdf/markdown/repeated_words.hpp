@@ -2,6 +2,7 @@
 // The check that no text of a document is written twice: every word's count
 // in the Markdown against its count in the text items.
 #include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <sstream>
@@ -66,9 +67,49 @@ inline std::size_t count_occurrences(const std::string& text, const std::string&
 }
 
 // Words the Markdown holds more often than the items: text written twice.
+// The halves of words hyphenated at the end of an item ("sub-") and the
+// first words of items (what may follow on the next line), by their text.
+struct BrokenWordHalves {
+    std::unordered_map<std::string, std::size_t> heads;
+    std::unordered_map<std::string, std::size_t> tails;
+
+    explicit BrokenWordHalves(std::span<const TextItem> items) {
+        for (const auto& item : items) {
+            const std::string& text = item.text;
+            std::size_t end = text.find_last_not_of(" \t\r\n");
+            if (end != std::string::npos && end > 0 && text[end] == '-') {
+                std::size_t start = end;
+                while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) ||
+                                     static_cast<unsigned char>(text[start - 1]) >= 0x80))
+                    --start;
+                if (start < end) ++heads[text.substr(start, end - start)];
+            }
+            std::size_t first = text.find_first_not_of(" \t\r\n");
+            std::size_t last = first;
+            while (last < text.size() &&
+                   (std::isalnum(static_cast<unsigned char>(text[last])) || static_cast<unsigned char>(text[last]) >= 0x80))
+                ++last;
+            if (first != std::string::npos && last > first) ++tails[text.substr(first, last - first)];
+        }
+    }
+
+    // How many times `word` can be made of a head and a tail.
+    std::size_t joins(const std::string& word) const {
+        std::size_t count = 0;
+        for (std::size_t cut = 1; cut < word.size(); ++cut) {
+            auto head = heads.find(word.substr(0, cut));
+            auto tail = tails.find(word.substr(cut));
+            if (head != heads.end() && tail != tails.end()) count += std::min(head->second, tail->second);
+        }
+        return count;
+    }
+};
+
 // A word counts against the items' words and, since the writer joins items
 // that abut ("T" + "HE" is "THE"), against the items' texts run together
-// without white space. Page markers, link targets and tags are the writer's.
+// without white space, and the halves of words hyphenated at a line end
+// ("sub-" + "mitted") that it joins. Page markers, link targets and tags are
+// the writer's.
 inline std::size_t count_repeated_words(std::span<const TextItem> items, const std::string& markdown) {
     std::string items_text;
     std::string run_together;
@@ -87,12 +128,13 @@ inline std::size_t count_repeated_words(std::span<const TextItem> items, const s
         body += '\n';
     }
     const auto have = count_words(items_text);
+    const BrokenWordHalves halves(items);
     std::size_t repeated = 0;
     for (const auto& [word, count] : count_words(body)) {
         auto found = have.find(word);
         if (found == have.end() || count <= found->second) continue;
         const std::size_t joined = count_occurrences(run_together, word);
-        if (count <= joined) continue;
+        if (count <= joined || count <= found->second + halves.joins(word)) continue;
         if (repeated < 5) {
             std::fprintf(stderr, "repeated: %s (%zu in the Markdown, %zu in the items)\n", word.c_str(), count,
                          joined);

@@ -1,0 +1,142 @@
+"""Text and structure of generated pages that stand for common real ones:
+CID fonts with predefined CMaps, rotated pages, hyphenated and dashed line
+ends and running lines on sparse pages."""
+import pytest
+
+from fixtures.pdf_builder import build_pdf, stream
+
+
+def cid_font_pdf(cmap, ordering, hex_codes):
+    """One page showing `hex_codes` in a non-embedded CID font whose Encoding is
+    the predefined CMap `cmap` of the Adobe `ordering` collection."""
+    content = "BT /F1 24 Tf 72 700 Td <%s> Tj ET" % hex_codes
+    return build_pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        stream(content),
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Song /Encoding /%s /DescendantFonts [6 0 R] >>" % cmap,
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Song /CIDSystemInfo << /Registry (Adobe) /Ordering (%s) "
+        "/Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 >>" % ordering,
+        "<< /Type /FontDescriptor /FontName /Song /Flags 4 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 880 "
+        "/Descent -120 /CapHeight 700 /StemV 80 >>",
+    ])
+
+
+# Byte pairs of each collection's CMap that are valid UTF-8 as well: the CMap
+# must decide how they read.
+@pytest.mark.parametrize("cmap, ordering, codes, text", [
+    ("GBK-EUC-H", "GB1", "B9ABCBBECBB5", "\u516c\u53f8\u8bf4"),
+    ("GBK-EUC-V", "GB1", "CBBE", "\u53f8"),
+    ("90ms-RKSJ-H", "Japan1", "C2B1", "\u30c4\u30a2"),  # half-width kana, written full-width
+    ("KSCms-UHC-H", "Korea1", "C6AEC8AD", "\ud2b8\ud654"),
+    ("ETen-B5-H", "CNS1", "C4A1", "\u7e82"),
+])
+def test_predefined_cmap_decides_codes_that_are_also_utf8(qv, cmap, ordering, codes, text):
+    markdown = qv.markdown_from_bytes(cid_font_pdf(cmap, ordering, codes))
+    assert text in markdown.replace(" ", "").replace("\n", "")
+
+
+# For each /Rotate, the matrix that draws in the displayed page's frame (the
+# inverse of the display rotation of a 612 x 792 MediaBox).
+DISPLAY_FRAME = {0: "1 0 0 1 0 0", 90: "0 1 -1 0 612 0", 180: "-1 0 0 -1 612 792", 270: "0 -1 1 0 0 792"}
+
+
+def rotated_page_pdf(rotate, upright_as_displayed=True):
+    """One page with /Rotate `rotate` whose three lines read upright as
+    displayed, or upright in the page's own frame."""
+    frame = DISPLAY_FRAME[rotate] if upright_as_displayed else DISPLAY_FRAME[0]
+    lines = ["BT /F1 12 Tf 72 %d Td (%s) Tj ET" % (500 - 20 * i, text)
+             for i, text in enumerate(["Maybe a list? First", "Second line goes here", "Third line ends it"])]
+    content = "q %s cm %s Q" % (frame, " ".join(lines))
+    return build_pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /Rotate %d >>" % rotate,
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        stream(content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    ])
+
+
+@pytest.mark.parametrize("rotate", [0, 90, 180, 270])
+@pytest.mark.parametrize("upright_as_displayed", [True, False])
+def test_rotated_page_reads_line_by_line_in_order(qv, rotate, upright_as_displayed):
+    markdown = qv.markdown_from_bytes(rotated_page_pdf(rotate, upright_as_displayed))
+    words = markdown.split("## Page: 1", 1)[1].split()
+    assert words == "Maybe a list? First Second line goes here Third line ends it".split()
+
+
+def canvas_pdf(tmp_path, draw, pagesize=(612, 792), pages=1):
+    """A document drawn page by page with reportlab; the font "Vera" (shipped
+    with reportlab, embedded with its widths) is registered for `draw`."""
+    canvas_module = pytest.importorskip("reportlab.pdfgen.canvas")
+    from reportlab.pdfbase import pdfmetrics, ttfonts
+
+    pdfmetrics.registerFont(ttfonts.TTFont("Vera", "Vera.ttf"))
+    path = tmp_path / "page.pdf"
+    canvas = canvas_module.Canvas(str(path), pagesize=pagesize)
+    for number in range(1, pages + 1):
+        draw(canvas, number)
+        canvas.showPage()
+    canvas.save()
+    return path.read_bytes()
+
+
+def draw_pieces(canvas, x, y, pieces, font=("Vera", 11)):
+    """Draws (text, gap before) pieces one after another on a line, each gap
+    in points after the end of the piece before."""
+    canvas.setFont(*font)
+    for text, gap in pieces:
+        x += gap
+        canvas.drawString(x, y, text)
+        x += canvas.stringWidth(text, *font)
+
+
+def paragraph_body(markdown):
+    return " ".join(markdown.split("## Page: 1", 1)[1].split())
+
+
+def test_hyphenated_line_end_joins_and_printed_dashes_stay(qv, tmp_path):
+    def draw(canvas, _):
+        lines = [
+            [("The results were sub-", 0)],
+            [("mitted to the board, whose", 0)],
+            [("counterparts", 0), ("-", 3), ("as", 3), ("agreed - reviewed the", 3)],
+            [("Victoria", 0), ("-", 0), ("PJ", 0), ("draft in well-", 3)],
+            [("Known sessions and ended.", 0)],
+        ]
+        for index, pieces in enumerate(lines):
+            draw_pieces(canvas, 72, 700 - 13 * index, pieces)
+    body = paragraph_body(qv.markdown_from_bytes(canvas_pdf(tmp_path, draw)))
+    assert "were submitted to" in body
+    assert "counterparts - as agreed - reviewed" in body
+    assert "Victoria-PJ draft" in body
+    # An upper-case letter after the hyphen is no word's second half.
+    assert "well- Known" in body
+
+
+def test_page_of_repeated_lines_only_keeps_them(qv, tmp_path):
+    """A notice whose every page holds the same two lines (and its page
+    number) keeps them on every page; a running header above body text on
+    the same kind of pages is still removed."""
+    def notice(canvas, number):
+        canvas.setFont("Vera", 11)
+        canvas.drawString(72, 700, "Official notice to all residents of the district")
+        canvas.drawString(72, 686, "The office is closed on public holidays this year")
+        canvas.drawString(300, 40, str(number))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, notice, pages=4))
+    assert markdown.count("Official notice to all residents") == 4
+    assert markdown.count("closed on public holidays") == 4
+
+    def report(canvas, number):
+        canvas.setFont("Vera", 9)
+        canvas.drawString(72, 760, "Quarterly report of the district office")
+        canvas.setFont("Vera", 11)
+        canvas.drawString(72, 700, "Section %d holds the figures of month number %d in full." % (number, number))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, report, pages=4))
+    assert markdown.count("Quarterly report of the district office") == 1
+    assert markdown.count("holds the figures") == 4
+
