@@ -268,7 +268,10 @@ bool shown_by_format(const NumberFormat& format, bool style_aware) {
 
 std::string_view CellTextWriter::number_text(const CellAttributes& cell, const TextCollector& value) {
     if (is_blank(value.text())) return {};
-    const auto format = context_.format_of_style(cell.style.value_or(0));
+    const std::uint64_t style = cell.style.value_or(0);
+    std::optional<NumberFormat> unclassified;
+    const NumberFormat* format = context_.classified_format(style);
+    if (!format && (unclassified = context_.format_of_style(style))) format = &*unclassified;
     if (!format || !shown_by_format(*format, style_aware_)) return stored(value);
     const auto x = parse_double(trim_unicode_white_space(value.text()));
     if (!x) return stored(value);
