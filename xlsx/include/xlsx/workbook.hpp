@@ -83,10 +83,6 @@ std::expected<DocumentProperties, OoxmlError> read_workbook_properties(Package& 
 std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Bytes package_bytes);
 std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Package& package);
 
-// A spreadsheet document whose sheets carry only their names.
-std::expected<DocumentIr, OoxmlError> xlsx_names_only_document(Bytes package_bytes);
-std::expected<DocumentIr, OoxmlError> xlsx_names_only_document(Package& package);
-
 // The value of the first attribute with this local name, unescaped (raw with
 // invalid UTF-8 replaced when unescaping fails).
 std::optional<std::string> attribute_by_name(const xml::Event& element, std::string_view local);
