@@ -16,14 +16,26 @@ PYTHON_TAG := $(shell $(PYTHON) -c 'import hashlib, sys; print("py%d.%d-%s" % (s
 VENV ?= build/venv-$(PYTHON_TAG)
 VENV_PYTHON = $(CURDIR)/$(VENV)/bin/python
 
-.PHONY: setup build test test-asan convert clean check-office fuzz fuzz-ci bench
+.PHONY: setup setup-build build module test test-asan convert clean check-office fuzz fuzz-ci bench
 
 setup:
 	@PYTHON="$(PYTHON)" VENV="$(VENV)" bash scripts/setup.sh >&2
 
+# What building the module needs, without the Python packages of the tests.
+setup-build:
+	@PYTHON="$(PYTHON)" VENV="$(VENV)" bash scripts/setup.sh build >&2
+
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DPython_EXECUTABLE=$(VENV_PYTHON) $(CMAKE_FLAGS) >/dev/null
+
+# Everything: the module, the C++ tests and the fuzz targets' replays.
 build: setup
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DPython_EXECUTABLE=$(VENV_PYTHON) $(CMAKE_FLAGS) >/dev/null
+	@$(CONFIGURE)
 	@cmake --build $(BUILD_DIR) -j $(JOBS) >&2
+
+# The extension module alone, which is all `make convert` runs.
+module: setup-build
+	@$(CONFIGURE)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target _quorvane >&2
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -49,7 +61,7 @@ test-asan: setup
 	@$(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_odr_violation=0:malloc_context_size=3 LD_PRELOAD="$(ASAN_LIB) $(UBSAN_LIB)" PYTHONMALLOC=malloc \
 		PYTHONPATH=$(CURDIR)/$(ASAN_DIR)/python $(PYTHON_EXE) -m pytest -q -p no:cacheprovider -n $(JOBS) tests/python
 
-convert: build
+convert: module
 	@test -n "$(FILE)" || (echo "usage: make convert FILE=path/to/document" >&2; exit 2)
 	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(VENV_PYTHON) -c 'import sys, _quorvane; sys.stdout.write(_quorvane.markdown_from_bytes(open(sys.argv[1], "rb").read()))' "$(FILE)"
 

@@ -46,8 +46,6 @@ sys.path.insert(0, str(ROOT / "tests"))
 from pdf_table_agreement import aligned_score, normalise_cell, split_pipe_row  # noqa: E402
 
 DEFAULT_CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus") / "pdf"
-if not DEFAULT_CORPUS.exists():  # a worktree sits one folder deeper than the main checkout
-    DEFAULT_CORPUS = pathlib.Path("/work/shared/corpus/pdf")
 
 # The truth files are trusted data, but a span is walked cell by cell, so it
 # is bounded all the same.

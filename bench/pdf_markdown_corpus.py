@@ -8,6 +8,7 @@ Writes each document's Markdown to --out when given.
 """
 import argparse
 import ctypes
+import os
 import pathlib
 import subprocess
 import tempfile
@@ -19,9 +20,7 @@ import pypdfium2.raw as pdfium_c
 from _cpp_bench import compile_bench
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-CORPUS = ROOT.parent / "shared" / "corpus" / "pdf"
-if not CORPUS.exists():
-    CORPUS = pathlib.Path("/work/shared/corpus/pdf")
+CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus") / "pdf"
 
 
 def page_rows(textpage, page_number):

@@ -16,8 +16,6 @@ import pypdfium2 as pdfium
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus") / "pdf"
-if not CORPUS.exists():
-    CORPUS = pathlib.Path("/work/shared/corpus/pdf")
 REPEAT = 3
 
 

@@ -18,8 +18,6 @@ from pdf_table_agreement import (  # noqa: E402
     agreement, normalise_cell, pipe_table_rows, read_reference_rows, reference_files)
 
 CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus") / "pdf"
-if not CORPUS.exists():
-    CORPUS = pathlib.Path("/work/shared/corpus/pdf")
 
 
 def our_rows(pdf):

@@ -115,8 +115,16 @@ inline void exercise_extract_ir_json(const std::uint8_t* data, std::size_t size)
         auto json = pptx_to_ir_json(package);
         check(json ? is_valid_json(*json) : !ooxml_error_text(json.error()).empty());
     } else if (*format == FileFormat::Xlsx) {
-        auto document = xlsx_names_only_document(package);
-        check(document ? is_valid_json(ir_to_json(*document)) : !ooxml_error_text(document.error()).empty());
+        // The tables form, written straight as JSON and, for the Docling
+        // document, built as a tree: the two agree.
+        auto json = xlsx_tables_ir_json(package, XlsxReadOptions{});
+        if (!json) {
+            check(!ooxml_error_text(json.error()).empty());
+            return;
+        }
+        check(is_valid_json(*json));
+        auto document = xlsx_tables_document(package, kDoclingLeastCellBytes);
+        check(document ? ir_to_json(*document) == *json : !ooxml_error_text(document.error()).empty());
     }
 }
 

@@ -3,10 +3,10 @@
 module and writes each result (or the error it raised) to a folder, one file
 per call, so that two builds can be compared byte for byte:
 
-    python3 scripts/compare_outputs.py /tmp/before
+    python3 scripts/compare_outputs.py build/before
     ... change the code, rebuild ...
-    python3 scripts/compare_outputs.py /tmp/after
-    diff -r /tmp/before /tmp/after && echo identical
+    python3 scripts/compare_outputs.py build/after
+    diff -r build/before build/after && echo identical
 
 The corpus is QUORVANE_CORPUS (default: ../shared/corpus beside the
 repository); the module is taken from --module-dir (default build/dev/python).

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, and only what is missing.
-# Safe to run again: every step checks first.
+# Safe to run again: every step checks first. `setup.sh build` leaves out the
+# Python packages of the tests (what `make convert` needs is the module only).
 #
 # PYTHON (default python3) is the interpreter the module is built for. With
 # VENV set, the Python packages go into that virtual environment of the
@@ -46,6 +47,9 @@ if [ -n "${VENV:-}" ]; then
     "$PYTHON" -m venv --system-site-packages "$VENV"
   fi
   PYTHON="$VENV/bin/python"
+fi
+if [ "${1:-}" = "build" ]; then
+  exit 0
 fi
 missing_pip=$("$PYTHON" - "${PIP_PACKAGES[@]}" <<'PY'
 import sys

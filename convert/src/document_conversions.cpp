@@ -6,6 +6,7 @@
 #include "markdown/docling_export.hpp"
 #include "markdown/render_markdown.hpp"
 #include "markdown/render_spreadsheet.hpp"
+#include "xlsx/table_ir.hpp"
 
 namespace quorvane::convert {
 
@@ -33,11 +34,19 @@ TextResult csv_ir_json(Bytes content) {
     return std::move(*json);
 }
 
-// Workbooks keep only their sheet names in the Docling document.
+// A workbook's IR JSON is its tables form with the default options, as CSV
+// text's is.
+TextResult xlsx_ir_json(Bytes content, std::optional<Package>& package) {
+    auto json = read_from(content, package, [](auto&& source) { return xlsx_tables_ir_json(source, XlsxReadOptions{}); });
+    if (!json) return std::unexpected(ooxml_error_text(json.error()));
+    return std::move(*json);
+}
+
+// A workbook's Docling document holds the same tables, one group per sheet.
 ReadDocument read_for_docling(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
     switch (input.format) {
         case FileFormat::Docx: return read_docx(content, input.package);
-        case FileFormat::Xlsx: return read_xlsx_names(content, input.package);
+        case FileFormat::Xlsx: return read_xlsx_tables(content, input.package, kDoclingLeastCellBytes);
         case FileFormat::Csv: return read_csv(content, false);
         case FileFormat::Pptx: return read_pptx(content, input.package);
         case FileFormat::Pdf: return read_pdf(content, false, cmaps);
@@ -61,7 +70,7 @@ TextResult xlsx_markdown(Bytes content, std::optional<Package>& package, const R
 TextResult ir_json_unchecked(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
     switch (input.format) {
         case FileFormat::Docx: return json_of(read_docx(content, input.package));
-        case FileFormat::Xlsx: return json_of(read_xlsx_names(content, input.package));
+        case FileFormat::Xlsx: return xlsx_ir_json(content, input.package);
         case FileFormat::Csv: return csv_ir_json(content);
         case FileFormat::Pptx: return json_of(read_pptx(content, input.package));
         case FileFormat::Pdf: return json_of(read_pdf(content, false, cmaps));

@@ -3,7 +3,7 @@
 #include "docx/docx_reader.hpp"
 #include "pdf/pipeline/pdf_to_ir.hpp"
 #include "pptx/pptx_reader.hpp"
-#include "xlsx/workbook.hpp"
+#include "xlsx/table_ir.hpp"
 
 namespace quorvane::convert {
 
@@ -41,8 +41,9 @@ ReadDocument read_csv(Bytes content, bool include_document_properties) {
                          csv_error_text);
 }
 
-ReadDocument read_xlsx_names(Bytes content, std::optional<Package>& package) {
-    auto document = read_from(content, package, [](auto&& source) { return xlsx_names_only_document(source); });
+ReadDocument read_xlsx_tables(Bytes content, std::optional<Package>& package, std::uint64_t least_bytes_per_cell) {
+    auto document = read_from(content, package,
+                              [&](auto&& source) { return xlsx_tables_document(source, least_bytes_per_cell); });
     return or_error_text(std::move(document), ooxml_error_text);
 }
 

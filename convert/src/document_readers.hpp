@@ -2,6 +2,7 @@
 // The readers of each input format, with their errors turned into display
 // texts. A reader takes the package sniffing opened when there is one, and
 // opens the content itself otherwise.
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -31,8 +32,10 @@ ReadDocument read_docx(Bytes content, std::optional<Package>& package);
 ReadDocument read_pptx(Bytes content, std::optional<Package>& package);
 ReadDocument read_csv(Bytes content, bool include_document_properties);
 
-// A workbook as a document of its sheet names only.
-ReadDocument read_xlsx_names(Bytes content, std::optional<Package>& package);
+// A workbook as the document of its tables (xlsx_tables_document), given up
+// once its cells would write more than the output budget at
+// `least_bytes_per_cell` each.
+ReadDocument read_xlsx_tables(Bytes content, std::optional<Package>& package, std::uint64_t least_bytes_per_cell);
 
 // A PDF file as a document of its pages' Markdown and its diagnostics.
 ReadDocument read_pdf(Bytes content, bool force_extract, const folioscope::BcmapsDir& cmaps);

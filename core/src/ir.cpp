@@ -30,11 +30,13 @@ std::vector<std::string> default_column_names(std::size_t count) {
     return names;
 }
 
-TableCell empty_table_cell() {
+TableCell text_table_cell(std::string_view text) {
     TableCell cell;
-    cell.content.push_back(Paragraph{{Inline{std::string()}}});
+    cell.content.push_back(Paragraph{{Inline{std::string(text)}}});
     return cell;
 }
+
+TableCell empty_table_cell() { return text_table_cell({}); }
 
 namespace {
 

@@ -4,7 +4,8 @@ import json
 import pytest
 
 from conftest import CORPUS, corpus_files
-from fixtures.render_workbooks import workbook
+from fixtures.render_workbooks import Formula, workbook
+from fixtures.xlsx_builder import workbook as one_sheet_workbook_of, worksheet
 
 docling = pytest.importorskip("docling_core.types.doc")
 
@@ -16,6 +17,10 @@ def office_corpus():
     files += [(path, None) for path in sorted(CORPUS.glob("xlsx/*.xlsm"))]
     files += [(path, "csv") for path in corpus_files("csv")]
     return files
+
+
+def one_sheet_workbook(sheet):
+    return one_sheet_workbook_of([("Sheet1", sheet)])
 
 
 def is_utf8(content):
@@ -70,12 +75,31 @@ def test_csv_is_read_as_one_sheet_with_its_table(qv):
     assert document["groups"][0]["children"] == [{"$ref": "#/texts/0"}, {"$ref": "#/tables/0"}]
 
 
-def test_workbook_gives_one_empty_group_per_sheet(qv):
-    text = qv.docling_from_bytes(workbook([("First", [["1"]]), ("Second", [])]))
-    document = json.loads(text)
-    assert [(g["name"], g["children"]) for g in document["groups"]] == [("First", []), ("Second", [])]
-    assert document["tables"] == [] and document["texts"] == []
+def test_workbook_gives_each_sheet_its_table_and_formulas(qv):
+    content = workbook([("First", [["name", "n"], ["tea", Formula("B3*2", 6)], [None, 3]]), ("Second", [])])
+    text = qv.docling_from_bytes(content)
     validate(text)
+    document = json.loads(text)
+    # The tables are those of the tables form, caption first, then the formulas.
+    tables_form = json.loads(qv.extract_tables_ir_json(content))["sheets"]
+    assert [g["name"] for g in document["groups"]] == [sheet["name"] for sheet in tables_form]
+    for group, table, sheet in zip(document["groups"], document["tables"], tables_form):
+        [ir_table] = sheet["tables"]
+        caption = document["texts"][int(group["children"][0]["$ref"].rsplit("/", 1)[1])]
+        assert caption["label"] == "caption" and caption["text"] == ir_table["caption"]
+        assert group["children"][1] == {"$ref": table["self_ref"]}
+        cells = [c["content"][0]["inlines"][0]["Text"] for row in ir_table["rows"] for c in row]
+        assert [c["text"] for c in table["data"]["table_cells"]] == cells
+    assert [t["text"] for t in document["texts"] if t["label"] == "text"] == ["B2 = B3*2"]
+
+
+def test_workbook_too_large_for_the_output_is_refused_before_its_table_is_built(qv):
+    # 1,500,000 rows of one cell: at least 190 bytes of Docling JSON each.
+    sheet = worksheet('<row r="1"><c r="A1"><v>1</v></c></row><row r="1500000"><c r="A1500000"><v>2</v></c></row>')
+    content = one_sheet_workbook(sheet)
+    assert len(json.loads(qv.extract_ir_json(content))["sheets"][0]["tables"][0]["rows"]) == 1_500_000
+    with pytest.raises(ValueError, match=r"output too large: 285000000 bytes \(the limit is 268435456 bytes\)$"):
+        qv.docling_from_bytes(content)
 
 
 def test_presentation_pages_and_slide_groups(qv, corpus):

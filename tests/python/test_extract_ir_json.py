@@ -5,6 +5,7 @@ import json
 import pytest
 
 from fixtures.ooxml_packages import a_p, docx, p_shape, p_slide, pptx, w_p, zip_package
+from fixtures.render_workbooks import Formula, workbook
 
 UNKNOWN_FORMAT = "format must be one of: .docx, .xlsx, .csv, .pptx, .pdf"
 
@@ -76,3 +77,14 @@ def test_argument_types(qv, documents):
     class Sub(bytes):
         pass
     assert json.loads(qv.extract_ir_json(Sub(documents["docx"])))["kind"] == "Docx"
+
+
+@pytest.mark.parametrize("name", [None, "xlsx"])
+def test_workbook_is_its_tables_form(qv, name):
+    # Like CSV text, a workbook gives the tables form with its defaults:
+    # every sheet with its one table and its formulas.
+    content = workbook([("First", [["a", 1], [Formula("A1&A1", "aa")]]), ("Empty", [])])
+    ir = qv.extract_ir_json(content, format=name)
+    assert ir == qv.extract_tables_ir_json(content)
+    sheets = json.loads(ir)["sheets"]
+    assert [(s["name"], len(s["tables"]), len(s["formulas"])) for s in sheets] == [("First", 1, 1), ("Empty", 1, 0)]

@@ -57,10 +57,10 @@ def test_table_number_is_the_sheet_position(qv):
     assert "## Sheet: Two\n\n### Table 2 (rows 1\u20131, cols A\u2013A)\n| 2 |\n| --- |\n\n" in text
 
 
-def test_numbers_keep_their_stored_text_whatever_their_style(qv):
-    # A date-styled number keeps its stored value instead of vanishing.
+def test_date_styled_numbers_show_their_date(qv):
+    # Style 1 is a date format, style 0 General: only the date changes form.
     content = workbook([("S", [[45292, 45292]], {(0, 0): 1, (0, 1): 0})], styles_xml=date_styles_xml())
-    assert md(qv, content, **PLAIN).endswith("| 45292 | 45292 |\n| --- | --- |\n\n")
+    assert md(qv, content, **PLAIN).endswith("| 2024-01-01 | 45292 |\n| --- | --- |\n\n")
 
 
 def test_formulas_switch_on_a_sheet_without_formulas_adds_nothing(qv):

@@ -3,8 +3,8 @@
 For the corpus workbooks and for workbooks written by openpyxl: each non-empty
 cell that openpyxl reads (data_only=True) is at the same position relative to
 the sheet's used range in our grid; strings are equal, numbers parse to the
-same double, and with style_aware_values the dates read as openpyxl's dates in
-our "YYYY-MM-DD[ HH:MM[:SS]]" form.
+same double, and dates read as openpyxl's dates in our "YYYY-MM-DD[ HH:MM[:SS]]"
+form (with or without style_aware_values).
 """
 import datetime
 import gc
@@ -147,6 +147,9 @@ def value_matches(value, ours, ours_styled, date1904, name):
     if isinstance(value, str):
         ours = ours.replace("\r\n", "\n")
         return ours == value or (name in PHONETIC_FILES and ours.startswith(value))
+    if DATE_TEXT.match(ours):
+        # A date-formatted number shows the same date with or without style awareness.
+        return ours == ours_styled and plain_date_matches(value, ours, date1904)
     if isinstance(value, (int, float)):
         return parses_to(ours, float(value))
     if isinstance(value, (datetime.date, datetime.time, datetime.timedelta)):
@@ -156,6 +159,26 @@ def value_matches(value, ours, ours_styled, date1904, name):
             return date_text_matches(value, ours_styled, date1904)
         return True
     return False
+
+
+def date_text_serial(text, date1904):
+    """The serial day number our date text names, to the second it shows."""
+    year, month, rest = text.split("-", 2)
+    day = datetime.datetime(int(year), int(month), int(rest[:2]))
+    clock = [int(part) for part in rest[3:].split(":")] if len(rest) > 2 else []
+    seconds = sum(part * unit for part, unit in zip(clock, (3600, 60, 1)))
+    base = datetime.datetime(1904, 1, 1) if date1904 else datetime.datetime(1899, 12, 30)
+    return (day - base).days + seconds / 86400
+
+
+def plain_date_matches(value, text, date1904):
+    """Our date text for a value openpyxl reads as a date (its own form, cut
+    after the day, minute or second) or as a number or duration (the same
+    serial, less the part of the day the text leaves out)."""
+    if isinstance(value, (datetime.date, datetime.time)):
+        return date_text_matches(value, text, date1904)
+    serials = [float(value)] if isinstance(value, (int, float)) else serials_of(value, date1904)
+    return any(abs(date_text_serial(text, date1904) - serial) < 1 for serial in serials)
 
 
 def parses_to(text, number, tolerance=0.0):

@@ -1,11 +1,13 @@
 """Worksheets read into the tables form of the IR (extract_tables_ir_json)."""
 import json
+import re
 
 import pytest
 
 from fixtures.xlsx_builder import one_sheet, shared_strings_part, styles_part, workbook, worksheet
 
 EN = "\u2013"
+DATE_TEXT = re.compile(r"^\d{4}-\d{2}-\d{2}")
 
 
 def tables(qv, data, **kwargs):
@@ -106,8 +108,8 @@ STRINGS = shared_strings_part(["<t>zero</t>", "<r><t>Hello </t></r><r><t>World</
         (cell("A1", ""), ""),
         (cell("A1", "   "), ""),
         ('<c r="A1"><v><![CDATA[5<6]]></v></c>', "5<6"),
-        # Without style awareness a date-formatted number keeps its stored text.
-        (cell("A1", "45292", s=1), "45292"),
+        # Without style awareness a date-formatted number still shows its date.
+        (cell("A1", "45292", s=1), "2024-01-01"),
     ],
 )
 def test_cell_text(qv, xml, text):
@@ -141,13 +143,30 @@ def test_style_aware_values(qv, num_fmt, value, text):
     styles = styles_part(num_fmts=[(num_id, code)] if code else [], xf_ids=[0, num_id])
     data = one_sheet(f'<row r="1">{cell("A1", value, s=1)}</row>', styles=styles)
     assert first_grid(qv, data, style_aware_values=True) == [[text]]
-    assert first_grid(qv, data) == [[value]]
+    # Without style awareness only dates take their format's form.
+    assert first_grid(qv, data) == [[text if DATE_TEXT.match(text) else value]]
 
 
-def test_dates_in_the_1904_system(qv):
+@pytest.mark.parametrize("style_aware", [False, True])
+def test_dates_in_the_1904_system(qv, style_aware):
     data = one_sheet(f'<row r="1">{cell("A1", "0", s=1)}{cell("B1", "43830", s=1)}</row>',
                      styles=styles_part(xf_ids=[0, 14]), workbook_pr='<workbookPr date1904="true"/>')
-    assert first_grid(qv, data, style_aware_values=True) == [["1904-01-01", "2024-01-01"]]
+    assert first_grid(qv, data, style_aware_values=style_aware) == [["1904-01-01", "2024-01-01"]]
+
+
+@pytest.mark.parametrize("workbook_pr,serial", [("", "45292.75"), ('<workbookPr date1904="1"/>', "43830.75")],
+                         ids=["1900", "1904"])
+def test_dates_read_the_same_on_every_road(qv, workbook_pr, serial):
+    # Style 1 is a date with time, style 2 a percentage, no style General:
+    # only the date takes its format's form.
+    row = cell("A1", serial, s=1) + cell("B1", "0.25", s=2) + cell("C1", serial)
+    data = one_sheet(f'<row r="1">{row}</row>', styles=styles_part(xf_ids=[0, 22, 10]), workbook_pr=workbook_pr)
+    expected = ["2024-01-01 18:00", "0.25", serial]
+    assert first_grid(qv, data) == [expected]
+    assert grid_of(json.loads(qv.extract_ir_json(data))["sheets"][0]) == [expected]
+    assert "\n| " + " | ".join(expected) + " |\n" in qv.markdown_from_bytes(data)
+    docling = json.loads(qv.docling_from_bytes(data))
+    assert [c["text"] for c in docling["tables"][0]["data"]["table_cells"]] == expected
 
 
 def test_style_index_without_styles_part_keeps_the_value(qv):
@@ -283,12 +302,17 @@ class TestSheetNames:
         data = workbook([], sheet_xml='<x:sheet name="One" r:id="rId1"/><sheet name="Two" r:id="rId2"/><she')
         assert qv.extract_sheet_names(data) == ["One", "Two"]
 
-    def test_names_only_ir(self, qv):
+    def test_ir_holds_each_sheets_table(self, qv):
         data = workbook([("One", worksheet(f'<row r="1">{cell("A1", 1)}</row>')), ("Two", worksheet(""))])
         document = json.loads(qv.extract_ir_json(data, ".XLSX "))
-        assert document == {"kind": "Xlsx", "properties": None, "slides": [], "sections": [], "sheets": [
-            {"name": "One", "tables": [], "formulas": [], "hyperlinks": []},
-            {"name": "Two", "tables": [], "formulas": [], "hyperlinks": []}]}
+
+        def sheet(name, position, text):
+            table = {"caption": f"Table {position} (rows 1{EN}1, cols A{EN}A)", "headers": ["Col1"],
+                     "rows": [[{"content": [{"inlines": [{"Text": text}]}]}]], "synthetic_headers": True}
+            return {"name": name, "tables": [table], "formulas": [], "hyperlinks": []}
+
+        assert document == {"kind": "Xlsx", "properties": None, "slides": [], "sections": [],
+                            "sheets": [sheet("One", 1, "1"), sheet("Two", 2, "")]}
 
     def test_not_a_package(self, qv):
         with pytest.raises(ValueError, match="^ZIP error: "):

@@ -162,6 +162,9 @@ std::vector<std::string> default_column_names(std::size_t count);
 // The text a paragraph shows: its texts and link display texts, in order.
 std::string paragraph_text(const Paragraph& paragraph);
 
+// A cell holding one paragraph with one text inline.
+TableCell text_table_cell(std::string_view text);
+
 // A cell holding one paragraph with one empty text inline: what readers pad
 // short rows with.
 TableCell empty_table_cell();

@@ -5,12 +5,18 @@
 // titles, notes, comments, formulas, hyperlinks and PDF pages become text
 // items; IR tables become table items with one cell per IR cell; slides and
 // PDF pages get page entries.
+#include <cstdint>
 #include <expected>
 #include <string>
 
 #include "core/ir.hpp"
 
 namespace quorvane {
+
+// The markup every table cell writes whatever its text and position (193
+// bytes at the least): the output budget is checked on it before a table's
+// cells are built.
+inline constexpr std::uint64_t kDoclingLeastCellBytes = 190;
 
 // Fails only when the JSON would pass the output budget (output_budget.hpp),
 // with its "output too large" text; a document whose table cells alone would

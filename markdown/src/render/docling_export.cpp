@@ -123,7 +123,7 @@ public:
     void add_table(const Table& table, DoclingRef parent, DoclingContentLayer layer) {
         std::uint64_t cells = 0;
         for (const TableRow& row : table.rows) cells += row.size();
-        least_table_bytes_ += cells * kLeastCellJsonBytes;
+        least_table_bytes_ += cells * kDoclingLeastCellBytes;
         if (over_budget()) return;
         DoclingTableItem item;
         item.parent = parent;
@@ -152,11 +152,6 @@ public:
     }
 
 private:
-    // The markup every table cell writes whatever its text and position
-    // (193 bytes at the least): the output budget is checked on it before a
-    // table's cells are built.
-    static constexpr std::uint64_t kLeastCellJsonBytes = 190;
-
     std::uint64_t least_table_bytes_ = 0;
 
     // Only groups take children; references to other nodes change nothing.

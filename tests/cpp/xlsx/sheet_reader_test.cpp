@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/ir_json.hpp"
+#include "core/limits.hpp"
+#include "core/output_budget.hpp"
 #include "core/package_writer.hpp"
 #include "xlsx/column_letters.hpp"
 #include "xlsx/sheet_reader.hpp"
@@ -125,6 +127,31 @@ TEST(TablesJson, EqualsTheIrJsonOfTheSameDocument) {
     ASSERT_EQ(grid.formulas.size(), 1u);
     EXPECT_EQ(grid.formulas[0].cell_ref, "B2");
     EXPECT_EQ(grid.formulas[0].formula, "A1*2");
+}
+
+// The tree the Docling road reads is the document the tables JSON writes,
+// for an empty sheet, a dense one with a formula and one laid out sparsely.
+TEST(TablesDocument, WritesAsTheTablesJson) {
+    for (const std::string& sheet_data :
+         {std::string(), cell("B2", "1") + cell("C3", "x"),
+          "<row r=\"1\"><c r=\"A1\"><f>B1</f><v>2</v></c></row>" + cell("XFD1048576", "3")}) {
+        const ByteBuffer bytes = workbook_with(sheet_data);
+        auto json = xlsx_tables_ir_json(Bytes(bytes), XlsxReadOptions{});
+        auto document = xlsx_tables_document(Bytes(bytes), 1);
+        ASSERT_TRUE(json.has_value() && document.has_value()) << sheet_data;
+        EXPECT_EQ(ir_to_json(*document), *json) << sheet_data;
+    }
+}
+
+// Cells that would write more than the output budget are refused before the
+// tree holds them.
+TEST(TablesDocument, RefusesCellsPastTheOutputBudget) {
+    const ByteBuffer bytes = workbook_with(cell("A1", "1") + cell("B1", "2"));
+    auto document = xlsx_tables_document(Bytes(bytes), limits::output_bytes / 2 + 1);
+    ASSERT_FALSE(document.has_value());
+    EXPECT_EQ(ooxml_error_text(document.error()),
+              "XML parse error: " + output_too_large_text(2 * (limits::output_bytes / 2 + 1)));
+    EXPECT_TRUE(xlsx_tables_document(Bytes(bytes), limits::output_bytes / 2).has_value());
 }
 
 TEST(ColumnLetters, Cases) {

@@ -54,6 +54,12 @@ struct WorkbookContext {
 
     // The number format of a cell style index, or none for an unknown index.
     std::optional<NumberFormat> format_of_style(std::uint64_t style) const;
+    // The same without a copy: the classified format of the style, or null
+    // for a style that formats has no entry for (the caller then asks
+    // format_of_style).
+    const NumberFormat* classified_format(std::uint64_t style) const {
+        return style < formats.size() ? &formats[style] : nullptr;
+    }
 };
 
 // One worksheet: its name and its part name (e.g. "xl/worksheets/sheet1.xml").
@@ -76,10 +82,6 @@ std::expected<DocumentProperties, OoxmlError> read_workbook_properties(Package& 
 // errors end the list quietly.
 std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Bytes package_bytes);
 std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Package& package);
-
-// A spreadsheet document whose sheets carry only their names.
-std::expected<DocumentIr, OoxmlError> xlsx_names_only_document(Bytes package_bytes);
-std::expected<DocumentIr, OoxmlError> xlsx_names_only_document(Package& package);
 
 // The value of the first attribute with this local name, unescaped (raw with
 // invalid UTF-8 replaced when unescaping fails).

@@ -43,18 +43,12 @@ std::optional<DocumentProperties> csv_properties(const CsvOptions& options) {
     return properties;
 }
 
-TableCell text_cell(std::string_view text) {
-    TableCell cell;
-    cell.content.push_back(Paragraph{{Inline(std::string(text))}});
-    return cell;
-}
-
 Table records_table(const CsvRecords& records) {
     std::vector<TableRow> rows(records.record_count());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         rows[r].reserve(records.width);
         for (std::size_t i = records.field_begin_index(r); i < records.record_ends[r]; ++i) {
-            rows[r].push_back(text_cell(records.field(i)));
+            rows[r].push_back(text_table_cell(records.field(i)));
         }
     }
     Table table = table_with_synthetic_headers(std::move(rows));

@@ -258,14 +258,23 @@ bool is_blank(std::string_view text) {
     return trim_unicode_white_space(text).empty();
 }
 
+// Without style awareness a number reads as stored unless its format is a
+// date: every spreadsheet shows a date cell as a date, never as its serial
+// day number, so that form is kept on every road.
+bool shown_by_format(const NumberFormat& format, bool style_aware) {
+    if (format.kind == NumberFormat::Kind::General) return false;
+    return style_aware || format.kind == NumberFormat::Kind::Date;
+}
+
 std::string_view CellTextWriter::number_text(const CellAttributes& cell, const TextCollector& value) {
     if (is_blank(value.text())) return {};
-    // Without style awareness every number reads as stored, dates included.
-    if (!style_aware_) return stored(value);
+    const std::uint64_t style = cell.style.value_or(0);
+    std::optional<NumberFormat> unclassified;
+    const NumberFormat* format = context_.classified_format(style);
+    if (!format && (unclassified = context_.format_of_style(style))) format = &*unclassified;
+    if (!format || !shown_by_format(*format, style_aware_)) return stored(value);
     const auto x = parse_double(trim_unicode_white_space(value.text()));
     if (!x) return stored(value);
-    const auto format = context_.format_of_style(cell.style.value_or(0));
-    if (!format || format->kind == NumberFormat::Kind::General) return stored(value);
     // A value that cannot be a date (NaN, infinite, negative or past the
     // year 9999) is shown as stored, not as a made-up day.
     if (format->kind == NumberFormat::Kind::Date && !is_date_serial(*x, context_.date1904)) return stored(value);

@@ -116,28 +116,4 @@ std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Package& pa
     return scan_sheet_names(**text);
 }
 
-namespace {
-
-DocumentIr names_only_document(std::vector<std::string>& names) {
-    DocumentIr document;
-    document.kind = DocumentKind::Xlsx;
-    document.sheets.reserve(names.size());
-    for (std::string& name : names) document.sheets.push_back(Sheet{std::move(name), {}, {}, {}});
-    return document;
-}
-
-}  // namespace
-
-std::expected<DocumentIr, OoxmlError> xlsx_names_only_document(Bytes package_bytes) {
-    auto names = read_sheet_names(package_bytes);
-    if (!names) return std::unexpected(std::move(names.error()));
-    return names_only_document(*names);
-}
-
-std::expected<DocumentIr, OoxmlError> xlsx_names_only_document(Package& package) {
-    auto names = read_sheet_names(package);
-    if (!names) return std::unexpected(std::move(names.error()));
-    return names_only_document(*names);
-}
-
 }  // namespace quorvane

@@ -46,14 +46,18 @@ std::optional<std::uint64_t> append_sheet(std::string& out, const SheetGrid& gri
 std::expected<std::string, OoxmlError> xlsx_tables_ir_json(Bytes package_bytes, const XlsxReadOptions& options) {
     auto package = open_package(package_bytes);
     if (!package) return std::unexpected(to_ooxml_error(std::move(package.error())));
-    auto context = load_workbook_context(*package);
+    return xlsx_tables_ir_json(*package, options);
+}
+
+std::expected<std::string, OoxmlError> xlsx_tables_ir_json(Package& package, const XlsxReadOptions& options) {
+    auto context = load_workbook_context(package);
     if (!context) return std::unexpected(std::move(context.error()));
-    auto sheets = read_workbook_sheets(*package);
+    auto sheets = read_workbook_sheets(package);
     if (!sheets) return std::unexpected(std::move(sheets.error()));
 
     std::string sheets_json;
     if (!options.include_document_properties) append_document_head(sheets_json, std::nullopt);
-    WorksheetGrids grids(*package, *sheets, *context, options.style_aware_values);
+    WorksheetGrids grids(package, *sheets, *context, options.style_aware_values);
     for (std::size_t i = 0; i < sheets->size(); ++i) {
         auto grid = grids.take(i);
         if (!grid) return std::unexpected(std::move(grid.error()));
@@ -66,7 +70,7 @@ std::expected<std::string, OoxmlError> xlsx_tables_ir_json(Bytes package_bytes, 
         return sheets_json;
     }
     // The properties are read after the sheets but written before them.
-    auto properties = read_workbook_properties(*package);
+    auto properties = read_workbook_properties(package);
     if (!properties) return std::unexpected(std::move(properties.error()));
     std::string out;
     out.reserve(sheets_json.size() + 1024);
