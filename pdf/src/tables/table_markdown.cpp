@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "markdown/pipe_table.hpp"
 #include "pdf/layout/text_measures.hpp"
 
 namespace folioscope {
@@ -174,10 +173,26 @@ void merge_into(Row& target, const Row& row) {
     }
 }
 
+// Cell text as Markdown that reads back as the same text: a "|" is escaped
+// (it would end the cell), a "*" too (footnote marks would open emphasis),
+// and a backslash that ends the cell or stands before a "|" is doubled, so
+// it cannot escape the cell's closing pipe.
+void write_cell_text(std::string& out, std::string_view cell) {
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const char c = cell[i];
+        if (c == '|' || c == '*') {
+            out += '\\';
+        } else if (c == '\\' && (i + 1 == cell.size() || cell[i + 1] == '|')) {
+            out += '\\';
+        }
+        out += c;
+    }
+}
+
 void write_pipe_row(std::string& out, const Row& row) {
     out += '|';
     for (const auto& cell : row) {
-        quorvane::escape_cell_pipes(out, cell);
+        write_cell_text(out, cell);
         out += '|';
     }
     out += '\n';
