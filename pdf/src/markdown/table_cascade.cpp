@@ -113,6 +113,33 @@ std::optional<std::size_t> document_index(const LayoutRegion& region,
     return index_through(entries, *page_local);
 }
 
+float numeric_share(std::span<const TextItem* const> side) {
+    return static_cast<float>(count_numeric_cells(side)) / static_cast<float>(side.size());
+}
+
+// Whether the two gutter spans hold one table rather than two columns of
+// text, so that a wide table is not written as two (its left half, then
+// its right half): the gutter falls between number columns. Neither side
+// reads as prose, both hold numbers, and most items on each side share
+// their line with an item on the other side.
+bool one_table_across_gutter(std::span<const TextItem> page_items, std::span<const ColumnSpan> spans) {
+    const float gutter = spans[0].right;
+    std::vector<const TextItem*> all;
+    std::vector<const TextItem*> left;
+    std::vector<const TextItem*> right;
+    for (const TextItem& item : page_items) {
+        all.push_back(&item);
+        (item.x + 0.5f * item.width < gutter ? left : right).push_back(&item);
+    }
+    if (left.empty() || right.empty()) return false;
+    if (is_prose_column(spans.first(1), all) || is_prose_column(spans.last(1), all)) return false;
+    if (numeric_share(left) < 0.3f || numeric_share(right) < 0.3f) return false;
+    const auto shared_lines = [](std::span<const TextItem* const> side, std::span<const TextItem* const> other) {
+        return static_cast<float>(count_same_line_items(side, other, 2.0f)) / static_cast<float>(side.size());
+    };
+    return shared_lines(left, right) >= 0.6f && shared_lines(right, left) >= 0.6f;
+}
+
 }  // namespace
 
 std::optional<std::size_t> owning_span(std::span<const ColumnSpan> spans, float x) {
@@ -173,6 +200,7 @@ PageRegions build_page_regions(std::uint32_t page, std::span<const TextItem> pag
     const std::vector<ColumnSpan> page_columns = detect_columns(page_items, page, false);
     result.column_count = page_columns.size();
     std::vector<ColumnSpan> spans = detect_column_gutters(page_items);
+    if (spans.size() == 2 && one_table_across_gutter(page_items, spans)) spans.clear();
     if (spans.size() != 2) {
         spans.clear();
         if (auto split = split_by_rect_areas(page_items, page, rects)) {
