@@ -119,20 +119,17 @@ float numeric_share(std::span<const TextItem* const> side) {
 
 // Whether the two gutter spans hold one table rather than two columns of
 // text, so that a wide table is not written as two (its left half, then
-// its right half): the gutter falls between number columns. Neither side
-// reads as prose, both hold numbers, and most items on each side share
-// their line with an item on the other side.
+// its right half): the gutter falls between number columns. Both sides
+// hold numbers (columns of prose hold few), and most items on each side
+// share their line with an item on the other side.
 bool one_table_across_gutter(std::span<const TextItem> page_items, std::span<const ColumnSpan> spans) {
     const float gutter = spans[0].right;
-    std::vector<const TextItem*> all;
     std::vector<const TextItem*> left;
     std::vector<const TextItem*> right;
     for (const TextItem& item : page_items) {
-        all.push_back(&item);
         (item.x + 0.5f * item.width < gutter ? left : right).push_back(&item);
     }
     if (left.empty() || right.empty()) return false;
-    if (is_prose_column(spans.first(1), all) || is_prose_column(spans.last(1), all)) return false;
     if (numeric_share(left) < 0.3f || numeric_share(right) < 0.3f) return false;
     const auto shared_lines = [](std::span<const TextItem* const> side, std::span<const TextItem* const> other) {
         return static_cast<float>(count_same_line_items(side, other, 2.0f)) / static_cast<float>(side.size());
