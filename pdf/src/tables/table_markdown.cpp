@@ -108,14 +108,19 @@ bool is_capitalised(std::string_view cell) {
     return false;
 }
 
+// Digits with their separators, signs, a percent sign or the brackets of a
+// negative amount ("18.8%", "(35,8)", "+3").
 bool is_number_text(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return is_digit_byte(c) || c == ',' || c == '-' || c == '.' || c == ' '; });
+    static constexpr std::string_view kNumberMarks = ",-.+%() ";
+    return std::any_of(text.begin(), text.end(), [](char c) { return is_digit_byte(c); }) &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return is_digit_byte(c) || kNumberMarks.find(c) != std::string_view::npos; });
 }
 
 // What decides whether a row continues the row above.
 struct RowMeasures {
     bool first_empty = false;
+    std::string_view label;  // the first cell
     std::vector<std::string_view> others;  // non-empty cells after the first
     bool single_short = false;
     bool numeric_like = false;
@@ -126,6 +131,7 @@ struct RowMeasures {
 RowMeasures measure_row(const Row& trimmed) {
     RowMeasures m;
     m.first_empty = trimmed.empty() || trimmed.front().empty();
+    if (!trimmed.empty()) m.label = trimmed.front();
     m.others.reserve(trimmed.size());
     for (std::size_t i = 1; i < trimmed.size(); ++i) {
         if (!trimmed[i].empty()) m.others.push_back(trimmed[i]);
@@ -160,6 +166,9 @@ bool continues_row_above(const RowMeasures& m, const std::vector<Row>& output) {
         const bool enough_text = m.others.size() >= 2 || (m.others.size() == 1 && m.others.front().size() >= 6);
         return enough_text && !m.numeric_like && !m.header_like;
     }
+    // A capitalised label alone in the first cell heads the group of rows
+    // below it ("Age group"); it does not continue the row above.
+    if (m.filled == 1 && !m.first_empty && is_capitalised(m.label)) return false;
     const std::size_t prev_filled = count_filled(output.back());
     return !m.single_short && !m.numeric_like && prev_filled > m.filled &&
            m.filled <= continuation_limit(count_filled(output.front()));
