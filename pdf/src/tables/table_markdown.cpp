@@ -160,15 +160,30 @@ std::size_t continuation_limit(std::size_t head_filled) {
     return head_filled / 2;
 }
 
-bool continues_row_above(const RowMeasures& m, const std::vector<Row>& output) {
+// Whether the row's text lies only in cells the row above leaves empty:
+// one row whose right part sits a little lower than its left part.
+bool fills_only_empty_cells(const Row& row, const Row& above) {
+    bool any = false;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (row[i].empty()) continue;
+        if (i >= above.size() || !above[i].empty()) return false;
+        any = true;
+    }
+    return any;
+}
+
+bool continues_row_above(const RowMeasures& m, const Row& row, const std::vector<Row>& output) {
     if (output.size() < 2) return false;
     if (m.first_empty) {
         const bool enough_text = m.others.size() >= 2 || (m.others.size() == 1 && m.others.front().size() >= 6);
-        return enough_text && !m.numeric_like && !m.header_like;
+        if (!enough_text || m.header_like) return false;
+        return !m.numeric_like || fills_only_empty_cells(row, output.back());
     }
     // A capitalised label alone in the first cell heads the group of rows
-    // below it ("Age group"); it does not continue the row above.
-    if (m.filled == 1 && !m.first_empty && is_capitalised(m.label)) return false;
+    // below it ("Age group"); a label with a figure beside it starts a row of
+    // its own. Neither continues the row above.
+    if (m.filled == 1 && is_capitalised(m.label)) return false;
+    if (std::any_of(m.others.begin(), m.others.end(), is_number_text)) return false;
     const std::size_t prev_filled = count_filled(output.back());
     return !m.single_short && !m.numeric_like && prev_filled > m.filled &&
            m.filled <= continuation_limit(count_filled(output.front()));
@@ -226,7 +241,7 @@ std::string format_pipe_table(const CellGrid& cells) {
             continue;
         }
         const RowMeasures measures = measure_row(trimmed);
-        if (continues_row_above(measures, output)) merge_into(output.back(), trimmed);
+        if (continues_row_above(measures, trimmed, output)) merge_into(output.back(), trimmed);
         else output.push_back(std::move(trimmed));
     }
     std::string out;
