@@ -6,9 +6,7 @@ import pytest
 from fixtures.pdf_tables import CASES, PARAGRAPH
 from pdf_table_agreement import agreement, normalise_cell, pipe_table_rows
 
-NOT_YET = {
-    "monospace": "columns made of runs of spaces inside one monospace text run are not split",
-}
+NOT_YET = {}
 
 
 def markdown_and_expected(qv, name):

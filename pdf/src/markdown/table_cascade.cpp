@@ -8,6 +8,7 @@
 #include "pdf/layout/text_columns.hpp"
 #include "pdf/markdown/cluster_grid_tables.hpp"
 #include "pdf/markdown/column_tables.hpp"
+#include "pdf/markdown/monospace_columns.hpp"
 #include "pdf/markdown/page_heuristic_tables.hpp"
 #include "pdf/tables/cluster_touching_rects.hpp"
 #include "pdf/tables/detect_rect_tables.hpp"
@@ -295,7 +296,9 @@ void run_remainder_heuristic(const LayoutRegion& region, const ConsumedItems& co
     detect_page_heuristic_tables(context, items, indices);
 }
 
-void run_page_table_cascade(const PageCascadeInput& input, CascadeRecords& records) {
+namespace {
+
+void run_cascade_over(const PageCascadeInput& input, CascadeRecords& records) {
     const PageRegions regions =
         build_page_regions(input.page, input.items, input.rects, input.segments, records.area_column_spans);
     for (const auto& region : regions.regions) {
@@ -309,6 +312,22 @@ void run_page_table_cascade(const PageCascadeInput& input, CascadeRecords& recor
         build_column_table(region, input, records);
     }
     page_table_fallback(regions, input, records);
+}
+
+}  // namespace
+
+// A page whose fixed-pitch runs hold column gaps is read with those runs cut
+// at the gaps; a table taking any piece takes the run it came from.
+void run_page_table_cascade(const PageCascadeInput& input, CascadeRecords& records) {
+    const std::optional<MonospaceSplit> split = split_monospace_columns(input.items, input.entries);
+    if (!split) {
+        run_cascade_over(input, records);
+        return;
+    }
+    PageCascadeInput split_input = input;
+    split_input.items = split->items;
+    split_input.entries = split->entries;
+    run_cascade_over(split_input, records);
 }
 
 }  // namespace folioscope
