@@ -10,7 +10,8 @@ The measure, exactly:
   every whitespace character removed (extractors differ in where they put a
   space inside a cell, e.g. "Victoria - PJ" beside "Victoria-PJ", and in
   whether a wrapped cell keeps its line break). On our side the Markdown
-  escapes are undone first: "\\|" is a pipe, "<br>" a line break.
+  escapes are undone first: "\\|" is a pipe, "\\*" an asterisk, "\\\\" a
+  backslash, "<br>" a line break.
 * The reference is the CSV file read as one list of rows (a file may hold
   several tables one after the other). Rows with no filled cell are dropped;
   empty reference cells are not counted, so the figure cannot be raised by
@@ -36,6 +37,7 @@ import unicodedata
 
 _WHITESPACE = re.compile(r"\s+")
 _SEPARATOR_CELL = re.compile(r"^:?-{3,}:?$")
+_EMPHASIS = re.compile(r"(?<!\\)\*\*")  # bold markers, not escaped asterisks
 
 
 def normalise_cell(text):
@@ -51,16 +53,17 @@ def read_reference_rows(csv_path):
 
 
 def split_pipe_row(line):
-    """The cells of one Markdown pipe row; an escaped pipe stays in its cell."""
+    """The cells of one Markdown pipe row; an escaped pipe stays in its cell
+    and the escapes of a pipe, an asterisk and a backslash are undone."""
     body = line.strip()
     if body.startswith("|"):
         body = body[1:]
-    if body.endswith("|") and not body.endswith("\\|"):
+    if body.endswith("|") and (not body.endswith("\\|") or body.endswith("\\\\|")):
         body = body[:-1]
     cells, current, i = [], [], 0
     while i < len(body):
-        if body[i] == "\\" and i + 1 < len(body) and body[i + 1] == "|":
-            current.append("|")
+        if body[i] == "\\" and i + 1 < len(body) and body[i + 1] in "|*\\":
+            current.append(body[i + 1])
             i += 2
             continue
         if body[i] == "|":
@@ -80,13 +83,12 @@ def pipe_table_rows(markdown):
     for line in markdown.splitlines():
         if not line.lstrip().startswith("|"):
             continue
-        cells = split_pipe_row(line)
+        cells = split_pipe_row(_EMPHASIS.sub("", line))
         if cells and all(_SEPARATOR_CELL.match(cell.strip()) for cell in cells):
             continue
         cleaned = []
         for cell in cells:
             cell = re.sub(r"<br\s*/?>", " ", cell)
-            cell = cell.replace("**", "")
             cleaned.append(normalise_cell(cell))
         if any(cleaned):
             rows.append(cleaned)

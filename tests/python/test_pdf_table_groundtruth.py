@@ -14,7 +14,7 @@ from pdf_table_agreement import agreement, pipe_table_rows, read_reference_rows
 FLOORS = {
     "table-icdar-us-020.pdf": 0.90,  # 0.935
     "table-multicolumn-small.pdf": 0.50,  # 0.545: two side-by-side runs of rows written as one wide table
-    "table-ruled-no-bounding-frame.pdf": 0.45,  # 0.487: the row labels come out as headings, the figures apart
+    "table-ruled-no-bounding-frame.pdf": 0.90,  # 0.944
     "table-ruled-spanning-cells.pdf": 0.92,  # 0.954
     "table-ruled-two-tables-chinese.pdf": 0.83,  # 0.862
     "table-stream-disclosure.pdf": 0.56,  # 0.598: shaded rows, columns from box edges only
@@ -38,6 +38,10 @@ def test_agreement_measure_on_small_tables():
     for markdown, expected in cases:
         matched, total = agreement(reference, pipe_table_rows(markdown))
         assert (matched, total) == (expected, 8), markdown
+
+
+def test_markdown_escapes_are_undone_before_comparing():
+    assert pipe_table_rows("|a\\*\\*|**b**|c\\\\|d \\| e|\n") == [["a**", "b", "c\\", "d|e"]]
 
 
 @pytest.mark.parametrize("name", sorted(FLOORS))

@@ -8,6 +8,7 @@
 #include "pdf/layout/text_columns.hpp"
 #include "pdf/markdown/cluster_grid_tables.hpp"
 #include "pdf/markdown/column_tables.hpp"
+#include "pdf/markdown/monospace_columns.hpp"
 #include "pdf/markdown/page_heuristic_tables.hpp"
 #include "pdf/tables/cluster_touching_rects.hpp"
 #include "pdf/tables/detect_rect_tables.hpp"
@@ -113,6 +114,30 @@ std::optional<std::size_t> document_index(const LayoutRegion& region,
     return index_through(entries, *page_local);
 }
 
+float numeric_share(std::span<const TextItem* const> side) {
+    return static_cast<float>(count_numeric_cells(side)) / static_cast<float>(side.size());
+}
+
+// Whether the two gutter spans hold one table rather than two columns of
+// text, so that a wide table is not written as two (its left half, then
+// its right half): the gutter falls between number columns. Both sides
+// hold numbers (columns of prose hold few), and most items on each side
+// share their line with an item on the other side.
+bool one_table_across_gutter(std::span<const TextItem> page_items, std::span<const ColumnSpan> spans) {
+    const float gutter = spans[0].right;
+    std::vector<const TextItem*> left;
+    std::vector<const TextItem*> right;
+    for (const TextItem& item : page_items) {
+        (item.x + 0.5f * item.width < gutter ? left : right).push_back(&item);
+    }
+    if (left.empty() || right.empty()) return false;
+    if (numeric_share(left) < 0.3f || numeric_share(right) < 0.3f) return false;
+    const auto shared_lines = [](std::span<const TextItem* const> side, std::span<const TextItem* const> other) {
+        return static_cast<float>(count_same_line_items(side, other, 2.0f)) / static_cast<float>(side.size());
+    };
+    return shared_lines(left, right) >= 0.6f && shared_lines(right, left) >= 0.6f;
+}
+
 }  // namespace
 
 std::optional<std::size_t> owning_span(std::span<const ColumnSpan> spans, float x) {
@@ -173,6 +198,7 @@ PageRegions build_page_regions(std::uint32_t page, std::span<const TextItem> pag
     const std::vector<ColumnSpan> page_columns = detect_columns(page_items, page, false);
     result.column_count = page_columns.size();
     std::vector<ColumnSpan> spans = detect_column_gutters(page_items);
+    if (spans.size() == 2 && one_table_across_gutter(page_items, spans)) spans.clear();
     if (spans.size() != 2) {
         spans.clear();
         if (auto split = split_by_rect_areas(page_items, page, rects)) {
@@ -270,7 +296,9 @@ void run_remainder_heuristic(const LayoutRegion& region, const ConsumedItems& co
     detect_page_heuristic_tables(context, items, indices);
 }
 
-void run_page_table_cascade(const PageCascadeInput& input, CascadeRecords& records) {
+namespace {
+
+void run_cascade_over(const PageCascadeInput& input, CascadeRecords& records) {
     const PageRegions regions =
         build_page_regions(input.page, input.items, input.rects, input.segments, records.area_column_spans);
     for (const auto& region : regions.regions) {
@@ -284,6 +312,22 @@ void run_page_table_cascade(const PageCascadeInput& input, CascadeRecords& recor
         build_column_table(region, input, records);
     }
     page_table_fallback(regions, input, records);
+}
+
+}  // namespace
+
+// A page whose fixed-pitch runs hold column gaps is read with those runs cut
+// at the gaps; a table taking any piece takes the run it came from.
+void run_page_table_cascade(const PageCascadeInput& input, CascadeRecords& records) {
+    const std::optional<MonospaceSplit> split = split_monospace_columns(input.items, input.entries);
+    if (!split) {
+        run_cascade_over(input, records);
+        return;
+    }
+    PageCascadeInput split_input = input;
+    split_input.items = split->items;
+    split_input.entries = split->entries;
+    run_cascade_over(split_input, records);
 }
 
 }  // namespace folioscope

@@ -143,6 +143,9 @@ PlacedCellGrid build_cell_grid(std::span<const TextItem> items, std::span<const 
     for (std::size_t i = 0; i < items.size(); ++i) {
         const TextItem& item = items[i];
         if (item.page != page) continue;
+        // A baseline above the top boundary belongs to text set over the
+        // table (the last line of a paragraph), not to its first row.
+        if (!rows.empty() && item.y > rows.front()) continue;
         const auto column = cell_index(columns, item.x + 0.5f * item.width, false);
         const auto row = cell_index(rows, item.y, true);
         if (!column || !row) continue;

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "markdown/pipe_table.hpp"
 #include "pdf/layout/text_measures.hpp"
 
 namespace folioscope {
@@ -109,14 +108,19 @@ bool is_capitalised(std::string_view cell) {
     return false;
 }
 
+// Digits with their separators, signs, a percent sign or the brackets of a
+// negative amount ("18.8%", "(35,8)", "+3").
 bool is_number_text(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return is_digit_byte(c) || c == ',' || c == '-' || c == '.' || c == ' '; });
+    static constexpr std::string_view kNumberMarks = ",-.+%() ";
+    return std::any_of(text.begin(), text.end(), [](char c) { return is_digit_byte(c); }) &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return is_digit_byte(c) || kNumberMarks.find(c) != std::string_view::npos; });
 }
 
 // What decides whether a row continues the row above.
 struct RowMeasures {
     bool first_empty = false;
+    std::string_view label;  // the first cell
     std::vector<std::string_view> others;  // non-empty cells after the first
     bool single_short = false;
     bool numeric_like = false;
@@ -127,6 +131,7 @@ struct RowMeasures {
 RowMeasures measure_row(const Row& trimmed) {
     RowMeasures m;
     m.first_empty = trimmed.empty() || trimmed.front().empty();
+    if (!trimmed.empty()) m.label = trimmed.front();
     m.others.reserve(trimmed.size());
     for (std::size_t i = 1; i < trimmed.size(); ++i) {
         if (!trimmed[i].empty()) m.others.push_back(trimmed[i]);
@@ -155,12 +160,30 @@ std::size_t continuation_limit(std::size_t head_filled) {
     return head_filled / 2;
 }
 
-bool continues_row_above(const RowMeasures& m, const std::vector<Row>& output) {
+// Whether the row's text lies only in cells the row above leaves empty:
+// one row whose right part sits a little lower than its left part.
+bool fills_only_empty_cells(const Row& row, const Row& above) {
+    bool any = false;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (row[i].empty()) continue;
+        if (i >= above.size() || !above[i].empty()) return false;
+        any = true;
+    }
+    return any;
+}
+
+bool continues_row_above(const RowMeasures& m, const Row& row, const std::vector<Row>& output) {
     if (output.size() < 2) return false;
     if (m.first_empty) {
         const bool enough_text = m.others.size() >= 2 || (m.others.size() == 1 && m.others.front().size() >= 6);
-        return enough_text && !m.numeric_like && !m.header_like;
+        if (!enough_text || m.header_like) return false;
+        return !m.numeric_like || fills_only_empty_cells(row, output.back());
     }
+    // A capitalised label alone in the first cell heads the group of rows
+    // below it ("Age group"); a label with a figure beside it starts a row of
+    // its own. Neither continues the row above.
+    if (m.filled == 1 && is_capitalised(m.label)) return false;
+    if (std::any_of(m.others.begin(), m.others.end(), is_number_text)) return false;
     const std::size_t prev_filled = count_filled(output.back());
     return !m.single_short && !m.numeric_like && prev_filled > m.filled &&
            m.filled <= continuation_limit(count_filled(output.front()));
@@ -174,10 +197,26 @@ void merge_into(Row& target, const Row& row) {
     }
 }
 
+// Cell text as Markdown that reads back as the same text: a "|" is escaped
+// (it would end the cell), a "*" too (footnote marks would open emphasis),
+// and a backslash that ends the cell or stands before a "|" is doubled, so
+// it cannot escape the cell's closing pipe.
+void write_cell_text(std::string& out, std::string_view cell) {
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const char c = cell[i];
+        if (c == '|' || c == '*') {
+            out += '\\';
+        } else if (c == '\\' && (i + 1 == cell.size() || cell[i + 1] == '|')) {
+            out += '\\';
+        }
+        out += c;
+    }
+}
+
 void write_pipe_row(std::string& out, const Row& row) {
     out += '|';
     for (const auto& cell : row) {
-        quorvane::escape_cell_pipes(out, cell);
+        write_cell_text(out, cell);
         out += '|';
     }
     out += '\n';
@@ -202,7 +241,7 @@ std::string format_pipe_table(const CellGrid& cells) {
             continue;
         }
         const RowMeasures measures = measure_row(trimmed);
-        if (continues_row_above(measures, output)) merge_into(output.back(), trimmed);
+        if (continues_row_above(measures, trimmed, output)) merge_into(output.back(), trimmed);
         else output.push_back(std::move(trimmed));
     }
     std::string out;

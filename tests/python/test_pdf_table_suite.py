@@ -1,0 +1,44 @@
+"""Generated table pages (tests/fixtures/pdf_tables.py), one kind of table per
+page: each table is found with its cells, measured with the agreement of
+tests/pdf_table_agreement.py, and the text around it is written once."""
+import pytest
+
+from fixtures.pdf_tables import CASES, PARAGRAPH
+from pdf_table_agreement import agreement, normalise_cell, pipe_table_rows
+
+NOT_YET = {
+    "thin_rect_rules_shaded_header": "the shaded header cells are taken as a table of their own before the rules"
+                                     " drawn as thin filled bars are read",
+}
+
+
+def markdown_and_expected(qv, name):
+    data, expected = CASES[name]()
+    return qv.markdown_from_bytes(data), [[normalise_cell(cell) for cell in row] for row in expected]
+
+
+@pytest.mark.parametrize("name", [
+    pytest.param(name, marks=pytest.mark.xfail(strict=True, reason=NOT_YET[name])) if name in NOT_YET else name
+    for name in CASES
+])
+def test_generated_table_is_found_with_its_cells(qv, name):
+    markdown, expected = markdown_and_expected(qv, name)
+    matched, total = agreement(expected, pipe_table_rows(markdown))
+    assert matched / total >= 0.95, f"{name}: {matched}/{total}\n{markdown}"
+
+
+@pytest.mark.parametrize("name", ["thin_rect_rules", "table_under_paragraph"])
+def test_prose_beside_a_table_is_written_once_outside_it(qv, name):
+    markdown, _ = markdown_and_expected(qv, name)
+    table_text = "\n".join(line for line in markdown.splitlines() if line.startswith("|"))
+    for line in PARAGRAPH:
+        assert line not in table_text, markdown
+        assert markdown.count(line) >= 1, markdown
+    last = PARAGRAPH[-1]
+    assert markdown.count(last) == (2 if name == "thin_rect_rules" else 1), markdown
+
+
+def test_cell_marks_and_backslashes_stay_inside_their_cells(qv):
+    markdown, _ = markdown_and_expected(qv, "marks_in_cells")
+    assert "|North\\*|12|4,210\\*\\*|C:\\data\\\\|" in markdown, markdown
+    assert "|South|9|3,075|D:\\\\|" in markdown, markdown
