@@ -23,10 +23,12 @@ struct BatchJob {
     const RenderOptions& options;
     const CmapFolder& cmaps;
 
-    // force_extract is accepted by the batch but never applied.
+    // force_extract is accepted by the batch but never applied. A failure
+    // names the document by its position in the input, counted from 1.
     TextResult convert(std::size_t index) const {
         auto text = markdown(bytes_of(documents[index]), format, options, false, cmaps);
         documents[index] = Bytes();  // a copy is freed here
+        if (!text) return std::unexpected("document " + std::to_string(index + 1) + ": " + text.error());
         return text;
     }
 };

@@ -454,7 +454,9 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     FormContext context{document, table, bcmaps, cache, forms, font_cache, page_number};
     PageWalker walker(document, fonts, xobjects, context, include_invisible, page_number);
     walker.walk(setup->operations.operations());
-    return std::move(walker).finish(fonts.differences.has_gid_glyph_names);
+    PageRuns runs = std::move(walker).finish(fonts.differences.has_gid_glyph_names);
+    runs.damaged = setup->operations.fault().has_value();
+    return runs;
 }
 
 std::expected<PageContent, quorvane::InspectError> interpret_page_content(
@@ -466,6 +468,7 @@ std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     PageContent content;
     content.rotated = turn_rotated_page(*walked);
     content.gid_names = walked->gid_names;
+    content.damaged = walked->damaged;
     content.rects = std::move(walked->rects);
     content.segments = std::move(walked->segments);
     content.items = assemble_words(std::move(walked->runs));

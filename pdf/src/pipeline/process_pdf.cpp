@@ -87,28 +87,46 @@ std::expected<Extraction, InspectError> extract_document_text(const Document& do
     return Extraction(std::move(*first));
 }
 
-bool is_unreadable_page_text(std::string_view text) {
-    return !text.empty() && (looks_like_garbage(text) || is_misdecoded_text(text));
-}
+// The pages whose text reads as garbage or as wrongly decoded bytes.
+struct UnreadablePages {
+    std::vector<std::uint32_t> pages;
+    bool garbage = false;              // some page's text reads as garbage
+    bool no_readable_text = false;     // every page with text is among them
+};
 
-// Removes the items, rectangles and segments of listed pages whose text
-// reads as garbage or as wrongly decoded bytes.
-void filter_unreadable_pages(PageExtraction& extraction, const std::vector<std::uint32_t>& listed_pages) {
-    // Each listed page's text, gathered in one pass over the items.
+// Judges every page's text on its own, so that one unreadable page costs
+// only that page: its items, rectangles and segments are removed.
+UnreadablePages remove_unreadable_pages(PageExtraction& extraction) {
+    // Each page's text, gathered in one pass over the items (which come page
+    // by page, so the last page's entry is usually the one needed).
     std::unordered_map<std::uint32_t, std::string> texts;
-    for (const std::uint32_t page : listed_pages) texts.try_emplace(page);
+    std::string* current = nullptr;
+    std::uint32_t current_page = 0;
     for (const auto& item : extraction.items) {
-        if (auto text = texts.find(item.page); text != texts.end()) text->second += item.text;
+        if (current == nullptr || item.page != current_page) {
+            current = &texts[item.page];
+            current_page = item.page;
+        }
+        *current += item.text;
     }
-    std::unordered_set<std::uint32_t> unreadable;
+    UnreadablePages verdict;
+    std::size_t pages_with_text = 0;
     for (const auto& [page, text] : texts) {
-        if (is_unreadable_page_text(text)) unreadable.insert(page);
+        if (text.empty()) continue;
+        ++pages_with_text;
+        const bool garbage = looks_like_garbage(text);
+        if (!garbage && !is_misdecoded_text(text)) continue;
+        verdict.pages.push_back(page);
+        verdict.garbage = verdict.garbage || garbage;
     }
-    if (unreadable.empty()) return;
+    if (verdict.pages.empty()) return verdict;
+    verdict.no_readable_text = verdict.pages.size() == pages_with_text;
+    std::unordered_set<std::uint32_t> unreadable(verdict.pages.begin(), verdict.pages.end());
     auto on_unreadable = [&](const auto& record) { return unreadable.contains(record.page); };
     std::erase_if(extraction.items, on_unreadable);
     std::erase_if(extraction.rects, on_unreadable);
     std::erase_if(extraction.segments, on_unreadable);
+    return verdict;
 }
 
 // The structure tree reaches the Markdown only through the marked-content
@@ -134,10 +152,12 @@ std::string document_markdown(PageExtraction& extraction, const StructTree& tree
 std::vector<std::uint32_t> all_pages(std::uint32_t page_count) { return processed_pages(page_count, std::nullopt); }
 
 // The last look at the Markdown, which may discard it, demote a Mixed
-// document to Scanned or mark pages for OCR.
-void check_markdown(PdfAnalysis& analysis, const std::unordered_set<std::uint32_t>& gid_pages,
+// document to Scanned or mark pages for OCR. The Markdown counts as garbage
+// when it reads as such, or when every page with text was removed as garbage.
+void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, const UnreadablePages& unreadable,
                     const std::vector<std::uint32_t>& processed) {
-    const bool garbled = analysis.markdown && looks_like_garbage(*analysis.markdown);
+    const bool garbled = analysis.markdown && (looks_like_garbage(*analysis.markdown) ||
+                                               (unreadable.garbage && unreadable.no_readable_text));
     bool text_garbled = false;
     if (garbled && analysis.classification == PdfClassification::Mixed) {
         analysis.classification = PdfClassification::Scanned;
@@ -149,8 +169,12 @@ void check_markdown(PdfAnalysis& analysis, const std::unordered_set<std::uint32_
         analysis.pages_needing_ocr = all_pages(analysis.page_count);
         text_garbled = true;
     }
+    const auto& gid_pages = extraction.gid_name_pages;
     analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), gid_pages.begin(), gid_pages.end());
     if (!gid_pages.empty() && gid_pages.size() >= analysis.page_count) analysis.markdown.reset();
+    // Damaged pages keep what could be read of them and are listed.
+    const auto& damaged = extraction.damaged_pages;
+    analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), damaged.begin(), damaged.end());
     if (analysis.classification == PdfClassification::TextBased && !text_garbled &&
         analysis.pages_needing_ocr.empty() && analysis.markdown && analysis.markdown->size() <= kShortMarkdownBytes &&
         static_cast<float>(analysis.markdown->size()) / static_cast<float>(processed.size()) < kShortBytesPerPage) {
@@ -203,16 +227,15 @@ std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded,
     if (!extraction) return std::unexpected(std::move(extraction.error()));
     if (!*extraction) return analysis;
     PageExtraction& text = **extraction;
-    if (analysis.classification == PdfClassification::TextBased && !analysis.pages_needing_ocr.empty()) {
-        filter_unreadable_pages(text, analysis.pages_needing_ocr);
-    }
+    const UnreadablePages unreadable = remove_unreadable_pages(text);
+    analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), unreadable.pages.begin(), unreadable.pages.end());
     if (options.output_level == OutputLevel::Markdown) {
         // Only the Markdown reads the tree's results.
         const StructTree tree = read_tree_if_cited(loaded.document, text);
         analysis.markdown = document_markdown(text, tree, options.markdown);
         analysis.has_encoding_issues = shows_encoding_issues(*analysis.markdown);
     }
-    check_markdown(analysis, text.gid_name_pages, processed);
+    check_markdown(analysis, text, unreadable, processed);
     return analysis;
 }
 

@@ -23,13 +23,13 @@ struct PageContent {
     std::vector<PageSegment> segments;
     bool gid_names = false;  // some font's Differences name "gid" glyphs
     bool rotated = false;    // the page was turned by 90 degrees before word assembly
+    bool damaged = false;    // the page's content was damaged and read leniently
 };
 
 // Interprets one page. `forms` keeps the set-ups of the forms met so far and
 // `font_cache` the facts of the fonts (each one cache per document and
-// thread). The only error is content that
-// cannot be decoded into operations (Parse, with the tokenizer's message).
-// A page with more operations than the limit comes back empty.
+// thread). Damaged content is read as far as it can be and flags the page
+// `damaged`. A page with more operations than the limit comes back empty.
 std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     const Document& document, ObjectId page, std::uint32_t page_number, const FontDecoderTable& table,
     bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms,
@@ -44,6 +44,7 @@ struct PageRuns {
     std::uint32_t upright_runs = 0;
     std::uint32_t rotated_runs = 0;
     bool gid_names = false;
+    bool damaged = false;  // the content was damaged and read leniently
 };
 
 std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document& document, ObjectId page,

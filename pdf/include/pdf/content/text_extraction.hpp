@@ -26,8 +26,9 @@ namespace folioscope {
 FontDecoderTable build_document_font_decoders(const Document& document, const BcmapsDir& bcmaps);
 
 // Interprets the selected pages (all when `pages` is absent) in ascending
-// order. `include_invisible` keeps text drawn in rendering mode 3. The first
-// page whose content cannot be decoded ends the call with its error.
+// order. `include_invisible` keeps text drawn in rendering mode 3. A page
+// that cannot be interpreted is left out and listed as damaged; the call
+// fails, with the first page's error, only when no selected page could be.
 std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
     bool include_invisible, const BcmapsDir& bcmaps);
