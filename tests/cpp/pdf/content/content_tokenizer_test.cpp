@@ -146,10 +146,10 @@ TEST(ContentTokenizer, DamagedContentIsReadLeniently) {
         {"BT (a(b) Tj ET", "BT; ", "unterminated string at content byte 3"},
         {"(a\\) Tj", "", "unterminated string at content byte 0"},
         {"<1234", "", "unterminated hex string at content byte 0"},
-        {"<1234 Tj", "h(\x124) Tj; ", "bad hex digit in string at content byte 6"},
+        {"<1234 Tj", "", "bad hex digit in string at content byte 6"},  // the string swallows "Tj"
         // Stray closers and bad hex digits are skipped.
-        {"x a) Tj", "x; a Tj; ", "unbalanced ')' at content byte 3"},
-        {"<12G4> Tj", "h(\x12@) Tj; ", "bad hex digit in string at content byte 3"},
+        {"x a) Tj", "x; a; Tj; ", "unbalanced ')' at content byte 3"},
+        {"<12G4> Tj", "h(\\x12@) Tj; ", "bad hex digit in string at content byte 3"},
         {"] (a) Tj", "(a) Tj; ", "unexpected ']' at content byte 0"},
         {"[ >> (a)] TJ", "[(a)] TJ; ", "unexpected '>>' at content byte 2"},
         {"> x", "x; ", "unexpected '>' at content byte 0"},
@@ -278,8 +278,8 @@ TEST(ContentCommentStripping, KeepsStringsAndImageData) {
         // A ">" inside a string inside a dictionary does not end anything.
         {"<< /T (a>b%c) >> BDC", "<< /T (a>b%c) >> BDC"},
         {bytes("BI /W 1 ID %\x01 EI \xFE EI %c\nQ"), bytes("BI /W 1 ID %\x01 EI \xFE EI  \nQ")},
-        // After a syntax error the rest stays as it is.
-        {"x) % c", "x) % c"},
+        // A stray closer is skipped by the tokenizer; comments after it still go.
+        {"x) % c", "x)  "},
     };
     for (const Case& c : cases) EXPECT_EQ(strip_content_comments(c.content), c.expected) << c.content;
 }
