@@ -1,5 +1,7 @@
 // The analysis of one PDF file, from its bytes to the PdfAnalysis.
 #include <algorithm>
+#include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -87,46 +89,63 @@ std::expected<Extraction, InspectError> extract_document_text(const Document& do
     return Extraction(std::move(*first));
 }
 
-// The pages whose text reads as garbage or as wrongly decoded bytes.
-struct UnreadablePages {
-    std::vector<std::uint32_t> pages;
-    bool garbage = false;              // some page's text reads as garbage
-    bool no_readable_text = false;     // every page with text is among them
-};
-
-// Judges every page's text on its own, so that one unreadable page costs
-// only that page: its items, rectangles and segments are removed.
-UnreadablePages remove_unreadable_pages(PageExtraction& extraction) {
-    // Each page's text, gathered in one pass over the items (which come page
-    // by page, so the last page's entry is usually the one needed).
-    std::unordered_map<std::uint32_t, std::string> texts;
-    std::string* current = nullptr;
+// Each page's text counts, gathered in one pass over the items (which come
+// page by page, so the last page's entry is usually the one needed).
+std::map<std::uint32_t, TextCounts> page_text_counts(const PageExtraction& extraction) {
+    std::map<std::uint32_t, TextCounts> counts;
+    TextCounts* current = nullptr;
     std::uint32_t current_page = 0;
     for (const auto& item : extraction.items) {
         if (current == nullptr || item.page != current_page) {
-            current = &texts[item.page];
+            current = &counts[item.page];
             current_page = item.page;
         }
-        *current += item.text;
+        current->add(item.text);
     }
-    UnreadablePages verdict;
-    std::size_t pages_with_text = 0;
-    for (const auto& [page, text] : texts) {
-        if (text.empty()) continue;
-        ++pages_with_text;
-        const bool garbage = looks_like_garbage(text);
-        if (!garbage && !is_misdecoded_text(text)) continue;
-        verdict.pages.push_back(page);
-        verdict.garbage = verdict.garbage || garbage;
+    return counts;
+}
+
+bool is_unreadable(const TextCounts& counts) { return counts.garbage() || counts.misdecoded(); }
+
+// The pages whose text reads as garbage or as wrongly decoded bytes, to be
+// removed. A TextBased document's pages already listed for OCR are judged
+// on their own. Then, when the rest of the document's text reads as garbage
+// as a whole, every page is judged on its own, so that a few unreadable
+// pages cost only themselves and not the good pages' text; when no page
+// would be left readable, the whole document stays for the last checks.
+std::set<std::uint32_t> unreadable_pages(const PageExtraction& extraction, const PdfAnalysis& analysis) {
+    const std::map<std::uint32_t, TextCounts> counts = page_text_counts(extraction);
+    std::set<std::uint32_t> unreadable;
+    if (analysis.classification == PdfClassification::TextBased) {
+        for (const std::uint32_t page : analysis.pages_needing_ocr) {
+            if (auto found = counts.find(page); found != counts.end() && is_unreadable(found->second)) unreadable.insert(page);
+        }
     }
-    if (verdict.pages.empty()) return verdict;
-    verdict.no_readable_text = verdict.pages.size() == pages_with_text;
-    std::unordered_set<std::uint32_t> unreadable(verdict.pages.begin(), verdict.pages.end());
-    auto on_unreadable = [&](const auto& record) { return unreadable.contains(record.page); };
-    std::erase_if(extraction.items, on_unreadable);
-    std::erase_if(extraction.rects, on_unreadable);
-    std::erase_if(extraction.segments, on_unreadable);
-    return verdict;
+    TextCounts rest;
+    for (const auto& [page, page_counts] : counts) {
+        if (!unreadable.contains(page)) rest += page_counts;
+    }
+    if (!rest.garbage()) return unreadable;
+    std::set<std::uint32_t> more;
+    bool readable_left = false;
+    for (const auto& [page, page_counts] : counts) {
+        if (unreadable.contains(page)) continue;
+        if (is_unreadable(page_counts))
+            more.insert(page);
+        else
+            readable_left = readable_left || page_counts.visible > 0;
+    }
+    if (readable_left) unreadable.insert(more.begin(), more.end());
+    return unreadable;
+}
+
+// Removes every item, rectangle and segment of the given pages.
+void remove_pages(PageExtraction& extraction, const std::set<std::uint32_t>& pages) {
+    if (pages.empty()) return;
+    auto on_page = [&](const auto& record) { return pages.contains(record.page); };
+    std::erase_if(extraction.items, on_page);
+    std::erase_if(extraction.rects, on_page);
+    std::erase_if(extraction.segments, on_page);
 }
 
 // The structure tree reaches the Markdown only through the marked-content
@@ -152,12 +171,9 @@ std::string document_markdown(PageExtraction& extraction, const StructTree& tree
 std::vector<std::uint32_t> all_pages(std::uint32_t page_count) { return processed_pages(page_count, std::nullopt); }
 
 // The last look at the Markdown, which may discard it, demote a Mixed
-// document to Scanned or mark pages for OCR. The Markdown counts as garbage
-// when it reads as such, or when every page with text was removed as garbage.
-void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, const UnreadablePages& unreadable,
-                    const std::vector<std::uint32_t>& processed) {
-    const bool garbled = analysis.markdown && (looks_like_garbage(*analysis.markdown) ||
-                                               (unreadable.garbage && unreadable.no_readable_text));
+// document to Scanned or mark pages for OCR.
+void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, const std::vector<std::uint32_t>& processed) {
+    const bool garbled = analysis.markdown && looks_like_garbage(*analysis.markdown);
     bool text_garbled = false;
     if (garbled && analysis.classification == PdfClassification::Mixed) {
         analysis.classification = PdfClassification::Scanned;
@@ -227,15 +243,16 @@ std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded,
     if (!extraction) return std::unexpected(std::move(extraction.error()));
     if (!*extraction) return analysis;
     PageExtraction& text = **extraction;
-    const UnreadablePages unreadable = remove_unreadable_pages(text);
-    analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), unreadable.pages.begin(), unreadable.pages.end());
+    const std::set<std::uint32_t> unreadable = unreadable_pages(text, analysis);
+    remove_pages(text, unreadable);
+    analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), unreadable.begin(), unreadable.end());
     if (options.output_level == OutputLevel::Markdown) {
         // Only the Markdown reads the tree's results.
         const StructTree tree = read_tree_if_cited(loaded.document, text);
         analysis.markdown = document_markdown(text, tree, options.markdown);
         analysis.has_encoding_issues = shows_encoding_issues(*analysis.markdown);
     }
-    check_markdown(analysis, text, unreadable, processed);
+    check_markdown(analysis, text, processed);
     return analysis;
 }
 
