@@ -98,10 +98,14 @@ def test_fonts_report_of_a_repaired_or_damaged_file(qv, name):
     assert font["text_item_count"] >= len(kept)
 
 
-def test_a_document_whose_every_page_is_damaged_past_reading_still_opens(qv):
-    data = damaged_pdf(["(never closed Tj", "] ] ]"])
-    diagnostics = json.loads(qv.inspect_pdf_json(data))
-    assert diagnostics["page_count"] == 2
+def test_a_document_with_no_readable_page_fails_with_the_first_fault(qv):
+    unreadable = "BT /F1 12 Tf 72 700 Td (never closed Tj (a) Tj (b) Tj ET"
+    data = damaged_pdf([unreadable, "] " + unreadable])
+    with pytest.raises(ValueError) as failure:
+        qv.markdown_from_bytes(data)
+    assert str(failure.value) == "PDF parsing error: unterminated string at content byte 23"
+    # One readable page is enough for the document to open.
+    assert GOOD_LINES[1][0] in qv.markdown_from_bytes(damaged_pdf([unreadable, page_content(1)]))
 
 
 def test_banner_without_a_header_keeps_its_diagnosis(qv):

@@ -455,7 +455,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     PageWalker walker(document, fonts, xobjects, context, include_invisible, page_number);
     walker.walk(setup->operations.operations());
     PageRuns runs = std::move(walker).finish(fonts.differences.has_gid_glyph_names);
-    runs.damaged = setup->operations.fault().has_value();
+    if (const auto& fault = setup->operations.fault()) runs.content_fault = fault->message;
     return runs;
 }
 
@@ -468,7 +468,7 @@ std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     PageContent content;
     content.rotated = turn_rotated_page(*walked);
     content.gid_names = walked->gid_names;
-    content.damaged = walked->damaged;
+    content.content_fault = std::move(walked->content_fault);
     content.rects = std::move(walked->rects);
     content.segments = std::move(walked->segments);
     content.items = assemble_words(std::move(walked->runs));

@@ -14,6 +14,12 @@
 namespace folioscope {
 namespace {
 
+// Whether a page gave anything: damaged content that gave nothing is a page
+// that could not be read.
+bool gave_records(const PageContent& content) {
+    return !content.items.empty() || !content.rects.empty() || !content.segments.empty();
+}
+
 // Calls `visit` with each character of the text (U+FFFD for a malformed
 // sequence) until it returns false.
 template <class Visit>
@@ -223,8 +229,11 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
             extraction.damaged_pages.insert(page_number);
             continue;
         }
-        page_read = true;
-        if (content->damaged) extraction.damaged_pages.insert(page_number);
+        if (content->content_fault) {
+            extraction.damaged_pages.insert(page_number);
+            if (!first_failure) first_failure = quorvane::InspectError::parse(*content->content_fault);
+        }
+        page_read = page_read || !content->content_fault || gave_records(*content);
         if (content->gid_names) extraction.gid_name_pages.insert(page_number);
         if (const auto ratio = repair_letter_spacing(content->items)) extraction.word_gap_ratios[page_number] = *ratio;
         bytes += record_bytes(*content);

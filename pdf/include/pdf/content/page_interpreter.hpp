@@ -5,6 +5,8 @@
 // the runs into words.
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -23,13 +25,14 @@ struct PageContent {
     std::vector<PageSegment> segments;
     bool gid_names = false;  // some font's Differences name "gid" glyphs
     bool rotated = false;    // the page was turned by 90 degrees before word assembly
-    bool damaged = false;    // the page's content was damaged and read leniently
+    // Damaged content, read as far as it could be: its first fault.
+    std::optional<std::string> content_fault;
 };
 
 // Interprets one page. `forms` keeps the set-ups of the forms met so far and
 // `font_cache` the facts of the fonts (each one cache per document and
 // thread). Damaged content is read as far as it can be and flags the page
-// `damaged`. A page with more operations than the limit comes back empty.
+// `content_fault`. A page with more operations than the limit comes back empty.
 std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     const Document& document, ObjectId page, std::uint32_t page_number, const FontDecoderTable& table,
     bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms,
@@ -44,7 +47,7 @@ struct PageRuns {
     std::uint32_t upright_runs = 0;
     std::uint32_t rotated_runs = 0;
     bool gid_names = false;
-    bool damaged = false;  // the content was damaged and read leniently
+    std::optional<std::string> content_fault;  // damaged content: its first fault
 };
 
 std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document& document, ObjectId page,

@@ -192,7 +192,7 @@ TEST(PageInterpreter, DamagedContentKeepsWhatWasReadAndFlagsThePage) {
     auto content = interpret_page_content(*document, *document->pages().at(0).reference_id(), 1, FontDecoderTable{},
                                           false, std::nullopt, forms, fonts);
     ASSERT_TRUE(content);
-    EXPECT_TRUE(content->damaged);
+    EXPECT_EQ(content->content_fault, "unterminated string at content byte 31");
     ASSERT_EQ(content->items.size(), 1U);
     EXPECT_EQ(content->items[0].text, "Hi");
 }
