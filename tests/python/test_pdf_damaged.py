@@ -113,3 +113,14 @@ def test_banner_without_a_header_keeps_its_diagnosis(qv):
     with pytest.raises(ValueError) as failure:
         qv.inspect_pdf_json(data)
     assert str(failure.value) == "Not a PDF: file appears to be plain text"
+
+
+def test_a_page_of_dot_leaders_in_a_readable_document_stays(qv):
+    """Pages are judged on their own only when the document's text as a
+    whole reads as garbage: a table of contents, mostly dots, is kept."""
+    leaders = "\n".join("BT /F1 12 Tf 72 %d Td (Chapter %d %s %d) Tj ET" % (700 - 20 * i, i, ". " * 30, 3 * i)
+                        for i in range(1, 4))
+    data = damaged_pdf([page_content(1), leaders, page_content(2), page_content(3)])
+    markdown = qv.markdown_from_bytes(data)
+    assert "Chapter 2" in markdown and GOOD_LINES[3][0] in markdown
+    assert json.loads(qv.inspect_pdf_json(data))["pages_needing_ocr"] == []
