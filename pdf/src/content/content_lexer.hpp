@@ -37,6 +37,12 @@ struct Token {
     std::string_view bytes;
 };
 
+// A fault of damaged content that reading went past.
+struct Fault {
+    std::string_view message;  // a fixed text naming the fault
+    std::size_t offset = 0;    // where in the input it lies
+};
+
 // Pulls tokens from content bytes. With an unescape buffer (at least as
 // large as the input; every unescaped value is shorter than its raw form)
 // names with #xx escapes, literal strings with escapes or CR line ends, and
@@ -46,11 +52,6 @@ struct Token {
 // ")", ">" or brace is skipped, a bad hex digit is skipped, a string or
 // inline image that is not closed runs to the end of the input. The first
 // such fault is kept for the caller to report.
-struct Fault {
-    std::string_view message;  // a fixed text naming the fault
-    std::size_t offset = 0;    // where in the input it lies
-};
-
 class Lexer {
 public:
     Lexer(std::string_view input, char* unescape_buffer)
