@@ -82,13 +82,14 @@ inline void exercise_pdf_content(const std::uint8_t* data, std::size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
     std::string stripped = strip_content_comments(bytes);
     require_content(stripped.size() <= bytes.size());
-    auto direct = tokenize_content(bytes);
-    auto through_stripping = operations_of_content(bytes);
-    if (direct) {
-        require_content(direct->operations().size() <= size);
-        drive_paths_and_words(*direct);
-    }
-    if (through_stripping) drive_paths_and_words(*through_stripping);
+    // Damaged content is read leniently: every input gives operations, and a
+    // fault, when there is one, lies within the content.
+    ContentOperations direct = tokenize_content(bytes);
+    ContentOperations through_stripping = operations_of_content(bytes);
+    require_content(direct.operations().size() <= size);
+    if (direct.fault()) require_content(direct.fault()->offset <= size);
+    drive_paths_and_words(direct);
+    drive_paths_and_words(through_stripping);
 }
 
 }  // namespace folioscope::fuzz

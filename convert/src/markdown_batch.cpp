@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "convert/document_conversions.hpp"
+#include "core/file_format.hpp"
 #include "core/worker_pool.hpp"
 
 namespace quorvane::convert {
@@ -23,10 +24,12 @@ struct BatchJob {
     const RenderOptions& options;
     const CmapFolder& cmaps;
 
-    // force_extract is accepted by the batch but never applied.
+    // force_extract is accepted by the batch but never applied. A failure
+    // names the document by its position in the input, counted from 1.
     TextResult convert(std::size_t index) const {
         auto text = markdown(bytes_of(documents[index]), format, options, false, cmaps);
         documents[index] = Bytes();  // a copy is freed here
+        if (!text) return std::unexpected("document " + std::to_string(index + 1) + ": " + text.error());
         return text;
     }
 };
@@ -79,6 +82,9 @@ std::uint64_t batch_threads(std::optional<std::uint64_t> workers) {
 
 MarkdownList markdown_batch(std::vector<BatchDocument>& documents, const std::optional<std::string>& format_name,
                             const RenderOptions& options, std::uint64_t threads, const CmapFolder& cmaps) {
+    // A format name that names no format fails the call, not a document.
+    if (!documents.empty() && format_name && !format_from_name(*format_name))
+        return std::unexpected(std::string(kUnknownFormatNameMessage));
     BatchJob job{documents, format_name, options, cmaps};
     if (threads < 2 || documents.size() < 2) return convert_in_order(job);
     return convert_in_parallel(job, threads);

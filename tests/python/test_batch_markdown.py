@@ -39,11 +39,11 @@ def test_shared_format_applies_to_every_document(qv):
 
 
 @pytest.mark.parametrize("workers", [1, 4])
-def test_a_failing_document_fails_the_whole_batch(qv, workers):
+def test_a_failing_document_fails_the_whole_batch_naming_its_position(qv, workers):
     good = workbook([("S", [["x"]])])
     with pytest.raises(ValueError) as failure:
-        qv.markdown_from_bytes_batch([good, b"not a package", good], workers=workers)
-    assert str(failure.value).startswith("ZIP error: ")
+        qv.markdown_from_bytes_batch([good, good, b"not a package", good], workers=workers)
+    assert str(failure.value).startswith("document 3: ZIP error: ")
 
 
 def test_sequential_mode_reports_the_first_failure_in_input_order(qv):
@@ -51,6 +51,7 @@ def test_sequential_mode_reports_the_first_failure_in_input_order(qv):
     third_bad = b"\xfe\n"
     with pytest.raises(ValueError) as failure:
         qv.markdown_from_bytes_batch([b"ok\n", second_bad, third_bad], "csv", workers=1)
+    assert str(failure.value).startswith("document 2: ")
     assert "record 1 (line 2, field: 0, byte: 3)" in str(failure.value)
 
 

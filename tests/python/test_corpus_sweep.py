@@ -33,13 +33,10 @@ EXPECTED_ERRORS = {
 for _label in ("extract_ir_json", "markdown compact", "markdown human", "docling_from_bytes",
                "extract_csv_tables_ir_json"):
     EXPECTED_ERRORS[(_label, "shift-jis-japanese.csv")] = "CSV parse error"
-# PDF files that no PDF function reads: a converter's banner stands where the
-# header should be, and a document that needs a user password.
+# A PDF file that no PDF function reads: it needs a user password.
 for _label in ("extract_ir_json", "markdown compact", "markdown human", "docling_from_bytes", "inspect_pdf_json",
                "inspect_pdf_fonts_json"):
-    EXPECTED_ERRORS[(_label, "broken-xref-real-8p.pdf")] = "Not a PDF: file appears to be plain text"
     EXPECTED_ERRORS[(_label, "encrypted-user-password-required.pdf")] = "PDF is encrypted"
-EXPECTED_ERRORS[("detect_format", "broken-xref-real-8p.pdf")] = "ZIP error: "
 
 
 def expected_error(label, path):

@@ -26,8 +26,12 @@ def zip_with(*names):
         b"\xef\xbb\xbf\r\n\t \x0c%PDF-1.4",
         b" " * 1019 + b"%PDF-",
         b"\xef\xbb\xbf" + b" " * 1016 + b"%PDF-",
+        b"\x0b%PDF-1.7",
+        b"Converted by PageTool 2.1\r\n%PDF-1.7\n",
+        b"x" * 1019 + b"%PDF-",
     ],
-    ids=["plain", "bom-and-blanks", "header-ends-at-1024", "bom-header-ends-at-1024"],
+    ids=["plain", "bom-and-blanks", "header-ends-at-1024", "bom-header-ends-at-1024", "vertical-tab", "banner",
+         "banner-header-ends-at-1024"],
 )
 def test_pdf_header_within_the_first_kilobyte(qv, content):
     assert qv.detect_format(content) == ".pdf"
@@ -35,8 +39,8 @@ def test_pdf_header_within_the_first_kilobyte(qv, content):
 
 @pytest.mark.parametrize(
     "content",
-    [b"\x0b%PDF-1.7", b"%PDF1.7", b" " * 1020 + b"%PDF-", b"", b"\xef\xbb\xbf", b"a,b\n1,2\n"],
-    ids=["vertical-tab", "no-dash", "header-past-1024", "empty", "bom-only", "csv"],
+    [b"%PDF1.7", b" " * 1020 + b"%PDF-", b"x" * 1020 + b"%PDF-", b"", b"\xef\xbb\xbf", b"a,b\n1,2\n"],
+    ids=["no-dash", "header-past-1024", "banner-past-1024", "empty", "bom-only", "csv"],
 )
 def test_non_pdf_non_zip_gives_the_archive_error(qv, content):
     with pytest.raises(ValueError) as error:
@@ -55,6 +59,10 @@ def test_non_pdf_non_zip_gives_the_archive_error(qv, content):
 )
 def test_main_part_decides(qv, names, expected):
     assert qv.detect_format(zip_with(*names)) == expected
+
+
+def test_package_holding_a_pdf_marker_in_its_first_kilobyte_stays_a_package(qv):
+    assert qv.detect_format(zip_with("notes/%PDF-1.7.txt", "word/document.xml")) == ".docx"
 
 
 @pytest.mark.parametrize("names", [["Word/document.xml"], ["docProps/core.xml"], []])

@@ -143,8 +143,6 @@ def test_a_document_without_fonts_lists_none(qv):
 
 # Corpus files whose reports fail, with the error both give.
 EXPECTED_ERRORS = {
-    # Its first bytes are a converter's banner, no PDF header.
-    "broken-xref-real-8p.pdf": "Not a PDF: file appears to be plain text",
     "encrypted-user-password-required.pdf": "PDF is encrypted",
 }
 

@@ -152,7 +152,8 @@ MARKDOWN_KNOWN_GAPS = {
                                    "characters",
     "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
     "broken-stream-length.pdf": "the pipeline classifies the document as image-based and writes no Markdown",
-    "broken-xref-real-8p.pdf": "a converter's banner stands before the header: the file is not read as a PDF",
+    "broken-xref-real-8p.pdf": "pdftotext reads this file with a broken cross-reference table otherwise than "
+                               "we and pypdfium2 do, who agree",
     "type3-matplotlib.pdf": "the pipeline marks the page as needing OCR and writes no Markdown for it",
     "cjk-chinese-identity-h-22p.pdf": "running header and page numbers removed by design; table cells read by row",
     "fonts-standard14-14p.pdf": "repeated header and sample line removed by design; a cell '\\' before a "

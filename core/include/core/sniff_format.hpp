@@ -14,8 +14,7 @@ inline constexpr std::string_view kUndetectedFormatMessage =
     "Could not detect format from file content (supported: .docx, .xlsx, .csv, .pptx, .pdf; csv requires explicit "
     "format)";
 
-// Pdf when "%PDF-" ends within the first 1024 bytes, after nothing but an
-// optional UTF-8 byte-order mark and blanks (space, tab, LF, FF, CR).
+// Pdf when "%PDF-" lies within the first 1024 bytes (find_pdf_header).
 // Otherwise the bytes are opened as a package: "word/document.xml" gives Docx,
 // "xl/workbook.xml" Xlsx, "ppt/presentation.xml" Pptx, in this order. Never
 // Csv. The error is the final text: the package layer's text when the bytes

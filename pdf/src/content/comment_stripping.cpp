@@ -13,15 +13,13 @@ std::string strip_content_comments(std::string_view bytes) {
     std::size_t copied = 0;
     for (;;) {
         lexer.next(token);
-        if (token.kind == content_lexing::TokenKind::End || token.kind == content_lexing::TokenKind::Error) break;
+        if (token.kind == content_lexing::TokenKind::End) break;
         if (token.kind != content_lexing::TokenKind::Comment) continue;
         // The comment becomes one space; the line end after it stays.
         out.append(bytes.substr(copied, token.begin - copied));
         out += ' ';
         copied = token.end;
     }
-    // After a syntax error the rest is copied as it is: the tokenizer reports
-    // the same error on it.
     out.append(bytes.substr(copied));
     return out;
 }
@@ -32,9 +30,9 @@ void append_content_stream(std::string& buffer, std::string_view stream, bool fi
 }
 
 // The tokenizer skips comments itself, by the same token rules as the
-// stripping above, so the content is read once; an error's offset is then
+// stripping above, so the content is read once; a fault's offset is then
 // the byte's own position in the content.
-std::expected<ContentOperations, ContentError> operations_of_content(std::string content) {
+ContentOperations operations_of_content(std::string content) {
     return tokenize_content(std::move(content));
 }
 

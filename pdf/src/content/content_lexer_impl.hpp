@@ -278,13 +278,6 @@ template <bool kZeroTerminated = false>
 
 using namespace detail;
 
-inline void Lexer::fail(Token& token, std::string_view message, std::size_t at) {
-    failed_ = true;
-    position_ = input_.size();
-    set_token(token, TokenKind::Error, at, at);
-    token.bytes = message;
-}
-
 inline std::string_view Lexer::keep_unescaped(std::size_t length) {
     std::string_view kept(unescaped_ + unescaped_size_, length);
     unescaped_size_ += length;
@@ -302,7 +295,6 @@ inline std::string_view Lexer::keep_unescaped(std::size_t length) {
 }
 
 inline void Lexer::next(Token& token) {
-    if (failed_) return set_token(token, TokenKind::End, input_.size(), input_.size());
     if (image_data_next_) {
         image_data_next_ = false;
         return lex_inline_image_data(token);
@@ -322,7 +314,10 @@ inline void Lexer::next(Token& token) {
             }
             case kSlash: lex_name(token, begin); break;
             case kOpenParen: lex_literal_string(token, begin); break;
-            case kCloseParen: return fail(token, "unbalanced ')'", begin);
+            case kCloseParen:  // a stray closer is skipped
+                note_fault("unbalanced ')'", begin);
+                position_ = begin + 1;
+                continue;
             case kLess:
                 if (begin + 1 < size && input_[begin + 1] == '<') {
                     position_ = begin + 2;
@@ -337,7 +332,9 @@ inline void Lexer::next(Token& token) {
                     set_token(token, TokenKind::DictClose, begin, position_);
                     break;
                 }
-                return fail(token, "unexpected '>'", begin);
+                note_fault("unexpected '>'", begin);
+                position_ = begin + 1;
+                continue;
             case kOpenBracket:
                 position_ = begin + 1;
                 set_token(token, TokenKind::ArrayOpen, begin, position_);
@@ -346,7 +343,10 @@ inline void Lexer::next(Token& token) {
                 position_ = begin + 1;
                 set_token(token, TokenKind::ArrayClose, begin, position_);
                 break;
-            case kBrace: return fail(token, "unexpected brace", begin);
+            case kBrace:
+                note_fault("unexpected brace", begin);
+                position_ = begin + 1;
+                continue;
             default: lex_regular(token, begin); break;
         }
         if (in_image_dictionary_ || token.kind == TokenKind::Keyword) track_inline_image(token);
@@ -392,7 +392,11 @@ inline void Lexer::lex_literal_string(Token& token, std::size_t begin) {
     std::size_t i = begin + 1;
     for (;;) {
         while (i < size && !string_specials[static_cast<unsigned char>(input_[i])]) ++i;
-        if (i >= size) return fail(token, "unterminated string", begin);
+        if (i >= size) {  // not closed: the string runs to the end
+            note_fault("unterminated string", begin);
+            i = size;
+            break;
+        }
         char c = input_[i];
         if (c == '(') {
             ++depth;
@@ -404,7 +408,7 @@ inline void Lexer::lex_literal_string(Token& token, std::size_t begin) {
         }
         ++i;
     }
-    position_ = i + 1;
+    position_ = std::min(i + 1, size);
     set_token(token, TokenKind::String, begin, position_);
     std::string_view raw = input_.substr(begin + 1, i - begin - 1);
     if (unescaped_ != nullptr && needs_unescape)
@@ -424,8 +428,8 @@ inline void Lexer::lex_hex_string(Token& token, std::size_t begin) {
         unsigned char c = static_cast<unsigned char>(input_[i]);
         std::uint8_t value = hex_values[c];
         if (value == 0xFF) {
-            if (byte_kinds[c] == kWhite) continue;
-            return fail(token, "bad hex digit in string", i);
+            if (byte_kinds[c] != kWhite) note_fault("bad hex digit in string", i);
+            continue;  // skipped, as common readers do
         }
         if (high < 0) {
             high = value;
@@ -435,12 +439,12 @@ inline void Lexer::lex_hex_string(Token& token, std::size_t begin) {
             high = -1;
         }
     }
-    if (i >= size) return fail(token, "unterminated hex string", begin);
+    if (i >= size) note_fault("unterminated hex string", begin);  // the string runs to the end
     if (high >= 0) {  // an odd last digit reads as if followed by 0
         if (out != nullptr) out[written] = static_cast<char>(high * 16);
         ++written;
     }
-    position_ = i + 1;
+    position_ = std::min(i + 1, size);
     set_token(token, TokenKind::HexString, begin, position_);
     token.bytes = out != nullptr ? keep_unescaped(written) : input_.substr(begin + 1, i - begin - 1);
     return;
@@ -484,7 +488,10 @@ inline void Lexer::lex_inline_image_data(Token& token) {
         if (reads_as_content(input_, at + 2)) return data_token(at > begin ? at - 1 : at, at + 2);
     }
     if (probe && (!no_content_after_ei_from_ || begin < *no_content_after_ei_from_)) no_content_after_ei_from_ = begin;
-    if (first_end == std::string_view::npos) return fail(token, "inline image without EI", begin);
+    if (first_end == std::string_view::npos) {  // no end: the data runs to the end of the input
+        note_fault("inline image without EI", begin);
+        return data_token(size, size);
+    }
     return data_token(first_end > begin ? first_end - 1 : first_end, first_end + 2);
 }
 

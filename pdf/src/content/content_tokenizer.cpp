@@ -77,17 +77,21 @@ class ContentParser {
 public:
     ContentParser(ContentOperations& out, std::string content) : out_(out) { *out_.content_ = std::move(content); }
 
-    std::optional<ContentError> run();
+    void run();
 
 private:
-    std::optional<ContentError> take(const Token& token);
+    void take(const Token& token);
     enum class PlainToken : std::uint8_t { Other, Operand, Keyword, ArrayOpen, ArrayClose };
     PlainToken take_plain_token(std::string_view content, std::size_t begin, std::size_t& end);
     PlainToken take_plain_delimited(std::string_view content, std::size_t begin, std::size_t& end);
-    std::optional<ContentError> take_keyword(std::string_view word, std::size_t offset);
-    std::optional<ContentError> open(OpenContainer::Kind kind, std::size_t offset);
-    std::optional<ContentError> close(OpenContainer::Kind kind, std::size_t offset);
-    std::optional<ContentError> close_dictionary(const OpenContainer& container, std::size_t offset);
+    void take_keyword(std::string_view word, std::size_t offset);
+    bool inline_image_open() const;
+    bool close_open_containers(bool keep_inline_image);
+    void open(OpenContainer::Kind kind, std::size_t offset);
+    void close(OpenContainer::Kind kind, std::size_t offset);
+    void close_dictionary(const OpenContainer& container);
+    void drop_bad_entries(std::size_t first);
+    void note(std::string_view message, std::size_t offset) { lexer_->note_fault(message, offset); }
     void push(const Operand& operand);
     void grow_operands();
     void move_into_elements(std::size_t first, OperandKind kind);
@@ -96,15 +100,13 @@ private:
     bool over_limits();
     void finish_views();
 
-    static ContentError error(std::string_view message, std::size_t offset) {
-        return ContentError{at_offset(message, offset), offset};
-    }
-
     ContentOperations& out_;
+    content_lexing::Lexer* lexer_ = nullptr;
     std::vector<Operand> gathered_;  // elements of the open arrays and dictionaries
     std::vector<OpenContainer> open_;
     std::size_t first_operand_ = 0;  // the next operation's first operand in out_.operands_
     bool stopped_ = false;           // over a limit: nothing more is kept
+    bool halted_ = false;            // at a fault that cannot be passed: what was read is kept
     std::size_t tokens_before_count_ = 0;  // tokens that cannot pass the operand limit
 };
 
@@ -113,7 +115,7 @@ std::size_t ContentOperations::held_bytes() const {
            (operands_.size() + elements_.size()) * sizeof(Operand);
 }
 
-std::optional<ContentError> ContentParser::run() {
+void ContentParser::run() {
     const std::string_view content = *out_.content_;
     out_.unescaped_ = std::make_unique_for_overwrite<char[]>(content.size() + 1);
     // Typical content has an operation every 10 to 20 bytes and an operand
@@ -122,11 +124,12 @@ std::optional<ContentError> ContentParser::run() {
     out_.operations_.reserve(std::min<std::size_t>(content.size() / 8, quorvane::limits::pdf_content_operations) + 1);
     out_.operands_.reserve(std::min<std::size_t>(content.size() / 4, quorvane::limits::pdf_content_operands) + 1);
     content_lexing::Lexer lexer(content, out_.unescaped_.get());
+    lexer_ = &lexer;
     Token token;
     // Only the lexer's own tokens change its state: the plain tokens read
     // here leave it between plain tokens.
     bool plain_next = lexer.between_plain_tokens();
-    while (!stopped_) {
+    while (!stopped_ && !halted_) {
         if (over_limits()) {
             stopped_ = true;
             break;
@@ -142,52 +145,55 @@ std::optional<ContentError> ContentParser::run() {
             }
             if (plain == PlainToken::ArrayOpen || plain == PlainToken::ArrayClose) {
                 lexer.move_to(end);
-                auto failure = plain == PlainToken::ArrayOpen ? open(OpenContainer::Kind::Array, begin)
-                                                              : close(OpenContainer::Kind::Array, begin);
-                if (failure) return failure;
+                if (plain == PlainToken::ArrayOpen)
+                    open(OpenContainer::Kind::Array, begin);
+                else
+                    close(OpenContainer::Kind::Array, begin);
                 continue;
             }
             if (plain == PlainToken::Keyword) {
                 lexer.move_to(end);
                 std::string_view word = content.substr(begin, end - begin);
-                if (is_plain_operator(word) && open_.empty()) {
+                if (is_plain_operator(word) && open_.empty())
                     emit(word);
-                } else if (auto failure = take_keyword(word, begin)) {
-                    return failure;
-                }
+                else
+                    take_keyword(word, begin);
+                plain_next = lexer.between_plain_tokens();
                 continue;
             }
         }
         lexer.next(token);
         plain_next = lexer.between_plain_tokens();
         if (token.kind == TokenKind::End) break;
-        if (auto failure = take(token)) return failure;
+        take(token);
+        plain_next = lexer.between_plain_tokens();
     }
     if (stopped_) {
         out_.over_limit_ = true;
         out_.operations_.clear();
         out_.operands_.clear();
         out_.elements_.clear();
-        return std::nullopt;
+        return;
     }
-    if (!open_.empty()) {
+    if (!open_.empty() && !halted_) {
+        // Still open at the end: with the operands after the last operator,
+        // they belong to no operation.
         const OpenContainer& innermost = open_.back();
-        const char* what = innermost.kind == OpenContainer::Kind::Array        ? "unterminated array"
-                           : innermost.kind == OpenContainer::Kind::Dictionary ? "unterminated dictionary"
-                                                                                : "inline image without ID";
-        return error(what, innermost.offset);
+        note(innermost.kind == OpenContainer::Kind::Array        ? "unterminated array"
+             : innermost.kind == OpenContainer::Kind::Dictionary ? "unterminated dictionary"
+                                                                 : "inline image without ID",
+             innermost.offset);
     }
     out_.operands_.resize(first_operand_);  // operands after the last operator belong to none
     finish_views();
-    return std::nullopt;
+    if (const auto& fault = lexer.fault()) out_.fault_ = ContentError{at_offset(fault->message, fault->offset), fault->offset};
 }
 
-inline std::optional<ContentError> ContentParser::take(const Token& token) {
+inline void ContentParser::take(const Token& token) {
     Operand operand;
     switch (token.kind) {
-        case TokenKind::Error: return error(token.bytes, token.begin);
         case TokenKind::Comment:
-        case TokenKind::End: return std::nullopt;
+        case TokenKind::End: return;
         case TokenKind::Integer:
             operand.kind = OperandKind::Integer;
             operand.integer = token.integer;
@@ -210,10 +216,9 @@ inline std::optional<ContentError> ContentParser::take(const Token& token) {
         case TokenKind::InlineImageData:
             push(view_operand(OperandKind::InlineImageData, token.bytes));
             emit("BI");
-            return std::nullopt;
+            return;
     }
     push(operand);
-    return std::nullopt;
 }
 
 // The tokens that make most of any content (numbers, names without escapes,
@@ -281,12 +286,12 @@ inline std::optional<ContentError> ContentParser::take(const Token& token) {
     }
 }
 
-std::optional<ContentError> ContentParser::take_keyword(std::string_view word, std::size_t offset) {
+void ContentParser::take_keyword(std::string_view word, std::size_t offset) {
     // Operators are one to three bytes; the few keywords that are values are
     // told apart by their length first.
     switch (word.size()) {
         case 1:
-            if (word[0] == 'R' && fold_reference()) return std::nullopt;
+            if (word[0] == 'R' && fold_reference()) return;
             break;
         case 4:
         case 5:
@@ -295,26 +300,61 @@ std::optional<ContentError> ContentParser::take_keyword(std::string_view word, s
                 operand.kind = OperandKind::Boolean;
                 operand.boolean = word == "true";
                 push(operand);
-                return std::nullopt;
+                return;
             }
             if (word == "null") {
                 push(Operand{});
-                return std::nullopt;
+                return;
             }
             break;
         default: break;
     }
     if (!open_.empty()) {
-        if (word == "ID" && open_.back().kind == OpenContainer::Kind::InlineImage) {
+        const bool image_data = word == "ID" && inline_image_open();
+        if (!image_data || open_.back().kind != OpenContainer::Kind::InlineImage)
+            note("operator inside an array or dictionary", offset);
+        // What is open is closed before the operator, as if its closers had
+        // been written; "ID" closes down to its inline image dictionary.
+        // The lexer follows an inline image dictionary too; it leaves a
+        // dropped one unless this operator starts the next.
+        if (close_open_containers(image_data) && word != "BI") lexer_->abandon_inline_image();
+        if (image_data) {
             OpenContainer container = open_.back();
             open_.pop_back();
-            return close_dictionary(container, offset);
+            return close_dictionary(container);
         }
-        return error("operator " + std::string(word.substr(0, 32)) + " inside an array or dictionary", offset);
     }
     if (word == "BI") return open(OpenContainer::Kind::InlineImage, offset);
     emit(word);
-    return std::nullopt;
+}
+
+bool ContentParser::inline_image_open() const {
+    return std::any_of(open_.begin(), open_.end(),
+                       [](const OpenContainer& container) { return container.kind == OpenContainer::Kind::InlineImage; });
+}
+
+// Closes the open arrays and dictionaries, innermost first, down to an
+// inline image dictionary when `keep_inline_image` is set. Without it an
+// open inline image dictionary is dropped with its entries; the result says
+// whether one was.
+bool ContentParser::close_open_containers(bool keep_inline_image) {
+    bool dropped_image = false;
+    while (!open_.empty()) {
+        const OpenContainer container = open_.back();
+        if (container.kind == OpenContainer::Kind::InlineImage) {
+            if (keep_inline_image) return false;
+            gathered_.resize(container.first);
+            open_.pop_back();
+            dropped_image = true;
+            continue;
+        }
+        open_.pop_back();
+        if (container.kind == OpenContainer::Kind::Array)
+            move_into_elements(container.first, OperandKind::Array);
+        else
+            close_dictionary(container);
+    }
+    return dropped_image;
 }
 
 [[gnu::always_inline]] inline void ContentParser::push(const Operand& operand) {
@@ -338,31 +378,59 @@ std::optional<ContentError> ContentParser::take_keyword(std::string_view word, s
     }
 }
 
-std::optional<ContentError> ContentParser::open(OpenContainer::Kind kind, std::size_t offset) {
-    if (open_.size() >= quorvane::limits::pdf_content_nesting) return error("arrays and dictionaries nested too deeply", offset);
+// Nesting deeper than the limit is the one fault that reading cannot pass.
+void ContentParser::open(OpenContainer::Kind kind, std::size_t offset) {
+    if (open_.size() >= quorvane::limits::pdf_content_nesting) {
+        note("arrays and dictionaries nested too deeply", offset);
+        halted_ = true;
+        return;
+    }
     open_.push_back(OpenContainer{kind, gathered_.size(), offset});
-    return std::nullopt;
 }
 
-std::optional<ContentError> ContentParser::close(OpenContainer::Kind kind, std::size_t offset) {
-    if (open_.empty() || open_.back().kind != kind)
-        return error(kind == OpenContainer::Kind::Array ? "unexpected ']'" : "unexpected '>>'", offset);
+// A closer that does not close the innermost open container is skipped.
+void ContentParser::close(OpenContainer::Kind kind, std::size_t offset) {
+    if (open_.empty() || open_.back().kind != kind) {
+        note(kind == OpenContainer::Kind::Array ? "unexpected ']'" : "unexpected '>>'", offset);
+        return;
+    }
     OpenContainer container = open_.back();
     open_.pop_back();
     if (kind == OpenContainer::Kind::Array) {
         move_into_elements(container.first, OperandKind::Array);
-        return std::nullopt;
+        return;
     }
-    return close_dictionary(container, offset);
+    close_dictionary(container);
 }
 
-std::optional<ContentError> ContentParser::close_dictionary(const OpenContainer& container, std::size_t offset) {
+void ContentParser::close_dictionary(const OpenContainer& container) {
     std::size_t count = gathered_.size() - container.first;
-    if (count % 2 != 0) return error("dictionary key without a value", offset);
-    for (std::size_t i = container.first; i < gathered_.size(); i += 2)
-        if (gathered_[i].kind != OperandKind::Name) return error("dictionary key that is not a name", container.offset);
+    bool sound = count % 2 == 0;
+    for (std::size_t i = container.first; sound && i < gathered_.size(); i += 2)
+        sound = gathered_[i].kind == OperandKind::Name;
+    if (!sound) {
+        note("dictionary with a key that is not a name or has no value", container.offset);
+        drop_bad_entries(container.first);
+    }
     move_into_elements(container.first, OperandKind::Dictionary);
-    return std::nullopt;
+}
+
+// Keeps the entries from `first` on whose key is a name, in order; a value
+// whose key is not a name is read as the next key, and a last key without a
+// value is dropped.
+void ContentParser::drop_bad_entries(std::size_t first) {
+    std::size_t kept = first;
+    std::size_t i = first;
+    while (i + 1 < gathered_.size()) {
+        if (gathered_[i].kind != OperandKind::Name) {
+            ++i;
+            continue;
+        }
+        gathered_[kept++] = gathered_[i];
+        gathered_[kept++] = gathered_[i + 1];
+        i += 2;
+    }
+    gathered_.resize(kept);
 }
 
 // The gathered operands from `first` on become the elements of one Array or
@@ -433,10 +501,10 @@ void ContentParser::finish_views() {
     }
 }
 
-std::expected<ContentOperations, ContentError> tokenize_content(std::string content) {
+ContentOperations tokenize_content(std::string content) {
     ContentOperations result;
     ContentParser parser(result, std::move(content));
-    if (auto failure = parser.run()) return std::unexpected(std::move(*failure));
+    parser.run();
     return result;
 }
 

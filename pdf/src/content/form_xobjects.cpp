@@ -39,10 +39,8 @@ std::optional<FormSetup> build_form_setup(const Document& document, ObjectId id,
     } else {
         return std::nullopt;
     }
-    auto operations = tokenize_content(std::move(bytes));
-    if (!operations) return std::nullopt;
     FormSetup setup;
-    setup.operations = std::move(*operations);
+    setup.operations = tokenize_content(std::move(bytes));
     setup.matrix = form_matrix(*stream);
     const Object resources = stream->get("Resources");
     if (resources.is_dictionary()) {

@@ -653,6 +653,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     result.upside_down_runs = output.upside_down_runs;
     result.downward_runs = output.downward_runs;
     result.gid_names = fonts.differences.has_gid_glyph_names;
+    if (const auto& fault = setup->operations.fault()) result.content_fault = fault->message;
     return result;
 }
 
@@ -665,6 +666,7 @@ std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     PageContent content;
     content.rotated = turn_rotated_page(*walked);
     content.gid_names = walked->gid_names;
+    content.content_fault = std::move(walked->content_fault);
     content.rects = std::move(walked->rects);
     content.segments = std::move(walked->segments);
     content.items = assemble_words(std::move(walked->runs));

@@ -112,7 +112,7 @@ void fill_font_tables(const Document& document, FontResources fonts, const Bcmap
     fill_font_tables(document, std::move(fonts), bcmaps, setup, uncached);
 }
 
-std::expected<ContentOperations, quorvane::InspectError> page_operations(const Document& document, const Object& page) {
+ContentOperations page_operations(const Document& document, const Object& page) {
     std::string content;
     bool first = true;
     for (const ObjectId& id : document.page_content_ids(page)) {
@@ -126,9 +126,7 @@ std::expected<ContentOperations, quorvane::InspectError> page_operations(const D
         append_content_stream(content, *bytes, first);
         first = false;
     }
-    auto operations = operations_of_content(std::move(content));
-    if (!operations) return std::unexpected(quorvane::InspectError::parse(std::move(operations.error().message)));
-    return std::move(*operations);
+    return operations_of_content(std::move(content));
 }
 
 std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Document& document, ObjectId page_id,
@@ -138,9 +136,7 @@ std::expected<PageSetup, quorvane::InspectError> prepare_page_content(const Docu
     std::optional<Object> page = document.object(page_id);
     if (!page) return setup;
     fill_font_tables(document, page_fonts != nullptr ? *page_fonts : document.page_fonts(*page), bcmaps, setup, cache);
-    auto operations = page_operations(document, *page);
-    if (!operations) return std::unexpected(std::move(operations.error()));
-    setup.operations = std::move(*operations);
+    setup.operations = page_operations(document, *page);
     setup.display_transform = page_display_transform(*page);
     return setup;
 }

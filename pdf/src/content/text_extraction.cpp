@@ -14,6 +14,12 @@
 namespace folioscope {
 namespace {
 
+// Whether a page gave anything: damaged content that gave nothing is a page
+// that could not be read.
+bool gave_records(const PageContent& content) {
+    return !content.items.empty() || !content.rects.empty() || !content.segments.empty();
+}
+
 // Calls `visit` with each character of the text (U+FFFD for a malformed
 // sequence) until it returns false.
 template <class Visit>
@@ -207,6 +213,8 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     FormCache& forms = caches.forms;
     PageExtraction extraction;
     std::size_t bytes = 0;
+    std::optional<quorvane::InspectError> first_failure;
+    bool page_read = false;
     const std::vector<Object>& page_list = document.pages();
     for (std::size_t index = 0; index < page_list.size(); ++index) {
         const auto page_number = static_cast<std::uint32_t>(index + 1);
@@ -216,7 +224,16 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
         if (record_budget_spent(extraction, bytes)) break;
         auto content = interpret_page_content(document, *page_id, page_number, table, include_invisible, bcmaps, forms,
                                               font_cache);
-        if (!content) return std::unexpected(std::move(content.error()));
+        if (!content) {  // one page's failure costs that page only
+            if (!first_failure) first_failure = std::move(content.error());
+            extraction.damaged_pages.insert(page_number);
+            continue;
+        }
+        if (content->content_fault) {
+            extraction.damaged_pages.insert(page_number);
+            if (!first_failure) first_failure = quorvane::InspectError::parse(*content->content_fault);
+        }
+        page_read = page_read || !content->content_fault || gave_records(*content);
         if (content->gid_names) extraction.gid_name_pages.insert(page_number);
         if (const auto ratio = repair_letter_spacing(content->items)) extraction.word_gap_ratios[page_number] = *ratio;
         bytes += record_bytes(*content);
@@ -225,6 +242,7 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
         append_moved(extraction.segments, std::move(content->segments));
         append_moved(extraction.items, collect_page_links(document, *page_id, page_number));
     }
+    if (first_failure && !page_read) return std::unexpected(std::move(*first_failure));
     append_moved(extraction.items, collect_document_form_fields(document, page_map));
     return extraction;
 }

@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <array>
 
+#include "core/pdf_header.hpp"
 #include "pdf/load/load_document.hpp"
 #include "pdf_bytes.hpp"
 
 namespace folioscope {
 namespace {
 
-constexpr std::size_t header_window = 1024;
 constexpr std::size_t printable_window = 512;
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -66,8 +66,7 @@ std::string_view diagnose(std::string_view bytes) {
 
 std::expected<void, InspectError> check_pdf_header(std::string_view bytes) {
     if (bytes.empty()) return std::unexpected(InspectError::not_pdf("file is empty"));
-    const std::string_view window = skip_blanks(without_bom(bytes.substr(0, header_window)));
-    if (window.starts_with("%PDF-")) return {};
+    if (quorvane::find_pdf_header(bytes)) return {};
     return std::unexpected(InspectError::not_pdf(std::string(diagnose(bytes))));
 }
 

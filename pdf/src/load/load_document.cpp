@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/pdf_header.hpp"
 #include "pdf/load/load_document.hpp"
 #include "pdf_bytes.hpp"
 
@@ -14,18 +15,18 @@ std::expected<LoadedDocument, InspectError> loaded(Document document) {
     return LoadedDocument{std::move(document), count};
 }
 
-// The bytes after a non-empty prefix of an optional byte-order mark and
-// blanks, when a PDF header follows it.
-std::optional<std::string_view> without_blank_prefix(std::string_view data) {
-    const std::string_view rest = skip_blanks(without_bom(data));
-    if (rest.size() == data.size() || !rest.starts_with("%PDF-")) return std::nullopt;
-    return rest;
+// The bytes from the PDF header on, when something comes before it: a
+// byte-order mark and blanks, or a converter's banner or a mail header.
+std::optional<std::string_view> without_prefix(std::string_view data) {
+    const std::optional<std::size_t> header = quorvane::find_pdf_header(data);
+    if (!header || *header == 0) return std::nullopt;
+    return data.substr(*header);
 }
 
 std::vector<std::string> repair_candidates(std::string_view data) {
     std::vector<std::string> candidates;
     push_candidate(candidates, repair_eof_marker(data), data);
-    if (auto rest = without_blank_prefix(data)) {
+    if (auto rest = without_prefix(data)) {
         push_candidate(candidates, std::string(*rest), data);
         push_candidate(candidates, repair_eof_marker(*rest), data);
     }

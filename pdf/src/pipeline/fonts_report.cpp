@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 
 #include "core/unicode_text.hpp"
@@ -31,16 +30,6 @@ using PageFontTable = std::map<std::uint32_t, std::map<std::string, std::string>
 bool is_subset_tag(std::string_view text) {
     if (text.size() < 7 || text[6] != '+') return false;
     return std::all_of(text.begin(), text.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
-}
-
-// No repairs here; any failure of the first load earns one retry with the
-// empty password, and the second error is the one reported.
-std::expected<Document, PdfError> plain_load(std::string_view bytes) {
-    auto shared = std::make_shared<const std::string>(bytes);
-    if (auto first = Document::load(shared)) return std::move(*first);
-    auto second = Document::load(std::move(shared), std::string());
-    if (!second) return std::unexpected(PdfError::object(reader_error_text(second.error())));
-    return std::move(*second);
 }
 
 void add_page_fonts(const Document& document, std::uint32_t page_number, const Object& page, FontTable& fonts,
@@ -80,13 +69,10 @@ std::string attributed_font(const TextItem& item, const std::string& resource, c
 
 // The extracted items counted per font. When the text cannot be extracted
 // the report keeps what the page resources gave, every count 0.
-void count_text_items(std::string_view bytes, const BcmapsDir& bcmaps, const PageFontTable& page_fonts,
+void count_text_items(const Document& document, const BcmapsDir& bcmaps, const PageFontTable& page_fonts,
                       FontTable& fonts) {
-    if (!check_pdf_header(bytes)) return;
-    auto loaded = load_pdf_document(bytes);
-    if (!loaded) return;
-    const FontDecoderTable decoders = build_document_font_decoders(loaded->document, bcmaps);
-    auto extraction = extract_text_items(loaded->document, decoders, std::nullopt, false, bcmaps);
+    const FontDecoderTable decoders = build_document_font_decoders(document, bcmaps);
+    auto extraction = extract_text_items(document, decoders, std::nullopt, false, bcmaps);
     if (!extraction) return;
     for (const TextItem& item : extraction->items) {
         std::string resource = quorvane::utf8_lossy(item.font);
@@ -127,12 +113,15 @@ std::expected<FontsReport, PdfError> inspect_fonts(std::string_view bytes, const
     if (!analysis) return std::unexpected(PdfError::from(std::move(analysis.error())));
     FontsReport report;
     report.diagnostics = analysis_diagnostics(*analysis);
-    auto document = plain_load(bytes);
-    if (!document) return std::unexpected(std::move(document.error()));
+    // The document is loaded as the analysis loads it, repairs included, so
+    // that every file the analysis reads also reports its fonts; that one
+    // load gives the page resources and the text items.
+    auto loaded = load_pdf_document(bytes);
+    if (!loaded) return std::unexpected(PdfError::from(std::move(loaded.error())));
     FontTable fonts;
     PageFontTable page_fonts;
-    add_resource_fonts(*document, fonts, page_fonts);
-    count_text_items(bytes, bcmaps, page_fonts, fonts);
+    add_resource_fonts(loaded->document, fonts, page_fonts);
+    count_text_items(loaded->document, bcmaps, page_fonts, fonts);
     report.fonts = report_entries(std::move(fonts));
     return report;
 }

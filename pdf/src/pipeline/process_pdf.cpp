@@ -1,6 +1,7 @@
 // The analysis of one PDF file, from its bytes to the PdfAnalysis.
 #include <algorithm>
-#include <unordered_map>
+#include <map>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -87,28 +88,63 @@ std::expected<Extraction, InspectError> extract_document_text(const Document& do
     return Extraction(std::move(*first));
 }
 
-bool is_unreadable_page_text(std::string_view text) {
-    return !text.empty() && (looks_like_garbage(text) || is_misdecoded_text(text));
+// Each page's text counts, gathered in one pass over the items (which come
+// page by page, so the last page's entry is usually the one needed).
+std::map<std::uint32_t, TextCounts> page_text_counts(const PageExtraction& extraction) {
+    std::map<std::uint32_t, TextCounts> counts;
+    TextCounts* current = nullptr;
+    std::uint32_t current_page = 0;
+    for (const auto& item : extraction.items) {
+        if (current == nullptr || item.page != current_page) {
+            current = &counts[item.page];
+            current_page = item.page;
+        }
+        current->add(item.text);
+    }
+    return counts;
 }
 
-// Removes the items, rectangles and segments of listed pages whose text
-// reads as garbage or as wrongly decoded bytes.
-void filter_unreadable_pages(PageExtraction& extraction, const std::vector<std::uint32_t>& listed_pages) {
-    // Each listed page's text, gathered in one pass over the items.
-    std::unordered_map<std::uint32_t, std::string> texts;
-    for (const std::uint32_t page : listed_pages) texts.try_emplace(page);
-    for (const auto& item : extraction.items) {
-        if (auto text = texts.find(item.page); text != texts.end()) text->second += item.text;
+bool is_unreadable(const TextCounts& counts) { return counts.garbage() || counts.misdecoded(); }
+
+// The pages whose text reads as garbage or as wrongly decoded bytes, to be
+// removed. A TextBased document's pages already listed for OCR are judged
+// on their own. Then, when the rest of the document's text reads as garbage
+// as a whole, every page is judged on its own, so that a few unreadable
+// pages cost only themselves and not the good pages' text; when no page
+// would be left readable, the whole document stays for the last checks.
+std::set<std::uint32_t> unreadable_pages(const PageExtraction& extraction, const PdfAnalysis& analysis) {
+    const std::map<std::uint32_t, TextCounts> counts = page_text_counts(extraction);
+    std::set<std::uint32_t> unreadable;
+    if (analysis.classification == PdfClassification::TextBased) {
+        for (const std::uint32_t page : analysis.pages_needing_ocr) {
+            if (auto found = counts.find(page); found != counts.end() && is_unreadable(found->second)) unreadable.insert(page);
+        }
     }
-    std::unordered_set<std::uint32_t> unreadable;
-    for (const auto& [page, text] : texts) {
-        if (is_unreadable_page_text(text)) unreadable.insert(page);
+    TextCounts rest;
+    for (const auto& [page, page_counts] : counts) {
+        if (!unreadable.contains(page)) rest += page_counts;
     }
-    if (unreadable.empty()) return;
-    auto on_unreadable = [&](const auto& record) { return unreadable.contains(record.page); };
-    std::erase_if(extraction.items, on_unreadable);
-    std::erase_if(extraction.rects, on_unreadable);
-    std::erase_if(extraction.segments, on_unreadable);
+    if (!rest.garbage()) return unreadable;
+    std::set<std::uint32_t> more;
+    bool readable_left = false;
+    for (const auto& [page, page_counts] : counts) {
+        if (unreadable.contains(page)) continue;
+        if (is_unreadable(page_counts))
+            more.insert(page);
+        else
+            readable_left = readable_left || page_counts.visible > 0;
+    }
+    if (readable_left) unreadable.insert(more.begin(), more.end());
+    return unreadable;
+}
+
+// Removes every item, rectangle and segment of the given pages.
+void remove_pages(PageExtraction& extraction, const std::set<std::uint32_t>& pages) {
+    if (pages.empty()) return;
+    auto on_page = [&](const auto& record) { return pages.contains(record.page); };
+    std::erase_if(extraction.items, on_page);
+    std::erase_if(extraction.rects, on_page);
+    std::erase_if(extraction.segments, on_page);
 }
 
 // The structure tree reaches the Markdown only through the marked-content
@@ -135,8 +171,7 @@ std::vector<std::uint32_t> all_pages(std::uint32_t page_count) { return processe
 
 // The last look at the Markdown, which may discard it, demote a Mixed
 // document to Scanned or mark pages for OCR.
-void check_markdown(PdfAnalysis& analysis, const std::unordered_set<std::uint32_t>& gid_pages,
-                    const std::vector<std::uint32_t>& processed) {
+void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, const std::vector<std::uint32_t>& processed) {
     const bool garbled = analysis.markdown && looks_like_garbage(*analysis.markdown);
     bool text_garbled = false;
     if (garbled && analysis.classification == PdfClassification::Mixed) {
@@ -149,8 +184,12 @@ void check_markdown(PdfAnalysis& analysis, const std::unordered_set<std::uint32_
         analysis.pages_needing_ocr = all_pages(analysis.page_count);
         text_garbled = true;
     }
+    const auto& gid_pages = extraction.gid_name_pages;
     analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), gid_pages.begin(), gid_pages.end());
     if (!gid_pages.empty() && gid_pages.size() >= analysis.page_count) analysis.markdown.reset();
+    // Damaged pages keep what could be read of them and are listed.
+    const auto& damaged = extraction.damaged_pages;
+    analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), damaged.begin(), damaged.end());
     if (analysis.classification == PdfClassification::TextBased && !text_garbled &&
         analysis.pages_needing_ocr.empty() && analysis.markdown && analysis.markdown->size() <= kShortMarkdownBytes &&
         static_cast<float>(analysis.markdown->size()) / static_cast<float>(processed.size()) < kShortBytesPerPage) {
@@ -203,16 +242,16 @@ std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded,
     if (!extraction) return std::unexpected(std::move(extraction.error()));
     if (!*extraction) return analysis;
     PageExtraction& text = **extraction;
-    if (analysis.classification == PdfClassification::TextBased && !analysis.pages_needing_ocr.empty()) {
-        filter_unreadable_pages(text, analysis.pages_needing_ocr);
-    }
+    const std::set<std::uint32_t> unreadable = unreadable_pages(text, analysis);
+    remove_pages(text, unreadable);
+    analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), unreadable.begin(), unreadable.end());
     if (options.output_level == OutputLevel::Markdown) {
         // Only the Markdown reads the tree's results.
         const StructTree tree = read_tree_if_cited(loaded.document, text);
         analysis.markdown = document_markdown(text, tree, options.markdown);
         analysis.has_encoding_issues = shows_encoding_issues(*analysis.markdown);
     }
-    check_markdown(analysis, text.gid_name_pages, processed);
+    check_markdown(analysis, text, processed);
     return analysis;
 }
 

@@ -34,34 +34,48 @@ bool is_alphanumeric(char32_t c) {
 
 }  // namespace
 
-bool looks_like_garbage(std::string_view text) {
-    std::size_t counted = 0;
-    std::size_t alphanumeric = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const char32_t c = next_scalar(text, pos);
-        if (is_white_space_char(c) || is_markdown_mark(c)) continue;
-        ++counted;
-        if (is_alphanumeric(c)) ++alphanumeric;
-    }
-    return counted >= 50 && 2 * alphanumeric < counted;
-}
-
-bool is_misdecoded_text(std::string_view text) {
-    std::size_t total = 0;
-    std::size_t c1 = 0;
-    std::size_t latin1 = 0;
-    std::size_t ascii_letters = 0;
+void TextCounts::add(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const char32_t c = next_scalar(text, pos);
         if (c < 0x80 && is_ascii_letter(static_cast<unsigned char>(c))) ++ascii_letters;
         if (is_white_space_char(c)) continue;
-        ++total;
+        ++visible;
         if (c >= 0x80 && c <= 0x9F) ++c1;
         if (c >= 0xA0 && c <= 0xFF) ++latin1;
+        if (is_markdown_mark(c)) continue;
+        ++counted;
+        if (is_alphanumeric(c)) ++alphanumeric;
     }
-    if (total < 5) return false;
-    if (20 * c1 >= total) return true;
-    return 5 * latin1 >= 2 * total && 3 * ascii_letters < total;
+}
+
+TextCounts& TextCounts::operator+=(const TextCounts& other) {
+    counted += other.counted;
+    alphanumeric += other.alphanumeric;
+    visible += other.visible;
+    c1 += other.c1;
+    latin1 += other.latin1;
+    ascii_letters += other.ascii_letters;
+    return *this;
+}
+
+bool TextCounts::garbage() const { return counted >= 50 && 2 * alphanumeric < counted; }
+
+bool TextCounts::misdecoded() const {
+    if (visible < 5) return false;
+    if (20 * c1 >= visible) return true;
+    return 5 * latin1 >= 2 * visible && 3 * ascii_letters < visible;
+}
+
+bool looks_like_garbage(std::string_view text) {
+    TextCounts counts;
+    counts.add(text);
+    return counts.garbage();
+}
+
+bool is_misdecoded_text(std::string_view text) {
+    TextCounts counts;
+    counts.add(text);
+    return counts.misdecoded();
 }
 
 bool shows_encoding_issues(std::string_view markdown) {

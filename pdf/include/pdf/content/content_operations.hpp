@@ -2,10 +2,10 @@
 // The content of a page (or form) decoded into operations: an operator
 // keyword with the operands written before it.
 //
-//   auto content = tokenize_content(std::move(bytes));
-//   if (!content) return InspectError::parse(content.error().message);
-//   if (content->over_operation_limit()) ... // treat the page as empty
-//   for (const Operation& operation : content->operations()) {
+//   ContentOperations content = tokenize_content(std::move(bytes));
+//   if (content.over_operation_limit()) ... // treat the page as empty
+//   if (content.fault()) ... // damaged content, read as far as it could be
+//   for (const Operation& operation : content.operations()) {
 //       if (operation.op == "Tf" && operation.operands.size() >= 2) {
 //           std::string_view font = operation.operands[0].text();   // a Name
 //           std::optional<float> size = operation.operands[1].number();
@@ -88,8 +88,8 @@ constexpr std::uint32_t operator_code(std::string_view op) {
     return code;
 }
 
-// Why content could not be decoded into operations; `message` names the
-// fault and its byte offset in the content.
+// The first fault of damaged content; `message` names the fault and its
+// byte offset in the content.
 struct ContentError {
     std::string message;
     std::size_t offset = 0;
@@ -104,6 +104,8 @@ public:
     // the interpreter walks; no operation is kept then.
     bool over_operation_limit() const { return over_limit_; }
     std::string_view content() const { return *content_; }
+    // The first fault read past in damaged content; nothing for sound content.
+    const std::optional<ContentError>& fault() const { return fault_; }
     // The bytes these operations hold: the content and the operation and
     // operand tables, which for dense content are many times its size.
     std::size_t held_bytes() const;
@@ -117,17 +119,24 @@ private:
     std::vector<Operand> elements_;      // the elements of arrays and dictionaries
     std::vector<Operation> operations_;
     bool over_limit_ = false;
+    std::optional<ContentError> fault_;
 };
 
 // Decodes content bytes into operations. Comments are skipped; an inline
 // image ("BI" key/value pairs "ID" data "EI") becomes one operation "BI"
 // whose operands end with the image's Dictionary and its InlineImageData.
-// Fails on content that cannot be split into operations: an unterminated
-// string, array, dictionary or inline image, a closing delimiter without its
-// opening one, a bad hex digit, an operator inside an array or dictionary, a
-// dictionary key that is not a name, or nesting deeper than the limit.
+//
+// Never fails: damaged content is read as common readers read it, and its
+// first fault is kept in `fault()`. A closing delimiter without its opening
+// one and a bad hex digit are skipped; a string or inline image data without
+// its end runs to the end of the content; an operator inside an array or
+// dictionary closes what is open first; a dictionary entry whose key is not
+// a name, or a key without a value, is dropped; arrays, dictionaries and an
+// inline image dictionary still open at the end are dropped with the
+// operands after the last operator. Nesting deeper than the limit cannot be
+// passed: the operations before it are kept and reading stops there.
 // Content with more than `limits::pdf_content_operations` operations is not an
-// error: the result is empty and flagged `over_operation_limit`.
-std::expected<ContentOperations, ContentError> tokenize_content(std::string content);
+// error either: the result is empty and flagged `over_operation_limit`.
+ContentOperations tokenize_content(std::string content);
 
 }  // namespace folioscope

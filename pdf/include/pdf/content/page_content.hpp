@@ -68,7 +68,7 @@ void fill_font_tables(const Document& document, FontResources fonts, const Bcmap
 // missing or not streams are passed over. The joined content is capped at
 // the per-stream decode cap: a stream that would take it past the cap is
 // left out.
-std::expected<ContentOperations, quorvane::InspectError> page_operations(const Document& document, const Object& page);
+ContentOperations page_operations(const Document& document, const Object& page);
 
 // The bytes with every comment ("%" up to, not including, the next CR or LF)
 // replaced by one space. A "%" inside a literal string, a hex string or the
@@ -83,7 +83,8 @@ std::string strip_content_comments(std::string_view bytes);
 void append_content_stream(std::string& buffer, std::string_view stream, bool first);
 
 // The joined content of a page as operations: the bytes are tokenized, their
-// comments skipped as strip_content_comments would remove them.
-std::expected<ContentOperations, ContentError> operations_of_content(std::string content);
+// comments skipped as strip_content_comments would remove them. Damaged
+// content is read leniently (see tokenize_content).
+ContentOperations operations_of_content(std::string content);
 
 }  // namespace folioscope

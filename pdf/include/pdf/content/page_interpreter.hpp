@@ -7,6 +7,8 @@
 // forms to the path collector, and assembles the runs into words.
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -25,13 +27,14 @@ struct PageContent {
     std::vector<PageSegment> segments;
     bool gid_names = false;  // some font's Differences name "gid" glyphs
     bool rotated = false;    // the page was turned by 90 degrees before word assembly
+    // Damaged content, read as far as it could be: its first fault.
+    std::optional<std::string> content_fault;
 };
 
 // Interprets one page. `forms` keeps the set-ups of the forms met so far and
 // `font_cache` the facts of the fonts (each one cache per document and
-// thread). The only error is content that
-// cannot be decoded into operations (Parse, with the tokenizer's message).
-// A page with more operations than the limit comes back empty.
+// thread). Damaged content is read as far as it can be and flags the page
+// `content_fault`. A page with more operations than the limit comes back empty.
 std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     const Document& document, ObjectId page, std::uint32_t page_number, const FontDecoderTable& table,
     bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms,
@@ -48,6 +51,7 @@ struct PageRuns {
     std::uint32_t upside_down_runs = 0;  // of the upright ones: reading right to left, upside down
     std::uint32_t downward_runs = 0;     // of the rotated ones: reading down the page
     bool gid_names = false;
+    std::optional<std::string> content_fault;  // damaged content: its first fault
 };
 
 std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document& document, ObjectId page,

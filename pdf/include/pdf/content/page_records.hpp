@@ -72,6 +72,9 @@ struct PageExtraction {
     std::vector<PageSegment> segments;
     WordGapRatios word_gap_ratios;  // a page without an entry reads as 0.1; entries lie in [0.5, 2.0]
     std::unordered_set<std::uint32_t> gid_name_pages;  // pages with a font naming "gid" glyphs
+    // Pages whose content was damaged (read leniently, as far as it could
+    // be) or could not be interpreted at all.
+    std::unordered_set<std::uint32_t> damaged_pages;
 };
 
 }  // namespace folioscope

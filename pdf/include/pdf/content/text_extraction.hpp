@@ -26,8 +26,10 @@ namespace folioscope {
 FontDecoderTable build_document_font_decoders(const Document& document, const BcmapsDir& bcmaps);
 
 // Interprets the selected pages (all when `pages` is absent) in ascending
-// order. `include_invisible` keeps text drawn in rendering mode 3. The first
-// page whose content cannot be decoded ends the call with its error.
+// order. `include_invisible` keeps text drawn in rendering mode 3. A page
+// whose content is damaged keeps what could be read of it and is listed as
+// damaged; the call fails, with the first damaged page's fault, only when no
+// selected page could be read (every one damaged and giving nothing).
 std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
     bool include_invisible, const BcmapsDir& bcmaps);

@@ -24,12 +24,15 @@ struct LoadedDocument {
     std::uint32_t page_count = 0;
 };
 
-// Succeeds when "%PDF-" follows an optional UTF-8 byte-order mark and
-// optional blanks within the first 1024 bytes; otherwise NotPdf with a
-// diagnosis of what the bytes look like instead.
+// Succeeds when "%PDF-" lies within the first 1024 bytes, after whatever
+// prefix (quorvane::find_pdf_header); otherwise NotPdf with a diagnosis of
+// what the bytes look like instead.
 std::expected<void, InspectError> check_pdf_header(std::string_view bytes);
 
 // Loads bytes that passed `check_pdf_header` (the test is not repeated).
+// When the first load fails, repaired copies get a second chance: a
+// completed end marker, and the bytes from the header on when a prefix
+// stands before it.
 std::expected<LoadedDocument, InspectError> load_pdf_document(std::string_view bytes);
 
 // One load without a password, and one more with the empty password when the

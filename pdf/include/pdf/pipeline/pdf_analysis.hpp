@@ -75,6 +75,22 @@ bool looks_like_garbage(std::string_view text);
 // C1 controls, or mostly Latin-1 supplement characters with few ASCII letters.
 bool is_misdecoded_text(std::string_view text);
 
+// What the two checks above count in a text. Counts of several texts add up
+// to those of the texts joined, so a document's counts are its pages' sum.
+struct TextCounts {
+    std::size_t counted = 0;        // neither white space nor a Markdown mark
+    std::size_t alphanumeric = 0;   // among those
+    std::size_t visible = 0;        // not white space
+    std::size_t c1 = 0;             // among those, U+0080..U+009F
+    std::size_t latin1 = 0;         // among those, U+00A0..U+00FF
+    std::size_t ascii_letters = 0;  // in the whole text
+
+    void add(std::string_view text);
+    TextCounts& operator+=(const TextCounts& other);
+    bool garbage() const;      // looks_like_garbage of the counted text
+    bool misdecoded() const;   // is_misdecoded_text of the counted text
+};
+
 // Signs of wrong character decoding in Markdown: U+FFFD, or many "$" signs
 // standing between two letters.
 bool shows_encoding_issues(std::string_view markdown);

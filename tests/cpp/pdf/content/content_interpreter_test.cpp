@@ -191,15 +191,17 @@ TEST(PageInterpreter, OperationLimit) {
     EXPECT_TRUE(walk(one_page(content_with(1'000'001))).runs.empty());
 }
 
-TEST(PageInterpreter, UndecodableContentIsAnError) {
-    auto document = Document::load(one_page("BT (unterminated Tj ET"));
+TEST(PageInterpreter, DamagedContentKeepsWhatWasReadAndFlagsThePage) {
+    auto document = Document::load(one_page("BT /F1 10 Tf 72 700 Td (Hi) Tj (unterminated Tj ET"));
     ASSERT_TRUE(document);
     FormCache forms;
     FontCache fonts;
     auto content = interpret_page_content(*document, *document->pages().at(0).reference_id(), 1, FontDecoderTable{},
                                           false, std::nullopt, forms, fonts);
-    ASSERT_FALSE(content);
-    EXPECT_EQ(content.error().kind, quorvane::InspectError::Kind::Parse);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->content_fault, "unterminated string at content byte 31");
+    ASSERT_EQ(content->items.size(), 1U);
+    EXPECT_EQ(content->items[0].text, "Hi");
 }
 
 // A page painting form /X0 (object `form`) with the given content.

@@ -77,12 +77,8 @@ std::string render(const ContentOperations& content) {
     return out;
 }
 
-// The operations of content bytes as text, or "!" and the error message.
-std::string operations_text(std::string content) {
-    auto result = operations_of_content(std::move(content));
-    if (!result) return "!" + result.error().message;
-    return render(*result);
-}
+// The operations of content bytes as text.
+std::string operations_text(std::string content) { return render(operations_of_content(std::move(content))); }
 
 TEST(ContentTokenizer, Operations) {
     struct Case {
@@ -135,48 +131,63 @@ TEST(ContentTokenizer, InlineImages) {
     for (const Case& c : cases) EXPECT_EQ(operations_text(c.content), c.expected) << c.content;
 }
 
-TEST(ContentTokenizer, MalformedContentFailsWithOffset) {
+// Damaged content is read as common readers read it: every operation that
+// can be read is kept, and the first fault is reported with its offset.
+TEST(ContentTokenizer, DamagedContentIsReadLeniently) {
     struct Case {
         std::string content;
-        std::string expected;
+        std::string expected;  // the operations read
+        std::string fault;
     } cases[] = {
-        {"(abc Tj", "!unterminated string at content byte 0"},
+        // A string without its end runs to the end of the content.
+        {"(a) Tj (abc Tj", "(a) Tj; ", "unterminated string at content byte 7"},
         // Offsets count the comments' bytes: they are those of the content read.
-        {"% note (\n(abc Tj", "!unterminated string at content byte 9"},
-        {"BT (a(b) Tj ET", "!unterminated string at content byte 3"},
-        {"(a\\) Tj", "!unterminated string at content byte 0"},
-        {"x a) Tj", "!unbalanced ')' at content byte 3"},
-        {"<12G4> Tj", "!bad hex digit in string at content byte 3"},
-        {"<1234 Tj", "!bad hex digit in string at content byte 6"},
-        {"<1234", "!unterminated hex string at content byte 0"},
-        {"[1 2 Tj", "!operator Tj inside an array or dictionary at content byte 5"},
-        {"[1 2", "!unterminated array at content byte 0"},
-        {"<< /A 1", "!unterminated dictionary at content byte 0"},
-        {"<< /A >> x", "!dictionary key without a value at content byte 6"},
-        {"<< 1 2 >> x", "!dictionary key that is not a name at content byte 0"},
-        {"] x", "!unexpected ']' at content byte 0"},
-        {"[ >> x", "!unexpected '>>' at content byte 2"},
-        {"> x", "!unexpected '>' at content byte 0"},
-        {"{ 1 } x", "!unexpected brace at content byte 0"},
-        {"BI /W 1 ID abc", "!inline image without EI at content byte 11"},
-        {"BI /W 1", "!inline image without ID at content byte 0"},
-        {std::string(300, '['), "!arrays and dictionaries nested too deeply at content byte 256"},
+        {"% note (\n(abc Tj", "", "unterminated string at content byte 9"},
+        {"BT (a(b) Tj ET", "BT; ", "unterminated string at content byte 3"},
+        {"(a\\) Tj", "", "unterminated string at content byte 0"},
+        {"<1234", "", "unterminated hex string at content byte 0"},
+        {"<1234 Tj", "", "bad hex digit in string at content byte 6"},  // the string swallows "Tj"
+        // Stray closers and bad hex digits are skipped.
+        {"x a) Tj", "x; a; Tj; ", "unbalanced ')' at content byte 3"},
+        {"<12G4> Tj", "h(\\x12@) Tj; ", "bad hex digit in string at content byte 3"},
+        {"] (a) Tj", "(a) Tj; ", "unexpected ']' at content byte 0"},
+        {"[ >> (a)] TJ", "[(a)] TJ; ", "unexpected '>>' at content byte 2"},
+        {"> x", "x; ", "unexpected '>' at content byte 0"},
+        {"{ 1 } x", "1 x; ", "unexpected brace at content byte 0"},
+        // An operator closes what is open before it.
+        {"[(a) 2 TJ (b) Tj", "[(a) 2] TJ; (b) Tj; ", "operator inside an array or dictionary at content byte 7"},
+        {"/P <</MCID 1 BDC EMC", "/P <</MCID 1>> BDC; EMC; ", "operator inside an array or dictionary at content byte 13"},
+        {"BI /W 1 Tj (a) Tj", "Tj; (a) Tj; ", "operator inside an array or dictionary at content byte 8"},
+        {"BI /D [1 2 ID xy EI Q", "<</D [1 2]>> ID{xy} BI; Q; ", "operator inside an array or dictionary at content byte 11"},
+        // Dictionary entries that are not a name and its value are dropped.
+        {"<< /A >> x", "<<>> x; ", "dictionary with a key that is not a name or has no value at content byte 0"},
+        {"<< 1 /B 2 >> x", "<</B 2>> x; ", "dictionary with a key that is not a name or has no value at content byte 0"},
+        // Still open at the end: dropped with the operands after the last operator.
+        {"q [1 2", "q; ", "unterminated array at content byte 2"},
+        {"q << /A 1", "q; ", "unterminated dictionary at content byte 2"},
+        {"q BI /W 1", "q; ", "inline image without ID at content byte 2"},
+        {"BI /W 1 ID abc", "<</W 1>> ID{abc} BI; ", "inline image without EI at content byte 11"},
+        // Nesting past the limit cannot be passed: what came before is kept.
+        {"q " + std::string(300, '['), "q; ", "arrays and dictionaries nested too deeply at content byte 258"},
+        {"q Q", "q; Q; ", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(operations_text(c.content), c.expected) << c.content;
+    for (const Case& c : cases) {
+        const ContentOperations result = operations_of_content(c.content);
+        EXPECT_EQ(render(result), c.expected) << c.content;
+        EXPECT_EQ(result.fault() ? result.fault()->message : "", c.fault) << c.content;
+    }
 }
 
 TEST(ContentTokenizer, OperationLimit) {
     std::string content;
     for (int i = 0; i < 1'000'000; ++i) content += "n\n";
     auto at_limit = tokenize_content(content);
-    ASSERT_TRUE(at_limit);
-    EXPECT_FALSE(at_limit->over_operation_limit());
-    EXPECT_EQ(at_limit->operations().size(), 1'000'000u);
+    EXPECT_FALSE(at_limit.over_operation_limit());
+    EXPECT_EQ(at_limit.operations().size(), 1'000'000u);
 
     auto over = tokenize_content(content + "n");
-    ASSERT_TRUE(over);
-    EXPECT_TRUE(over->over_operation_limit());
-    EXPECT_TRUE(over->operations().empty());
+    EXPECT_TRUE(over.over_operation_limit());
+    EXPECT_TRUE(over.operations().empty());
 }
 
 TEST(ContentTokenizer, OperandLimitCountsNestedValues) {
@@ -186,15 +197,13 @@ TEST(ContentTokenizer, OperandLimitCountsNestedValues) {
     for (int i = 0; i < 9'000'000; ++i) content += "[]";
     content += " x";
     auto result = tokenize_content(std::move(content));
-    ASSERT_TRUE(result);
-    EXPECT_TRUE(result->over_operation_limit());
+    EXPECT_TRUE(result.over_operation_limit());
 }
 
 TEST(ContentTokenizer, OperandAccessors) {
     auto content = tokenize_content("<</MCID 7 /ActualText (fi)>> 2.5 /N [1] BDC");
-    ASSERT_TRUE(content);
-    ASSERT_EQ(content->operations().size(), 1u);
-    const Operation& operation = content->operations()[0];
+    ASSERT_EQ(content.operations().size(), 1u);
+    const Operation& operation = content.operations()[0];
     ASSERT_EQ(operation.operands.size(), 4u);
     const Operand* mcid = operation.operands[0].find("MCID");
     ASSERT_NE(mcid, nullptr);
@@ -207,14 +216,14 @@ TEST(ContentTokenizer, OperandAccessors) {
     EXPECT_TRUE(operation.operands[3].text().empty());
     EXPECT_EQ(operation.operands[3].items().size(), 1u);
     // Views stay valid when the result moves.
-    ContentOperations moved = std::move(*content);
+    ContentOperations moved = std::move(content);
     EXPECT_EQ(moved.operations()[0].operands[2].text(), "N");
 }
 
 TEST(ContentTokenizer, HugeNumbersAreInfiniteNotUndefined) {
     auto content = tokenize_content(std::string(60, '9') + ".5 -" + std::string(60, '9') + " 0." + std::string(60, '0') + "1 x");
-    ASSERT_EQ(content.value().operations().size(), 1u);
-    auto operands = content->operations()[0].operands;
+    ASSERT_EQ(content.operations().size(), 1u);
+    auto operands = content.operations()[0].operands;
     EXPECT_EQ(operands[0].number(), std::numeric_limits<float>::infinity());
     EXPECT_EQ(operands[1].number(), -std::numeric_limits<float>::infinity());
     EXPECT_EQ(operands[2].number(), 0.0f);
@@ -235,8 +244,7 @@ TEST(ContentTokenizer, LongRealsRoundToTheNearestFloat) {
         float expected = 0.0f;
         std::from_chars(digits.data(), digits.data() + digits.size(), expected, std::chars_format::fixed);
         auto content = tokenize_content(std::string(text) + " -" + text + " x");
-        ASSERT_TRUE(content) << text;
-        auto operands = content->operations()[0].operands;
+        auto operands = content.operations()[0].operands;
         EXPECT_EQ(operands[0].number(), expected) << text;
         EXPECT_EQ(operands[1].number(), -expected) << text;
     }
@@ -248,10 +256,9 @@ TEST(ContentTokenizer, OperandsStayWithTheirOperationsWhenTheListGrows) {
     std::string content;
     for (int i = 0; i < 20'000; ++i) content += "/a/b/c/d/e/f/g/" + std::to_string(i) + " n ";
     auto result = tokenize_content(std::move(content));
-    ASSERT_TRUE(result);
-    ASSERT_EQ(result->operations().size(), 20'000u);
+    ASSERT_EQ(result.operations().size(), 20'000u);
     for (std::size_t i = 0; i < 20'000; ++i) {
-        auto operands = result->operations()[i].operands;
+        auto operands = result.operations()[i].operands;
         ASSERT_EQ(operands.size(), 8u);
         EXPECT_EQ(operands[0].text(), "a");
         ASSERT_EQ(operands[7].text(), std::to_string(i));
@@ -271,8 +278,8 @@ TEST(ContentCommentStripping, KeepsStringsAndImageData) {
         // A ">" inside a string inside a dictionary does not end anything.
         {"<< /T (a>b%c) >> BDC", "<< /T (a>b%c) >> BDC"},
         {bytes("BI /W 1 ID %\x01 EI \xFE EI %c\nQ"), bytes("BI /W 1 ID %\x01 EI \xFE EI  \nQ")},
-        // After a syntax error the rest stays as it is.
-        {"x) % c", "x) % c"},
+        // A stray closer is skipped by the tokenizer; comments after it still go.
+        {"x) % c", "x)  "},
     };
     for (const Case& c : cases) EXPECT_EQ(strip_content_comments(c.content), c.expected) << c.content;
 }

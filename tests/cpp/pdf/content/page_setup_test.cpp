@@ -18,7 +18,8 @@ namespace {
 using testing::PdfBuilder;
 using testing::ref;
 
-// The operators of the first page, space-separated, or "!" and the error.
+// The operators of the first page, space-separated, then "!" and the fault
+// of damaged content.
 std::string page_operators(const std::string& pdf_bytes) {
     auto document = Document::load(pdf_bytes);
     EXPECT_TRUE(document) << (document ? "" : document.error().message);
@@ -32,6 +33,7 @@ std::string page_operators(const std::string& pdf_bytes) {
         for (const Operand& operand : operation.operands)
             if (operand.kind == OperandKind::String) out += "(" + std::string(operand.text()) + ")";
     }
+    if (const auto& fault = setup->operations.fault()) out += "!" + fault->message;
     return out;
 }
 
@@ -70,12 +72,12 @@ TEST(PageSetup, ContentStreamsJoinAsSeparateTokens) {
     for (const Case& c : cases) EXPECT_EQ(page_operators(pdf_with_contents(c.bodies, c.extra_references)), c.expected) << c.name;
 }
 
-TEST(PageSetup, UndecodableContentIsAParseError) {
+TEST(PageSetup, DamagedContentKeepsWhatCanBeRead) {
     EXPECT_EQ(page_operators(pdf_with_contents({PdfBuilder::stream_body("", "BT (a Tj ET")})),
-              "!unterminated string at content byte 3");
-    // The error counts bytes of the joined content, newline included.
+              "BT!unterminated string at content byte 3");
+    // The fault counts bytes of the joined content, newline included.
     EXPECT_EQ(page_operators(pdf_with_contents({PdfBuilder::stream_body("", "q"), PdfBuilder::stream_body("", "] Q")})),
-              "!unexpected ']' at content byte 2");
+              "q Q!unexpected ']' at content byte 2");
 }
 
 TEST(PageSetup, FontTablesInNameOrder) {

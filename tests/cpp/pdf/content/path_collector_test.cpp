@@ -18,10 +18,10 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // "cm" changes the CTM, every other operator goes to the collector.
 PathRecords collect(const std::string& content) {
     auto operations = tokenize_content(content);
-    EXPECT_TRUE(operations) << content;
+    EXPECT_FALSE(operations.fault()) << content;
     PathCollector paths(3);
     Matrix ctm;
-    for (const Operation& operation : operations->operations()) {
+    for (const Operation& operation : operations.operations()) {
         if (operation.op == "cm" && operation.operands.size() >= 6) {
             auto at = [&](std::size_t i) { return operation.operands[i].number_or(0.0f); };
             ctm = multiply_matrix(Matrix{at(0), at(1), at(2), at(3), at(4), at(5)}, ctm);

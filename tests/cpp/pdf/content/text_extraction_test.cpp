@@ -70,15 +70,18 @@ TEST(TextExtraction, ReopenedDocumentsExtractOnSeparateThreads) {
     for (const auto& result : results) EXPECT_EQ(result, expected);
 }
 
-TEST(TextExtraction, UndecodablePageFailsTheWholeCall) {
-    auto document = Document::load(three_pages("BT (unterminated Tj ET"));
+TEST(TextExtraction, DamagedPageCostsOnlyWhatCannotBeRead) {
+    auto document = Document::load(three_pages("BT /F1 10 Tf 72 600 Td (kept) Tj (unterminated Tj ET"));
     ASSERT_TRUE(document);
     const FontDecoderTable table = build_document_font_decoders(*document, std::nullopt);
     auto extraction = extract_text_items(*document, table, std::nullopt, false, std::nullopt);
-    ASSERT_FALSE(extraction);
-    EXPECT_EQ(extraction.error().kind, quorvane::InspectError::Kind::Parse);
-    // Pages before it still extract alone.
-    EXPECT_TRUE(extract_text_items(*document, table, std::unordered_set<std::uint32_t>{1, 2}, false, std::nullopt));
+    ASSERT_TRUE(extraction);
+    EXPECT_EQ(extraction->damaged_pages, (std::unordered_set<std::uint32_t>{3}));
+    std::string page_three;
+    for (const TextItem& item : extraction->items)
+        if (item.page == 3) page_three += item.text;
+    EXPECT_EQ(page_three, "kept");
+    EXPECT_EQ(describe(extraction->items).size(), 6U);  // 2 + 2 + link + "kept"
 }
 
 // Building the decoders keeps each page's font list for reading its content;

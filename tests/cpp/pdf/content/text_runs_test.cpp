@@ -21,14 +21,13 @@ std::vector<std::string> piece_texts(const ShownArray& shown) {
 TEST(SplitShownArray, OneListServesArrayAfterArray) {
     auto operations = operations_of_content(
         "[(A long piece of text) -200 (continues) (here) -2000 (Next)] TJ [(Again, on its own line)] TJ [] TJ");
-    ASSERT_TRUE(operations);
     const auto decode = [](const Operand& operand) { return std::optional<std::string>(operand.text()); };
     ShownArray shown;
     const std::vector<std::vector<std::string>> expected = {
         {"A long piece of text continueshere", "Next"}, {"Again, on its own line"}, {}};
-    ASSERT_EQ(operations->operations().size(), expected.size());
+    ASSERT_EQ(operations.operations().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        split_shown_array(operations->operations()[i].operands[0].items(), ShowArrayOptions{}, decode, shown);
+        split_shown_array(operations.operations()[i].operands[0].items(), ShowArrayOptions{}, decode, shown);
         EXPECT_EQ(piece_texts(shown), expected[i]) << i;
     }
 }

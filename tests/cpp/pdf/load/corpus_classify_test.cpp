@@ -17,10 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The files that do not load, with the text they fail with: one needs a
-// real password; one carries a banner of plain text before its header.
+// real password.
 const std::map<std::string, std::string> expected_failures = {
     {"encrypted-user-password-required.pdf", "PDF is encrypted"},
-    {"broken-xref-real-8p.pdf", "Not a PDF: file appears to be plain text"},
 };
 
 // The outcome of checking and loading one file: the error text, or none.

@@ -37,7 +37,13 @@ std::vector<HeaderCase> header_cases() {
         {"Zip", std::string("PK\x03\x04\x14\0\0\0", 8), "file appears to be a ZIP archive (possibly an Office document)"},
         {"Binary", std::string("\x01\x02\x03\x80\x90\xA0\xB0\xC0", 8), "file is not a PDF"},
         {"OneCapital", "A", "file appears to be plain text"},
-        {"VerticalTabIsNotBlank", "\v%PDF-1.4", "file appears to be plain text"},
+        // Other bytes before the marker within the window: read from the marker.
+        {"VerticalTabBeforeMarker", "\v%PDF-1.4", ""},
+        {"BannerBeforeMarker", "Converted by PageTool 2.1\r\n%PDF-1.4", ""},
+        {"BannerMarkerEndsTheWindow", std::string(1019, 'x') + "%PDF-", ""},
+        {"BannerMarkerPastWindow", std::string(1020, 'x') + "%PDF-", "file appears to be plain text"},
+        // A ZIP archive whose first bytes hold the marker stays a ZIP archive.
+        {"ZipHoldingMarker", std::string("PK\x03\x04%PDF-1.4", 12), "file appears to be a ZIP archive (possibly an Office document)"},
     };
 }
 
@@ -159,10 +165,12 @@ TEST(PdfLoad, TaggedFileWithBareTypesLoads) {
     EXPECT_TRUE(type.is_name("P"));
 }
 
-TEST(PdfLoad, BlankPrefixBeforeTheHeaderLoads) {
-    auto doc = load_pdf_document("\xEF\xBB\xBF\n\n  " + two_page_pdf());
-    ASSERT_TRUE(doc) << doc.error().message;
-    EXPECT_EQ(doc->page_count, 2u);
+TEST(PdfLoad, PrefixBeforeTheHeaderLoads) {
+    for (const std::string prefix : {"\xEF\xBB\xBF\n\n  ", "Converted by PageTool 2.1\r\n", "From: a@b.example\n\n"}) {
+        auto doc = load_pdf_document(prefix + two_page_pdf());
+        ASSERT_TRUE(doc) << prefix << doc.error().message;
+        EXPECT_EQ(doc->page_count, 2u);
+    }
 }
 
 TEST(PdfLoad, EmptyUserPasswordOpensAndRealPasswordIsEncrypted) {
