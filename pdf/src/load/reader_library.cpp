@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <limits>
 #include <stdexcept>
 
@@ -61,6 +62,78 @@ std::shared_ptr<QPDFLogger> silent_logger() {
     return logger;
 }
 
+QPDFObjectHandle page_tree_kids(QPDFObjectHandle node) {
+    if (!node.isDictionary() || !node.hasKey("/Kids")) return QPDFObjectHandle();
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    return kids.isArray() ? kids : QPDFObjectHandle();
+}
+
+// Whether a chain of page tree nodes (dictionaries with a /Kids array) from
+// the root runs longer than `limit`. The library lists the pages by recursion
+// over the same nodes, so a deep chain would overflow the stack there. The
+// walk keeps its own stack; each node is measured once (a node shared by
+// several parents keeps its height), and a kid that leads back to a node
+// on the current chain is passed over, as the library refuses such loops.
+bool page_tree_deeper_than(QPDFObjectHandle root, std::size_t limit) {
+    struct Level {
+        QPDFObjectHandle kids;
+        QPDFObjGen id;
+        int next = 0;
+        std::size_t height = 0;
+    };
+    std::map<QPDFObjGen, std::size_t> heights;
+    std::set<QPDFObjGen> on_chain;
+    std::vector<Level> chain;
+    // Enters `node`; false when the chain through it is too long.
+    auto enter = [&](QPDFObjectHandle node) {
+        QPDFObjectHandle kids = page_tree_kids(node);
+        if (!kids.isInitialized()) return true;
+        const QPDFObjGen id = node.getObjGen();
+        const bool indirect = id.isIndirect();
+        if (indirect) {
+            if (const auto known = heights.find(id); known != heights.end()) {
+                if (!chain.empty()) chain.back().height = std::max(chain.back().height, known->second + 1);
+                return chain.size() + 1 + known->second <= limit;
+            }
+            if (!on_chain.insert(id).second) return true;
+        }
+        chain.push_back(Level{kids, indirect ? id : QPDFObjGen(), 0, 0});
+        return chain.size() <= limit;
+    };
+    if (!enter(root)) return true;
+    while (!chain.empty()) {
+        Level& level = chain.back();
+        if (level.next < level.kids.getArrayNItems()) {
+            QPDFObjectHandle kid = level.kids.getArrayItem(level.next++);
+            if (!enter(kid)) return true;
+            continue;
+        }
+        const Level done = chain.back();
+        chain.pop_back();
+        if (done.id.isIndirect()) {
+            heights.emplace(done.id, done.height);
+            on_chain.erase(done.id);
+        }
+        if (!chain.empty()) chain.back().height = std::max(chain.back().height, done.height + 1);
+    }
+    return false;
+}
+
+// A document the check cannot read is left to the library's own listing.
+bool page_tree_too_deep(QPDF& qpdf) {
+    try {
+        QPDFObjectHandle root = qpdf.getRoot();
+        if (!root.isDictionary() || !root.hasKey("/Pages")) return false;
+        return page_tree_deeper_than(root.getKey("/Pages"), limits::pdf_page_tree_depth);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Thrown before the library lists the pages of a document whose page tree
+// is deeper than the bound.
+struct PageTreeTooDeep {};
+
 void open_in_library(DocumentState& state) {
     state.qpdf = std::make_unique<QPDF>();
     state.qpdf->setLogger(silent_logger());
@@ -75,6 +148,7 @@ void open_in_library(DocumentState& state) {
     if (state.qpdf->isEncrypted() && !state.qpdf->userPasswordMatched()) {
         throw QPDFExc(qpdf_e_password, "PDF document", "", 0, "the document needs a user password");
     }
+    if (page_tree_too_deep(*state.qpdf)) throw PageTreeTooDeep{};
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
     state.pages.reserve(pages.size());
     for (const QPDFObjectHandle& page : pages) state.pages.push_back(ObjectHandle::wrap(page));
@@ -177,6 +251,9 @@ DocumentState* open_document(std::shared_ptr<const std::string> bytes, std::opti
     state->password = std::move(password);
     try {
         open_in_library(*state);
+    } catch (const PageTreeTooDeep&) {
+        error = {ReaderErrorKind::Parse, "page tree too deep"};
+        return nullptr;
     } catch (...) {
         error = reader_error_from_current_exception();
         return nullptr;
