@@ -137,6 +137,9 @@ inline constexpr std::size_t pdf_document_content_records = 8'000'000;
 // would slip under the count. A word costs about 150 bytes: a document of
 // 1,700 pages of a thousand words each stays under it.
 inline constexpr std::size_t pdf_document_content_record_bytes = 268435456;  // 256 MiB
+// PDF ToUnicode maps: the most bytes of one destination string (the format's
+// own bound, 256 UTF-16 units); the rest of a longer one is not read.
+inline constexpr std::size_t pdf_tounicode_destination_bytes = 512;
 // PDF text extraction: the most bytes of per-font tables one document keeps for later pages (past it, read per page).
 inline constexpr std::size_t pdf_document_font_cache_bytes = 67108864;  // 64 MiB
 // PDF text extraction: the most bytes of Type0 fonts' collection maps one extraction keeps for later pages (past it, built per page).
