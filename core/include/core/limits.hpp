@@ -76,6 +76,11 @@ inline constexpr std::size_t pdf_graph_depth = 256;
 // a document may have (real trees are a few levels deep). The PDF library
 // lists the pages by recursion, so a document past it is refused before.
 inline constexpr std::size_t pdf_page_tree_depth = 256;
+// PDF page trees: the most listings of pages beyond each page's first (a page
+// listed twice, or listed again through a node that two parents share). The
+// PDF library copies a page for every such listing, so a document past it
+// is refused before.
+inline constexpr std::uint64_t pdf_page_tree_repeats = 10000;
 
 // PDF page statistics: the most dictionary entries and content streams the
 // detector visits while measuring the pages of one document. Pages that share
