@@ -105,6 +105,10 @@ inline constexpr std::size_t pdf_parsed_object_stream_bytes = 67108864;  // 64 M
 // its ancestors joined) that is built; a name that would grow past it keeps
 // its parent's.
 inline constexpr std::size_t pdf_field_name_bytes = 16384;
+// PDF form fields: the most field objects one document's field walk reads
+// (each costs the PDF library a parsed object); past it the walk stops with
+// what it has. Real forms hold a few thousand.
+inline constexpr std::size_t pdf_form_fields = 100'000;
 
 // PDF layout: the most 2-point bins of the column coverage histogram of one
 // page (a text width of 131,072 points, far beyond any real page); a page

@@ -123,7 +123,7 @@ struct Inherited {
 // visited once, so a Kids array that leads back to an ancestor ends. Kids
 // share what their parent hands down, so a parent with many kids (or one kid
 // listed many times) copies nothing per kid. The walk stops when the record
-// budget is spent.
+// budget is spent, or once it has read the most field objects it may.
 void collect_form_fields(FieldWalk& walk, const Object& root_field) {
     struct Pending {
         Object field;
@@ -141,6 +141,7 @@ void collect_form_fields(FieldWalk& walk, const Object& root_field) {
         const Object& field = pending.field;
         if (!field.is_dictionary()) continue;
         if (const auto id = field.reference_id(); id && !walk.visited.insert(*id).second) continue;
+        if (walk.visited.size() > quorvane::limits::pdf_form_fields) return;
         std::string partial;
         if (auto bytes = field.get("T").as_string()) partial = decode_text_string(*bytes);
         auto own = std::make_shared<Inherited>();
