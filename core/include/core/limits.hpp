@@ -45,6 +45,10 @@ inline constexpr std::uint64_t grid_text_bytes = 1ULL << 30;  // 1 GiB
 // Python string), so this also bounds the call's memory.
 inline constexpr std::uint64_t output_bytes = 268435456;  // 256 MiB
 
+// Patching: the most part bytes the replacements of one patch search
+// together (each replacement is a pass over the parts its scope selects).
+inline constexpr std::uint64_t patch_search_bytes = 1073741824;  // 1 GiB
+
 // Worker pools: the most threads one pool starts, whatever the caller asks,
 // and the stack each worker thread gets (the platform default varies with
 // the process's limits; the readers' own depth bounds are measured against
