@@ -480,3 +480,21 @@ def tagged_table_with_repeated_marked_content(repeats=2_000, cells=30):
 
 def test_a_tagged_cell_naming_marked_content_over_and_over_is_bounded(tmp_path):
     assert_clean(run_hostile(tmp_path, tagged_table_with_repeated_marked_content()))
+
+
+def test_fonts_with_huge_tounicode_maps_are_bounded(tmp_path):
+    # Six fonts, each with a 250 MB ToUnicode map that replaces one code's
+    # 255-character text over and over: replaced texts must not pile up.
+    block = b"100 beginbfchar\n" + (b"<41> <" + b"0042" * 255 + b">\n") * 100 + b"endbfchar\n"
+    compressor = zlib.compressobj(6)
+    chunk = block * 64
+    data = compressor.compress(b"begincmap\n1 begincodespacerange <00> <FF> endcodespacerange\n")
+    data += b"".join(compressor.compress(chunk) for _ in range((250 << 20) // len(chunk)))
+    data += compressor.flush()
+    cmap = b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(data) + data + b"\nendstream"
+    fonts = " ".join(f"/F{i} << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode {5 + i} 0 R >>"
+                     for i in range(6))
+    content = "BT " + " ".join(f"/F{i} 12 Tf 72 {700 - 20 * i} Td (A) Tj" for i in range(6)) + " ET"
+    (result,) = run_hostile(tmp_path, one_page(stream(content), f"/Font << {fonts} >>", [cmap] * 6),
+                            ("markdown_from_bytes",))
+    assert result["ok"] and "B" * 255 in result["text"]
