@@ -498,3 +498,13 @@ def test_fonts_with_huge_tounicode_maps_are_bounded(tmp_path):
     (result,) = run_hostile(tmp_path, one_page(stream(content), f"/Font << {fonts} >>", [cmap] * 6),
                             ("markdown_from_bytes",))
     assert result["ok"] and "B" * 255 in result["text"]
+
+
+def test_a_form_of_many_fields_is_bounded(tmp_path):
+    # 36 MB of small fields: the walk stops after the most field objects it
+    # may read, so the PDF library parses no more than those.
+    count = 460_000
+    refs = " ".join(f"{6 + i} 0 R" for i in range(count))
+    data = form_fields(f"<< /T (form) /Kids [{refs}] >>", ["<< /T (f) /FT /Tx /V (v) >>"] * count)
+    (result,) = run_hostile(tmp_path, data, ("markdown_from_bytes",))
+    assert result["ok"] and "form.f: v" in result["text"]
