@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "core/limits.hpp"
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 #include "pdf/content/form_xobjects.hpp"
