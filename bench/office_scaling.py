@@ -1,13 +1,15 @@
-"""Time against input size for three office paths that must grow linearly:
+"""Time against input size for office paths that must grow linearly:
 creating a package of many entries, formatting-keeping replacement in one
-paragraph of many runs, and converting a workbook whose many sheets name one
-worksheet part. Each size runs in a fresh interpreter; the ratio of each time
+paragraph of many runs, converting a workbook whose many sheets name one
+worksheet part, numbering sheets named alike, a long literal search over a
+large part, and many replacements over one paragraph. Each size runs in a fresh interpreter; the ratio of each time
 to the one before shows the growth (10x the input should take about 10x).
 
-    make build && python3 bench/office_scaling.py [--module-dir DIR] [--small]
+    make build && python3 bench/office_scaling.py [--module-dir DIR] [--small] [--case PREFIX]
 
 `--module-dir` takes another build's python folder (for a before/after
-comparison in one run); `--small` stops each series at its third size.
+comparison in one run); `--small` stops each series at its third size;
+`--case` runs only the cases whose name starts with the prefix (repeatable).
 Not part of `make test`; timing is reported, never judged.
 """
 import argparse
@@ -53,6 +55,29 @@ CASES = [
         data = workbook([("S0", worksheet(rows))] + [(f"S{i}", None) for i in range(1, SIZE)], rels=rels)
         call = lambda: (qv.markdown_from_bytes(data), qv.extract_tables_ir_json(data))
     """),
+    ("workbook from Markdown, sheets named alike (sheets)", [5_000, 10_000, 20_000, 40_000], """
+        markdown = "## Sheet: Data\\n\\n| v |\\n\\n" * SIZE
+        call = lambda: qv.create_document_from_markdown(markdown, "xlsx")
+    """),
+    ("literal replace, search text of 1/200 of the part (part bytes)", [2_000_000, 4_000_000, 8_000_000,
+                                                                       16_000_000], """
+        sys.path.insert(0, str(ROOT / "tests"))
+        import json
+        from fixtures.patch_packages import docx_with_runs
+        package = docx_with_runs([("a" * SIZE + "b", False, False)])
+        patch = json.dumps({"scoped_replacements": [{"scope": "body", "replace": {
+            "from": "a" * (SIZE // 200) + "b", "to": "X"}}]})
+        call = lambda: qv._patch_docx_json(package, patch)
+    """),
+    ("1,000 replacements over one paragraph (paragraph bytes)", [250_000, 500_000, 1_000_000, 4_000_000], """
+        sys.path.insert(0, str(ROOT / "tests"))
+        import json
+        from fixtures.patch_packages import docx_with_runs
+        package = docx_with_runs([("word " * (SIZE // 5) + "target", False, False)])
+        patch = json.dumps({"scoped_replacements": [{"scope": "body", "replace": {
+            "from": "target", "to": "target", "preserve_formatting": True}}] * 1_000})
+        call = lambda: qv._patch_docx_json(package, patch)
+    """),
 ]
 
 CHILD = """
@@ -88,8 +113,11 @@ def main():
     parser.add_argument("--module-dir", default=str(ROOT / "build" / "dev" / "python"))
     parser.add_argument("--small", action="store_true")
     parser.add_argument("--timeout", type=float, default=300)
+    parser.add_argument("--case", action="append", help="run only the cases whose name starts with this")
     args = parser.parse_args()
     for name, sizes, setup in CASES:
+        if args.case and not any(name.startswith(prefix) for prefix in args.case):
+            continue
         print(name)
         previous = None
         for size in sizes[:3] if args.small else sizes:

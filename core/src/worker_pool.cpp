@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace quorvane {
 
@@ -39,6 +40,40 @@ std::optional<std::size_t> available_parallelism() {
     if (auto limit = cgroup_cpu_limit(); limit && *limit < count) count = *limit;
     if (count == 0) return std::nullopt;
     return count;
+}
+
+namespace {
+
+void* run_worker_body(void* body) {
+    (*static_cast<std::function<void()>*>(body))();
+    return nullptr;
+}
+
+}  // namespace
+
+WorkerThread::WorkerThread(std::function<void()> body)
+    : body_(std::make_unique<std::function<void()>>(std::move(body))) {
+    pthread_attr_t attributes;
+    if (const int failure = pthread_attr_init(&attributes); failure != 0)
+        throw std::system_error(failure, std::generic_category(), "pthread_attr_init");
+    int failure = pthread_attr_setstacksize(&attributes, limits::worker_stack_bytes);
+    if (failure == 0) failure = pthread_create(&handle_, &attributes, run_worker_body, body_.get());
+    pthread_attr_destroy(&attributes);
+    if (failure != 0) throw std::system_error(failure, std::generic_category(), "pthread_create");
+    joinable_ = true;
+}
+
+WorkerThread::WorkerThread(WorkerThread&& other) noexcept
+    : body_(std::move(other.body_)), handle_(other.handle_), joinable_(other.joinable_) {
+    other.joinable_ = false;
+}
+
+WorkerThread::~WorkerThread() { join(); }
+
+void WorkerThread::join() {
+    if (!joinable_) return;
+    pthread_join(handle_, nullptr);
+    joinable_ = false;
 }
 
 std::string pool_construction_error(const std::system_error& failure) {

@@ -1,6 +1,7 @@
 // Sheet names that spreadsheet applications accept.
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include <unicode/unistr.h>
 
@@ -58,13 +59,24 @@ std::string numbered(std::string_view base, std::size_t number) {
 std::vector<std::string> xlsx_valid_sheet_names(const std::vector<Sheet>& sheets) {
     std::vector<std::string> names;
     std::set<std::string> taken;
+    // Per base name (folded), the number its next duplicate tries first: the
+    // numbers before it are taken already, so many sheets named alike are
+    // numbered in linear time rather than each probing from 2 again.
+    std::unordered_map<std::string, std::size_t> next_number;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         std::string base = cleaned_name(sheets[i].name, kMaxNameUnits);
         if (base.empty()) base = "Sheet" + std::to_string(i + 1);
         std::string name = base;
-        // Each earlier sheet holds at most one number, so this ends within sheets.size() tries.
-        for (std::size_t number = 2; taken.contains(folded(name)); ++number) name = numbered(base, number);
-        taken.insert(folded(name));
+        std::string key = folded(name);
+        if (taken.contains(key)) {
+            std::size_t& number = next_number.try_emplace(folded(base), 2).first->second;
+            // Each earlier sheet holds at most one number, so this ends within sheets.size() tries.
+            do {
+                name = numbered(base, number++);
+                key = folded(name);
+            } while (taken.contains(key));
+        }
+        taken.insert(std::move(key));
         names.push_back(std::move(name));
     }
     return names;

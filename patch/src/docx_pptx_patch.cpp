@@ -1,5 +1,9 @@
 // The word-processing and presentation engines: scoped replacements, raw or
 // keeping run formatting, then the document title, then the rewrite.
+#include <string>
+#include <vector>
+
+#include "core/limits.hpp"
 #include "patch/attribute_replace.hpp"
 #include "patch/element_scan.hpp"
 #include "patch/engines.hpp"
@@ -16,6 +20,38 @@ using Status = std::expected<void, PatchError>;
 const std::string kDocument = "word/document.xml";
 const std::string kCore = "docProps/core.xml";
 
+
+// The part bytes one patch's replacements search together. Each replacement
+// is a pass over the parts its scope selects, so many replacements over a
+// large part multiply; a patch past the bound fails before that pass.
+class SearchBudget {
+public:
+    explicit SearchBudget(const PartMap& parts) : parts_(parts) {}
+
+    Status charge(const std::vector<std::string>& selected) {
+        for (const std::string& name : selected) {
+            if (const auto part = parts_.find(name); part != parts_.end()) searched_ += part->second.size();
+        }
+        if (searched_ <= limits::patch_search_bytes) return {};
+        return std::unexpected(PatchError::io("patch too large: " + std::to_string(searched_) +
+                                              " bytes of parts to search (the limit is " +
+                                              std::to_string(limits::patch_search_bytes) + " bytes)"));
+    }
+
+private:
+    const PartMap& parts_;
+    std::uint64_t searched_ = 0;
+};
+
+std::vector<std::string> docx_searched_parts(const std::vector<std::string>& names, DocxScope scope) {
+    if (scope == DocxScope::MetadataCoreTitle) return {kCore};
+    return docx_scope_parts(names, scope);
+}
+
+std::vector<std::string> pptx_searched_parts(const std::vector<std::string>& names, PptxScope scope) {
+    if (scope == PptxScope::MetadataCoreTitle) return {kCore};
+    return pptx_scope_parts(names, scope);
+}
 
 bool is_docx_metadata(DocxScope scope) {
     return scope == DocxScope::MetadataCore || scope == DocxScope::MetadataApp ||
@@ -116,12 +152,16 @@ std::expected<PatchOutput, PatchError> patch_docx_within_limits(Bytes package, c
     if (!parts) return std::unexpected(parts.error());
     const std::vector<std::string> names = part_names(*parts);
     PatchReport report;
+    SearchBudget budget(*parts);
     if (patch.replace_body_title) {
+        if (auto charged = budget.charge({kDocument}); !charged) return std::unexpected(charged.error());
         ReplacementSearches search(*patch.replace_body_title);
         if (auto done = replace_in_part(*parts, kDocument, search.raw, report); !done)
             return std::unexpected(done.error());
     }
     for (const ScopedDocxReplace& scoped : patch.scoped_replacements) {
+        if (auto charged = budget.charge(docx_searched_parts(names, scoped.scope)); !charged)
+            return std::unexpected(charged.error());
         if (auto done = apply_docx_replacement(*parts, names, scoped, report); !done)
             return std::unexpected(done.error());
     }
@@ -133,7 +173,10 @@ std::expected<PatchOutput, PatchError> patch_pptx_within_limits(Bytes package, c
     if (!parts) return std::unexpected(parts.error());
     const std::vector<std::string> names = part_names(*parts);
     PatchReport report;
+    SearchBudget budget(*parts);
     for (const ScopedPptxReplace& scoped : patch.scoped_replacements) {
+        if (auto charged = budget.charge(pptx_searched_parts(names, scoped.scope)); !charged)
+            return std::unexpected(charged.error());
         if (auto done = apply_pptx_replacement(*parts, names, scoped, report); !done)
             return std::unexpected(done.error());
     }
@@ -145,7 +188,9 @@ std::expected<ByteBuffer, PatchError> apply_ooxml_patch_within_limits(Bytes pack
     auto parts = load_parts(package);
     if (!parts) return std::unexpected(parts.error());
     PatchReport report;
+    SearchBudget budget(*parts);
     for (const OoxmlTextEdit& edit : request.edits) {
+        if (auto charged = budget.charge({edit.part}); !charged) return std::unexpected(charged.error());
         // Raw edits stay raw: `to` is written as given, markup included.
         TextReplace replace{edit.from, edit.to, ReplaceMode::First, MatchPolicy::Exact, false};
         if (auto done = replace_in_part(*parts, edit.part, TextSearch(replace), report); !done)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quorvane::patch {
 
@@ -48,12 +49,32 @@ bool is_caseless(MatchPolicy policy) {
 
 using Visit = std::function<void(MatchSpan)>;
 
+// For each prefix of `pattern`, the length of its longest proper prefix that
+// is also its suffix: where a partial match resumes after a mismatch.
+std::vector<std::size_t> prefix_borders(std::string_view pattern) {
+    std::vector<std::size_t> borders(pattern.size(), 0);
+    for (std::size_t i = 1, border = 0; i < pattern.size(); ++i) {
+        while (border > 0 && pattern[i] != pattern[border]) border = borders[border - 1];
+        if (pattern[i] == pattern[border]) ++border;
+        borders[i] = border;
+    }
+    return borders;
+}
+
+// Non-overlapping occurrences of `from`, left to right, in time linear in
+// the text and the search text together (a long search text over a large
+// part never rescans the part once per character of it).
 void find_literal(std::string_view text, std::string_view from, ReplaceMode mode, const Visit& visit) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string_view::npos) {
-        visit({at, at + from.size()});
+    if (from.empty() || from.size() > text.size()) return;
+    const std::vector<std::size_t> borders = prefix_borders(from);
+    std::size_t matched = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        while (matched > 0 && text[i] != from[matched]) matched = borders[matched - 1];
+        if (text[i] == from[matched]) ++matched;
+        if (matched < from.size()) continue;
+        visit({i + 1 - from.size(), i + 1});
         if (mode == ReplaceMode::First) return;
-        at += from.size();
+        matched = 0;  // the next occurrence starts after this one
     }
 }
 

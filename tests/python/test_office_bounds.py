@@ -221,3 +221,53 @@ def attack():
     assert result["outcome"] == ("ValueError: XML parse error: part too large: 73400630 bytes in "
                                  "'word/document.xml' (the limit is 67108864 bytes)")
     assert result["peak_mib"] < MEMORY_BOUND_MIB
+
+
+def test_many_sheets_named_alike_are_numbered():
+    # 40,000 sheets of one name: each duplicate used to probe every number
+    # taken before it.
+    result = run_isolated("""
+import io, zipfile, re
+def attack():
+    markdown = "".join("## Sheet: Data\\n\\n| v |\\n\\n" for _ in range(40_000))
+    return qv.create_document_from_markdown(markdown, "xlsx")
+
+def check(package):
+    workbook = zipfile.ZipFile(io.BytesIO(package)).read("xl/workbook.xml").decode()
+    names = re.findall(r'<sheet name="([^"]*)"', workbook)
+    return (len(set(names)), names[:3], names[-1])
+""")
+    assert result["outcome"] == "ok: (40000, ['Data', 'Data (2)', 'Data (3)'], 'Data (40000)')", result["outcome"]
+    assert result["peak_mib"] < MEMORY_BOUND_MIB
+
+
+def test_a_long_search_text_over_a_large_part_is_found():
+    # A 100 KB search text that almost matches everywhere in a 20 MB run and
+    # matches once, at its end.
+    result = run_isolated(PACKAGES + """
+import re
+def attack():
+    document = docx_with_runs([("a" * 20_000_000 + "b", False, False)])
+    edits = [scoped("body", "a" * 100_000 + "b", "X")]
+    return qv._patch_docx_json(document, patch_text(scoped_replacements=edits))
+
+def check(patched):
+    body = parts_of(patched)["word/document.xml"].decode()
+    return (body.count("aX<"), max(len(run) for run in re.findall("a+", body)))
+""")
+    assert result["outcome"] == "ok: (1, 19900000)", result["outcome"]
+    assert result["peak_mib"] < MEMORY_BOUND_MIB
+
+
+def test_many_replacements_over_a_large_part_stop_at_the_search_budget():
+    # 1,000 replacements, each a pass over a 4 MB paragraph: past the bytes
+    # one patch may search, the patch fails before the pass.
+    result = run_isolated(PACKAGES + """
+def attack():
+    document = docx_with_runs([("word " * 800_000 + "target", False, False)])
+    edits = [scoped("body", "target", "target", preserve_formatting=True) for _ in range(1_000)]
+    return qv._patch_docx_json(document, patch_text(scoped_replacements=edits))
+""")
+    assert result["outcome"].startswith("ValueError: io error: patch too large: "), result["outcome"]
+    assert "bytes of parts to search (the limit is 1073741824 bytes)" in result["outcome"]
+    assert result["peak_mib"] < MEMORY_BOUND_MIB

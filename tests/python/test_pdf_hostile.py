@@ -3,6 +3,7 @@ extract_ir_json): each call ends with Markdown or a clear ValueError, in a
 fresh interpreter whose peak memory growth during the call is bounded."""
 import json
 import os
+import re
 import subprocess
 import sys
 import zlib
@@ -30,12 +31,18 @@ before = high_water_kib()
 results = []
 for name in sys.argv[2:]:
     try:
-        text = getattr(_quorvane, name)(data, format="pdf")
+        if name.endswith("_batch"):
+            # Two documents on two worker threads: the first one's outcome.
+            text = getattr(_quorvane, name)([data, data], "pdf", workers=2)[0]
+        elif name.startswith("inspect_"):
+            text = getattr(_quorvane, name)(data)
+        else:
+            text = getattr(_quorvane, name)(data, format="pdf")
         results.append({"ok": True, "text": text})
     except ValueError as error:
         results.append({"ok": False, "error": str(error)})
 after = high_water_kib()
-print(json.dumps({"results": results, "growth_mb": (after - before) / 1024}))
+print(json.dumps({"results": results, "growth_mb": (after - before) / 1024, "peak_mb": after / 1024}))
 """
 
 
@@ -50,6 +57,7 @@ def run_hostile(tmp_path, data, functions=("markdown_from_bytes", "extract_ir_js
     assert done.returncode == 0, done.stderr[-2000:]
     report = json.loads(done.stdout)
     assert report["growth_mb"] < MEMORY_BOUND_MB, report["growth_mb"]
+    assert report["peak_mb"] < MEMORY_BOUND_MB, report["peak_mb"]
     return report["results"]
 
 
@@ -303,3 +311,203 @@ def test_an_encrypted_file_without_its_password_fails_clearly(tmp_path):
         assert not result["ok"] and result["error"].startswith("PDF is encrypted"), result
     # Only an owner password: the file opens with the empty user password.
     assert_clean(run_hostile(tmp_path, encrypted("")), "Survivor")
+
+
+ALL_FUNCTIONS = ("markdown_from_bytes", "extract_ir_json", "inspect_pdf_json", "inspect_pdf_fonts_json",
+                 "markdown_from_bytes_batch")
+
+
+def chain_of_page_nodes(depth):
+    """Catalog 1 and `depth` Pages nodes (2 ..), each the only kid of the
+    one before, above one page."""
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>"]
+    for level in range(depth):
+        parent = f"/Parent {level + 1} 0 R " if level else ""
+        objects.append(f"<< /Type /Pages {parent}/Kids [{level + 3} 0 R] /Count 1 >>")
+    page = depth + 2
+    objects += [f"<< /Type /Page /Parent {page - 1} 0 R /MediaBox [0 0 612 792] /Contents {page + 1} 0 R "
+                f"/Resources << {HELVETICA} >> >>", stream(TEXT)]
+    return build_pdf(objects)
+
+
+def test_a_page_tree_too_deep_to_list_is_refused_by_every_function(tmp_path):
+    # 40,000 nested page tree nodes: listing them by recursion overflows the
+    # stack, on the calling thread and on a worker's alike.
+    results = run_hostile(tmp_path, chain_of_page_nodes(40_000), ALL_FUNCTIONS)
+    # A batch names the document that failed.
+    expected = ["PDF parsing error: page tree too deep"] * (len(results) - 1)
+    expected.append("document 1: PDF parsing error: page tree too deep")
+    assert [result.get("error") for result in results] == expected
+    # A chain at a sound depth is read.
+    assert_clean(run_hostile(tmp_path, chain_of_page_nodes(200), ("markdown_from_bytes",)), "Survivor")
+
+
+def one_pages_node_listing(kids, extra=()):
+    """Catalog 1, Pages 2 listing `kids`, page 3 drawing object 4, then `extra`."""
+    return build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", f"<< /Type /Pages /Kids [{kids}] /Count 1 >>",
+                      f"<< /Type /Page /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << {HELVETICA} >> >>",
+                      stream(TEXT), *extra])
+
+
+def shared_page_nodes(levels):
+    """Pages nodes that each list the next one twice, above one page:
+    2**levels listings of it from a file of a few kilobytes."""
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>"]
+    for level in range(levels):
+        objects.append(f"<< /Type /Pages /Kids [{level + 3} 0 R {level + 3} 0 R] /Count {2 ** (levels - level)} >>")
+    objects += [f"<< /Type /Page /MediaBox [0 0 612 792] /Contents {levels + 3} 0 R /Resources << {HELVETICA} >> >>",
+                stream(TEXT)]
+    return build_pdf(objects)
+
+
+@pytest.mark.parametrize("data, repeats", [
+    (one_pages_node_listing(" ".join(["3 0 R"] * 1_000_000)), 999_999),
+    (shared_page_nodes(24), 2 ** 24 - 1),
+], ids=["one-page-listed-a-million-times", "shared-nodes"])
+def test_a_page_listed_over_and_over_is_refused(tmp_path, data, repeats):
+    # The PDF library makes a copy of a page for every listing after its
+    # first, about 5 KB each.
+    results = run_hostile(tmp_path, data, ("markdown_from_bytes", "inspect_pdf_json"))
+    expected = f"PDF parsing error: page tree too large: {repeats} repeated page listings"
+    assert [result.get("error") for result in results] == [expected] * 2
+
+
+def test_a_page_listed_a_few_times_is_read(tmp_path):
+    results = run_hostile(tmp_path, one_pages_node_listing("3 0 R 3 0 R 3 0 R"), ("inspect_pdf_json",))
+    assert results[0]["ok"] and json.loads(results[0]["text"])["page_count"] == 3
+
+
+def actual_text_by_reference(repeats=65_536):
+    # One property list (object 6) whose ActualText (object 5) is 64 KiB,
+    # named by reference by `repeats` marked shows at distinct places.
+    body = "".join(f"/Span 6 0 R BDC BT /F1 12 Tf {i % 600} {i // 600 % 800} Td (x) Tj ET EMC\n"
+                   for i in range(repeats))
+    return one_page(flate_stream(body), HELVETICA, ["(" + "A" * 65536 + ")", "<< /ActualText 5 0 R >>"])
+
+
+def tounicode_amplifier(shows=100_000):
+    # One code mapped to 32,768 characters and shown 100,000 times; the
+    # destination is read to its 512-byte bound (256 characters).
+    cmap = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+            "1 beginbfchar <41> <" + "0042" * 32_768 + "> endbfchar\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end\n")
+    font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 0 R >> >>"
+    return one_page(flate_stream("BT /F1 12 Tf 72 720 Td " + "(A) Tj " * shows + "ET\n"), font, [flate_stream(cmap)])
+
+
+def form_painted_often(paints=500_000):
+    # A form showing 1,000 characters, painted 500,000 times on one page.
+    form = stream("BT /F1 12 Tf 0 0 Td (" + "W" * 1000 + ") Tj ET",
+                  f"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << {HELVETICA} >>")
+    return one_page(flate_stream("/X1 Do\n" * paints), HELVETICA + " /XObject << /X1 5 0 R >>", [form])
+
+
+def link_listed_often(listings=100_000):
+    # One link annotation with a 64 KiB URI, listed 100,000 times by the page.
+    link = f"<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI ({'u' * 65536}) >> >>"
+    return build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots 5 0 R "
+                      f"/Resources << {HELVETICA} >> >>",
+                      stream(TEXT), "[" + " ".join(["6 0 R"] * listings) + "]", link])
+
+
+def form_fields(fields, extra):
+    return build_pdf(["<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                      f"/Resources << {HELVETICA} >> >>", stream(TEXT), fields, *extra])
+
+
+def field_with_many_kids(kids=100_000):
+    # A field with a 64 KiB name whose Kids (object 6) list one kid 100,000
+    # times.
+    return form_fields(f"<< /T ({'n' * 65536}) /FT /Tx /Kids 6 0 R >>",
+                       ["[" + " ".join(["7 0 R"] * kids) + "]", "<< /T (kid) /V (value) >>"])
+
+
+def fields_nested_deep(depth=256):
+    # 256 nested fields, each named by reference to one 64 KiB string.
+    chain = [f"<< /T 6 0 R /FT /Tx /Kids [{8 + level} 0 R] >>" for level in range(depth - 1)]
+    return form_fields("<< /T 6 0 R /FT /Tx /Kids [7 0 R] >>",
+                       [f"({'n' * 65536})", *chain, "<< /T 6 0 R /V (value) >>"])
+
+
+@pytest.mark.parametrize("build", [actual_text_by_reference, tounicode_amplifier, form_painted_often,
+                                   link_listed_often, field_with_many_kids, fields_nested_deep],
+                         ids=lambda build: build.__name__)
+def test_text_that_grows_inside_one_page_is_bounded(tmp_path, build):
+    assert_clean(run_hostile(tmp_path, build()))
+
+
+def test_a_tounicode_destination_is_read_to_its_bound(tmp_path):
+    (result,) = run_hostile(tmp_path, tounicode_amplifier(shows=2), ("markdown_from_bytes",))
+    assert result["ok"] and "B" * 512 in result["text"] and "B" * 513 not in result["text"]
+
+
+def test_a_field_name_stops_growing_at_its_bound(tmp_path):
+    (result,) = run_hostile(tmp_path, fields_nested_deep(depth=4), ("markdown_from_bytes",))
+    # Each level would add a 64 KiB partial name: only the first is kept,
+    # cut to the bound.
+    assert result["ok"]
+    assert [len(name) for name in re.findall(r"(n+): value", result["text"])] == [16384]
+
+
+def tagged_table_with_repeated_marked_content(repeats=2_000, cells=30):
+    # A tagged table whose first row holds 30 cells that each name marked
+    # content 0 (about 1 MB of words) 2,000 times.
+    words = "".join(f"BT /F1 10 Tf {72 + (i % 40) * 12} {700 - i // 40 % 60 * 10} Td (w{i % 97}) Tj ET\n"
+                    for i in range(22_000))
+    body = ("/TD << /MCID 0 >> BDC\n" + words + "EMC\n"
+            "/TD << /MCID 1 >> BDC BT /F1 10 Tf 300 700 Td (b) Tj ET EMC\n"
+            "/TD << /MCID 2 >> BDC BT /F1 10 Tf 72 600 Td (c) Tj ET EMC\n"
+            "/TD << /MCID 3 >> BDC BT /F1 10 Tf 300 600 Td (d) Tj ET EMC\n")
+    first_row = " ".join(["9 0 R"] * (cells - 1))
+    return build_pdf([
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R /MarkInfo << /Marked true >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /StructParents 0 "
+        f"/Resources << {HELVETICA} >> >>",
+        flate_stream(body),
+        "<< /Type /StructTreeRoot /K 6 0 R >>",
+        "<< /Type /StructElem /S /Table /P 5 0 R /K [7 0 R 8 0 R] >>",
+        f"<< /Type /StructElem /S /TR /P 6 0 R /K [{first_row} 10 0 R] >>",
+        "<< /Type /StructElem /S /TR /P 6 0 R /K [11 0 R 12 0 R] >>",
+        "<< /Type /StructElem /S /TD /P 7 0 R /Pg 3 0 R /K 13 0 R >>",
+        "<< /Type /StructElem /S /TD /P 7 0 R /Pg 3 0 R /K 1 >>",
+        "<< /Type /StructElem /S /TD /P 8 0 R /Pg 3 0 R /K 2 >>",
+        "<< /Type /StructElem /S /TD /P 8 0 R /Pg 3 0 R /K 3 >>",
+        "[" + " ".join(["0"] * repeats) + "]",
+    ])
+
+
+def test_a_tagged_cell_naming_marked_content_over_and_over_is_bounded(tmp_path):
+    assert_clean(run_hostile(tmp_path, tagged_table_with_repeated_marked_content()))
+
+
+def test_fonts_with_huge_tounicode_maps_are_bounded(tmp_path):
+    # Six fonts, each with a 250 MB ToUnicode map that replaces one code's
+    # 255-character text over and over: replaced texts must not pile up.
+    block = b"100 beginbfchar\n" + (b"<41> <" + b"0042" * 255 + b">\n") * 100 + b"endbfchar\n"
+    compressor = zlib.compressobj(6)
+    chunk = block * 64
+    data = compressor.compress(b"begincmap\n1 begincodespacerange <00> <FF> endcodespacerange\n")
+    data += b"".join(compressor.compress(chunk) for _ in range((250 << 20) // len(chunk)))
+    data += compressor.flush()
+    cmap = b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(data) + data + b"\nendstream"
+    fonts = " ".join(f"/F{i} << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode {5 + i} 0 R >>"
+                     for i in range(6))
+    content = "BT " + " ".join(f"/F{i} 12 Tf 72 {700 - 20 * i} Td (A) Tj" for i in range(6)) + " ET"
+    (result,) = run_hostile(tmp_path, one_page(stream(content), f"/Font << {fonts} >>", [cmap] * 6),
+                            ("markdown_from_bytes",))
+    assert result["ok"] and "B" * 255 in result["text"]
+
+
+def test_a_form_of_many_fields_is_bounded(tmp_path):
+    # 36 MB of small fields: the walk stops after the most field objects it
+    # may read, so the PDF library parses no more than those.
+    count = 460_000
+    refs = " ".join(f"{6 + i} 0 R" for i in range(count))
+    data = form_fields(f"<< /T (form) /Kids [{refs}] >>", ["<< /T (f) /FT /Tx /V (v) >>"] * count)
+    (result,) = run_hostile(tmp_path, data, ("markdown_from_bytes",))
+    assert result["ok"] and "form.f: v" in result["text"]

@@ -45,8 +45,16 @@ inline constexpr std::uint64_t grid_text_bytes = 1ULL << 30;  // 1 GiB
 // Python string), so this also bounds the call's memory.
 inline constexpr std::uint64_t output_bytes = 268435456;  // 256 MiB
 
-// Worker pools: the most threads one pool starts, whatever the caller asks.
+// Patching: the most part bytes the replacements of one patch search
+// together (each replacement is a pass over the parts its scope selects).
+inline constexpr std::uint64_t patch_search_bytes = 1073741824;  // 1 GiB
+
+// Worker pools: the most threads one pool starts, whatever the caller asks,
+// and the stack each worker thread gets (the platform default varies with
+// the process's limits; the readers' own depth bounds are measured against
+// a stack of this size).
 inline constexpr std::size_t pool_threads = 65535;
+inline constexpr std::size_t worker_stack_bytes = 8U << 20;  // 8 MiB
 
 // Number formats: the most decimals a format may ask for.
 inline constexpr int number_format_decimals = 30;
@@ -68,6 +76,16 @@ inline constexpr std::uint64_t pdf_document_kept_decoded_bytes = 33554432;  // 3
 // deepest chain a walk follows before it stops with what it has gathered.
 inline constexpr std::size_t pdf_graph_depth = 256;
 
+// PDF page trees: the longest chain of page tree nodes below the root that
+// a document may have (real trees are a few levels deep). The PDF library
+// lists the pages by recursion, so a document past it is refused before.
+inline constexpr std::size_t pdf_page_tree_depth = 256;
+// PDF page trees: the most listings of pages beyond each page's first (a page
+// listed twice, or listed again through a node that two parents share). The
+// PDF library copies a page for every such listing, so a document past it
+// is refused before.
+inline constexpr std::uint64_t pdf_page_tree_repeats = 10000;
+
 // PDF page statistics: the most dictionary entries and content streams the
 // detector visits while measuring the pages of one document. Pages that share
 // huge resources would otherwise multiply into unbounded work; past it the
@@ -86,6 +104,15 @@ inline constexpr std::size_t pdf_parsed_object_values = 1'048'576;
 // Decoded object-stream bytes one structure walk keeps for its parses; a
 // stream past it is read through the PDF library instead.
 inline constexpr std::size_t pdf_parsed_object_stream_bytes = 67108864;  // 64 MiB
+
+// PDF form fields: the longest full name (the partial names of a field and
+// its ancestors joined) that is built; a name that would grow past it keeps
+// its parent's.
+inline constexpr std::size_t pdf_field_name_bytes = 16384;
+// PDF form fields: the most field objects one document's field walk reads
+// (each costs the PDF library a parsed object); past it the walk stops with
+// what it has. Real forms hold a few thousand.
+inline constexpr std::size_t pdf_form_fields = 100'000;
 
 // PDF layout: the most 2-point bins of the column coverage histogram of one
 // page (a text width of 131,072 points, far beyond any real page); a page
@@ -123,6 +150,9 @@ inline constexpr std::size_t pdf_document_content_records = 8'000'000;
 // would slip under the count. A word costs about 150 bytes: a document of
 // 1,700 pages of a thousand words each stays under it.
 inline constexpr std::size_t pdf_document_content_record_bytes = 268435456;  // 256 MiB
+// PDF ToUnicode maps: the most bytes of one destination string (the format's
+// own bound, 256 UTF-16 units); the rest of a longer one is not read.
+inline constexpr std::size_t pdf_tounicode_destination_bytes = 512;
 // PDF text extraction: the most bytes of per-font tables one document keeps for later pages (past it, read per page).
 inline constexpr std::size_t pdf_document_font_cache_bytes = 67108864;  // 64 MiB
 // PDF text extraction: the most bytes of Type0 fonts' collection maps one extraction keeps for later pages (past it, built per page).

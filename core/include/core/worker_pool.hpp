@@ -3,9 +3,13 @@
 // requested number of threads (never more threads than jobs), keeps results in
 // input order, and stops handing out work once a job has failed; the first
 // failure recorded wins. Threads are joined before the call returns.
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <cstddef>
 #include <expected>
 #include <mutex>
@@ -24,6 +28,25 @@ inline constexpr std::size_t kMaxPoolThreads = limits::pool_threads;
 // The number of threads this process may run at once (CPU affinity and
 // cgroup quota respected), or none when it cannot be determined.
 std::optional<std::size_t> available_parallelism();
+
+// A thread with a stack of limits::worker_stack_bytes, whatever the
+// platform's default. Started by the constructor (std::system_error when it
+// cannot be) and joined by join(), which its owner calls once.
+class WorkerThread {
+public:
+    explicit WorkerThread(std::function<void()> body);
+    WorkerThread(WorkerThread&& other) noexcept;
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+    WorkerThread& operator=(WorkerThread&&) = delete;
+    ~WorkerThread();
+    void join();
+
+private:
+    std::unique_ptr<std::function<void()>> body_;
+    pthread_t handle_{};
+    bool joinable_ = false;
+};
 
 // The pool's own error when a worker thread cannot be started.
 std::string pool_construction_error(const std::system_error& failure);
@@ -70,7 +93,7 @@ std::expected<std::vector<R>, E> parallel_map(std::size_t threads, std::size_t c
     };
 
     std::size_t thread_count = std::min({threads, count, kMaxPoolThreads});
-    std::vector<std::thread> pool;
+    std::vector<WorkerThread> pool;
     pool.reserve(thread_count);
     std::optional<E> construction_failure;
     try {
@@ -79,7 +102,7 @@ std::expected<std::vector<R>, E> parallel_map(std::size_t threads, std::size_t c
         failed.store(true, std::memory_order_release);
         construction_failure.emplace(make_pool_error(pool_construction_error(error)));
     }
-    for (std::thread& thread : pool) thread.join();
+    for (WorkerThread& thread : pool) thread.join();
     if (escaped) std::rethrow_exception(escaped);
     if (construction_failure) return std::unexpected(std::move(*construction_failure));
     if (failure) return std::unexpected(std::move(*failure));

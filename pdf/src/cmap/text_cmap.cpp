@@ -10,6 +10,7 @@
 
 #include "cmap/cmap_limits.hpp"
 #include "core/hex_digit.hpp"
+#include "core/limits.hpp"
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 
@@ -334,6 +335,9 @@ std::optional<std::uint16_t> parse_hex_u16(std::string_view token) {
 
 std::optional<std::string> parse_hex_utf16_text(std::string_view token) {
     token = quorvane::trim_unicode_white_space(token);
+    // A destination string holds at most 512 bytes (256 UTF-16 units, four
+    // hex digits each); the rest of a longer one is not read.
+    token = token.substr(0, quorvane::limits::pdf_tounicode_destination_bytes * 2);
     std::size_t pos = 0;
     std::string text;
     for (std::optional<char32_t> unit = next_utf16_unit(token, pos); unit;) {

@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace folioscope {
 
 namespace {
+
+// Replaced texts below this many bytes are left in the buffer.
+constexpr std::size_t compaction_bytes = 1U << 16;
 
 bool is_scalar_value(std::uint64_t value) {
     return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
@@ -52,13 +57,40 @@ std::uint32_t encode_utf8(char32_t cp, char* out) {
 }  // namespace
 
 void CodeTextTable::set(std::uint16_t code, std::string_view text) {
-    // A replaced text stays in the buffer unused; the buffer is bounded by the
-    // input that filled it. Offsets are 32-bit, so a buffer at that size
-    // takes no more texts.
+    // A replacing text that fits where the replaced one was takes its place;
+    // a longer one is appended, and once replaced texts fill half the buffer
+    // it is rewritten, so a map that replaces one entry over and over holds
+    // no more than twice its texts.
+    if (const TextSlot* old = slots_.find(code)) {
+        const TextSlot replaced = *old;
+        if (text.size() <= replaced.length) {
+            texts_.replace(replaced.offset, text.size(), text);
+            unused_ += replaced.length - text.size();
+            slots_.set(code, TextSlot{replaced.offset, static_cast<std::uint32_t>(text.size())});
+            return;
+        }
+        unused_ += replaced.length;
+    }
+    if (unused_ >= compaction_bytes && unused_ > texts_.size() / 2) compact();
+    // Offsets are 32-bit, so a buffer at that size takes no more texts.
     if (texts_.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) return;
     const TextSlot slot{static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(text.size())};
     texts_.append(text);
     slots_.set(code, slot);
+}
+
+void CodeTextTable::compact() {
+    std::string kept;
+    kept.reserve(texts_.size() - unused_);
+    std::vector<std::pair<std::uint16_t, TextSlot>> moved;
+    moved.reserve(slots_.size());
+    slots_.for_each([&](std::uint16_t code, const TextSlot& slot) {
+        moved.emplace_back(code, TextSlot{static_cast<std::uint32_t>(kept.size()), slot.length});
+        kept.append(texts_, slot.offset, slot.length);
+    });
+    for (const auto& [code, slot] : moved) slots_.set(code, slot);
+    texts_ = std::move(kept);
+    unused_ = 0;
 }
 
 MappedText MappedText::view_of(std::string_view text) noexcept {

@@ -1,10 +1,12 @@
 #include "pdf/content/links_and_fields.hpp"
 
 #include <cmath>
+#include <memory>
 #include <unordered_set>
 
 #include "core/limits.hpp"
 #include "core/utf8.hpp"
+#include "pdf/content/record_budget.hpp"
 #include "pdf/load/text_strings.hpp"
 
 namespace folioscope {
@@ -72,12 +74,27 @@ std::optional<std::string> field_value(const Object& value, std::string_view typ
     return std::nullopt;
 }
 
-void emit_field(FieldWalk& walk, const Object& field, const std::string& full_name, std::string_view type) {
-    if (type.empty() || type == "Sig") return;
+// The full name of a field: its parent's name and its own partial name,
+// joined by a period. A name that would grow past the bound keeps its
+// parent's (a root's own name is cut at a character boundary).
+std::string full_field_name(std::string_view parent, std::string_view partial) {
+    constexpr std::size_t cap = quorvane::limits::pdf_field_name_bytes;
+    if (partial.empty()) return std::string(parent);
+    if (parent.empty()) return std::string(partial.substr(0, quorvane::utf8_valid_prefix(partial.substr(0, cap))));
+    if (parent.size() + 1 + partial.size() > cap) return std::string(parent);
+    std::string name;
+    name.reserve(parent.size() + 1 + partial.size());
+    name.append(parent).append(".").append(partial);
+    return name;
+}
+
+// Emits the field's text; false once the record budget is spent.
+bool emit_field(FieldWalk& walk, const Object& field, const std::string& full_name, std::string_view type) {
+    if (type.empty() || type == "Sig") return true;
     const Object value = field.get("V");
-    if (value.is_null()) return;
+    if (value.is_null()) return true;
     const std::optional<std::string> text = field_value(value, type);
-    if (!text) return;
+    if (!text) return true;
     TextItem item;
     item.text = full_name.empty() ? *text : full_name + ": " + *text;
     item.kind = TextItemKind::FormField;
@@ -91,41 +108,57 @@ void emit_field(FieldWalk& walk, const Object& field, const std::string& full_na
     if (const auto page_id = field.get("P").reference_id()) {
         if (auto found = walk.pages.find(*page_id); found != walk.pages.end()) item.page = found->second;
     }
+    if (!charge_record(item)) return false;
     walk.items.push_back(std::move(item));
+    return true;
 }
 
+// What a field hands down to its kids, shared by all of them.
+struct Inherited {
+    std::string type;
+    std::string name;
+};
+
 // Depth first over the field tree without recursion; every field object is
-// visited once, so a Kids array that leads back to an ancestor ends.
+// visited once, so a Kids array that leads back to an ancestor ends. Kids
+// share what their parent hands down, so a parent with many kids (or one kid
+// listed many times) copies nothing per kid. The walk stops when the record
+// budget is spent, or once it has read the most field objects it may.
 void collect_form_fields(FieldWalk& walk, const Object& root_field) {
     struct Pending {
         Object field;
-        std::string inherited_type;
-        std::string parent_name;
+        std::shared_ptr<const Inherited> inherited;
         std::size_t depth = 0;
     };
-    std::vector<Pending> stack{{root_field, {}, {}, 0}};
+    const auto visited = [&](const Object& field) {
+        const auto id = field.reference_id();
+        return id && walk.visited.contains(*id);
+    };
+    std::vector<Pending> stack{{root_field, std::make_shared<const Inherited>(), 0}};
     while (!stack.empty()) {
         Pending pending = std::move(stack.back());
         stack.pop_back();
         const Object& field = pending.field;
         if (!field.is_dictionary()) continue;
         if (const auto id = field.reference_id(); id && !walk.visited.insert(*id).second) continue;
+        if (walk.visited.size() > quorvane::limits::pdf_form_fields) return;
         std::string partial;
         if (auto bytes = field.get("T").as_string()) partial = decode_text_string(*bytes);
-        std::string full_name = pending.parent_name.empty() ? partial
-                                : partial.empty()           ? pending.parent_name
-                                                            : pending.parent_name + "." + partial;
-        std::string type = field.get("FT").as_name().value_or(pending.inherited_type);
+        auto own = std::make_shared<Inherited>();
+        own->name = full_field_name(pending.inherited->name, partial);
+        own->type = field.get("FT").as_name().value_or(pending.inherited->type);
         const Object kids = field.get("Kids");
         if (kids.is_array()) {
             if (pending.depth >= quorvane::limits::pdf_graph_depth) continue;
             const std::vector<Object> children = kids.items();
+            const std::shared_ptr<const Inherited> handed_down = std::move(own);
             for (auto child = children.rbegin(); child != children.rend(); ++child) {
-                if (child->is_reference()) stack.push_back({*child, type, full_name, pending.depth + 1});
+                if (child->is_reference() && !visited(*child))
+                    stack.push_back({*child, handed_down, pending.depth + 1});
             }
             continue;
         }
-        emit_field(walk, field, full_name, type);
+        if (!emit_field(walk, field, own->name, own->type)) return;
     }
 }
 
@@ -146,7 +179,10 @@ std::vector<TextItem> collect_page_links(const Document& document, ObjectId page
     if (!page_object || !page_object->is_dictionary()) return links;
     const Object annotations = page_object->get("Annots");
     if (!annotations.is_array()) return links;
+    // An annotation listed again on the same page is one link.
+    std::unordered_set<ObjectId, ObjectIdHash> seen;
     for (const Object& annotation : annotations.items()) {
+        if (const auto id = annotation.reference_id(); id && !seen.insert(*id).second) continue;
         if (!annotation.is_dictionary() || !annotation.get("Subtype").is_name("Link")) continue;
         const auto rect = read_rect(annotation);
         if (!rect) continue;
@@ -163,6 +199,7 @@ std::vector<TextItem> collect_page_links(const Document& document, ObjectId page
         item.width = rect->r[2] - rect->r[0];
         item.height = rect->r[3] - rect->r[1];
         item.page = page_number;
+        if (!charge_record(item)) break;
         links.push_back(std::move(item));
     }
     return links;

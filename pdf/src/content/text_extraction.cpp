@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "core/limits.hpp"
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 #include "pdf/content/form_xobjects.hpp"
 #include "pdf/content/links_and_fields.hpp"
 #include "pdf/content/page_interpreter.hpp"
+#include "pdf/content/record_budget.hpp"
 
 namespace folioscope {
 namespace {
@@ -101,19 +101,11 @@ bool is_one_character(std::string_view text) {
     return count == 1;
 }
 
-// The bytes a page's records hold, the text they own included.
-std::size_t record_bytes(const PageContent& content) {
-    std::size_t bytes = content.rects.size() * sizeof(PageRect) + content.segments.size() * sizeof(PageSegment);
-    for (const TextItem& item : content.items) {
-        bytes += sizeof(TextItem) + item.text.size() + item.font.size() + item.link_target.size();
-    }
-    return bytes;
-}
-
-bool record_budget_spent(const PageExtraction& extraction, std::size_t bytes) {
-    return extraction.items.size() + extraction.rects.size() + extraction.segments.size() >=
-               quorvane::limits::pdf_document_content_records ||
-           bytes >= quorvane::limits::pdf_document_content_record_bytes;
+// Charges a page's rectangles and segments to the budget (its text runs
+// were charged as they were made).
+void charge_shapes(RecordBudget& budget, const PageContent& content) {
+    budget.charge(content.rects.size() + content.segments.size(),
+                  content.rects.size() * sizeof(PageRect) + content.segments.size() * sizeof(PageSegment));
 }
 
 // Moves the records to the end of the list, making room for all at once.
@@ -212,34 +204,43 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     FontCache& font_cache = caches.fonts;
     FormCache& forms = caches.forms;
     PageExtraction extraction;
-    std::size_t bytes = 0;
     std::optional<quorvane::InspectError> first_failure;
     bool page_read = false;
+    // Every record is charged as it is made; a page that spends the budget
+    // is read as empty, and so are the pages after it.
+    RecordBudget budget;
+    const ActiveRecordBudget active(budget);
     const std::vector<Object>& page_list = document.pages();
     for (std::size_t index = 0; index < page_list.size(); ++index) {
         const auto page_number = static_cast<std::uint32_t>(index + 1);
         if (pages && !pages->contains(page_number)) continue;
         const std::optional<ObjectId> page_id = page_list[index].reference_id();
         if (!page_id) continue;
-        if (record_budget_spent(extraction, bytes)) break;
-        auto content = interpret_page_content(document, *page_id, page_number, table, include_invisible, bcmaps, forms,
-                                              font_cache);
-        if (!content) {  // one page's failure costs that page only
-            if (!first_failure) first_failure = std::move(content.error());
+        if (budget.spent()) break;
+        std::optional<std::expected<PageContent, quorvane::InspectError>> content;
+        try {
+            content.emplace(interpret_page_content(document, *page_id, page_number, table, include_invisible, bcmaps,
+                                                   forms, font_cache));
+        } catch (const RecordBudgetSpent&) {
+            break;
+        }
+        if (!*content) {  // one page's failure costs that page only
+            if (!first_failure) first_failure = std::move(content->error());
             extraction.damaged_pages.insert(page_number);
             continue;
         }
-        if (content->content_fault) {
+        PageContent& page = **content;
+        if (page.content_fault) {
             extraction.damaged_pages.insert(page_number);
-            if (!first_failure) first_failure = quorvane::InspectError::parse(*content->content_fault);
+            if (!first_failure) first_failure = quorvane::InspectError::parse(*page.content_fault);
         }
-        page_read = page_read || !content->content_fault || gave_records(*content);
-        if (content->gid_names) extraction.gid_name_pages.insert(page_number);
-        if (const auto ratio = repair_letter_spacing(content->items)) extraction.word_gap_ratios[page_number] = *ratio;
-        bytes += record_bytes(*content);
-        append_moved(extraction.items, std::move(content->items));
-        append_moved(extraction.rects, std::move(content->rects));
-        append_moved(extraction.segments, std::move(content->segments));
+        page_read = page_read || !page.content_fault || gave_records(page);
+        if (page.gid_names) extraction.gid_name_pages.insert(page_number);
+        if (const auto ratio = repair_letter_spacing(page.items)) extraction.word_gap_ratios[page_number] = *ratio;
+        charge_shapes(budget, page);
+        append_moved(extraction.items, std::move(page.items));
+        append_moved(extraction.rects, std::move(page.rects));
+        append_moved(extraction.segments, std::move(page.segments));
         append_moved(extraction.items, collect_page_links(document, *page_id, page_number));
     }
     if (first_failure && !page_read) return std::unexpected(std::move(*first_failure));

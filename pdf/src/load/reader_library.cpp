@@ -7,9 +7,12 @@
 #include <qpdf/QPDFLogger.hh>
 
 #include <algorithm>
-#include <map>
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
+#include <string>
 
 #include "core/limits.hpp"
 #include "reader_internal.hpp"
@@ -61,6 +64,122 @@ std::shared_ptr<QPDFLogger> silent_logger() {
     return logger;
 }
 
+QPDFObjectHandle page_tree_kids(QPDFObjectHandle node) {
+    if (!node.isDictionary() || !node.hasKey("/Kids")) return QPDFObjectHandle();
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    return kids.isArray() ? kids : QPDFObjectHandle();
+}
+
+// Why a page tree is refused before the library lists its pages.
+struct PageTreeRefused {
+    std::string reason;
+};
+
+// The library lists the pages by recursion over the page tree nodes
+// (dictionaries with a /Kids array), walking a node again each time a parent
+// lists it, and makes a copy of a page each time it is listed again. A deep
+// chain of nodes would overflow the stack there, and a page (or a node)
+// listed many times would multiply into as many copies, so both are measured
+// first. This walk keeps its own stack and measures each node once: its
+// height and the pages listed below it (counted with repeats) are kept for
+// every other parent that lists it. A kid that leads back to a node on the
+// current chain is passed over, as the library refuses such loops.
+class PageTreeCheck {
+public:
+    std::optional<PageTreeRefused> check(QPDFObjectHandle root) {
+        if (!enter(root)) return too_deep();
+        while (!chain_.empty()) {
+            Level& level = chain_.back();
+            if (level.next < level.kids.getArrayNItems()) {
+                if (!enter(level.kids.getArrayItem(level.next++))) return too_deep();
+                continue;
+            }
+            const Level done = chain_.back();
+            chain_.pop_back();
+            if (done.id.isIndirect()) {
+                measured_.emplace(done.id, Measure{done.height, done.listings});
+                on_chain_.erase(done.id);
+            }
+            add_to_parent(Measure{done.height, done.listings});
+        }
+        const std::uint64_t repeats = root_listings_ - std::min<std::uint64_t>(root_listings_, pages_.size() + direct_pages_);
+        if (repeats > limits::pdf_page_tree_repeats)
+            return PageTreeRefused{"page tree too large: " + std::to_string(repeats) + " repeated page listings"};
+        return std::nullopt;
+    }
+
+private:
+    struct Measure {
+        std::size_t height = 0;
+        std::uint64_t listings = 0;
+    };
+    struct Level {
+        QPDFObjectHandle kids;
+        QPDFObjGen id;
+        int next = 0;
+        std::size_t height = 0;
+        std::uint64_t listings = 0;
+    };
+
+    static PageTreeRefused too_deep() { return PageTreeRefused{"page tree too deep"}; }
+
+    // Counts saturate: a tree of shared nodes can list more pages than any
+    // integer holds.
+    static std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+        return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+    }
+
+    void add_to_parent(const Measure& child) {
+        if (chain_.empty()) {
+            root_listings_ = child.listings;
+            return;
+        }
+        Level& parent = chain_.back();
+        parent.height = std::max(parent.height, child.height + 1);
+        parent.listings = saturating_add(parent.listings, child.listings);
+    }
+
+    // Enters `node`; false when the chain through it is too long.
+    bool enter(QPDFObjectHandle node) {
+        if (!node.isDictionary()) return true;
+        QPDFObjectHandle kids = page_tree_kids(node);
+        const QPDFObjGen id = node.getObjGen();
+        if (!kids.isInitialized()) {
+            if (id.isIndirect()) pages_.insert(id);
+            else ++direct_pages_;
+            add_to_parent(Measure{0, 1});
+            return true;
+        }
+        if (id.isIndirect()) {
+            if (const auto known = measured_.find(id); known != measured_.end()) {
+                add_to_parent(known->second);
+                return chain_.size() + 1 + known->second.height <= limits::pdf_page_tree_depth;
+            }
+            if (!on_chain_.insert(id).second) return true;
+        }
+        chain_.push_back(Level{kids, id.isIndirect() ? id : QPDFObjGen(), 0, 0, 0});
+        return chain_.size() <= limits::pdf_page_tree_depth;
+    }
+
+    std::vector<Level> chain_;
+    std::map<QPDFObjGen, Measure> measured_;
+    std::set<QPDFObjGen> on_chain_;
+    std::set<QPDFObjGen> pages_;
+    std::uint64_t direct_pages_ = 0;
+    std::uint64_t root_listings_ = 0;
+};
+
+// A document the check cannot read is left to the library's own listing.
+std::optional<PageTreeRefused> refused_page_tree(QPDF& qpdf) {
+    try {
+        QPDFObjectHandle root = qpdf.getRoot();
+        if (!root.isDictionary() || !root.hasKey("/Pages")) return std::nullopt;
+        return PageTreeCheck().check(root.getKey("/Pages"));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 void open_in_library(DocumentState& state) {
     state.qpdf = std::make_unique<QPDF>();
     state.qpdf->setLogger(silent_logger());
@@ -75,6 +194,7 @@ void open_in_library(DocumentState& state) {
     if (state.qpdf->isEncrypted() && !state.qpdf->userPasswordMatched()) {
         throw QPDFExc(qpdf_e_password, "PDF document", "", 0, "the document needs a user password");
     }
+    if (std::optional<PageTreeRefused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
     state.pages.reserve(pages.size());
     for (const QPDFObjectHandle& page : pages) state.pages.push_back(ObjectHandle::wrap(page));
@@ -177,6 +297,9 @@ DocumentState* open_document(std::shared_ptr<const std::string> bytes, std::opti
     state->password = std::move(password);
     try {
         open_in_library(*state);
+    } catch (PageTreeRefused& refused) {
+        error = {ReaderErrorKind::Parse, std::move(refused.reason)};
+        return nullptr;
     } catch (...) {
         error = reader_error_from_current_exception();
         return nullptr;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/limits.hpp"
 #include "pdf/layout/text_measures.hpp"
@@ -94,18 +95,26 @@ bool item_above_or_left(const TextItem& a, const TextItem& b) {
     return a.x < b.x;
 }
 
-LaidCell lay_out_cell(const StructCell& cell, std::span<const TextItem> items, const McidIndex& index,
-                      std::uint32_t page) {
+// The cell's items and text: each marked content it names is taken once,
+// however often the cell names it. None when the text would pass
+// `text_left`, the bytes the table may still gather (which the cell's text
+// is charged to).
+std::optional<LaidCell> lay_out_cell(const StructCell& cell, std::span<const TextItem> items, const McidIndex& index,
+                                     std::uint32_t page, std::size_t& text_left) {
     LaidCell laid;
     laid.is_header = cell.is_header;
+    std::unordered_set<std::int64_t> taken;
     for (const auto& ref : cell.mcids) {
-        if (ref.page != page) continue;
+        if (ref.page != page || !taken.insert(ref.mcid).second) continue;
         index.append_items(ref.mcid, laid.items);
     }
     sort_stably(laid.items.begin(), laid.items.end(),
                 [&](std::size_t a, std::size_t b) { return item_above_or_left(items[a], items[b]); });
     for (std::size_t k = 0; k < laid.items.size(); ++k) {
         const std::size_t i = laid.items[k];
+        const std::size_t grown = (k > 0 ? 1 : 0) + items[i].text.size();
+        if (grown > text_left) return std::nullopt;
+        text_left -= grown;
         if (k > 0) laid.text += ' ';
         laid.text += items[i].text;
         laid.left = std::fmin(laid.left.value_or(std::numeric_limits<float>::quiet_NaN()), items[i].x);
@@ -334,18 +343,18 @@ std::optional<DetectedTable> detect_one_table(std::span<const TextItem> items, c
     std::vector<LaidRow> rows;
     std::size_t total = 0;
     std::size_t matched = 0;
-    std::size_t text_bytes = 0;
+    // Cells that name the same marked content could multiply its text
+    // without bound: the table's text is bounded cell by cell.
+    std::size_t text_left = quorvane::limits::pdf_struct_table_text_bytes;
     for (const StructRow* row : selected) {
         LaidRow laid;
         for (const auto& cell : *row) {
-            laid.push_back(lay_out_cell(cell, items, index, page));
-            text_bytes += laid.back().text.size();
+            std::optional<LaidCell> laid_cell = lay_out_cell(cell, items, index, page, text_left);
+            if (!laid_cell) return std::nullopt;
+            laid.push_back(std::move(*laid_cell));
             if (laid.back().left) ++matched;
             ++total;
         }
-        // Cells that name the same marked content many times could multiply
-        // its text without bound.
-        if (text_bytes > quorvane::limits::pdf_struct_table_text_bytes) return std::nullopt;
         rows.push_back(std::move(laid));
     }
     if (total == 0 || static_cast<float>(matched) / static_cast<float>(total) < 0.3f) return std::nullopt;

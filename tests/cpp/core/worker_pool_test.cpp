@@ -36,6 +36,23 @@ TEST(WorkerPool, KeepsInputOrderWhateverTheFinishingOrder) {
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ((*result)[i], i * 10);
 }
 
+TEST(WorkerPool, WorkersRunOnAStackOfTheChosenSize) {
+    // The platform default follows the process's limits; the pool's does not.
+    auto result = parallel_map<std::size_t, std::string>(
+        2, 2,
+        [](std::size_t) -> Outcome {
+            pthread_attr_t attributes;
+            if (pthread_getattr_np(pthread_self(), &attributes) != 0) return std::unexpected("no attributes");
+            std::size_t size = 0;
+            pthread_attr_getstacksize(&attributes, &size);
+            pthread_attr_destroy(&attributes);
+            return size;
+        },
+        as_error);
+    ASSERT_TRUE(result.has_value());
+    for (std::size_t size : *result) EXPECT_EQ(size, limits::worker_stack_bytes);
+}
+
 TEST(WorkerPool, StartsExactlyTheRequestedThreads) {
     // Every job waits until N distinct threads have arrived: only a pool of N
     // threads gets past the barrier, and no job runs on an (N+1)th thread.

@@ -58,8 +58,12 @@ private:
         std::uint32_t offset = 0;
         std::uint32_t length = 0;
     };
+    // Rewrites the buffer with the texts in use only.
+    void compact();
+
     CodeKeyedTable<TextSlot> slots_;
     std::string texts_;
+    std::size_t unused_ = 0;  // bytes of replaced texts still in the buffer
 };
 
 struct ToUnicodeMap {

@@ -12,6 +12,20 @@ std::string looked_up(const ToUnicodeMap& map, std::uint16_t code) {
     return text ? text->to_string() : "<none>";
 }
 
+TEST(CodeTextTable, ReplacedTextsDoNotPileUp) {
+    // One code replaced over and over with ever longer texts, beside a
+    // second entry that must survive the buffer being rewritten.
+    CodeTextTable table;
+    table.set(0x42, "kept");
+    for (std::size_t length = 1; length <= 20'000; ++length) table.set(0x41, std::string(length, 'a'));
+    EXPECT_EQ(table.find(0x41), std::string(20'000, 'a'));
+    EXPECT_EQ(table.find(0x42), "kept");
+    EXPECT_LT(table.held_bytes(), 1U << 20);  // the texts set add up to 200 MB
+    table.set(0x41, "short");
+    EXPECT_EQ(table.find(0x41), "short");
+    EXPECT_EQ(table.size(), 2U);
+}
+
 TEST(LookupUnicode, CharsWinOverRanges) {
     ToUnicodeMap map;
     map.ranges = {{0x20, 0x7E, 0x20}};

@@ -1,0 +1,51 @@
+#pragma once
+// The document's record budget for text extraction: the records (text items,
+// rectangles, segments, links and form fields) and the bytes they own. Every
+// record is charged as it is made, so one page (or one form painted over and
+// over) cannot grow past the budget before the between-page check sees it.
+#include <cstddef>
+
+#include "pdf/content/page_records.hpp"
+
+namespace folioscope {
+
+class RecordBudget {
+public:
+    // Charges `records` records owning `bytes` bytes; false once the budget
+    // is spent (the charge that crosses it included).
+    bool charge(std::size_t records, std::size_t bytes);
+    bool spent() const;
+
+private:
+    std::size_t records_ = 0;
+    std::size_t bytes_ = 0;
+};
+
+// The bytes an item holds, the text it owns included.
+std::size_t text_item_bytes(const TextItem& item);
+
+// Thrown when a text run is made on a thread whose active budget is spent:
+// the page being read stops there.
+struct RecordBudgetSpent {};
+
+// Makes `budget` the one that text runs made on this thread are charged to,
+// until the scope ends (the earlier one is then active again).
+class ActiveRecordBudget {
+public:
+    explicit ActiveRecordBudget(RecordBudget& budget);
+    ~ActiveRecordBudget();
+    ActiveRecordBudget(const ActiveRecordBudget&) = delete;
+    ActiveRecordBudget& operator=(const ActiveRecordBudget&) = delete;
+
+private:
+    RecordBudget* previous_;
+};
+
+// Charges one record to the active budget, if any; false once it is spent.
+bool charge_record(const TextItem& item);
+
+// Charges one text run to the active budget, if any; throws
+// RecordBudgetSpent once it is spent.
+void charge_text_run(const TextItem& item);
+
+}  // namespace folioscope
