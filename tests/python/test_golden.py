@@ -1,17 +1,27 @@
 """Golden files: a small input beside the exact output expected of it.
 
-An input is tests/golden/<name>.<docx|xlsx|pptx|csv>; each expected output
-beside it is <name>.<call>.<md|json>, where <call> names one of the calls
-below (the function and its settings). A new case is a new file pair. With
-QUORVANE_UPDATE_GOLDEN=1 the runner writes the expected files from what the
-module gives instead of comparing: review the diff before committing it."""
+An input is tests/golden/<name>.<docx|xlsx|pptx|csv|pdf>; each expected
+output beside it is <name>.<call>.<md|json>, where <call> names one of the
+calls below (the function and its settings). A new case is a new file pair.
+
+To write the expected files again from what the module gives, instead of
+comparing, run the runner with QUORVANE_UPDATE_GOLDEN=1:
+
+    QUORVANE_UPDATE_GOLDEN=1 PYTHONPATH=build/dev/python \
+        build/venv-*/bin/python -m pytest -q tests/python/test_golden.py
+
+then read every changed file (git diff): an expected output is the right
+answer (for a PDF, the text as displayed, in reading order), not merely what
+the module prints today. The PDF inputs (pdf-*.pdf) are made by
+tests/fixtures/golden_pdfs.py, which writes the same bytes each time; after a
+change to it, run it and then the update above."""
 import os
 import pathlib
 
 import pytest
 
 GOLDEN = pathlib.Path(__file__).resolve().parents[1] / "golden"
-INPUT_SUFFIXES = (".docx", ".xlsx", ".pptx", ".csv")
+INPUT_SUFFIXES = (".docx", ".xlsx", ".pptx", ".csv", ".pdf")
 UPDATE = os.environ.get("QUORVANE_UPDATE_GOLDEN") == "1"
 
 FLIPPED = dict(include_document_properties=True, use_first_row_as_header=False, include_formulas=False,
