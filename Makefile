@@ -38,6 +38,7 @@ module: setup-build
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target _quorvane >&2
 
 test: build
+	@$(VENV_PYTHON) scripts/check_includes.py
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(VENV_PYTHON) -m pytest -q -p no:cacheprovider -n $(JOBS) tests/python
 
