@@ -4,7 +4,7 @@
     python3 scripts/check_includes.py
 
 Every `#include "..."` of the C++ sources is resolved the way the compiler
-finds it (beside the including file, then the folder's own src/ and include/,
+finds it (beside the including file, then the folder's own include/ and src/,
 then the public include/ of every other top folder), and the file it names is
 placed in its top folder. A folder may include only itself and the folders
 below it:
@@ -42,9 +42,11 @@ LAYERS = {
 PDF_STAGES = ["load", "cmap", "fonts", "content", "layout", "structure", "tables", "markdown", "pipeline"]
 
 # Includes of pdf/ that run back up today, each as (including file, included
-# file). They go when the pdf/ stages are redrawn: the standard encodings move
-# out of load/, and the structure-table collectors move into structure/.
-# Keep this list exact: an entry that no longer occurs is reported too.
+# file): a temporary allow-list that goes when the pdf/ stages are redrawn
+# (classification reads a Type 3 font's Differences and PDF text strings use
+# the standard encodings, both of fonts/; the structure tree builds the table
+# records of tables/). Keep it exact: an entry that no longer occurs is
+# reported too.
 PDF_BACK_ARROWS_FOR_NOW = {
     ("pdf/src/load/analyze_page.cpp", "pdf/include/pdf/fonts/differences.hpp"),
     ("pdf/src/load/text_strings.cpp", "pdf/include/pdf/fonts/standard_encodings.hpp"),
