@@ -140,3 +140,39 @@ def test_page_of_repeated_lines_only_keeps_them(qv, tmp_path):
     assert markdown.count("Quarterly report of the district office") == 1
     assert markdown.count("holds the figures") == 4
 
+
+
+PROSE_WORDS = ("the report of the board sets out how each office kept its records over the year and which of "
+               "them were sent on to the archive before the end of the period").split()
+
+
+def prose_line(tag, index):
+    words = PROSE_WORDS[index % 7:] + PROSE_WORDS
+    return "%s%02d %s" % (tag, index, " ".join(words[:7]))
+
+
+def test_short_column_beside_a_long_one_reads_column_by_column(qv, tmp_path):
+    """Two columns of running text, the right one ending early (beside a
+    figure, at a chapter end): each column reads whole, never a line of one
+    then a line of the other; a form's labels and values stay rows."""
+    def columns(canvas, _):
+        canvas.setFont("Vera", 10)
+        for index in range(40):
+            canvas.drawString(72, 740 - 12 * index, prose_line("L", index))
+        for index in range(10):
+            canvas.drawString(316, 740 - 12 * index, prose_line("R", index))
+
+    body = paragraph_body(qv.markdown_from_bytes(canvas_pdf(tmp_path, columns)))
+    tags = [word for word in body.split() if word[:1] in "LR" and word[1:].isdigit()]
+    assert tags == ["L%02d" % i for i in range(40)] + ["R%02d" % i for i in range(10)]
+
+    def form(canvas, _):
+        canvas.setFont("Vera", 10)
+        for index in range(10):
+            canvas.drawString(72, 700 - 14 * index, "Field %d:" % index)
+            canvas.drawString(316, 700 - 14 * index, "Value number %d of the form" % index)
+        for index in range(12):
+            canvas.drawString(72, 500 - 12 * index, prose_line("P", index) + " " + prose_line("Q", index))
+
+    body = paragraph_body(qv.markdown_from_bytes(canvas_pdf(tmp_path, form)))
+    assert "Field 0: Value number 0 of the form" in body
