@@ -176,3 +176,29 @@ def test_short_column_beside_a_long_one_reads_column_by_column(qv, tmp_path):
 
     body = paragraph_body(qv.markdown_from_bytes(canvas_pdf(tmp_path, form)))
     assert "Field 0: Value number 0 of the form" in body
+
+
+def test_monospace_body_font_marks_no_code(qv, tmp_path):
+    """A page typed in Courier is prose, not code; a Courier snippet on a
+    Helvetica page is still fenced. reportlab names its fonts F1, F2, so
+    only the BaseFont tells the family."""
+    def typed(canvas, _):
+        canvas.setFont("Courier", 11)
+        for index in range(8):
+            canvas.drawString(72, 700 - 14 * index, prose_line("T", index))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, typed))
+    assert "```" not in markdown
+    assert "T00 " in markdown
+
+    def snippet(canvas, _):
+        canvas.setFont("Helvetica", 11)
+        for index in range(8):
+            canvas.drawString(72, 700 - 14 * index, prose_line("P", index))
+        canvas.setFont("Courier", 10)
+        canvas.drawString(90, 560, "for item in records:")
+        canvas.drawString(90, 548, "    archive(item)")
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, snippet))
+    fenced = markdown.split("```")
+    assert len(fenced) == 3 and "archive(item)" in fenced[1] and "P00" not in fenced[1]

@@ -252,12 +252,13 @@ void break_paragraphs(MarkdownWriter& writer, const Inputs& in, const TextLine& 
     }
 }
 
-bool has_monospace_font(const TextLine& line) {
+bool has_monospace_font(const TextLine& line, bool monospace_body) {
     for (std::size_t i = 0; i < line.items.size(); ++i) {
         // The items of a line mostly share a font, judged once. The font's
         // BaseFont counts (producers that name every font F1, F2) as well as
-        // its resource name.
-        if (line.items[i].monospace) return true;
+        // its resource name, unless the body itself is set in a monospace
+        // font (a typed transcript), where it marks no code.
+        if (line.items[i].monospace && !monospace_body) return true;
         if (i > 0 && line.items[i].font == line.items[i - 1].font) continue;
         if (is_monospace_font_name(line.items[i].font)) return true;
     }
@@ -352,7 +353,7 @@ bool is_centred(const Inputs& in, const TextLine& line, const LineFacts& facts) 
 LineKind classify_line(MarkdownWriter& writer, const Inputs& in, const TextLine& line, const LineFacts& facts,
                        int& level) {
     const bool code = has_role(facts, StructRole::Code) ||
-                      (in.options.detect_code_blocks && has_monospace_font(line));
+                      (in.options.detect_code_blocks && has_monospace_font(line, in.stats.monospace_body));
     if (code && has_role(facts, StructRole::Caption)) return LineKind::Caption;
     if (!code) {
         writer.close_fence();
