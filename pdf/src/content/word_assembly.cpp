@@ -296,7 +296,11 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
             const TextItem& next = runs[line.runs[j]];
             const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
             if (!joins_word(next, size, gap)) break;
-            if (gap > space_threshold(first_non_white(next.text), last, size)) joined += ' ';
+            const bool spaced = gap > space_threshold(first_non_white(next.text), last, size);
+            // A change of weight or slant at a word gap starts a new item: a
+            // bold run-in label keeps its own style apart from the text after it.
+            if (spaced && (next.bold != first.bold || next.italic != first.italic)) break;
+            if (spaced) joined += ' ';
             joined += next.text;
             if (auto next_last = last_non_white(next.text)) last = next_last;
             if (line.right_to_left)

@@ -277,6 +277,36 @@ bool continues_list(const MarkdownWriter& writer, const TextLine& line, const Li
            facts.first_x <= *writer.list_x + 50.0f;
 }
 
+// The next line of the same page goes on with the sentence: it follows
+// within the paragraph gap and opens in lower case, or this line ends in a
+// hyphen. Such a line is never a heading.
+bool continues_on_next_line(const Inputs& in, const LineFacts& facts) {
+    if (facts.plain.ends_with('-') || facts.plain.ends_with(',')) return true;
+    if (facts.index + 1 >= in.stats.lines.size()) return false;
+    const TextLine& line = in.stats.lines[facts.index];
+    const TextLine& next = in.stats.lines[facts.index + 1];
+    if (next.page != line.page || !(line.y - next.y <= in.stats.paragraph_gap)) return false;
+    const std::optional<char32_t> first = text::first_char(text::trim_start(trimmed_line_text(next, false, false)));
+    return first && text::is_lower(*first);
+}
+
+// A body-size section title on a line of its own ("II. Background",
+// "3.1 Setup", "INTRODUCTION"): it stands below a paragraph gap, ends well
+// short of the page's right margin and is followed on its page by text
+// that is not a list item.
+bool stands_as_section_title(const Inputs& in, const TextLine& line, const LineFacts& facts) {
+    if (!(facts.dy > in.stats.paragraph_gap) || line.items.empty()) return false;
+    if (!reads_as_section_title(facts.plain)) return false;
+    if (auto found = in.stats.page_margins.find(line.page); found != in.stats.page_margins.end()) {
+        const PageMargins& m = found->second;
+        const TextItem& last = line.items.back();
+        if (!(last.x + last.width < m.left + 0.7f * m.width)) return false;
+    }
+    if (facts.index + 1 >= in.stats.lines.size()) return false;
+    const TextLine& next = in.stats.lines[facts.index + 1];
+    return next.page == line.page && !is_list_item(trimmed_line_text(next, false, false));
+}
+
 std::optional<int> bold_score_level(const MarkdownWriter& writer, const Inputs& in, const LineFacts& facts) {
     const float body_size = in.stats.body.body_size;
     if (!(facts.size >= 0.95f * body_size) || facts.words < 1 || facts.words > 15) return std::nullopt;
@@ -294,6 +324,7 @@ std::optional<int> bold_score_level(const MarkdownWriter& writer, const Inputs& 
     const bool enough_words = (marked || facts.all_bold) ? facts.words >= 2
                                                          : rarity >= 0.97f && facts.words >= 2 && facts.words <= 8;
     if (!enough_words || !(score >= 0.5f) || writer.paragraph_open) return std::nullopt;
+    if (continues_on_next_line(in, facts)) return std::nullopt;
     return std::min<int>(static_cast<int>(std::max<std::size_t>(in.stats.tiers.tiers_used, 1)) + 1, 6);
 }
 
@@ -315,7 +346,12 @@ std::optional<int> detected_level(const MarkdownWriter& writer, const Inputs& in
         }
         if (ratio >= 1.5f) return static_cast<int>(std::min<std::size_t>(tiers_used, 3)) + 1;
     }
-    return bold_score_level(writer, in, facts);
+    if (auto level = bold_score_level(writer, in, facts)) return level;
+    if (ratio < 1.2f && ratio >= 0.95f && !continues_on_next_line(in, facts) &&
+        stands_as_section_title(in, in.stats.lines[facts.index], facts)) {
+        return std::min<int>(static_cast<int>(std::max<std::size_t>(tiers_used, 1)) + 1, 6);
+    }
+    return std::nullopt;
 }
 
 std::optional<int> heading_of(const MarkdownWriter& writer, const Inputs& in, const TextLine& line,
