@@ -202,3 +202,47 @@ def test_monospace_body_font_marks_no_code(qv, tmp_path):
     markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, snippet))
     fenced = markdown.split("```")
     assert len(fenced) == 3 and "archive(item)" in fenced[1] and "P00" not in fenced[1]
+
+
+def test_section_titles_at_body_size_stand_as_headings(qv, tmp_path):
+    """Numbered titles and titles in capitals at the body size, on a line of
+    their own below a gap, are headings; a bold run-in label and the line it
+    opens stay in their paragraph; a stamp up the margin, the largest text
+    of the page, is no heading."""
+    def paper(canvas, _):
+        canvas.saveState()
+        canvas.translate(30, 250)
+        canvas.rotate(90)
+        canvas.setFont("Vera", 20)
+        canvas.drawString(0, 0, "arXiv:2101.00001v1 [cs.CR] 1 Jan 2021")
+        canvas.restoreState()
+        canvas.setFont("Vera", 14)
+        canvas.drawString(150, 750, "A Study of Record Keeping")
+        y = 720
+        for title in ["II. Background on Differential Privacy", "A. Threat Model", "3.1 Experimental Setup",
+                      "INTRODUCTION", None]:
+            if title:
+                canvas.setFont("Vera", 10)
+                canvas.drawString(72, y, title)
+                y -= 12
+            else:
+                label = "Definition 1 (Privacy)."
+                canvas.setFont("VeraBd", 10)
+                canvas.drawString(72, y, label)
+                draw_pieces(canvas, 72 + canvas.stringWidth(label, "VeraBd", 10), y,
+                            [("A randomized function of the office", 3)], font=("Vera", 10))
+                y -= 12
+            canvas.setFont("Vera", 10)
+            for index in range(4):
+                line = prose_line("", index)
+                canvas.drawString(72, y, line[3].upper() + line[4:] if index == 0 else line[3:])
+                y -= 12
+            y -= 8
+
+    from reportlab.pdfbase import pdfmetrics, ttfonts
+    pdfmetrics.registerFont(ttfonts.TTFont("VeraBd", "VeraBd.ttf"))
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, paper))
+    headings = [line.lstrip("#").strip() for line in markdown.splitlines() if line.startswith("#")]
+    assert headings == ["Page: 1", "A Study of Record Keeping", "II. Background on Differential Privacy",
+                        "A. Threat Model", "3.1 Experimental Setup", "INTRODUCTION"]
+    assert "**Definition 1 (Privacy).** A randomized function" in markdown

@@ -328,8 +328,16 @@ std::optional<int> bold_score_level(const MarkdownWriter& writer, const Inputs& 
     return std::min<int>(static_cast<int>(std::max<std::size_t>(in.stats.tiers.tiers_used, 1)) + 1, 6);
 }
 
+// Text at a right angle to the page's own (a stamp up the margin) is no
+// heading, however large it is set.
+bool runs_across_page(const TextLine& line) {
+    return !line.items.empty() &&
+           std::all_of(line.items.begin(), line.items.end(), [](const TextItem& item) { return item.across; });
+}
+
 std::optional<int> detected_level(const MarkdownWriter& writer, const Inputs& in, const LineFacts& facts) {
     if (facts.plain.size() < 4 || facts.words > 15) return std::nullopt;
+    if (runs_across_page(in.stats.lines[facts.index])) return std::nullopt;
     if (starts_with_any(text::trim_start(facts.plain), kBulletStarts)) return std::nullopt;
     const float body_size = in.stats.body.body_size;
     const std::size_t tiers_used = in.stats.tiers.tiers_used;
