@@ -297,9 +297,13 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
             const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
             if (!joins_word(next, size, gap)) break;
             const bool spaced = gap > space_threshold(first_non_white(next.text), last, size);
-            // A change of weight or slant at a word gap starts a new item: a
-            // bold run-in label keeps its own style apart from the text after it.
-            if (spaced && (next.bold != first.bold || next.italic != first.italic)) break;
+            // A run-in label ("Definition 1 (Privacy).", "Note:") set in
+            // another weight or slant than the text after it keeps its own
+            // item, and so its own style.
+            if (spaced && (last == U'.' || last == U':') &&
+                (next.bold != first.bold || next.italic != first.italic)) {
+                break;
+            }
             if (spaced) joined += ' ';
             joined += next.text;
             if (auto next_last = last_non_white(next.text)) last = next_last;

@@ -371,7 +371,15 @@ bool column_reads_as_prose(const std::vector<TextLine>& lines) {
     return static_cast<float>(full) >= 0.6f * static_cast<float>(lines.size());
 }
 
-bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns) {
+// Columns of about one width, each of running text.
+bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::span<const ColumnSpan> spans) {
+    float narrow = std::numeric_limits<float>::infinity();
+    float wide = 0.0f;
+    for (const auto& span : spans) {
+        narrow = std::fmin(narrow, span_width(span));
+        wide = std::fmax(wide, span_width(span));
+    }
+    if (!(narrow >= 0.6f * wide)) return false;
     return std::all_of(columns.begin(), columns.end(), column_reads_as_prose);
 }
 
@@ -465,7 +473,7 @@ bool is_multi_column_text(std::span<const std::vector<TextLine>> columns, std::s
     // Short columns of running text (a column that ends early beside a
     // figure, a page of few lines) are columns too; read as rows their
     // lines would alternate between the columns.
-    if (fewest <= 14) return sidebar_beside_text(columns, spans, fewest, most) || columns_read_as_prose(columns);
+    if (fewest <= 14) return sidebar_beside_text(columns, spans, fewest, most) || columns_read_as_prose(columns, spans);
     if (static_cast<float>(fewest) / static_cast<float>(most) > 0.7f) return true;
     return lines_pair_up(columns);
 }
