@@ -297,10 +297,11 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
             const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
             if (!joins_word(next, size, gap)) break;
             const bool spaced = gap > space_threshold(first_non_white(next.text), last, size);
+            const bool word_gap = spaced || next.text.starts_with(' ') || joined.ends_with(' ');
             // A run-in label ("Definition 1 (Privacy).", "Note:") set in
             // another weight or slant than the text after it keeps its own
             // item, and so its own style.
-            if (spaced && (last == U'.' || last == U':') &&
+            if (word_gap && (last == U'.' || last == U':') &&
                 (next.bold != first.bold || next.italic != first.italic)) {
                 break;
             }

@@ -371,7 +371,7 @@ bool column_reads_as_prose(const std::vector<TextLine>& lines) {
     return static_cast<float>(full) >= 0.6f * static_cast<float>(lines.size());
 }
 
-// Columns of about one width, each of running text.
+// Columns of about one width and line spacing, each of running text.
 bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::span<const ColumnSpan> spans) {
     float narrow = std::numeric_limits<float>::infinity();
     float wide = 0.0f;
@@ -380,6 +380,16 @@ bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::
         wide = std::fmax(wide, span_width(span));
     }
     if (!(narrow >= 0.6f * wide)) return false;
+    // Lines of running text keep one spacing in every column; a column
+    // whose lines stand far apart holds a table's cells.
+    float tightest = std::numeric_limits<float>::infinity();
+    float loosest = 0.0f;
+    for (const auto& column : columns) {
+        const float spacing = mean_line_spacing(column);
+        tightest = std::fmin(tightest, spacing);
+        loosest = std::fmax(loosest, spacing);
+    }
+    if (!(tightest > 0.0f) || !(loosest <= 1.5f * tightest)) return false;
     return std::all_of(columns.begin(), columns.end(), column_reads_as_prose);
 }
 

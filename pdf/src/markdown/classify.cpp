@@ -134,7 +134,14 @@ bool is_in_capitals(std::string_view t) {
         const std::optional<char32_t> c = text::first_char(t.substr(at));
         ++at;
         while (at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) ++at;
-        if (!c || !text::is_alphabetic(*c)) continue;
+        if (!c) return false;
+        if (!text::is_alphabetic(*c)) {
+            // Words and numbers only: a formula or a code line in capitals is no title.
+            if (!text::is_digit(*c) && std::u32string_view(U" &-'\u2019").find(*c) == std::u32string_view::npos) {
+                return false;
+            }
+            continue;
+        }
         if (!text::is_upper(*c)) return false;
         ++letters;
     }

@@ -303,8 +303,12 @@ bool stands_as_section_title(const Inputs& in, const TextLine& line, const LineF
         if (!(last.x + last.width < m.left + 0.7f * m.width)) return false;
     }
     if (facts.index + 1 >= in.stats.lines.size()) return false;
+    // The text it heads: a line of running text, not a list item, another
+    // label or a short line in capitals.
     const TextLine& next = in.stats.lines[facts.index + 1];
-    return next.page == line.page && !is_list_item(trimmed_line_text(next, false, false));
+    if (next.page != line.page) return false;
+    const std::string next_text = trimmed_line_text(next, false, false);
+    return text::word_count_up_to(next_text, 4) >= 4 && !is_list_item(next_text) && !reads_as_section_title(next_text);
 }
 
 std::optional<int> bold_score_level(const MarkdownWriter& writer, const Inputs& in, const LineFacts& facts) {
