@@ -317,10 +317,10 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
             const bool spaced = gap > space_threshold(first_non_white(next.text), last, size);
             const bool word_gap = spaced || next.text.starts_with(' ') || joined.ends_with(' ');
             // A run-in label ("Definition 1 (Privacy).", "Note:") set in
-            // another weight or slant than the text after it keeps its own
-            // item, and so its own style.
+            // bold or italic before plain text keeps its own item, and so
+            // its own style.
             if (word_gap && (last == U'.' || last == U':') &&
-                (next.bold != first.bold || next.italic != first.italic)) {
+                ((first.bold && !next.bold) || (first.italic && !next.italic))) {
                 break;
             }
             if (spaced) joined += ' ';
