@@ -276,22 +276,6 @@ bool joins_word(const TextItem& next, float size, float gap) {
     return std::fabs(next.font_size - size) <= 0.2f * size && gap <= 0.75f * size && gap >= -0.5f * size;
 }
 
-// How much of a word's text is bold and italic: the word takes the style
-// most of its text is set in, not its first run's.
-struct StyleShares {
-    std::size_t all = 0;
-    std::size_t bold = 0;
-    std::size_t italic = 0;
-
-    void add(const TextItem& run) {
-        all += run.text.size();
-        if (run.bold) bold += run.text.size();
-        if (run.italic) italic += run.text.size();
-    }
-    bool bold_most() const { return 2 * bold > all; }
-    bool italic_most() const { return 2 * italic > all; }
-};
-
 // Merges the runs of one ordered line into words. A left-to-right word grows
 // to the right: the gap runs from its right end to the next run's x. A
 // right-to-left word grows to the left, so its gap runs from the next run's
@@ -307,8 +291,6 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
         float left = first.x;
         joined.assign(first.text);
         std::optional<char32_t> last = last_non_white(first.text);
-        StyleShares shares;
-        shares.add(first);
         std::size_t j = i + 1;
         for (; j < line.runs.size(); ++j) {
             const TextItem& next = runs[line.runs[j]];
@@ -325,7 +307,6 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
             }
             if (spaced) joined += ' ';
             joined += next.text;
-            shares.add(next);
             if (auto next_last = last_non_white(next.text)) last = next_last;
             if (line.right_to_left)
                 left = next.x;
@@ -333,11 +314,7 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
                 end = next.x + estimated_item_width(next);
         }
         TextItem word = std::move(first);
-        if (j > i + 1) {
-            word.text.assign(joined);  // a word of one run keeps its own text
-            word.bold = shares.bold_most();
-            word.italic = shares.italic_most();
-        }
+        if (j > i + 1) word.text.assign(joined);  // a word of one run keeps its own text
         if (line.right_to_left) {
             word.width = end - left;
             word.x = left;
