@@ -140,3 +140,109 @@ def test_page_of_repeated_lines_only_keeps_them(qv, tmp_path):
     assert markdown.count("Quarterly report of the district office") == 1
     assert markdown.count("holds the figures") == 4
 
+
+
+PROSE_WORDS = ("the report of the board sets out how each office kept its records over the year and which of "
+               "them were sent on to the archive before the end of the period").split()
+
+
+def prose_line(tag, index):
+    words = PROSE_WORDS[index % 7:] + PROSE_WORDS
+    return "%s%02d %s" % (tag, index, " ".join(words[:7]))
+
+
+def test_short_column_beside_a_long_one_reads_column_by_column(qv, tmp_path):
+    """Two columns of running text, the right one ending early (beside a
+    figure, at a chapter end): each column reads whole, never a line of one
+    then a line of the other; a form's labels and values stay rows."""
+    def columns(canvas, _):
+        canvas.setFont("Vera", 10)
+        for index in range(40):
+            canvas.drawString(72, 740 - 12 * index, prose_line("L", index))
+        for index in range(10):
+            canvas.drawString(316, 740 - 12 * index, prose_line("R", index))
+
+    body = paragraph_body(qv.markdown_from_bytes(canvas_pdf(tmp_path, columns)))
+    tags = [word for word in body.split() if word[:1] in "LR" and word[1:].isdigit()]
+    assert tags == ["L%02d" % i for i in range(40)] + ["R%02d" % i for i in range(10)]
+
+    def form(canvas, _):
+        canvas.setFont("Vera", 10)
+        for index in range(10):
+            canvas.drawString(72, 700 - 14 * index, "Field %d:" % index)
+            canvas.drawString(316, 700 - 14 * index, "Value number %d of the form" % index)
+        for index in range(12):
+            canvas.drawString(72, 500 - 12 * index, prose_line("P", index) + " " + prose_line("Q", index))
+
+    body = paragraph_body(qv.markdown_from_bytes(canvas_pdf(tmp_path, form)))
+    assert "Field 0: Value number 0 of the form" in body
+
+
+def test_monospace_body_font_marks_no_code(qv, tmp_path):
+    """A page typed in Courier is prose, not code; a Courier snippet on a
+    Helvetica page is still fenced. reportlab names its fonts F1, F2, so
+    only the BaseFont tells the family."""
+    def typed(canvas, _):
+        canvas.setFont("Courier", 11)
+        for index in range(8):
+            canvas.drawString(72, 700 - 14 * index, prose_line("T", index))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, typed))
+    assert "```" not in markdown
+    assert "T00 " in markdown
+
+    def snippet(canvas, _):
+        canvas.setFont("Helvetica", 11)
+        for index in range(8):
+            canvas.drawString(72, 700 - 14 * index, prose_line("P", index))
+        canvas.setFont("Courier", 10)
+        canvas.drawString(90, 560, "for item in records:")
+        canvas.drawString(90, 548, "    archive(item)")
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, snippet))
+    fenced = markdown.split("```")
+    assert len(fenced) == 3 and "archive(item)" in fenced[1] and "P00" not in fenced[1]
+
+
+def test_section_titles_at_body_size_stand_as_headings(qv, tmp_path):
+    """Numbered titles and titles in capitals at the body size, on a line of
+    their own below a gap, are headings; a bold run-in label and the line it
+    opens stay in their paragraph; a stamp up the margin, the largest text
+    of the page, is no heading."""
+    def paper(canvas, _):
+        canvas.saveState()
+        canvas.translate(30, 250)
+        canvas.rotate(90)
+        canvas.setFont("Vera", 20)
+        canvas.drawString(0, 0, "arXiv:2101.00001v1 [cs.CR] 1 Jan 2021")
+        canvas.restoreState()
+        canvas.setFont("Vera", 14)
+        canvas.drawString(150, 750, "A Study of Record Keeping")
+        y = 720
+        for title in ["II. Background on Differential Privacy", "A. Threat Model", "3.1 Experimental Setup",
+                      "INTRODUCTION", None]:
+            if title:
+                canvas.setFont("Vera", 10)
+                canvas.drawString(72, y, title)
+                y -= 12
+            else:
+                label = "Definition 1 (Privacy)."
+                canvas.setFont("VeraBd", 10)
+                canvas.drawString(72, y, label)
+                draw_pieces(canvas, 72 + canvas.stringWidth(label, "VeraBd", 10), y,
+                            [("A randomized function of the office", 3)], font=("Vera", 10))
+                y -= 12
+            canvas.setFont("Vera", 10)
+            for index in range(4):
+                line = prose_line("", index)
+                canvas.drawString(72, y, line[3].upper() + line[4:] if index == 0 else line[3:])
+                y -= 12
+            y -= 8
+
+    from reportlab.pdfbase import pdfmetrics, ttfonts
+    pdfmetrics.registerFont(ttfonts.TTFont("VeraBd", "VeraBd.ttf"))
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, paper))
+    headings = [line.lstrip("#").strip() for line in markdown.splitlines() if line.startswith("#")]
+    assert headings == ["Page: 1", "A Study of Record Keeping", "II. Background on Differential Privacy",
+                        "A. Threat Model", "3.1 Experimental Setup", "INTRODUCTION"]
+    assert "**Definition 1 (Privacy).** A randomized function" in markdown

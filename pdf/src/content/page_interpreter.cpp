@@ -607,6 +607,10 @@ void turn_other_way(PageRuns& page, Turn turn) {
 bool turn_rotated_page(PageRuns& page) {
     const Turn turn = turn_for(page);
     if (turn == Turn::None) return false;
+    // After a quarter turn the runs that ran up or down the page read along it.
+    if (turn != Turn::HalfTurn) {
+        for (TextItem& run : page.runs) run.across = !run.across;
+    }
     if (turn == Turn::Clockwise) {
         turn_clockwise(page);
     } else {

@@ -74,6 +74,7 @@ TextItem make_text_run(std::string decoded, const SelectedFont& font, const Matr
     item.bold = font.style.bold;
     item.italic = font.style.italic;
     item.monospace = font.style.monospace;
+    item.across = std::abs(rendering.b) > std::abs(rendering.a);
     charge_text_run(item);
     return item;
 }

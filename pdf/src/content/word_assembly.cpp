@@ -296,7 +296,16 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
             const TextItem& next = runs[line.runs[j]];
             const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
             if (!joins_word(next, size, gap)) break;
-            if (gap > space_threshold(first_non_white(next.text), last, size)) joined += ' ';
+            const bool spaced = gap > space_threshold(first_non_white(next.text), last, size);
+            const bool word_gap = spaced || next.text.starts_with(' ') || joined.ends_with(' ');
+            // A run-in label ("Definition 1 (Privacy).", "Note:") set in
+            // bold or italic before plain text keeps its own item, and so
+            // its own style.
+            if (word_gap && (last == U'.' || last == U':') &&
+                ((first.bold && !next.bold) || (first.italic && !next.italic))) {
+                break;
+            }
+            if (spaced) joined += ' ';
             joined += next.text;
             if (auto next_last = last_non_white(next.text)) last = next_last;
             if (line.right_to_left)

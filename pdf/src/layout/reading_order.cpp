@@ -344,6 +344,55 @@ bool sidebar_beside_text(std::span<const std::vector<TextLine>> columns, std::sp
     return wide_spacing > 0.0f && narrow_spacing / wide_spacing >= 2.5f;
 }
 
+// A column of running text: most of its lines are long (at least 20
+// characters) and reach across most of its widest line. Labels and values
+// of a form beside each other fail it on one side at least.
+constexpr std::size_t kProseLineCharacters = 20;
+
+float line_extent(const TextLine& line) {
+    float left = std::numeric_limits<float>::quiet_NaN();
+    float right = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& item : line.items) {
+        left = std::fmin(left, item.x);
+        right = std::fmax(right, right_end(item));
+    }
+    return right - left;
+}
+
+bool column_reads_as_prose(const std::vector<TextLine>& lines) {
+    float widest = 0.0f;
+    for (const auto& line : lines) widest = std::fmax(widest, line_extent(line));
+    if (!(widest >= 120.0f)) return false;
+    const auto full = std::count_if(lines.begin(), lines.end(), [&](const TextLine& line) {
+        std::size_t characters = 0;
+        for (const auto& item : line.items) characters += count_scalars(item.text);
+        return characters >= kProseLineCharacters && line_extent(line) >= 0.6f * widest;
+    });
+    return static_cast<float>(full) >= 0.6f * static_cast<float>(lines.size());
+}
+
+// Columns of about one width and line spacing, each of running text.
+bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::span<const ColumnSpan> spans) {
+    float narrow = std::numeric_limits<float>::infinity();
+    float wide = 0.0f;
+    for (const auto& span : spans) {
+        narrow = std::fmin(narrow, span_width(span));
+        wide = std::fmax(wide, span_width(span));
+    }
+    if (!(narrow >= 0.6f * wide)) return false;
+    // Lines of running text keep one spacing in every column; a column
+    // whose lines stand far apart holds a table's cells.
+    float tightest = std::numeric_limits<float>::infinity();
+    float loosest = 0.0f;
+    for (const auto& column : columns) {
+        const float spacing = mean_line_spacing(column);
+        tightest = std::fmin(tightest, spacing);
+        loosest = std::fmax(loosest, spacing);
+    }
+    if (!(tightest > 0.0f) || !(loosest <= 1.5f * tightest)) return false;
+    return std::all_of(columns.begin(), columns.end(), column_reads_as_prose);
+}
+
 bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
     std::size_t shortest = 0;
     for (std::size_t i = 1; i < columns.size(); ++i) {
@@ -431,7 +480,10 @@ bool is_multi_column_text(std::span<const std::vector<TextLine>> columns, std::s
         most = std::max(most, column.size());
     }
     if (fewest < 5) return false;
-    if (fewest <= 14) return sidebar_beside_text(columns, spans, fewest, most);
+    // Short columns of running text (a column that ends early beside a
+    // figure, a page of few lines) are columns too; read as rows their
+    // lines would alternate between the columns.
+    if (fewest <= 14) return sidebar_beside_text(columns, spans, fewest, most) || columns_read_as_prose(columns, spans);
     if (static_cast<float>(fewest) / static_cast<float>(most) > 0.7f) return true;
     return lines_pair_up(columns);
 }

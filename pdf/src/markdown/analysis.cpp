@@ -298,6 +298,18 @@ std::vector<std::uint32_t> block_pages(const TablesByPage& tables, const ImagesB
     return {pages.begin(), pages.end()};
 }
 
+bool body_is_monospace(const std::vector<TextLine>& lines) {
+    std::size_t monospace = 0;
+    std::size_t all = 0;
+    for (const auto& line : lines) {
+        for (const auto& item : line.items) {
+            all += item.text.size();
+            if (item.monospace) monospace += item.text.size();
+        }
+    }
+    return all > 0 && 2 * monospace > all;
+}
+
 DocumentStats measure_document(std::vector<TextLine> lines, const MarkdownOptions& options,
                                const TablesByPage& tables, const ImagesByPage& images, const StructRoleMap* roles) {
     DocumentStats stats;
@@ -311,6 +323,7 @@ DocumentStats measure_document(std::vector<TextLine> lines, const MarkdownOption
     stats.ignored_struct_levels = collect_ignored_struct_levels(stats.lines, roles);
     stats.page_margins = compute_page_margins(stats.lines);
     stats.block_pages = block_pages(tables, images);
+    stats.monospace_body = body_is_monospace(stats.lines);
     return stats;
 }
 

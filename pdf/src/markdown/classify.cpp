@@ -1,5 +1,6 @@
 #include "pdf/markdown/classify.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -103,7 +104,64 @@ bool is_lettered_item(std::string_view t) {
     return second < rest.size() && rest[second] == ')';
 }
 
+bool is_roman_numeral(std::string_view t) {
+    return !t.empty() && t.size() <= 5 && t.find_first_not_of("IVXLC") == std::string_view::npos;
+}
+
+bool is_dotted_number(std::string_view t) {
+    // "3.1", "3.1.2" and "3.1.": digit groups joined by dots, at least two groups.
+    std::size_t groups = 0;
+    for (std::size_t at = 0; at < t.size();) {
+        const std::size_t end = std::min(t.find('.', at), t.size());
+        if (end == at || !text::is_ascii_digits(t.substr(at, end - at))) return false;
+        ++groups;
+        at = end + 1;
+    }
+    return groups >= 2;
+}
+
+// "II.", "A." or "3.1" (with or without a closing dot) as the first word.
+bool is_section_number(std::string_view word) {
+    if (is_dotted_number(word.ends_with('.') ? word.substr(0, word.size() - 1) : word)) return true;
+    if (!word.ends_with('.')) return false;
+    const std::string_view label = word.substr(0, word.size() - 1);
+    return is_roman_numeral(label) || (label.size() == 1 && label[0] >= 'A' && label[0] <= 'Z');
+}
+
+bool is_in_capitals(std::string_view t) {
+    std::size_t letters = 0;
+    for (std::size_t at = 0; at < t.size();) {
+        const std::optional<char32_t> c = text::first_char(t.substr(at));
+        ++at;
+        while (at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) ++at;
+        if (!c) return false;
+        if (!text::is_alphabetic(*c)) {
+            // Words and numbers only: a formula or a code line in capitals is no title.
+            if (!text::is_digit(*c) && std::u32string_view(U" &-'\u2019").find(*c) == std::u32string_view::npos) {
+                return false;
+            }
+            continue;
+        }
+        if (!text::is_upper(*c)) return false;
+        ++letters;
+    }
+    return letters >= 4;
+}
+
 }  // namespace
+
+bool reads_as_section_title(std::string_view text) {
+    const std::string_view t = text::trim(text);
+    const std::optional<char32_t> last = text::last_char(t);
+    if (!last || std::u32string_view(U".,;:-").find(*last) != std::u32string_view::npos) return false;
+    const auto words = text::words(t);
+    if (words.size() > 12) return false;
+    if (words.size() >= 2 && is_section_number(words.front())) {
+        const std::optional<char32_t> first = text::first_char(words[1]);
+        return first && text::is_upper(*first);
+    }
+    return is_in_capitals(t);
+}
 
 std::optional<int> struct_heading_level(const StructRole& role) {
     switch (role) {

@@ -252,12 +252,13 @@ void break_paragraphs(MarkdownWriter& writer, const Inputs& in, const TextLine& 
     }
 }
 
-bool has_monospace_font(const TextLine& line) {
+bool has_monospace_font(const TextLine& line, bool monospace_body) {
     for (std::size_t i = 0; i < line.items.size(); ++i) {
         // The items of a line mostly share a font, judged once. The font's
         // BaseFont counts (producers that name every font F1, F2) as well as
-        // its resource name.
-        if (line.items[i].monospace) return true;
+        // its resource name, unless the body itself is set in a monospace
+        // font (a typed transcript), where it marks no code.
+        if (line.items[i].monospace && !monospace_body) return true;
         if (i > 0 && line.items[i].font == line.items[i - 1].font) continue;
         if (is_monospace_font_name(line.items[i].font)) return true;
     }
@@ -274,6 +275,40 @@ bool starts_with_any(std::string_view s, std::span<const std::string_view> prefi
 bool continues_list(const MarkdownWriter& writer, const TextLine& line, const LineFacts& facts) {
     return writer.list_open && !line.items.empty() && writer.list_x && *writer.list_x - 5.0f <= facts.first_x &&
            facts.first_x <= *writer.list_x + 50.0f;
+}
+
+// The next line of the same page goes on with the sentence: it follows
+// within the paragraph gap and opens in lower case, or this line ends in a
+// hyphen. Such a line is never a heading.
+bool continues_on_next_line(const Inputs& in, const LineFacts& facts) {
+    if (facts.plain.ends_with('-') || facts.plain.ends_with(',')) return true;
+    if (facts.index + 1 >= in.stats.lines.size()) return false;
+    const TextLine& line = in.stats.lines[facts.index];
+    const TextLine& next = in.stats.lines[facts.index + 1];
+    if (next.page != line.page || !(line.y - next.y <= in.stats.paragraph_gap)) return false;
+    const std::optional<char32_t> first = text::first_char(text::trim_start(trimmed_line_text(next, false, false)));
+    return first && text::is_lower(*first);
+}
+
+// A body-size section title on a line of its own ("II. Background",
+// "3.1 Setup", "INTRODUCTION"): it stands below a paragraph gap, ends well
+// short of the page's right margin and is followed on its page by text
+// that is not a list item.
+bool stands_as_section_title(const Inputs& in, const TextLine& line, const LineFacts& facts) {
+    if (!(facts.dy > in.stats.paragraph_gap) || line.items.empty()) return false;
+    if (!reads_as_section_title(facts.plain)) return false;
+    if (auto found = in.stats.page_margins.find(line.page); found != in.stats.page_margins.end()) {
+        const PageMargins& m = found->second;
+        const TextItem& last = line.items.back();
+        if (!(last.x + last.width < m.left + 0.7f * m.width)) return false;
+    }
+    if (facts.index + 1 >= in.stats.lines.size()) return false;
+    // The text it heads: a line of running text, not a list item, another
+    // label or a short line in capitals.
+    const TextLine& next = in.stats.lines[facts.index + 1];
+    if (next.page != line.page) return false;
+    const std::string next_text = trimmed_line_text(next, false, false);
+    return text::word_count_up_to(next_text, 4) >= 4 && !is_list_item(next_text) && !reads_as_section_title(next_text);
 }
 
 std::optional<int> bold_score_level(const MarkdownWriter& writer, const Inputs& in, const LineFacts& facts) {
@@ -293,11 +328,20 @@ std::optional<int> bold_score_level(const MarkdownWriter& writer, const Inputs& 
     const bool enough_words = (marked || facts.all_bold) ? facts.words >= 2
                                                          : rarity >= 0.97f && facts.words >= 2 && facts.words <= 8;
     if (!enough_words || !(score >= 0.5f) || writer.paragraph_open) return std::nullopt;
+    if (continues_on_next_line(in, facts)) return std::nullopt;
     return std::min<int>(static_cast<int>(std::max<std::size_t>(in.stats.tiers.tiers_used, 1)) + 1, 6);
+}
+
+// Text at a right angle to the page's own (a stamp up the margin) is no
+// heading, however large it is set.
+bool runs_across_page(const TextLine& line) {
+    return !line.items.empty() &&
+           std::all_of(line.items.begin(), line.items.end(), [](const TextItem& item) { return item.across; });
 }
 
 std::optional<int> detected_level(const MarkdownWriter& writer, const Inputs& in, const LineFacts& facts) {
     if (facts.plain.size() < 4 || facts.words > 15) return std::nullopt;
+    if (runs_across_page(in.stats.lines[facts.index])) return std::nullopt;
     if (starts_with_any(text::trim_start(facts.plain), kBulletStarts)) return std::nullopt;
     const float body_size = in.stats.body.body_size;
     const std::size_t tiers_used = in.stats.tiers.tiers_used;
@@ -314,7 +358,12 @@ std::optional<int> detected_level(const MarkdownWriter& writer, const Inputs& in
         }
         if (ratio >= 1.5f) return static_cast<int>(std::min<std::size_t>(tiers_used, 3)) + 1;
     }
-    return bold_score_level(writer, in, facts);
+    if (auto level = bold_score_level(writer, in, facts)) return level;
+    if (ratio < 1.2f && ratio >= 0.95f && !continues_on_next_line(in, facts) &&
+        stands_as_section_title(in, in.stats.lines[facts.index], facts)) {
+        return std::min<int>(static_cast<int>(std::max<std::size_t>(tiers_used, 1)) + 1, 6);
+    }
+    return std::nullopt;
 }
 
 std::optional<int> heading_of(const MarkdownWriter& writer, const Inputs& in, const TextLine& line,
@@ -352,7 +401,7 @@ bool is_centred(const Inputs& in, const TextLine& line, const LineFacts& facts) 
 LineKind classify_line(MarkdownWriter& writer, const Inputs& in, const TextLine& line, const LineFacts& facts,
                        int& level) {
     const bool code = has_role(facts, StructRole::Code) ||
-                      (in.options.detect_code_blocks && has_monospace_font(line));
+                      (in.options.detect_code_blocks && has_monospace_font(line, in.stats.monospace_body));
     if (code && has_role(facts, StructRole::Caption)) return LineKind::Caption;
     if (!code) {
         writer.close_fence();

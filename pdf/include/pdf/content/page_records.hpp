@@ -32,6 +32,7 @@ struct TextItem {
     bool bold = false;
     bool italic = false;
     bool monospace = false;  // the font's BaseFont names a monospace family
+    bool across = false;     // runs at a right angle to the page's text (a stamp up the margin)
 };
 
 // Deep copy of an item (the records are plain values, so a copy is one).

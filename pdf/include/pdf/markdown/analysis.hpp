@@ -50,6 +50,9 @@ struct DocumentStats {
     std::set<int> ignored_struct_levels;
     std::unordered_map<std::uint32_t, PageMargins> page_margins;
     std::vector<std::uint32_t> block_pages;
+    // Most of the document's text is set in fonts whose BaseFont names a
+    // monospace family: such a font is the body font, not a mark of code.
+    bool monospace_body = false;
 };
 
 // The size times 10, truncated to an integer (saturating; NaN gives 0).
@@ -65,6 +68,7 @@ std::unordered_set<std::size_t> mark_short_lines(const std::vector<TextLine>& li
 std::set<int> collect_ignored_struct_levels(const std::vector<TextLine>& lines, const StructRoleMap* roles);
 std::unordered_map<std::uint32_t, PageMargins> compute_page_margins(const std::vector<TextLine>& lines);
 std::vector<std::uint32_t> block_pages(const TablesByPage& tables, const ImagesByPage& images);
+bool body_is_monospace(const std::vector<TextLine>& lines);
 
 // All of the above, in order, over the document's lines.
 DocumentStats measure_document(std::vector<TextLine> lines, const MarkdownOptions& options,

@@ -27,6 +27,12 @@ std::optional<int> struct_heading_level(const StructRole& role);
 // Bulleted, numbered or lettered list item.
 bool is_list_item(std::string_view text);
 
+// A section title as set on a line of its own: a section number ("II.",
+// "A.", "3.1", "3.1.") followed by a capitalised title, or a title in
+// capitals ("INTRODUCTION", small capitals read the same); never text
+// ending as a sentence or clause does.
+bool reads_as_section_title(std::string_view text);
+
 // Figure, table, source and note captions.
 bool is_caption_line(std::string_view text);
 

@@ -80,11 +80,15 @@ TEST(LinesToMarkdownTest, ParagraphsBreakAtLargeGapsAndBoldLines) {
     y -= 6.0f;  // a gap of 20 against a paragraph gap of 18.2
     add_body(lines, 2, y);
     lines.push_back(make_line({{.text = "Bold Lead Words", .bold = true}}, y -= 14.0f));
-    add_body(lines, 1, y);
+    lines.push_back(make_line({{.text = "The body goes on"}}, y -= 14.0f));
     std::string body5 = kBody;
     for (int i = 0; i < 4; ++i) body5 += std::string(" ") + kBody;
     EXPECT_EQ(render(lines), "<!-- Page 1 -->\n\n" + body5 + "\n\n" + kBody + " " + kBody +
-                                 "\n\n## Bold Lead Words\n\n" + kBody + "\n");
+                                 "\n\n## Bold Lead Words\n\nThe body goes on\n");
+
+    // A bold line whose sentence goes on in the next line is no heading.
+    lines.back().items.front().text = "the body goes on";
+    EXPECT_EQ(render(lines).find("## Bold"), std::string::npos);
 }
 
 TEST(LinesToMarkdownTest, DotLeaderLinesStayOnTheirOwnLines) {
@@ -164,9 +168,16 @@ TEST(LinesToMarkdownTest, MonospaceFontsOpenAndCloseCodeFences) {
         EXPECT_NE(render(mixed).find("```"), std::string::npos) << font;
     }
 
-    // A resource name such as F1 says nothing; the BaseFont's family does.
-    std::vector<TextLine> by_base_font = {make_line({{.text = "x = 1", .font = "F1", .monospace = true}}, 700.0f)};
-    EXPECT_EQ(render(by_base_font), "<!-- Page 1 -->\n\n```\nx = 1\n```\n");
+    // A resource name such as F1 says nothing; the BaseFont's family does,
+    // where the body of the document is set in another font.
+    std::vector<TextLine> by_base_font = {
+        make_line({{.text = "Some intro text set in the body font here", .font = "F2"}}, 714.0f),
+        make_line({{.text = "x = 1", .font = "F1", .monospace = true}}, 700.0f)};
+    EXPECT_EQ(render(by_base_font),
+              "<!-- Page 1 -->\n\nSome intro text set in the body font here\n\n```\nx = 1\n```\n");
+    // Where most of the text is set in it, it is the body font: no code.
+    by_base_font.front().items.front().monospace = true;
+    EXPECT_EQ(render(by_base_font).find("```"), std::string::npos);
 }
 
 TEST(LinesToMarkdownTest, StructureRolesGiveHeadingsListsQuotesAndCaptions) {
