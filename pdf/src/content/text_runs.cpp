@@ -5,7 +5,6 @@
 
 #include "core/unicode_text.hpp"
 #include "pdf/content/nfkc.hpp"
-#include "pdf/content/record_budget.hpp"
 #include "pdf/content/word_assembly.hpp"
 
 namespace folioscope {
@@ -74,7 +73,6 @@ TextItem make_text_run(std::string decoded, const SelectedFont& font, const Matr
     item.bold = font.style.bold;
     item.italic = font.style.italic;
     item.monospace = font.style.monospace;
-    charge_text_run(item);
     return item;
 }
 
