@@ -334,10 +334,11 @@ def test_a_page_tree_too_deep_to_list_is_refused_by_every_function(tmp_path):
     # 40,000 nested page tree nodes: listing them by recursion overflows the
     # stack, on the calling thread and on a worker's alike.
     results = run_hostile(tmp_path, chain_of_page_nodes(40_000), ALL_FUNCTIONS)
-    # A batch names the document that failed.
-    expected = ["PDF parsing error: page tree too deep"] * (len(results) - 1)
-    expected.append("document 1: PDF parsing error: page tree too deep")
-    assert [result.get("error") for result in results] == expected
+    # A batch names the document that failed: both copies fail, on two
+    # workers, and the one that fails first is named.
+    *single, batch = [result.get("error") for result in results]
+    assert single == ["PDF parsing error: page tree too deep"] * len(single)
+    assert re.fullmatch(r"document [12]: PDF parsing error: page tree too deep", batch), batch
     # A chain at a sound depth is read.
     assert_clean(run_hostile(tmp_path, chain_of_page_nodes(200), ("markdown_from_bytes",)), "Survivor")
 

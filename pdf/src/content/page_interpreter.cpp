@@ -13,6 +13,7 @@
 #include "pdf/content/nfkc.hpp"
 #include "pdf/content/page_content.hpp"
 #include "pdf/content/path_collector.hpp"
+#include "pdf/content/record_budget.hpp"
 #include "pdf/content/text_runs.hpp"
 #include "pdf/content/word_assembly.hpp"
 #include "pdf/load/text_strings.hpp"
@@ -145,13 +146,18 @@ public:
           output_(output),
           graphics_(start) {}
 
+    // Stops once the document's record budget is spent: the page is then
+    // read as empty, so nothing after the run that spent it matters.
     void walk(std::span<const Operation> operations) {
         if (!scope_.form) {
-            for (const Operation& operation : operations) apply(operation);
+            for (const Operation& operation : operations) {
+                if (context_.records_spent) return;
+                apply(operation);
+            }
             return;
         }
         for (const Operation& operation : operations) {
-            if (context_.work_left == 0) return;
+            if (context_.work_left == 0 || context_.records_spent) return;
             --context_.work_left;
             apply(operation);
         }
@@ -340,6 +346,7 @@ private:
         TextItem run = make_text_run(std::move(decoded), text().font, rendering, text().font_size, x, y, width,
                                      context_.page);
         run.mcid = mcid;
+        if (!charge_record(run)) context_.records_spent = true;
         output_.runs.push_back(std::move(run));
     }
 

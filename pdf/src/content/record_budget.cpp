@@ -34,8 +34,4 @@ bool charge_record(const TextItem& item) {
     return active_budget == nullptr || active_budget->charge(1, text_item_bytes(item));
 }
 
-void charge_text_run(const TextItem& item) {
-    if (!charge_record(item)) throw RecordBudgetSpent{};
-}
-
 }  // namespace folioscope

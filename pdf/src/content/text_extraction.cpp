@@ -217,19 +217,17 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
         const std::optional<ObjectId> page_id = page_list[index].reference_id();
         if (!page_id) continue;
         if (budget.spent()) break;
-        std::optional<std::expected<PageContent, quorvane::InspectError>> content;
-        try {
-            content.emplace(interpret_page_content(document, *page_id, page_number, table, include_invisible, bcmaps,
-                                                   forms, font_cache));
-        } catch (const RecordBudgetSpent&) {
-            break;
-        }
-        if (!*content) {  // one page's failure costs that page only
-            if (!first_failure) first_failure = std::move(content->error());
+        std::expected<PageContent, quorvane::InspectError> content = interpret_page_content(
+            document, *page_id, page_number, table, include_invisible, bcmaps, forms, font_cache);
+        // A run of this page spent the budget: its interpretation stopped
+        // there, and the page reads as empty.
+        if (budget.spent()) break;
+        if (!content) {  // one page's failure costs that page only
+            if (!first_failure) first_failure = std::move(content.error());
             extraction.damaged_pages.insert(page_number);
             continue;
         }
-        PageContent& page = **content;
+        PageContent& page = *content;
         if (page.content_fault) {
             extraction.damaged_pages.insert(page_number);
             if (!first_failure) first_failure = quorvane::InspectError::parse(*page.content_fault);

@@ -5,7 +5,6 @@
 
 #include "core/unicode_text.hpp"
 #include "pdf/content/nfkc.hpp"
-#include "pdf/content/record_budget.hpp"
 #include "pdf/content/word_assembly.hpp"
 
 namespace folioscope {
@@ -75,7 +74,6 @@ TextItem make_text_run(std::string decoded, const SelectedFont& font, const Matr
     item.italic = font.style.italic;
     item.monospace = font.style.monospace;
     item.across = std::abs(rendering.b) > std::abs(rendering.a);
-    charge_text_run(item);
     return item;
 }
 

@@ -90,6 +90,7 @@ struct FormContext {
     std::uint32_t page = 0;
     std::size_t work_left = form_operations_per_page;
     std::vector<ObjectId> painting;  // the forms being painted, outermost first
+    bool records_spent = false;      // a run of the page spent the record budget
 };
 
 }  // namespace folioscope

@@ -24,10 +24,6 @@ private:
 // The bytes an item holds, the text it owns included.
 std::size_t text_item_bytes(const TextItem& item);
 
-// Thrown when a text run is made on a thread whose active budget is spent:
-// the page being read stops there.
-struct RecordBudgetSpent {};
-
 // Makes `budget` the one that text runs made on this thread are charged to,
 // until the scope ends (the earlier one is then active again).
 class ActiveRecordBudget {
@@ -43,9 +39,5 @@ private:
 
 // Charges one record to the active budget, if any; false once it is spent.
 bool charge_record(const TextItem& item);
-
-// Charges one text run to the active budget, if any; throws
-// RecordBudgetSpent once it is spent.
-void charge_text_run(const TextItem& item);
 
 }  // namespace folioscope
