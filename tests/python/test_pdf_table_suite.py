@@ -6,10 +6,7 @@ import pytest
 from fixtures.pdf_tables import CASES, PARAGRAPH
 from pdf_table_agreement import agreement, normalise_cell, pipe_table_rows
 
-NOT_YET = {
-    "thin_rect_rules_shaded_header": "the shaded header cells are taken as a table of their own before the rules"
-                                     " drawn as thin filled bars are read",
-}
+NOT_YET: dict[str, str] = {}
 
 
 def markdown_and_expected(qv, name):
