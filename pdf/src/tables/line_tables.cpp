@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "pdf/layout/text_measures.hpp"
@@ -170,11 +172,27 @@ bool frames_unruled_rows(std::span<const TextItem> items, std::span<const std::s
     return false;
 }
 
+// The column boundaries with the table's open sides closed: where the rows'
+// rules run on past the outermost column rule (a table with no frame at its
+// sides), the outermost column reaches to where they end.
+std::vector<float> open_side_columns(std::vector<float> xs, const Rulings& rulings) {
+    if (xs.empty() || rulings.horizontal.empty()) return xs;
+    float left = rulings.horizontal.front().start;
+    float right = rulings.horizontal.front().end;
+    for (const RulingLine& line : rulings.horizontal) {
+        left = std::fmin(left, line.start);
+        right = std::fmax(right, line.end);
+    }
+    if (left < xs.front() - kBoundaryTolerance) xs.insert(xs.begin(), left);
+    if (right > xs.back() + kBoundaryTolerance) xs.push_back(right);
+    return xs;
+}
+
 // The table ruled by one grid of rules, if the grid is one and holds text.
 std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const Rulings& rulings, std::uint32_t page) {
     if (rulings.horizontal.size() < 3 || rulings.vertical.size() < 2) return std::nullopt;
     auto ys = dedup_coords(positions_of(rulings.horizontal), kBoundaryTolerance);
-    const auto xs = dedup_coords(positions_of(rulings.vertical), kBoundaryTolerance);
+    const auto xs = open_side_columns(dedup_coords(positions_of(rulings.vertical), kBoundaryTolerance), rulings);
     if (ys.size() < 3 || ys.size() > 80 || xs.size() < 3 || xs.size() > 21) return std::nullopt;
     const float width = xs.back() - xs.front();
     const float height = std::fabs(ys.back() - ys.front());
@@ -333,6 +351,11 @@ std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items, s
     if (rulings.horizontal.size() < 3 || rulings.vertical.size() < 2) return {};
     std::vector<DetectedTable> tables;
     for (const Rulings& grid : joined_grids(rulings)) {
+        if (std::getenv("QV_DEBUG_GRID")) {
+            std::fprintf(stderr, "grid p=%u h=%zu v=%zu\n", page, grid.horizontal.size(), grid.vertical.size());
+            for (auto& l : grid.horizontal) std::fprintf(stderr, "  H %.1f %.1f-%.1f\n", l.position, l.start, l.end);
+            for (auto& l : grid.vertical) std::fprintf(stderr, "  V %.1f %.1f-%.1f\n", l.position, l.start, l.end);
+        }
         if (auto table = grid_table(items, grid, page)) tables.push_back(std::move(*table));
     }
     return tables;
