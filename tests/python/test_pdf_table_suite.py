@@ -24,7 +24,7 @@ def test_generated_table_is_found_with_its_cells(qv, name):
     assert matched / total >= 0.95, f"{name}: {matched}/{total}\n{markdown}"
 
 
-@pytest.mark.parametrize("name", ["thin_rect_rules", "table_under_paragraph"])
+@pytest.mark.parametrize("name", ["thin_rect_rules", "table_under_paragraph", "stacked_per_cell_tables"])
 def test_prose_beside_a_table_is_written_once_outside_it(qv, name):
     markdown, _ = markdown_and_expected(qv, name)
     table_text = "\n".join(line for line in markdown.splitlines() if line.startswith("|"))

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -205,7 +204,6 @@ void PathCollector::rectangle(float x, float y, float width, float height, const
 // Each painted rectangle thin on one axis and longer on the other becomes a
 // segment along its middle, so that rule detection sees it as a line.
 void PathCollector::add_thin_rules(std::span<const PageRect> painted) {
-    if (std::getenv("QV_NO_THIN")) return;
     for (const PageRect& rect : painted) {
         const float left = std::fmin(rect.x, rect.x + rect.width);
         const float bottom = std::fmin(rect.y, rect.y + rect.height);

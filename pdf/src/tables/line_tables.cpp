@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "pdf/layout/text_measures.hpp"
@@ -351,11 +349,6 @@ std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items, s
     if (rulings.horizontal.size() < 3 || rulings.vertical.size() < 2) return {};
     std::vector<DetectedTable> tables;
     for (const Rulings& grid : joined_grids(rulings)) {
-        if (std::getenv("QV_DEBUG_GRID")) {
-            std::fprintf(stderr, "grid p=%u h=%zu v=%zu\n", page, grid.horizontal.size(), grid.vertical.size());
-            for (auto& l : grid.horizontal) std::fprintf(stderr, "  H %.1f %.1f-%.1f\n", l.position, l.start, l.end);
-            for (auto& l : grid.vertical) std::fprintf(stderr, "  V %.1f %.1f-%.1f\n", l.position, l.start, l.end);
-        }
         if (auto table = grid_table(items, grid, page)) tables.push_back(std::move(*table));
     }
     return tables;
