@@ -18,6 +18,7 @@ constexpr float kCellSlack = 2.0f;
 // this far apart along it.
 constexpr float kSameLine = 0.5f;
 constexpr float kPieceGap = 1.0f;
+constexpr std::size_t kMaxRulePairs = 1'000'000;
 
 struct Rulings {
     std::vector<RulingLine> horizontal;
@@ -53,6 +54,7 @@ Rulings classify_segments(std::span<const PageSegment> segments, std::uint32_t p
     Rulings pieces;
     for (const auto& s : segments) {
         if (s.page != page) continue;
+        if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2)) continue;
         const float dx = s.x2 - s.x1;
         const float dy = s.y2 - s.y1;
         if (std::fabs(dx) > 0.01f && std::fabs(dy) / std::fabs(dx) <= kTanTwoDegrees) {
@@ -347,6 +349,9 @@ std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items, s
                                               std::uint32_t page) {
     const Rulings rulings = classify_segments(segments, page);
     if (rulings.horizontal.size() < 3 || rulings.vertical.size() < 2) return {};
+    // A page of this many rules in both directions is a drawing, not tables,
+    // and meeting every rule with every other would cost too much.
+    if (rulings.horizontal.size() * rulings.vertical.size() > kMaxRulePairs) return {};
     std::vector<DetectedTable> tables;
     for (const Rulings& grid : joined_grids(rulings)) {
         if (auto table = grid_table(items, grid, page)) tables.push_back(std::move(*table));
