@@ -6,10 +6,7 @@ import pytest
 from fixtures.pdf_tables import CASES, PARAGRAPH
 from pdf_table_agreement import agreement, normalise_cell, pipe_table_rows
 
-NOT_YET = {
-    "thin_rect_rules_shaded_header": "the shaded header cells are taken as a table of their own before the rules"
-                                     " drawn as thin filled bars are read",
-}
+NOT_YET: dict[str, str] = {}
 
 
 def markdown_and_expected(qv, name):
@@ -27,7 +24,7 @@ def test_generated_table_is_found_with_its_cells(qv, name):
     assert matched / total >= 0.95, f"{name}: {matched}/{total}\n{markdown}"
 
 
-@pytest.mark.parametrize("name", ["thin_rect_rules", "table_under_paragraph"])
+@pytest.mark.parametrize("name", ["thin_rect_rules", "table_under_paragraph", "stacked_per_cell_tables"])
 def test_prose_beside_a_table_is_written_once_outside_it(qv, name):
     markdown, _ = markdown_and_expected(qv, name)
     table_text = "\n".join(line for line in markdown.splitlines() if line.startswith("|"))

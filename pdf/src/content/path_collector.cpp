@@ -21,6 +21,9 @@ constexpr float kBoxSlack = 0.5f;
 constexpr float kMinBoxSide = 1.0f;
 // Clipping boxes that differ by less than this in every value are one box.
 constexpr float kSameClipBox = 0.5f;
+// A painted box no thicker than this is a ruling line: many producers draw
+// table rules as thin filled rectangles instead of stroked lines.
+constexpr float kMaxRuleThickness = 2.0f;
 
 enum class PathAction : std::uint8_t { Move, Line, Close, Rectangle, Stroke, CloseStroke, Fill, End, Clip };
 
@@ -198,9 +201,28 @@ void PathCollector::rectangle(float x, float y, float width, float height, const
     re_rects_.push_back(transformed_box(x, y, width, height, ctm));
 }
 
+// Each painted rectangle thin on one axis and longer on the other becomes a
+// segment along its middle, so that rule detection sees it as a line.
+void PathCollector::add_thin_rules(std::span<const PageRect> painted) {
+    for (const PageRect& rect : painted) {
+        const float left = std::fmin(rect.x, rect.x + rect.width);
+        const float bottom = std::fmin(rect.y, rect.y + rect.height);
+        const float width = std::fabs(rect.width);
+        const float height = std::fabs(rect.height);
+        if (height > 0.0f && height <= kMaxRuleThickness && width > height) {
+            const float middle = bottom + 0.5f * height;
+            segments_.push_back(PageSegment{left, middle, left + width, middle, page_});
+        } else if (width > 0.0f && width <= kMaxRuleThickness && height > width) {
+            const float middle = left + 0.5f * width;
+            segments_.push_back(PageSegment{middle, bottom, middle, bottom + height, page_});
+        }
+    }
+}
+
 // Every subpath is stroked: those closed with "h" before the operator (a
 // box drawn "m l l l h S") as well as the open one.
 void PathCollector::stroke(const Matrix& ctm) {
+    add_thin_rules(std::span<const PageRect>(re_rects_).subspan(path_rects_begin_));
     auto record = [&](const PathSegment& s) {
         Point from = transform_point(ctm, s.x1, s.y1);
         Point to = transform_point(ctm, s.x2, s.y2);
@@ -218,13 +240,17 @@ void PathCollector::close_and_stroke(const Matrix& ctm) {
 
 void PathCollector::fill(const Matrix& ctm) {
     close_pending();
+    add_thin_rules(std::span<const PageRect>(re_rects_).subspan(path_rects_begin_));
+    const std::size_t first_box = fill_rects_.size();
     for (std::size_t index = 0; index < subpath_ends_.size(); ++index)
         if (auto box = box_of_segments(subpath(index)))
             fill_rects_.push_back(transformed_box((*box)[0], (*box)[1], (*box)[2], (*box)[3], ctm));
+    add_thin_rules(std::span<const PageRect>(fill_rects_).subspan(first_box));
     end_path();
 }
 
 void PathCollector::end_path() {
+    path_rects_begin_ = re_rects_.size();
     pending_.clear();
     subpath_segments_.clear();
     subpath_ends_.clear();

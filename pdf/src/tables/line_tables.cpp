@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "pdf/layout/text_measures.hpp"
 
@@ -13,25 +14,61 @@ constexpr float kMinRuleLength = 20.0f;
 constexpr float kTanTwoDegrees = 0.03492077f;
 constexpr float kBoundaryTolerance = 3.0f;
 constexpr float kCellSlack = 2.0f;
+// Pieces of one rule: at most this far apart across the line, and at most
+// this far apart along it.
+constexpr float kSameLine = 0.5f;
+constexpr float kPieceGap = 1.0f;
+constexpr std::size_t kMaxRulePairs = 1'000'000;
 
 struct Rulings {
     std::vector<RulingLine> horizontal;
     std::vector<RulingLine> vertical;
 };
 
+// Cell borders drawn one cell at a time are pieces of one rule: pieces on
+// one line (positions within half a point) that touch or overlap along it
+// are joined, so that a rule is judged by its whole length.
+std::vector<RulingLine> joined_pieces(std::vector<RulingLine> pieces) {
+    sort_stably(pieces.begin(), pieces.end(), [](const RulingLine& a, const RulingLine& b) {
+        return a.position < b.position;
+    });
+    std::vector<RulingLine> joined;
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+        std::size_t last = first + 1;
+        while (last < pieces.size() && pieces[last].position - pieces[last - 1].position <= kSameLine) ++last;
+        const auto line = std::span(pieces).subspan(first, last - first);
+        sort_stably(line.begin(), line.end(), [](const RulingLine& a, const RulingLine& b) { return a.start < b.start; });
+        joined.push_back(line.front());
+        for (const RulingLine& piece : line.subspan(1)) {
+            RulingLine& open = joined.back();
+            if (piece.start <= open.end + kPieceGap) open.end = std::fmax(open.end, piece.end);
+            else joined.push_back(piece);
+        }
+        first = last;
+    }
+    return joined;
+}
+
 Rulings classify_segments(std::span<const PageSegment> segments, std::uint32_t page) {
-    Rulings rulings;
+    Rulings pieces;
     for (const auto& s : segments) {
         if (s.page != page) continue;
+        if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2)) continue;
         const float dx = s.x2 - s.x1;
         const float dy = s.y2 - s.y1;
-        if (std::sqrt(dx * dx + dy * dy) < kMinRuleLength) continue;
         if (std::fabs(dx) > 0.01f && std::fabs(dy) / std::fabs(dx) <= kTanTwoDegrees) {
-            rulings.horizontal.push_back({(s.y1 + s.y2) * 0.5f, std::fmin(s.x1, s.x2), std::fmax(s.x1, s.x2)});
+            pieces.horizontal.push_back({(s.y1 + s.y2) * 0.5f, std::fmin(s.x1, s.x2), std::fmax(s.x1, s.x2)});
         } else if (std::fabs(dy) > 0.01f && std::fabs(dx) / std::fabs(dy) <= kTanTwoDegrees) {
-            rulings.vertical.push_back({(s.x1 + s.x2) * 0.5f, std::fmin(s.y1, s.y2), std::fmax(s.y1, s.y2)});
+            pieces.vertical.push_back({(s.x1 + s.x2) * 0.5f, std::fmin(s.y1, s.y2), std::fmax(s.y1, s.y2)});
         }
     }
+    Rulings rulings;
+    const auto too_short = [](const RulingLine& line) { return line.end - line.start < kMinRuleLength; };
+    rulings.horizontal = joined_pieces(std::move(pieces.horizontal));
+    rulings.vertical = joined_pieces(std::move(pieces.vertical));
+    std::erase_if(rulings.horizontal, too_short);
+    std::erase_if(rulings.vertical, too_short);
     return rulings;
 }
 
@@ -117,6 +154,126 @@ std::optional<std::size_t> cell_index(std::span<const float> bounds, float v, bo
     return lo;
 }
 
+// Whether one row of the grid holds over half its height and many lines of
+// text: the rules frame a header and a borderless body, whose rows the
+// rules do not separate, so the grid is not the table's row structure.
+bool frames_unruled_rows(std::span<const TextItem> items, std::span<const std::size_t> placed,
+                         std::span<const float> rows) {
+    constexpr std::size_t kManyLines = 6;
+    const float height = rows.front() - rows.back();
+    std::vector<std::vector<float>> baselines(rows.size() - 1);
+    for (const std::size_t i : placed) {
+        if (auto row = cell_index(rows, items[i].y, true)) baselines[*row].push_back(items[i].y);
+    }
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+        if (rows[r] - rows[r + 1] <= 0.5f * height) continue;
+        if (dedup_coords(baselines[r], kBoundaryTolerance).size() >= kManyLines) return true;
+    }
+    return false;
+}
+
+// The column boundaries with the table's open sides closed: where the rows'
+// rules run on past the outermost column rule (a table with no frame at its
+// sides), the outermost column reaches to where they end.
+std::vector<float> open_side_columns(std::vector<float> xs, const Rulings& rulings) {
+    if (xs.empty() || rulings.horizontal.empty()) return xs;
+    float left = rulings.horizontal.front().start;
+    float right = rulings.horizontal.front().end;
+    for (const RulingLine& line : rulings.horizontal) {
+        left = std::fmin(left, line.start);
+        right = std::fmax(right, line.end);
+    }
+    if (left < xs.front() - kBoundaryTolerance) xs.insert(xs.begin(), left);
+    if (right > xs.back() + kBoundaryTolerance) xs.push_back(right);
+    return xs;
+}
+
+// The table ruled by one grid of rules, if the grid is one and holds text.
+std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const Rulings& rulings, std::uint32_t page) {
+    if (rulings.horizontal.size() < 3 || rulings.vertical.size() < 2) return std::nullopt;
+    auto ys = dedup_coords(positions_of(rulings.horizontal), kBoundaryTolerance);
+    const auto xs = open_side_columns(dedup_coords(positions_of(rulings.vertical), kBoundaryTolerance), rulings);
+    if (ys.size() < 3 || ys.size() > 80 || xs.size() < 3 || xs.size() > 21) return std::nullopt;
+    const float width = xs.back() - xs.front();
+    const float height = std::fabs(ys.back() - ys.front());
+    if (!(width >= 50.0f) || !(height >= 20.0f) || (width > 500.0f && height > 700.0f)) return std::nullopt;
+    if (!has_long_rules(rulings, width, height)) return std::nullopt;
+    std::reverse(ys.begin(), ys.end());
+    auto grid = build_cell_grid(items, xs, ys, page);
+    if (!grid_has_content(grid, items, page) || rows_evenly_spaced(ys)) return std::nullopt;
+    if (frames_unruled_rows(items, grid.item_indices, ys)) return std::nullopt;
+    std::vector<float> tops(ys.begin(), ys.end() - 1);
+    return new_detected_table(xs, std::move(tops), std::move(grid.cells), std::move(grid.item_indices));
+}
+
+// Whether a horizontal and a vertical rule meet (cross, or one ends on the
+// other), within the boundary tolerance.
+bool rules_meet(const RulingLine& horizontal, const RulingLine& vertical) {
+    return vertical.position >= horizontal.start - kBoundaryTolerance &&
+           vertical.position <= horizontal.end + kBoundaryTolerance &&
+           horizontal.position >= vertical.start - kBoundaryTolerance &&
+           horizontal.position <= vertical.end + kBoundaryTolerance;
+}
+
+std::size_t root_of(std::vector<std::size_t>& parent, std::size_t k) {
+    while (parent[k] != k) {
+        parent[k] = parent[parent[k]];
+        k = parent[k];
+    }
+    return k;
+}
+
+// The page's rules grouped into grids: rules joined through their meeting
+// points. A table's boundaries come from its own grid only, so a rule that
+// meets none of its rules (a lone rule under a paragraph, the rules of
+// another table) neither stretches it nor merges with it. Rules meeting no
+// rule of the other direction belong to no grid.
+std::vector<Rulings> joined_grids(const Rulings& rulings) {
+    const std::size_t h_count = rulings.horizontal.size();
+    std::vector<std::size_t> vertical_order(rulings.vertical.size());
+    for (std::size_t v = 0; v < vertical_order.size(); ++v) vertical_order[v] = v;
+    sort_stably(vertical_order.begin(), vertical_order.end(), [&](std::size_t a, std::size_t b) {
+        return rulings.vertical[a].position < rulings.vertical[b].position;
+    });
+    std::vector<std::size_t> parent(h_count + rulings.vertical.size());
+    for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = k;
+    std::vector<bool> joined(parent.size(), false);
+    for (std::size_t h = 0; h < h_count; ++h) {
+        const RulingLine& horizontal = rulings.horizontal[h];
+        auto it = std::partition_point(vertical_order.begin(), vertical_order.end(), [&](std::size_t v) {
+            return rulings.vertical[v].position < horizontal.start - kBoundaryTolerance;
+        });
+        for (; it != vertical_order.end(); ++it) {
+            const RulingLine& vertical = rulings.vertical[*it];
+            if (vertical.position > horizontal.end + kBoundaryTolerance) break;
+            if (!rules_meet(horizontal, vertical)) continue;
+            parent[root_of(parent, h)] = root_of(parent, h_count + *it);
+            joined[h] = joined[h_count + *it] = true;
+        }
+    }
+    std::vector<Rulings> grids;
+    std::vector<std::size_t> grid_of_root(parent.size(), parent.size());
+    for (std::size_t k = 0; k < parent.size(); ++k) {
+        if (!joined[k]) continue;
+        const std::size_t root = root_of(parent, k);
+        if (grid_of_root[root] == parent.size()) {
+            grid_of_root[root] = grids.size();
+            grids.emplace_back();
+        }
+        Rulings& grid = grids[grid_of_root[root]];
+        if (k < h_count) grid.horizontal.push_back(rulings.horizontal[k]);
+        else grid.vertical.push_back(rulings.vertical[k - h_count]);
+    }
+    // Grids in reading order: the highest top rule first.
+    const auto top_of = [](const Rulings& grid) {
+        float top = grid.horizontal.empty() ? 0.0f : grid.horizontal.front().position;
+        for (const RulingLine& line : grid.horizontal) top = std::fmax(top, line.position);
+        return top;
+    };
+    sort_stably(grids.begin(), grids.end(), [&](const Rulings& a, const Rulings& b) { return top_of(a) > top_of(b); });
+    return grids;
+}
+
 }  // namespace
 
 std::vector<float> dedup_coords(std::span<const float> values, float tolerance) {
@@ -192,19 +349,13 @@ std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items, s
                                               std::uint32_t page) {
     const Rulings rulings = classify_segments(segments, page);
     if (rulings.horizontal.size() < 3 || rulings.vertical.size() < 2) return {};
-    auto ys = dedup_coords(positions_of(rulings.horizontal), kBoundaryTolerance);
-    const auto xs = dedup_coords(positions_of(rulings.vertical), kBoundaryTolerance);
-    if (ys.size() < 3 || ys.size() > 80 || xs.size() < 3 || xs.size() > 21) return {};
-    const float width = xs.back() - xs.front();
-    const float height = std::fabs(ys.back() - ys.front());
-    if (!(width >= 50.0f) || !(height >= 20.0f) || (width > 500.0f && height > 700.0f)) return {};
-    if (!has_long_rules(rulings, width, height)) return {};
-    std::reverse(ys.begin(), ys.end());
-    auto grid = build_cell_grid(items, xs, ys, page);
-    if (!grid_has_content(grid, items, page) || rows_evenly_spaced(ys)) return {};
-    std::vector<float> tops(ys.begin(), ys.end() - 1);
+    // A page of this many rules in both directions is a drawing, not tables,
+    // and meeting every rule with every other would cost too much.
+    if (rulings.horizontal.size() * rulings.vertical.size() > kMaxRulePairs) return {};
     std::vector<DetectedTable> tables;
-    tables.push_back(new_detected_table(xs, std::move(tops), std::move(grid.cells), std::move(grid.item_indices)));
+    for (const Rulings& grid : joined_grids(rulings)) {
+        if (auto table = grid_table(items, grid, page)) tables.push_back(std::move(*table));
+    }
     return tables;
 }
 

@@ -63,6 +63,7 @@ public:
 private:
     bool close_segment_needed() const;
     void close_pending();
+    void add_thin_rules(std::span<const PageRect> painted);
     std::span<const PathSegment> subpath(std::size_t index) const;
     PageRect transformed_box(float x, float y, float width, float height, const Matrix& ctm) const;
 
@@ -77,6 +78,8 @@ private:
     Point start_;
     bool has_start_ = false;
     std::vector<PageRect> re_rects_;
+    // Where the rectangles of the path being built begin in re_rects_.
+    std::size_t path_rects_begin_ = 0;
     std::vector<PageRect> fill_rects_;
     std::vector<PageRect> clip_rects_;
     std::vector<PageSegment> segments_;

@@ -28,7 +28,8 @@ struct PlacedCellGrid {
     std::vector<std::size_t> item_indices;
 };
 
-// At most one ruled table of `page`; item indices are into `items`.
+// The ruled tables of `page`, one per grid of joined rules, top first; item
+// indices are into `items`.
 std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items, std::span<const PageSegment> segments,
                                               std::uint32_t page);
 
