@@ -46,14 +46,14 @@ print(json.dumps({"results": results, "growth_mb": (after - before) / 1024, "pea
 """
 
 
-def run_hostile(tmp_path, data, functions=("markdown_from_bytes", "extract_ir_json")):
+def run_hostile(tmp_path, data, functions=("markdown_from_bytes", "extract_ir_json"), env=None):
     """Each function's outcome on `data` in a fresh interpreter: a dict with
     "ok" and the text, or the error message. Fails on a crash, a hang or
     memory growth past the bound."""
     path = tmp_path / "hostile.pdf"
     path.write_bytes(data)
     done = subprocess.run([sys.executable, "-c", CALL, str(path), *functions],
-                          capture_output=True, text=True, timeout=TIME_BOUND_S)
+                          capture_output=True, text=True, timeout=TIME_BOUND_S, env=env)
     assert done.returncode == 0, done.stderr[-2000:]
     report = json.loads(done.stdout)
     assert report["growth_mb"] < MEMORY_BOUND_MB, report["growth_mb"]
@@ -330,10 +330,23 @@ def chain_of_page_nodes(depth):
     return build_pdf(objects)
 
 
+def without_exit_leak_check():
+    """The environment for a child whose exit skips the sanitizer's leak
+    check: in this child (all five functions, two worker threads) the leak
+    checker of GCC 12's runtime crashes reading the main thread's dynamic TLS
+    table ("Tracer caught signal 11"), a fault of the runtime, not a leak. The
+    same code is leak-checked by the batch and single-call tests."""
+    if not SANITIZED:
+        return None
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    return env
+
+
 def test_a_page_tree_too_deep_to_list_is_refused_by_every_function(tmp_path):
     # 40,000 nested page tree nodes: listing them by recursion overflows the
     # stack, on the calling thread and on a worker's alike.
-    results = run_hostile(tmp_path, chain_of_page_nodes(40_000), ALL_FUNCTIONS)
+    results = run_hostile(tmp_path, chain_of_page_nodes(40_000), ALL_FUNCTIONS, env=without_exit_leak_check())
     # A batch names the document that failed: both copies fail, on two
     # workers, and the one that fails first is named.
     *single, batch = [result.get("error") for result in results]
