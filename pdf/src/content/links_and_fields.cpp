@@ -42,6 +42,7 @@ struct FieldWalk {
     const PageObjectMap& pages;
     std::vector<TextItem>& items;
     std::unordered_set<ObjectId, ObjectIdHash> visited;
+    RecordBudget* budget = nullptr;
 };
 
 std::optional<std::string> field_value(const Object& value, std::string_view type) {
@@ -108,7 +109,7 @@ bool emit_field(FieldWalk& walk, const Object& field, const std::string& full_na
     if (const auto page_id = field.get("P").reference_id()) {
         if (auto found = walk.pages.find(*page_id); found != walk.pages.end()) item.page = found->second;
     }
-    if (!charge_record(item)) return false;
+    if (!charge_record(walk.budget, item)) return false;
     walk.items.push_back(std::move(item));
     return true;
 }
@@ -173,7 +174,8 @@ PageObjectMap build_page_object_map(const Document& document) {
     return map;
 }
 
-std::vector<TextItem> collect_page_links(const Document& document, ObjectId page, std::uint32_t page_number) {
+std::vector<TextItem> collect_page_links(const Document& document, ObjectId page, std::uint32_t page_number,
+                                         RecordBudget* budget) {
     std::vector<TextItem> links;
     const std::optional<Object> page_object = document.object(page);
     if (!page_object || !page_object->is_dictionary()) return links;
@@ -199,13 +201,14 @@ std::vector<TextItem> collect_page_links(const Document& document, ObjectId page
         item.width = rect->r[2] - rect->r[0];
         item.height = rect->r[3] - rect->r[1];
         item.page = page_number;
-        if (!charge_record(item)) break;
+        if (!charge_record(budget, item)) break;
         links.push_back(std::move(item));
     }
     return links;
 }
 
-std::vector<TextItem> collect_document_form_fields(const Document& document, const PageObjectMap& pages) {
+std::vector<TextItem> collect_document_form_fields(const Document& document, const PageObjectMap& pages,
+                                                   RecordBudget* budget) {
     std::vector<TextItem> items;
     const Object root = document.trailer().get("Root");
     if (!root.is_reference() || !root.is_dictionary()) return items;
@@ -213,7 +216,7 @@ std::vector<TextItem> collect_document_form_fields(const Document& document, con
     if (!form.is_dictionary()) return items;
     const std::optional<std::vector<Object>> fields = resolve_array(document, form.get("Fields"));
     if (!fields) return items;
-    FieldWalk walk{document, pages, items, {}};
+    FieldWalk walk{document, pages, items, {}, budget};
     for (const Object& field : *fields) {
         if (field.is_reference()) collect_form_fields(walk, field);
     }

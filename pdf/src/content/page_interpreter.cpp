@@ -346,7 +346,7 @@ private:
         TextItem run = make_text_run(std::move(decoded), text().font, rendering, text().font_size, x, y, width,
                                      context_.page);
         run.mcid = mcid;
-        if (!charge_record(run)) context_.records_spent = true;
+        if (!charge_record(context_.budget, run)) context_.records_spent = true;
         output_.runs.push_back(std::move(run));
     }
 
@@ -630,7 +630,8 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
                                                                   std::uint32_t page_number,
                                                                   const FontDecoderTable& table,
                                                                   bool include_invisible, const BcmapsDir& bcmaps,
-                                                                  FormCache& forms, FontCache& font_cache) {
+                                                                  FormCache& forms, FontCache& font_cache,
+                                                                  RecordBudget* budget) {
     auto setup = prepare_page_content(document, page, bcmaps, font_cache, table.page_fonts(page));
     if (!setup) return std::unexpected(std::move(setup.error()));
     if (setup->operations.over_operation_limit() ||
@@ -645,7 +646,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     forms.start_page();
     DecodingCache cache;
     FormContext context{document, table, bcmaps, cache, forms, font_cache, page_number,
-                        form_operations_per_page, {}};
+                        form_operations_per_page, {}, budget};
     PageOutput output(page_number);
     const ContentScope scope{fonts, xobjects};
     GraphicsState start;
@@ -671,8 +672,9 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
 std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     const Document& document, ObjectId page, std::uint32_t page_number, const FontDecoderTable& table,
     bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms,
-    FontCache& font_cache) {
-    auto walked = walk_page_content(document, page, page_number, table, include_invisible, bcmaps, forms, font_cache);
+    FontCache& font_cache, RecordBudget* budget) {
+    auto walked =
+        walk_page_content(document, page, page_number, table, include_invisible, bcmaps, forms, font_cache, budget);
     if (!walked) return std::unexpected(std::move(walked.error()));
     PageContent content;
     content.rotated = turn_rotated_page(*walked);

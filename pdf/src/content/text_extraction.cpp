@@ -209,7 +209,6 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     // Every record is charged as it is made; a page that spends the budget
     // is read as empty, and so are the pages after it.
     RecordBudget budget;
-    const ActiveRecordBudget active(budget);
     const std::vector<Object>& page_list = document.pages();
     for (std::size_t index = 0; index < page_list.size(); ++index) {
         const auto page_number = static_cast<std::uint32_t>(index + 1);
@@ -218,7 +217,7 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
         if (!page_id) continue;
         if (budget.spent()) break;
         std::expected<PageContent, quorvane::InspectError> content = interpret_page_content(
-            document, *page_id, page_number, table, include_invisible, bcmaps, forms, font_cache);
+            document, *page_id, page_number, table, include_invisible, bcmaps, forms, font_cache, &budget);
         // A run of this page spent the budget: its interpretation stopped
         // there, and the page reads as empty.
         if (budget.spent()) break;
@@ -239,10 +238,10 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
         append_moved(extraction.items, std::move(page.items));
         append_moved(extraction.rects, std::move(page.rects));
         append_moved(extraction.segments, std::move(page.segments));
-        append_moved(extraction.items, collect_page_links(document, *page_id, page_number));
+        append_moved(extraction.items, collect_page_links(document, *page_id, page_number, &budget));
     }
     if (first_failure && !page_read) return std::unexpected(std::move(*first_failure));
-    append_moved(extraction.items, collect_document_form_fields(document, page_map));
+    append_moved(extraction.items, collect_document_form_fields(document, page_map, &budget));
     return extraction;
 }
 

@@ -20,6 +20,7 @@
 #include "pdf/content/font_tables.hpp"
 #include "pdf/content/matrix.hpp"
 #include "pdf/content/page_records.hpp"
+#include "pdf/content/record_budget.hpp"
 #include "pdf/content/shown_strings.hpp"
 #include "pdf/fonts/font_decoders.hpp"
 #include "pdf/load/reader.hpp"
@@ -90,6 +91,7 @@ struct FormContext {
     std::uint32_t page = 0;
     std::size_t work_left = form_operations_per_page;
     std::vector<ObjectId> painting;  // the forms being painted, outermost first
+    RecordBudget* budget = nullptr;  // the document's record budget, if counted
     bool records_spent = false;      // a run of the page spent the record budget
 };
 

@@ -35,10 +35,12 @@ struct PageContent {
 // `font_cache` the facts of the fonts (each one cache per document and
 // thread). Damaged content is read as far as it can be and flags the page
 // `content_fault`. A page with more operations than the limit comes back empty.
+// Each run is charged to `budget` as it is made; once it is spent the walk
+// stops.
 std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     const Document& document, ObjectId page, std::uint32_t page_number, const FontDecoderTable& table,
     bool include_invisible, const BcmapsDir& bcmaps, FormCache& forms,
-    FontCache& font_cache);
+    FontCache& font_cache, RecordBudget* budget = nullptr);
 
 // The raw runs of a page in content order, before rotation and word
 // assembly, with the orientation counts; for tests of the walk itself.
@@ -58,7 +60,8 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
                                                                   std::uint32_t page_number,
                                                                   const FontDecoderTable& table,
                                                                   bool include_invisible, const BcmapsDir& bcmaps,
-                                                                  FormCache& forms, FontCache& font_cache);
+                                                                  FormCache& forms, FontCache& font_cache,
+                                                                  RecordBudget* budget = nullptr);
 
 // Turns a page whose runs mostly read up, down or upside down into the
 // upright frame when the counts call for it; true when it did.

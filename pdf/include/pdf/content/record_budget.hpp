@@ -24,20 +24,8 @@ private:
 // The bytes an item holds, the text it owns included.
 std::size_t text_item_bytes(const TextItem& item);
 
-// Makes `budget` the one that text runs made on this thread are charged to,
-// until the scope ends (the earlier one is then active again).
-class ActiveRecordBudget {
-public:
-    explicit ActiveRecordBudget(RecordBudget& budget);
-    ~ActiveRecordBudget();
-    ActiveRecordBudget(const ActiveRecordBudget&) = delete;
-    ActiveRecordBudget& operator=(const ActiveRecordBudget&) = delete;
-
-private:
-    RecordBudget* previous_;
-};
-
-// Charges one record to the active budget, if any; false once it is spent.
-bool charge_record(const TextItem& item);
+// Charges one record to `budget` (none: nothing is counted); false once it
+// is spent.
+bool charge_record(RecordBudget* budget, const TextItem& item);
 
 }  // namespace folioscope
