@@ -10,6 +10,7 @@
 #include "pdf/markdown/column_tables.hpp"
 #include "pdf/markdown/monospace_columns.hpp"
 #include "pdf/markdown/page_heuristic_tables.hpp"
+#include "pdf/markdown/prose_lines.hpp"
 #include "pdf/tables/cluster_touching_rects.hpp"
 #include "pdf/tables/detect_rect_tables.hpp"
 #include "pdf/tables/line_tables.hpp"
@@ -290,10 +291,24 @@ void run_remainder_heuristic(const LayoutRegion& region, const ConsumedItems& co
     }
     const std::vector<ColumnSpan> spans =
         all_kept && region.columns ? *region.columns : detect_columns(items, input.page, false);
-    if (reads_as_prose_columns(items, spans)) return;
     PageHeuristicContext context{input.body_size, region.item_map, input.entries,
                                  records.table_item_indices, records.tables_by_page, input.page};
-    detect_page_heuristic_tables(context, items, indices);
+    if (!reads_as_prose_columns(items, spans)) {
+        detect_page_heuristic_tables(context, items, indices);
+        return;
+    }
+    // Prose columns: their lines would read across the columns as table
+    // rows, so only what lies off them is searched (a table set in one
+    // column or across both, its label rows and short lines with it).
+    const std::vector<bool> prose = items_on_prose_lines(items, spans);
+    std::vector<TextItem> off_prose;
+    std::vector<std::size_t> off_indices;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (prose[i]) continue;
+        off_prose.push_back(items[i]);
+        off_indices.push_back(indices[i]);
+    }
+    detect_page_heuristic_tables(context, off_prose, off_indices);
 }
 
 namespace {
