@@ -246,3 +246,25 @@ def test_section_titles_at_body_size_stand_as_headings(qv, tmp_path):
     assert headings == ["Page: 1", "A Study of Record Keeping", "II. Background on Differential Privacy",
                         "A. Threat Model", "3.1 Experimental Setup", "INTRODUCTION"]
     assert "**Definition 1 (Privacy).** A randomized function" in markdown
+
+
+@pytest.mark.parametrize("pagesize, folio_y, year_y", [
+    ((297.6, 419.5), 400, None),   # A6: a folio 20 points below the top edge
+    ((612, 1008), 40, 850),        # a tall page: a year 158 points below the top edge is text
+    ((612, 792), 760, 650),
+])
+def test_page_numbers_are_found_near_the_edges_of_the_page_box(qv, tmp_path, pagesize, folio_y, year_y):
+    """A lone number near the top or bottom edge of the page, however large
+    the page, is its folio; a year heading a column further in is text."""
+    def draw(canvas, _):
+        canvas.setFont("Vera", 9)
+        canvas.drawString(30, folio_y, "7")
+        if year_y:
+            draw_pieces(canvas, 30, year_y, [("Figures of", 0), ("2024", 20), ("and after", 20)], font=("Vera", 9))
+        for index in range(3):
+            canvas.drawString(30, pagesize[1] / 2 - 12 * index, "Line %s of the body text" % "ABC"[index])
+
+    words = paragraph_body(qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pagesize=pagesize))).split()
+    assert "7" not in words
+    assert ("2024" in words) == (year_y is not None)
+    assert " ".join(words).count("of the body text") == 3
