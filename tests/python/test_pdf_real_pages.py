@@ -268,3 +268,42 @@ def test_page_numbers_are_found_near_the_edges_of_the_page_box(qv, tmp_path, pag
     assert "7" not in words
     assert ("2024" in words) == (year_y is not None)
     assert " ".join(words).count("of the body text") == 3
+
+
+def test_running_title_on_pages_of_two_sizes_is_removed(qv, tmp_path):
+    """A report title at the top of every page is a running line though the
+    pages differ in height: two Letter pages, then legal ones."""
+    sizes = [(612, 792)] * 2 + [(612, 1008)] * 4
+
+    def draw(canvas, number):
+        width, height = sizes[number - 1]
+        canvas.setPageSize((width, height))
+        canvas.setFont("Vera", 9)
+        canvas.drawString(340, height - 44, "Plan of the district transport office")
+        canvas.setFont("Vera", 11)
+        for index in range(12):
+            canvas.drawString(72, height - 120 - 14 * index, prose_line("p%d" % number, index))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pages=len(sizes)))
+    assert markdown.count("Plan of the district transport office") == 1
+    assert all(markdown.count(prose_line("p%d" % number, 11)) == 1 for number in range(1, 7))
+
+
+def test_margin_line_numbers_are_dropped(qv, tmp_path):
+    """A ruler of line numbers down the margin of every page (1 to 33, a
+    mark letter beside the last ones) goes; the body lines stay whole, and a
+    numbered list in the body stays."""
+    def draw(canvas, number):
+        canvas.setFont("Vera", 10)
+        for index in range(33):
+            canvas.drawString(20, 700 - 15 * index, str(index + 1) + ("S" if index == 31 else ""))
+        for index in range(30):
+            canvas.drawString(90, 700.5 - 15 * index, prose_line("p%d" % number, index))
+        for index in range(3):
+            canvas.drawString(90, 230 - 15 * index, "%d. Item of the list" % (index + 1))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pages=2))
+    words = " ".join(line for line in markdown.splitlines() if not line.startswith("## Page:")).split()
+    assert not any(word in ("1", "2", "10", "32S", "33") for word in words)
+    assert all(prose_line("p%d" % page, index) in markdown for page in (1, 2) for index in range(30))
+    assert markdown.count("Item of the list") == 6

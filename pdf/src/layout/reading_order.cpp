@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "pdf/layout/margin_line_numbers.hpp"
 #include "pdf/layout/text_columns.hpp"
 #include "pdf/layout/text_measures.hpp"
 
@@ -441,6 +442,7 @@ std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordG
         while (end < items.size() && items[end].page == page) ++end;
         std::vector<TextItem> page_items(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(start)),
                                          std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(end)));
+        drop_margin_line_numbers(page_items);
         layout_one_page(lines, std::move(page_items), page, word_gaps, table_pages);
         start = end;
     }

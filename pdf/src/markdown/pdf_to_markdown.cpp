@@ -365,7 +365,7 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
     if (options.strip_headers_footers) {
         std::unordered_set<std::uint32_t> pages_with_blocks = pages_with_tables;
         for (const auto& entry : sorted.images) pages_with_blocks.insert(entry.first);
-        lines = remove_running_headers_footers(std::move(lines), page_count, pages_with_blocks);
+        lines = remove_running_headers_footers(std::move(lines), page_count, pages_with_blocks, page_boxes);
     }
 
     AreaSplitPages area_split_pages;
