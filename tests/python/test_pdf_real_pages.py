@@ -307,3 +307,25 @@ def test_margin_line_numbers_are_dropped(qv, tmp_path):
     assert not any(word in ("1", "2", "10", "32S", "33") for word in words)
     assert all(prose_line("p%d" % page, index) in markdown for page in (1, 2) for index in range(30))
     assert markdown.count("Item of the list") == 6
+
+
+def test_short_sentences_beside_small_table_lines_are_no_headings(qv, tmp_path):
+    """On a page of short table lines in a small size, which sets the body
+    size, prose sentences a little larger end or continue a sentence: they
+    stay paragraph text. A short title at that size still heads."""
+    def draw(canvas, _):
+        canvas.setFont("Vera", 10)
+        canvas.drawString(72, 720, "Staff of the Offices")
+        y = 696
+        canvas.setFont("Vera", 8)
+        for index in range(30):
+            draw_pieces(canvas, 72, y, [("Office %d" % index, 0), ("%d staff" % (index * 3), 150)], font=("Vera", 8))
+            y -= 11
+        canvas.setFont("Vera", 10)
+        canvas.drawString(72, y - 14, "All offices answered in time.")
+        canvas.drawString(72, y - 27, "and the board thanked them.")
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw))
+    headings = [line.lstrip("#").strip() for line in markdown.splitlines() if line.startswith("#")]
+    assert headings == ["Page: 1", "Staff of the Offices"]
+    assert "All offices answered in time." in markdown and "and the board thanked them." in markdown
