@@ -353,3 +353,24 @@ def test_lines_of_chinese_join_without_a_space(qv, tmp_path):
     markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw))
     assert "任何虚假记载误导性" in markdown
     assert "보관한기록을" not in markdown
+
+
+def test_paragraph_well_below_a_list_is_no_list_item(qv, tmp_path):
+    """A paragraph 60 points below a list, at the list's indent, opens a
+    paragraph; a wrapped line of the last item still joins it."""
+    def draw(canvas, _):
+        canvas.setFont("Vera", 10)
+        for index in range(8):
+            canvas.drawString(72, 720 - 12 * index, prose_line("a", index))
+        y = 610
+        for index in range(3):
+            canvas.drawString(72, y, "- Item %d of the list of offices" % (index + 1))
+            y -= 12
+        canvas.drawString(82, y, "that wraps onto a second line")
+        y -= 60
+        for index in range(3):
+            canvas.drawString(72, y - 12 * index, prose_line("b", index))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw))
+    item = next(line for line in markdown.splitlines() if "Item 3" in line)
+    assert "that wraps onto a second line" in item and "b00" not in item

@@ -438,7 +438,10 @@ LineKind classify_line(MarkdownWriter& writer, const Inputs& in, const TextLine&
     const bool list_item = is_list_item(facts.plain);
     if (has_role(facts, StructRole::LI) && !list_item && !writer.list_open) return LineKind::StructListItem;
     if (in.options.detect_lists && list_item) return LineKind::ListItem;
-    if (continues_list(writer, line, facts) && facts.dy < 7.0f * in.stats.body.body_size && !list_item &&
+    // A line set off from the list by more than a paragraph gap opens a
+    // paragraph of its own.
+    if (continues_list(writer, line, facts) && facts.dy < 7.0f * in.stats.body.body_size &&
+        !(facts.dy > in.stats.paragraph_gap) && !list_item &&
         facts.plain.find("....") == std::string::npos && dot_runs(facts.plain) <= 1) {
         return LineKind::ListContinuation;
     }
