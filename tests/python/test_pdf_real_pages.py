@@ -331,30 +331,6 @@ def test_short_sentences_beside_small_table_lines_are_no_headings(qv, tmp_path):
     assert "All offices answered in time." in markdown and "and the board thanked them." in markdown
 
 
-def test_lines_of_chinese_join_without_a_space(qv, tmp_path):
-    """Two lines of one Chinese paragraph join as they are; Korean, which
-    spaces its words, never joins two lines' words into one."""
-    from reportlab.pdfbase import pdfmetrics
-    from reportlab.pdfbase.cidfonts import UnicodeCIDFont
-
-    def draw(canvas, _):
-        for font in ("STSong-Light", "HYSMyeongJo-Medium"):
-            pdfmetrics.registerFont(UnicodeCIDFont(font))
-        canvas.setFont("STSong-Light", 11)
-        canvas.drawString(72, 700, "本公司董事会及全体董事保证本公告内容不存在任何虚假")
-        canvas.drawString(72, 686, "记载误导性陈述或者重大遗漏")
-        canvas.setFont("HYSMyeongJo-Medium", 11)
-        canvas.drawString(72, 640, "이 보고서는 지역 사무소의 기록과 문서를 정리하고 보관한")
-        canvas.drawString(72, 626, "기록을 정리한 것이다. 모든 사무소가 기한 안에 답하였다.")
-        canvas.setFont("Vera", 11)
-        for index in range(8):
-            canvas.drawString(72, 580 - 14 * index, prose_line("", index))
-
-    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw))
-    assert "任何虚假记载误导性" in markdown
-    assert "보관한기록을" not in markdown
-
-
 def test_paragraph_well_below_a_list_is_no_list_item(qv, tmp_path):
     """A paragraph 60 points below a list, at the list's indent, opens a
     paragraph; a wrapped line of the last item still joins it."""

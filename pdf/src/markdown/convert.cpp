@@ -487,23 +487,6 @@ bool join_broken_word(std::string& out, std::string_view next) {
     return true;
 }
 
-// Chinese and Japanese text, which puts no spaces between words: CJK
-// characters other than Hangul (Korean spaces its words).
-bool is_unspaced_script(std::optional<char32_t> c) {
-    const bool hangul = c && ((*c >= 0x1100 && *c <= 0x11FF) || (*c >= 0x3130 && *c <= 0x318F) ||
-                              (*c >= 0xAC00 && *c <= 0xD7AF));
-    return c && is_cjk_char(*c) && !hangul;
-}
-
-// Puts the break between the written text and the next line of the same
-// block: a hyphenated word joins, two lines of unspaced script join as they
-// are, anything else takes a space.
-void join_next_line(std::string& out, std::string_view next) {
-    if (join_broken_word(out, next)) return;
-    if (is_unspaced_script(text::last_char(out)) && is_unspaced_script(text::first_char(next))) return;
-    out += ' ';
-}
-
 void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts, LineKind kind, int level) {
     const bool list_was_open = writer.list_open;
     std::string& out = writer.output;
@@ -548,7 +531,7 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
         case LineKind::ListContinuation:
             if (out.ends_with('\n')) {
                 out.pop_back();
-                join_next_line(out, facts.styled);
+                if (!join_broken_word(out, facts.styled)) out += ' ';
             }
             out += facts.styled;
             out += '\n';
@@ -587,8 +570,8 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             const bool leaders = has_dot_leaders(facts.plain);
             if (writer.paragraph_open && (leaders || writer.prev_dot_leaders)) {
                 out += '\n';
-            } else if (writer.paragraph_open) {
-                join_next_line(out, facts.styled);
+            } else if (writer.paragraph_open && !join_broken_word(out, facts.styled)) {
+                out += ' ';
             }
             out += facts.styled;
             writer.paragraph_open = true;
