@@ -362,7 +362,10 @@ bool reads_as_sentence_part(std::string_view plain, std::size_t words) {
 
 std::optional<int> detected_level(const MarkdownWriter& writer, const Inputs& in, const LineFacts& facts) {
     if (facts.plain.size() < 4 || facts.words > 15) return std::nullopt;
-    if (facts.size / in.stats.body.body_size < kProseSizeRatio && reads_as_sentence_part(facts.plain, facts.words))
+    // Set in bold, a title may still end in a full stop or wrap onto a line
+    // in lower case; plain text that does so is prose.
+    if (!facts.all_bold && facts.size / in.stats.body.body_size < kProseSizeRatio &&
+        reads_as_sentence_part(facts.plain, facts.words))
         return std::nullopt;
     if (runs_across_page(in.stats.lines[facts.index])) return std::nullopt;
     if (starts_with_any(text::trim_start(facts.plain), kBulletStarts)) return std::nullopt;
