@@ -227,6 +227,7 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
             continue;
         }
         PageContent& page = *content;
+        extraction.page_boxes[page_number] = page_display_box(page_list[index]);
         if (page.content_fault) {
             extraction.damaged_pages.insert(page_number);
             if (!first_failure) first_failure = quorvane::InspectError::parse(*page.content_fault);

@@ -19,12 +19,13 @@
 namespace folioscope {
 
 // The document's Markdown. `items` are all text items of all pages in
-// extraction order; `roles` may be null. Never fails; no items give the
+// extraction order; `roles` may be null; `page_boxes` places the edges of
+// each page (Letter for a page without one). Never fails; no items give the
 // empty text.
 std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
                                     std::span<const PageRect> rects, std::span<const PageSegment> segments,
                                     const WordGapRatios& word_gap_ratios, const StructRoleMap* roles,
-                                    std::span<const StructTable> struct_tables);
+                                    std::span<const StructTable> struct_tables, const PageBoxes& page_boxes = {});
 
 // The column count of a pipe table's separator row (its second line), 0 for
 // any other text.
