@@ -196,14 +196,14 @@ const Section& chosen_section(const DocumentIr& document) {
     return document.sections.empty() ? kEmptySection : document.sections.front();
 }
 
-std::expected<void, DocumentError> checked(std::expected<void, OpcError> result) {
-    if (!result) return std::unexpected(to_document_error(std::move(result.error())));
+std::expected<void, PackageError> checked(std::expected<void, PackageError> result) {
+    if (!result) return std::unexpected(as_document_error(std::move(result.error())));
     return {};
 }
 
 }  // namespace
 
-std::expected<ByteBuffer, DocumentError> write_docx(const DocumentIr& document) {
+std::expected<ByteBuffer, PackageError> write_docx(const DocumentIr& document) {
     const Section& section = chosen_section(document);
     const std::vector<std::string> comment_ids = numeric_comment_ids(section.comments);
     BodyWriter body;
@@ -236,7 +236,7 @@ std::expected<ByteBuffer, DocumentError> write_docx(const DocumentIr& document) 
         return std::unexpected(done.error());
     }
     auto bytes = finish_package(std::move(writer), "word/document.xml");
-    if (!bytes) return std::unexpected(to_document_error(std::move(bytes.error())));
+    if (!bytes) return std::unexpected(as_document_error(std::move(bytes.error())));
     return std::move(*bytes);
 }
 

@@ -4,7 +4,7 @@
 //   xml::Tokenizer tokens(part_text);               // or Tokenizer(text, {.trim_text = true})
 //   for (;;) {
 //       auto event = tokens.next();
-//       if (!event) return OpcError::xml(event.error().message);  // shown as "XML parse error: ..."
+//       if (!event) return PackageError::xml(event.error().message);  // shown as "XML parse error: ..."
 //       if (event->kind == xml::EventKind::EndOfInput) break;
 //       if (event->kind == xml::EventKind::StartTag && event->is("t")) {   // local name: w:t, a:t, t
 //           std::optional<std::string_view> space = event->raw_attribute("space");

@@ -227,12 +227,12 @@ std::string_view CellTextWriter::display_text(const CellAttributes& cell, const 
                                               const TextCollector& inline_text) {
     switch (cell.type) {
         case CellType::Boolean:
-            return trim_unicode_white_space(value.text()) == "1" ? "true" : "false";
+            return trim(value.text()) == "1" ? "true" : "false";
         case CellType::Error:
         case CellType::String:
             return stored(value);
         case CellType::SharedString: {
-            const auto index = parse_unsigned_decimal(trim_unicode_white_space(value.text()));
+            const auto index = parse_unsigned_decimal(trim(value.text()));
             const SharedStrings& strings = *context_.shared_strings;
             if (index && *index < strings.size()) return strings[*index];
             // An index past the table names no string: the cell is empty
@@ -255,7 +255,7 @@ bool is_blank(std::string_view text) {
     if (text.empty()) return true;
     const auto first = static_cast<unsigned char>(text[0]);
     if (first > ' ' && first < 0x80) return false;
-    return trim_unicode_white_space(text).empty();
+    return trim(text).empty();
 }
 
 // Without style awareness a number reads as stored unless its format is a
@@ -273,7 +273,7 @@ std::string_view CellTextWriter::number_text(const CellAttributes& cell, const T
     const NumberFormat* format = context_.classified_format(style);
     if (!format && (unclassified = context_.format_of_style(style))) format = &*unclassified;
     if (!format || !shown_by_format(*format, style_aware_)) return stored(value);
-    const auto x = parse_double(trim_unicode_white_space(value.text()));
+    const auto x = parse_double(trim(value.text()));
     if (!x) return stored(value);
     // A value that cannot be a date (NaN, infinite, negative or past the
     // year 9999) is shown as stored, not as a made-up day.
@@ -305,7 +305,7 @@ std::string_view CellTextWriter::styled_number(const NumberFormat& format, doubl
 
 std::optional<FormulaCell> formula_entry(const CellAttributes& cell, std::string_view formula) {
     if (formula.empty()) return std::nullopt;
-    std::string_view trimmed = trim_unicode_white_space(formula);
+    std::string_view trimmed = trim(formula);
     if (trimmed.empty()) return std::nullopt;
     if (trimmed.starts_with('=')) trimmed.remove_prefix(1);
     return FormulaCell{cell_reference(saturating_increment(cell.column), saturating_increment(cell.row)),
