@@ -18,7 +18,7 @@ constexpr float kDefaultWordGap = 0.1f;
 
 // Folios: one to four digits alone, near the top or bottom edge.
 bool is_page_number_item(const TextItem& item) {
-    const auto t = trim_text(item.text);
+    const auto t = trim(item.text);
     if (t.empty() || t.size() > 4) return false;
     if (!std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
     return item.y > 720.0f || item.y < 100.0f;
