@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/unicode_text.hpp"
 #include "writer_common.hpp"
 
 namespace quorvane {
@@ -123,7 +124,7 @@ void write_block(BodyWriter& body, const Block& block) {
 bool is_plain_decimal(std::string_view id) {
     if (id.empty() || id.size() > 9) return false;
     if (id.size() > 1 && id.front() == '0') return false;
-    return std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return std::all_of(id.begin(), id.end(), [](char c) { return is_ascii_digit(c); });
 }
 
 std::vector<std::string> numeric_comment_ids(const std::vector<Comment>& comments) {

@@ -53,6 +53,10 @@
 
 namespace quorvane::xml {
 
+// White space inside markup, as XML defines it: space, tab, carriage return
+// and line feed.
+inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 struct XmlError {
     std::string message;  // includes the byte position of the fault
     std::size_t offset = 0;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/unicode_text.hpp"
+#include "core/xml.hpp"
 #include "xlsx/column_letters.hpp"
 
 namespace quorvane {
@@ -38,7 +39,6 @@ std::string_view attribute_value(std::string_view raw, std::string& scratch) {
     return scratch;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
 // The letter of a one-letter local name ("r", "x:r"), or 0.
@@ -61,10 +61,10 @@ void for_each_attribute(std::string_view text, Visit&& visit) {
     std::size_t i = 0;
     const std::size_t size = text.size();
     while (i < size) {
-        while (i < size && is_space(text[i])) ++i;
+        while (i < size && xml::is_xml_space(text[i])) ++i;
         if (i == size) return;
         const std::size_t name_begin = i;
-        while (i < size && !is_space(text[i]) && text[i] != '=' && !is_quote(text[i])) ++i;
+        while (i < size && !xml::is_xml_space(text[i]) && text[i] != '=' && !is_quote(text[i])) ++i;
         if (i == name_begin) {  // a stray quoted run or byte
             if (is_quote(text[i])) {
                 const std::size_t close = text.find(text[i], i + 1);
@@ -76,13 +76,13 @@ void for_each_attribute(std::string_view text, Visit&& visit) {
         }
         const std::string_view name = text.substr(name_begin, i - name_begin);
         std::size_t j = i;
-        while (j < size && is_space(text[j])) ++j;
+        while (j < size && xml::is_xml_space(text[j])) ++j;
         if (j >= size || text[j] != '=') continue;  // a name without a value
         ++j;
-        while (j < size && is_space(text[j])) ++j;
+        while (j < size && xml::is_xml_space(text[j])) ++j;
         if (j >= size) return;
         if (!is_quote(text[j])) {  // an unquoted value is dropped up to the next space
-            while (j < size && !is_space(text[j])) ++j;
+            while (j < size && !xml::is_xml_space(text[j])) ++j;
             i = j;
             continue;
         }
@@ -109,7 +109,7 @@ std::optional<Reference> parse_reference(std::string_view text) {
             has_letters = true;
             overflow |= __builtin_mul_overflow(column, 26u, &column);
             overflow |= __builtin_add_overflow(column, static_cast<unsigned>(c - 'A' + 1), &column);
-        } else if (c >= '0' && c <= '9') {
+        } else if (is_ascii_digit(c)) {
             has_digits = true;
             overflow |= __builtin_mul_overflow(row, 10u, &row);
             overflow |= __builtin_add_overflow(row, static_cast<unsigned>(c - '0'), &row);
