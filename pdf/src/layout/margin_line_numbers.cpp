@@ -20,7 +20,7 @@ constexpr std::size_t kLongestNumber = 3;
 // one upper-case letter before or after them (a printer's mark).
 std::optional<int> line_number_of(const TextItem& item) {
     if (item.kind != TextItemKind::Text) return std::nullopt;
-    std::string_view text = trim_text(item.text);
+    std::string_view text = trim(item.text);
     const auto is_mark = [](char c) { return c >= 'A' && c <= 'Z'; };
     if (!text.empty() && is_mark(text.front())) text.remove_prefix(1);
     else if (!text.empty() && is_mark(text.back())) text.remove_suffix(1);
@@ -88,7 +88,7 @@ bool beside_the_text(const std::vector<TextItem>& items, const std::vector<Candi
     for (std::size_t i = 0; i < items.size(); ++i) {
         const TextItem& item = items[i];
         if (in_column[i] || item.kind != TextItemKind::Text || item.y > top || item.y < bottom) continue;
-        if (trim_text(item.text).empty()) continue;
+        if (trim(item.text).empty()) continue;
         if (item.x >= right) {
             any_right = true;
         } else if (item.x + std::max(item.width, 0.0f) <= left) {

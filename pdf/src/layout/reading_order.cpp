@@ -24,7 +24,7 @@ constexpr float kFolioBottomBand = 100.0f / 792.0f;
 
 // Folios: one to four digits alone, near the top or bottom edge of the box.
 bool is_page_number_item(const TextItem& item, const PageBox& box) {
-    const auto t = trim_text(item.text);
+    const auto t = trim(item.text);
     if (t.empty() || t.size() > 4) return false;
     if (!std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
     const float height = box.top - box.bottom;

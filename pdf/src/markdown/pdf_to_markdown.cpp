@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text_lines.hpp"
 #include "pdf/layout/body_font.hpp"
 #include "pdf/layout/reading_order.hpp"
 #include "pdf/layout/text_measures.hpp"
@@ -159,20 +160,7 @@ bool roles_cover_half(std::span<const TextItem> text, const StructRoleMap& roles
     return static_cast<float>(covered) / static_cast<float>(text.size()) >= 0.5f;
 }
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool last = end == std::string_view::npos;
-        if (last) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!last && line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
+using quorvane::split_lines;
 
 // The cells of a pipe-table row, trimmed ("\|" is part of a cell).
 std::vector<std::string_view> row_cells(std::string_view line) {
@@ -181,7 +169,7 @@ std::vector<std::string_view> row_cells(std::string_view line) {
     for (std::size_t i = 0; i <= line.size(); ++i) {
         const bool boundary = i == line.size() || (line[i] == '|' && (i == 0 || line[i - 1] != '\\'));
         if (!boundary) continue;
-        cells.push_back(trim_text(line.substr(start, i - start)));
+        cells.push_back(trim(line.substr(start, i - start)));
         start = i + 1;
     }
     return cells;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/unicode_text.hpp"
+#include "core/utf8.hpp"
 #include "markdown/text_chars.hpp"
 #include "pdf/markdown/line_text.hpp"
 #include "pdf/markdown/postprocess.hpp"
@@ -242,7 +243,7 @@ bool is_repeated_char_text(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t next = at + 1;
-        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        while (next < text.size() && quorvane::is_utf8_continuation(text[next])) ++next;
         if (text::first_char(text.substr(at, next - at)) != first) return false;
         at = next;
     }

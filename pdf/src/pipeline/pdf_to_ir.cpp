@@ -21,7 +21,7 @@ struct PageCutter {
     bool marker_seen = false;
 
     void push(bool keep_empty) {
-        const std::string_view text = quorvane::trim_unicode_white_space(buffer);
+        const std::string_view text = quorvane::trim(buffer);
         if (!text.empty() || keep_empty) chunks.push_back({page, std::string(text)});
         buffer.clear();
     }
@@ -93,9 +93,9 @@ quorvane::DocumentProperties analysis_properties(const PdfAnalysis& analysis) {
 }  // namespace
 
 std::optional<std::uint64_t> page_marker_number(std::string_view line) {
-    line = quorvane::trim_unicode_white_space(line);
+    line = quorvane::trim(line);
     if (line.size() < 7 || !line.starts_with("<!--") || !line.ends_with("-->")) return std::nullopt;
-    std::string_view inner = quorvane::trim_unicode_white_space(line.substr(4, line.size() - 7));
+    std::string_view inner = quorvane::trim(line.substr(4, line.size() - 7));
     if (!inner.starts_with("Page ")) return std::nullopt;
     inner.remove_prefix(5);
     if (inner.starts_with('+')) inner.remove_prefix(1);
