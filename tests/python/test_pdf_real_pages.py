@@ -270,6 +270,28 @@ def test_page_numbers_are_found_near_the_edges_of_the_page_box(qv, tmp_path, pag
     assert " ".join(words).count("of the body text") == 3
 
 
+def test_footnote_marks_near_the_foot_stay_and_folios_go(qv, tmp_path):
+    """A number near the bottom edge that opens a footnote (its note follows
+    at its height) is text; the folio, alone or far from the footer beside
+    it, is not."""
+    def draw(canvas, _):
+        for index in range(3):
+            canvas.setFont("Vera", 10)
+            canvas.drawString(72, 600 - 14 * index, "Line %s of the body text" % "ABC"[index])
+        canvas.setFont("Vera", 6)
+        canvas.drawString(72, 63, "17")
+        draw_pieces(canvas, 72 + canvas.stringWidth("17", "Vera", 6), 60,
+                    [("Estimates for the later years are provisional.", 1)], font=("Vera", 8))
+        draw_pieces(canvas, 72, 30, [("Annual report of the board", 0)], font=("Vera", 8))
+        canvas.setFont("Vera", 8)
+        canvas.drawString(530, 30, "42")
+
+    words = paragraph_body(qv.markdown_from_bytes(canvas_pdf(tmp_path, draw))).split()
+    assert "17" in " ".join(words)
+    assert "provisional." in words
+    assert "42" not in words
+
+
 def test_running_title_on_pages_of_two_sizes_is_removed(qv, tmp_path):
     """A report title at the top of every page is a running line though the
     pages differ in height: two Letter pages, then legal ones."""

@@ -22,13 +22,74 @@ constexpr float kDefaultWordGap = 0.1f;
 constexpr float kFolioTopBand = 72.0f / 792.0f;
 constexpr float kFolioBottomBand = 100.0f / 792.0f;
 
-// Folios: one to four digits alone, near the top or bottom edge of the box.
-bool is_page_number_item(const TextItem& item, const PageBox& box) {
+// How far from a number's baseline, in its own font sizes, another piece
+// still stands on its line (a raised footnote mark before its note is).
+constexpr float kFolioLineReach = 0.6f;
+// The widest gap, in the number's font sizes, between a footnote mark and the
+// note it opens, and how far the note may start inside the mark's end; a
+// folio stands further from a running title beside it.
+constexpr float kMarkToNoteGap = 0.4f;
+constexpr float kMarkOverlap = 0.2f;
+// The size assumed for a piece whose font size is not known, and the width
+// of a digit, in font sizes, for a piece whose width is not measured.
+constexpr float kFolioFallbackSize = 10.0f;
+constexpr float kDigitWidth = 0.5f;
+// Pieces on a number's line past which it is taken for part of a long line.
+constexpr std::ptrdiff_t kFolioLinePieces = 64;
+
+// One to four digits near the top or bottom edge of the box.
+bool is_folio_candidate(const TextItem& item, const PageBox& box) {
     const auto t = trim(item.text);
     if (t.empty() || t.size() > 4) return false;
-    if (!std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    if (!std::all_of(t.begin(), t.end(), [](char c) { return is_ascii_digit(c); })) return false;
     const float height = box.top - box.bottom;
     return item.y > box.top - kFolioTopBand * height || item.y < box.bottom + kFolioBottomBand * height;
+}
+
+struct PieceAt {
+    float y = 0.0f;
+    float x = 0.0f;
+    std::size_t index = 0;
+};
+
+// Whether text follows the number on its line closely enough to be the note
+// a footnote mark opens (or many pieces share its line).
+bool opens_a_line(const TextItem& item, std::size_t index, const std::vector<PieceAt>& pieces) {
+    const float size = item.font_size > 0.0f ? item.font_size : kFolioFallbackSize;
+    const float reach = kFolioLineReach * size;
+    const auto by_y = [](const PieceAt& piece, float y) { return piece.y < y; };
+    const auto first = std::lower_bound(pieces.begin(), pieces.end(), item.y - reach, by_y);
+    auto last = first;
+    while (last != pieces.end() && last->y <= item.y + reach) ++last;
+    if (last - first > kFolioLinePieces) return true;
+    const float width = item.width > 0.0f ? item.width : kDigitWidth * size * static_cast<float>(item.text.size());
+    const float end = item.x + width;
+    return std::any_of(first, last, [&](const PieceAt& piece) {
+        return piece.index != index && piece.x >= end - kMarkOverlap * size && piece.x <= end + kMarkToNoteGap * size;
+    });
+}
+
+// Folios: candidates that open no line of text. A number followed closely by
+// text at its height is a footnote mark before its note, and stays.
+void drop_page_numbers(std::vector<TextItem>& items, const PageBox& box) {
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (is_folio_candidate(items[i], box)) candidates.push_back(i);
+    if (candidates.empty()) return;
+    std::vector<PieceAt> pieces;
+    pieces.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!trim(items[i].text).empty()) pieces.push_back({items[i].y, items[i].x, i});
+    std::sort(pieces.begin(), pieces.end(), [](const PieceAt& a, const PieceAt& b) { return a.y < b.y; });
+    std::vector<bool> folio(items.size(), false);
+    for (const std::size_t i : candidates) folio[i] = !opens_a_line(items[i], i, pieces);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (folio[i]) continue;
+        if (kept != i) items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    items.resize(kept);
 }
 
 PageBox box_of_page(const PageBoxes& boxes, std::uint32_t page) {
@@ -430,7 +491,6 @@ bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
 
 std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordGapRatios& word_gaps,
                                         const std::unordered_set<std::uint32_t>& table_pages, const PageBoxes& boxes) {
-    std::erase_if(items, [&](const TextItem& item) { return is_page_number_item(item, box_of_page(boxes, item.page)); });
     // Callers mostly pass one page's items; a stable sort of items already
     // in page order would leave them as they are.
     const auto by_page = [](const TextItem& a, const TextItem& b) { return a.page < b.page; };
@@ -442,6 +502,7 @@ std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordG
         while (end < items.size() && items[end].page == page) ++end;
         std::vector<TextItem> page_items(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(start)),
                                          std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(end)));
+        drop_page_numbers(page_items, box_of_page(boxes, page));
         drop_margin_line_numbers(page_items);
         layout_one_page(lines, std::move(page_items), page, word_gaps, table_pages);
         start = end;
