@@ -17,9 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdf/markdown/pdf_to_markdown.hpp"
-#include "pdf/markdown/repeated_words.hpp"     // from tests/cpp
-#include "pdf/markdown/synthetic_document.hpp"  // from tests/cpp
+#include "writer/pdf_to_markdown.hpp"
+#include "pdf/writer/repeated_words.hpp"      // from tests/cpp
+#include "pdf/writer/synthetic_document.hpp"  // from tests/cpp
 
 using namespace folioscope;
 

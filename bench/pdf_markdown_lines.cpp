@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/markdown/convert.hpp"
-#include "pdf/markdown/preprocess.hpp"
+#include "writer/line_writer.hpp"
+#include "writer/preprocess.hpp"
 
 using namespace folioscope;
 

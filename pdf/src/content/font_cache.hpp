@@ -15,10 +15,10 @@
 #include "core/limits.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/cmap/to_unicode_map.hpp"
-#include "pdf/fonts/cid_maps.hpp"
-#include "pdf/fonts/differences.hpp"
-#include "pdf/fonts/font_widths.hpp"
-#include "pdf/load/reader.hpp"
+#include "fonts/cid_maps.hpp"
+#include "encodings/differences.hpp"
+#include "fonts/font_widths.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

@@ -11,14 +11,14 @@
 #include <unordered_map>
 
 #include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/content/page_content.hpp"
-#include "pdf/fonts/differences.hpp"
-#include "pdf/fonts/font_decoders.hpp"
-#include "pdf/fonts/font_resources.hpp"
-#include "pdf/fonts/font_style.hpp"
-#include "pdf/fonts/font_widths.hpp"
-#include "pdf/fonts/standard_encodings.hpp"
-#include "pdf/load/reader.hpp"
+#include "content/page_content.hpp"
+#include "encodings/differences.hpp"
+#include "fonts/font_decoders.hpp"
+#include "encodings/font_resources.hpp"
+#include "fonts/font_style.hpp"
+#include "fonts/font_widths.hpp"
+#include "encodings/standard_encodings.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/content/content_operations.hpp"
-#include "pdf/content/font_tables.hpp"
-#include "pdf/content/matrix.hpp"
-#include "pdf/content/page_records.hpp"
-#include "pdf/content/record_budget.hpp"
-#include "pdf/content/shown_strings.hpp"
-#include "pdf/fonts/font_decoders.hpp"
-#include "pdf/load/reader.hpp"
+#include "content/content_operations.hpp"
+#include "content/font_tables.hpp"
+#include "content/matrix.hpp"
+#include "content/page_records.hpp"
+#include "content/record_budget.hpp"
+#include "content/shown_strings.hpp"
+#include "fonts/font_decoders.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

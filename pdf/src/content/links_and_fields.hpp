@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdf/content/page_records.hpp"
-#include "pdf/content/record_budget.hpp"
-#include "pdf/load/reader.hpp"
+#include "content/page_records.hpp"
+#include "content/record_budget.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

@@ -10,14 +10,14 @@
 
 #include "core/errors.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/content/content_operations.hpp"
-#include "pdf/content/matrix.hpp"
-#include "pdf/content/font_cache.hpp"
-#include "pdf/fonts/differences.hpp"
-#include "pdf/fonts/font_decoders.hpp"
-#include "pdf/fonts/font_resources.hpp"
-#include "pdf/fonts/font_widths.hpp"
-#include "pdf/load/reader.hpp"
+#include "content/content_operations.hpp"
+#include "content/matrix.hpp"
+#include "content/font_cache.hpp"
+#include "encodings/differences.hpp"
+#include "fonts/font_decoders.hpp"
+#include "encodings/font_resources.hpp"
+#include "fonts/font_widths.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

@@ -13,11 +13,11 @@
 
 #include "core/errors.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/content/font_cache.hpp"
-#include "pdf/content/form_xobjects.hpp"
-#include "pdf/content/page_records.hpp"
-#include "pdf/fonts/font_decoders.hpp"
-#include "pdf/load/reader.hpp"
+#include "content/font_cache.hpp"
+#include "content/form_xobjects.hpp"
+#include "content/page_records.hpp"
+#include "fonts/font_decoders.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/content/content_operations.hpp"
-#include "pdf/content/matrix.hpp"
-#include "pdf/content/page_records.hpp"
+#include "content/content_operations.hpp"
+#include "content/matrix.hpp"
+#include "content/page_records.hpp"
 
 namespace folioscope {
 

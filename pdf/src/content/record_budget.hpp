@@ -5,7 +5,7 @@
 // over) cannot grow past the budget before the between-page check sees it.
 #include <cstddef>
 
-#include "pdf/content/page_records.hpp"
+#include "content/page_records.hpp"
 
 namespace folioscope {
 

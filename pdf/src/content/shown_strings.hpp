@@ -11,9 +11,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "pdf/content/content_operations.hpp"
-#include "pdf/content/font_tables.hpp"
-#include "pdf/fonts/font_decoders.hpp"
+#include "content/content_operations.hpp"
+#include "content/font_tables.hpp"
+#include "fonts/font_decoders.hpp"
 
 namespace folioscope {
 

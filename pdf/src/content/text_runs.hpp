@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content/content_operations.hpp"
-#include "pdf/content/font_tables.hpp"
-#include "pdf/content/matrix.hpp"
-#include "pdf/content/page_records.hpp"
+#include "content/content_operations.hpp"
+#include "content/font_tables.hpp"
+#include "content/matrix.hpp"
+#include "content/page_records.hpp"
 
 namespace folioscope {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/content/page_records.hpp"
-#include "pdf/fonts/font_widths.hpp"
+#include "content/page_records.hpp"
+#include "fonts/font_widths.hpp"
 
 namespace folioscope {
 

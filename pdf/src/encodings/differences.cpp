@@ -1,9 +1,9 @@
-#include "pdf/fonts/differences.hpp"
+#include "encodings/differences.hpp"
 
 #include <algorithm>
 
 #include "core/utf8.hpp"
-#include "pdf/cmap/glyph_names.hpp"
+#include "cmap/glyph_names.hpp"
 #include "pdf_values.hpp"
 
 namespace folioscope {

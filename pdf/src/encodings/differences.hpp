@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "pdf/fonts/font_resources.hpp"
-#include "pdf/load/reader.hpp"
+#include "encodings/font_resources.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

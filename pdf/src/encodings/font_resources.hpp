@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/load/reader.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/fonts/font_resources.hpp"
-#include "pdf/load/reader.hpp"
+#include "encodings/font_resources.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope::fonts_detail {
 

@@ -1,4 +1,4 @@
-#include "pdf/fonts/standard_encodings.hpp"
+#include "encodings/standard_encodings.hpp"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 // built-in encoding of Latin Type 1 fonts), the built-in encodings of the
 // Symbol and ZapfDingbats fonts, and PDFDocEncoding (text strings outside
 // content streams). The tables are generated from the encoding data files by
-// src/fonts/generated/make_standard_encodings.py.
+// src/encodings/generated/make_standard_encodings.py.
 #include <array>
 #include <optional>
 #include <string_view>

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "pdf/fonts/standard_encodings.hpp"
-#include "pdf/load/reader.hpp"
+#include "encodings/standard_encodings.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

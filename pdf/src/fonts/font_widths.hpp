@@ -8,9 +8,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "pdf/fonts/code_widths.hpp"
-#include "pdf/fonts/font_resources.hpp"
-#include "pdf/load/reader.hpp"
+#include "fonts/code_widths.hpp"
+#include "encodings/font_resources.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

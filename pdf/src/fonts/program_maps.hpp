@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pdf/cmap/to_unicode_map.hpp"
-#include "pdf/fonts/font_program.hpp"
+#include "fonts/font_program.hpp"
 
 namespace folioscope {
 

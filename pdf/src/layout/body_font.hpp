@@ -4,7 +4,7 @@
 #include <span>
 #include <unordered_map>
 
-#include "pdf/content/page_records.hpp"
+#include "content/page_records.hpp"
 
 namespace folioscope {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdf/content/page_records.hpp"
+#include "content/page_records.hpp"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "pdf/layout/reading_order.hpp"
+#include "layout/reading_order.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
-#include "pdf/layout/text_columns.hpp"
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_columns.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/content/page_records.hpp"
-#include "pdf/layout/layout_records.hpp"
+#include "content/page_records.hpp"
+#include "layout/layout_records.hpp"
 
 namespace folioscope {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "pdf/content/page_records.hpp"
-#include "pdf/layout/layout_records.hpp"
+#include "content/page_records.hpp"
+#include "layout/layout_records.hpp"
 
 namespace folioscope {
 

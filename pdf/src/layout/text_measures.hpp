@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/unicode_text.hpp"
-#include "pdf/content/page_records.hpp"
+#include "content/page_records.hpp"
 
 namespace folioscope {
 

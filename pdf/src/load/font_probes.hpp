@@ -4,7 +4,7 @@
 // above the ASCII range, and which embedded program a FontDescriptor names.
 #include <optional>
 
-#include "pdf/load/reader.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

@@ -1,5 +1,5 @@
 // The document title from the trailer's Info dictionary.
-#include "pdf/load/text_strings.hpp"
+#include "load/text_strings.hpp"
 #include "pdf/pipeline/pdf_analysis.hpp"
 
 namespace folioscope {

@@ -8,7 +8,7 @@
 
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
-#include "pdf/content/text_extraction.hpp"
+#include "content/text_extraction.hpp"
 #include "pdf/pipeline/pdf_analysis.hpp"
 
 namespace folioscope {

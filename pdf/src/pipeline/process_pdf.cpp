@@ -6,10 +6,11 @@
 #include <utility>
 
 #include "core/unicode_text.hpp"
-#include "pdf/content/text_extraction.hpp"
-#include "pdf/markdown/pdf_to_markdown.hpp"
+#include "content/text_extraction.hpp"
+#include "writer/pdf_to_markdown.hpp"
 #include "pdf/pipeline/pdf_analysis.hpp"
-#include "pdf/structure/struct_tree.hpp"
+#include "reader/check_pdf_header.hpp"
+#include "structure/struct_tree.hpp"
 
 namespace folioscope {
 

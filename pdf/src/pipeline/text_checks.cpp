@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 #include "pdf/pipeline/pdf_analysis.hpp"
 
 namespace folioscope {

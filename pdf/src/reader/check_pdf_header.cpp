@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/pdf_header.hpp"
-#include "pdf/load/load_document.hpp"
+#include "check_pdf_header.hpp"
 #include "pdf_bytes.hpp"
 
 namespace folioscope {

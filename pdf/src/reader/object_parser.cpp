@@ -1,7 +1,7 @@
 // The strict object parser. Every function gives up (an empty optional)
 // rather than guess: the library reads whatever it declines. Containers
 // recurse, but never deeper than the fixed nesting limit.
-#include "pdf/load/object_parser.hpp"
+#include "reader/object_parser.hpp"
 
 #include <algorithm>
 #include <array>

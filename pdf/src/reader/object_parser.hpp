@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdf/load/pdf_object.hpp"
+#include "pdf/reader/pdf_object.hpp"
 
 namespace folioscope {
 

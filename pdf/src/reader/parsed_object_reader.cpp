@@ -1,6 +1,6 @@
 // The parsed object reader: cross-reference lookup, object streams decoded
 // once and kept within their cap, and the strict parse of each object.
-#include "pdf/load/parsed_object_reader.hpp"
+#include "reader/parsed_object_reader.hpp"
 
 #include <algorithm>
 

@@ -18,8 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdf/load/object_parser.hpp"
-#include "pdf/load/reader.hpp"
+#include "reader/object_parser.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

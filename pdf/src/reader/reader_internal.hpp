@@ -15,7 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/load/pdf_object.hpp"
+#include "pdf/reader/pdf_object.hpp"
 #include "reader_library.hpp"
 #include "zlib_inflate.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "pdf/load/pdf_object.hpp"
+#include "pdf/reader/pdf_object.hpp"
 
 namespace folioscope::detail {
 

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdf/load/reader.hpp"
-#include "pdf/structure/struct_records.hpp"
+#include "pdf/reader/reader.hpp"
+#include "structure/struct_records.hpp"
 
 namespace folioscope {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "pdf/content/page_records.hpp"
-#include "pdf/tables/detected_table.hpp"
+#include "content/page_records.hpp"
+#include "tables/detected_table.hpp"
 
 namespace folioscope {
 

@@ -1,16 +1,16 @@
-#include "pdf/markdown/cluster_grid_tables.hpp"
+#include "tables/cluster_grid_tables.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <utility>
 
-#include "markdown/cascade_limits.hpp"
-#include "pdf/layout/text_measures.hpp"
-#include "pdf/markdown/page_heuristic_tables.hpp"
-#include "pdf/markdown/table_cascade.hpp"
-#include "pdf/tables/table_limits.hpp"
-#include "pdf/tables/table_validators.hpp"
+#include "tables/cascade_limits.hpp"
+#include "layout/text_measures.hpp"
+#include "tables/page_heuristic_tables.hpp"
+#include "tables/table_cascade.hpp"
+#include "tables/table_limits.hpp"
+#include "tables/table_validators.hpp"
 
 namespace folioscope {
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "pdf/markdown/table_cascade_records.hpp"
-#include "pdf/tables/rect_areas.hpp"
+#include "tables/table_cascade_records.hpp"
+#include "tables/rect_areas.hpp"
 
 namespace folioscope {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "pdf/tables/rect_box.hpp"
+#include "tables/rect_box.hpp"
 
 namespace folioscope {
 

@@ -1,17 +1,17 @@
-#include "pdf/markdown/column_tables.hpp"
+#include "tables/column_tables.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
 
-#include "pdf/layout/reading_order.hpp"
-#include "pdf/layout/text_columns.hpp"
-#include "pdf/layout/text_measures.hpp"
-#include "pdf/markdown/table_cascade.hpp"
-#include "pdf/tables/detect_heuristic_tables.hpp"
-#include "pdf/tables/line_tables.hpp"
-#include "pdf/tables/rect_box.hpp"
+#include "layout/reading_order.hpp"
+#include "layout/text_columns.hpp"
+#include "layout/text_measures.hpp"
+#include "tables/table_cascade.hpp"
+#include "tables/detect_heuristic_tables.hpp"
+#include "tables/line_tables.hpp"
+#include "tables/rect_box.hpp"
 
 namespace folioscope {
 

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "pdf/layout/layout_records.hpp"
-#include "pdf/markdown/table_cascade_records.hpp"
-#include "pdf/tables/detected_table.hpp"
+#include "layout/layout_records.hpp"
+#include "tables/table_cascade_records.hpp"
+#include "tables/detected_table.hpp"
 
 namespace folioscope {
 

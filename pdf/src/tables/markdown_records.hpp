@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/structure/struct_records.hpp"
+#include "structure/struct_records.hpp"
 
 namespace folioscope {
 

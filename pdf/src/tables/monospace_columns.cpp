@@ -1,4 +1,4 @@
-#include "pdf/markdown/monospace_columns.hpp"
+#include "tables/monospace_columns.hpp"
 
 #include <cmath>
 #include <string_view>

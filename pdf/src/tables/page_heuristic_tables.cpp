@@ -1,9 +1,9 @@
-#include "pdf/markdown/page_heuristic_tables.hpp"
+#include "tables/page_heuristic_tables.hpp"
 
 #include <optional>
 #include <vector>
 
-#include "pdf/tables/detect_heuristic_tables.hpp"
+#include "tables/detect_heuristic_tables.hpp"
 
 namespace folioscope {
 

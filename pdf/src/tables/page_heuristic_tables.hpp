@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-#include "pdf/content/page_records.hpp"
-#include "pdf/markdown/markdown_records.hpp"
-#include "pdf/markdown/table_filing.hpp"
+#include "content/page_records.hpp"
+#include "tables/markdown_records.hpp"
+#include "tables/table_filing.hpp"
 
 namespace folioscope {
 

@@ -1,19 +1,19 @@
-#include "pdf/markdown/table_cascade.hpp"
+#include "tables/table_cascade.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "pdf/layout/column_gutters.hpp"
-#include "pdf/layout/text_columns.hpp"
-#include "pdf/markdown/cluster_grid_tables.hpp"
-#include "pdf/markdown/column_tables.hpp"
-#include "pdf/markdown/monospace_columns.hpp"
-#include "pdf/markdown/page_heuristic_tables.hpp"
-#include "pdf/tables/cluster_touching_rects.hpp"
-#include "pdf/tables/detect_rect_tables.hpp"
-#include "pdf/tables/line_tables.hpp"
-#include "pdf/tables/struct_tables.hpp"
+#include "layout/column_gutters.hpp"
+#include "layout/text_columns.hpp"
+#include "tables/cluster_grid_tables.hpp"
+#include "tables/column_tables.hpp"
+#include "tables/monospace_columns.hpp"
+#include "tables/page_heuristic_tables.hpp"
+#include "tables/cluster_touching_rects.hpp"
+#include "tables/detect_rect_tables.hpp"
+#include "tables/line_tables.hpp"
+#include "tables/struct_tables.hpp"
 
 namespace folioscope {
 

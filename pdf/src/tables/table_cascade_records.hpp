@@ -11,11 +11,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/content/page_records.hpp"
-#include "pdf/layout/layout_records.hpp"
-#include "pdf/markdown/markdown_records.hpp"
-#include "pdf/markdown/table_filing.hpp"
-#include "pdf/structure/struct_records.hpp"
+#include "content/page_records.hpp"
+#include "layout/layout_records.hpp"
+#include "tables/markdown_records.hpp"
+#include "tables/table_filing.hpp"
+#include "structure/struct_records.hpp"
 
 namespace folioscope {
 

@@ -1,12 +1,12 @@
-#include "pdf/markdown/table_filing.hpp"
+#include "tables/table_filing.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
 
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
-#include "pdf/tables/table_markdown.hpp"
+#include "tables/table_markdown.hpp"
 
 namespace folioscope {
 

@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/markdown/markdown_records.hpp"
-#include "pdf/tables/detected_table.hpp"
+#include "tables/markdown_records.hpp"
+#include "tables/detected_table.hpp"
 
 namespace folioscope {
 

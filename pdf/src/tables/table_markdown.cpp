@@ -1,10 +1,10 @@
-#include "pdf/tables/table_markdown.hpp"
+#include "tables/table_markdown.hpp"
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

@@ -3,7 +3,7 @@
 // for a table of contents.
 #include <string>
 
-#include "pdf/tables/detected_table.hpp"
+#include "tables/detected_table.hpp"
 
 namespace folioscope {
 

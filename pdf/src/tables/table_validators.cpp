@@ -1,11 +1,11 @@
-#include "pdf/tables/table_validators.hpp"
+#include "tables/table_validators.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "core/unicode_text.hpp"
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/content/page_records.hpp"
-#include "pdf/tables/detected_table.hpp"
+#include "content/page_records.hpp"
+#include "tables/detected_table.hpp"
 
 namespace folioscope {
 

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "pdf/content/page_records.hpp"
-#include "pdf/tables/detected_table.hpp"
-#include "pdf/tables/rect_box.hpp"
+#include "content/page_records.hpp"
+#include "tables/detected_table.hpp"
+#include "tables/rect_box.hpp"
 
 namespace folioscope {
 

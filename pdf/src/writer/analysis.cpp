@@ -1,4 +1,4 @@
-#include "pdf/markdown/analysis.hpp"
+#include "writer/analysis.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 #include <span>
 #include <string>
 
-#include "markdown/text_chars.hpp"
-#include "pdf/markdown/classify.hpp"
-#include "pdf/markdown/line_text.hpp"
-#include "pdf/markdown/preprocess.hpp"
+#include "writer/text_chars.hpp"
+#include "writer/line_kinds.hpp"
+#include "writer/line_text.hpp"
+#include "writer/preprocess.hpp"
 
 namespace folioscope {
 

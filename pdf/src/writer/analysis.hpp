@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/layout/layout_records.hpp"
-#include "pdf/markdown/markdown_options.hpp"
-#include "pdf/markdown/markdown_records.hpp"
+#include "layout/layout_records.hpp"
+#include "pdf/writer/markdown_options.hpp"
+#include "tables/markdown_records.hpp"
 
 
 namespace folioscope {

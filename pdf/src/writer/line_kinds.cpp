@@ -1,10 +1,10 @@
-#include "pdf/markdown/classify.hpp"
+#include "writer/line_kinds.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "markdown/text_chars.hpp"
+#include "writer/text_chars.hpp"
 
 namespace folioscope {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "pdf/layout/layout_records.hpp"
-#include "pdf/markdown/markdown_records.hpp"
+#include "layout/layout_records.hpp"
+#include "tables/markdown_records.hpp"
 
 namespace folioscope {
 

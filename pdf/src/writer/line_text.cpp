@@ -1,10 +1,10 @@
-#include "pdf/markdown/line_text.hpp"
+#include "writer/line_text.hpp"
 
 #include <cmath>
 #include <optional>
 
-#include "markdown/text_chars.hpp"
-#include "pdf/layout/text_measures.hpp"
+#include "writer/text_chars.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/layout/layout_records.hpp"
+#include "layout/layout_records.hpp"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "pdf/markdown/convert.hpp"
+#include "writer/line_writer.hpp"
 
 #include <array>
 #include <algorithm>
@@ -11,12 +11,12 @@
 #include <utility>
 
 #include "core/utf8.hpp"
-#include "markdown/text_chars.hpp"
-#include "pdf/fonts/font_style.hpp"
-#include "pdf/markdown/analysis.hpp"
-#include "pdf/markdown/classify.hpp"
-#include "pdf/markdown/line_text.hpp"
-#include "pdf/markdown/postprocess.hpp"
+#include "writer/text_chars.hpp"
+#include "fonts/font_style.hpp"
+#include "writer/analysis.hpp"
+#include "writer/line_kinds.hpp"
+#include "writer/line_text.hpp"
+#include "writer/postprocess.hpp"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "pdf/markdown/pdf_to_markdown.hpp"
+#include "writer/pdf_to_markdown.hpp"
 
 #include <algorithm>
 #include <span>
@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/layout/body_font.hpp"
-#include "pdf/layout/reading_order.hpp"
-#include "pdf/layout/text_measures.hpp"
-#include "pdf/markdown/convert.hpp"
-#include "pdf/markdown/preprocess.hpp"
-#include "pdf/markdown/table_cascade.hpp"
+#include "layout/body_font.hpp"
+#include "layout/reading_order.hpp"
+#include "layout/text_measures.hpp"
+#include "writer/line_writer.hpp"
+#include "writer/preprocess.hpp"
+#include "tables/table_cascade.hpp"
 
 namespace folioscope {
 

@@ -11,10 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/content/page_records.hpp"
-#include "pdf/markdown/markdown_options.hpp"
-#include "pdf/markdown/markdown_records.hpp"
-#include "pdf/structure/struct_records.hpp"
+#include "content/page_records.hpp"
+#include "pdf/writer/markdown_options.hpp"
+#include "tables/markdown_records.hpp"
+#include "structure/struct_records.hpp"
 
 namespace folioscope {
 

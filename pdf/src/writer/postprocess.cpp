@@ -1,10 +1,10 @@
-#include "pdf/markdown/postprocess.hpp"
+#include "writer/postprocess.hpp"
 
 #include <vector>
 
 #include "core/utf8.hpp"
-#include "markdown/postprocess_patterns.hpp"
-#include "markdown/text_chars.hpp"
+#include "writer/postprocess_patterns.hpp"
+#include "writer/text_chars.hpp"
 
 namespace folioscope {
 

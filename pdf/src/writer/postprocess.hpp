@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/markdown/markdown_options.hpp"
+#include "pdf/writer/markdown_options.hpp"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "markdown/postprocess_patterns.hpp"
+#include "writer/postprocess_patterns.hpp"
 
 #include "core/pcre_matches.hpp"
 

@@ -1,4 +1,4 @@
-#include "pdf/markdown/preprocess.hpp"
+#include "writer/preprocess.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "core/unicode_text.hpp"
-#include "markdown/text_chars.hpp"
-#include "pdf/markdown/line_text.hpp"
-#include "pdf/markdown/postprocess.hpp"
+#include "writer/text_chars.hpp"
+#include "writer/line_text.hpp"
+#include "writer/postprocess.hpp"
 
 namespace folioscope {
 

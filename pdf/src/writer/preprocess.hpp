@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/layout/layout_records.hpp"
+#include "layout/layout_records.hpp"
 
 namespace folioscope {
 

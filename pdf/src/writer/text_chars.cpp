@@ -1,4 +1,4 @@
-#include "markdown/text_chars.hpp"
+#include "writer/text_chars.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -11,7 +11,7 @@
 
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope::text {
 

@@ -17,7 +17,7 @@
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/load/classify.hpp"
 #include "pdf/load/load_document.hpp"
-#include "pdf/markdown/markdown_options.hpp"
+#include "pdf/writer/markdown_options.hpp"
 
 namespace folioscope {
 

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/load/pdf_object.hpp"
+#include "pdf/reader/pdf_object.hpp"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "pdf/fonts/differences.hpp"
+#include "encodings/differences.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/load/object_parser.hpp"
+#include "reader/object_parser.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "core/limits.hpp"
 #include "corpus_dir.hpp"
-#include "pdf/load/parsed_object_reader.hpp"
+#include "reader/parsed_object_reader.hpp"
 #include "pdf_support/describe_object.hpp"
 #include "pdf_support/object_stream_pdf.hpp"
 #include "pdf_support/pdf_builder.hpp"

@@ -1,4 +1,4 @@
-#include "pdf/load/reader.hpp"
+#include "pdf/reader/reader.hpp"
 
 #include <gtest/gtest.h>
 

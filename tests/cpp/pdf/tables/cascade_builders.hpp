@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pdf_support/page_builders.hpp"
-#include "pdf/markdown/table_cascade_records.hpp"
+#include "tables/table_cascade_records.hpp"
 
 namespace folioscope::cascade_test {
 

@@ -1,4 +1,4 @@
-#include "pdf/markdown/cluster_grid_tables.hpp"
+#include "tables/cluster_grid_tables.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "pdf/markdown/column_tables.hpp"
+#include "tables/column_tables.hpp"
 
 #include <gtest/gtest.h>
 
 #include "cascade_builders.hpp"
-#include "pdf/markdown/table_cascade.hpp"
-#include "pdf/tables/line_tables.hpp"
+#include "tables/table_cascade.hpp"
+#include "tables/line_tables.hpp"
 
 namespace folioscope {
 namespace {

@@ -1,12 +1,12 @@
-#include "pdf/markdown/page_heuristic_tables.hpp"
+#include "tables/page_heuristic_tables.hpp"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
 
 #include "pdf_support/rect_test_builders.hpp"
-#include "pdf/tables/detect_heuristic_tables.hpp"
-#include "pdf/tables/table_markdown.hpp"
+#include "tables/detect_heuristic_tables.hpp"
+#include "tables/table_markdown.hpp"
 
 namespace folioscope {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/markdown/table_cascade.hpp"
+#include "tables/table_cascade.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "pdf/markdown/analysis.hpp"
+#include "writer/analysis.hpp"
 
 #include <gtest/gtest.h>
 
 #include "line_builders.hpp"
-#include "pdf/markdown/line_text.hpp"
+#include "writer/line_text.hpp"
 
 namespace folioscope {
 namespace {

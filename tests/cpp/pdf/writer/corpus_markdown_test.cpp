@@ -7,9 +7,9 @@
 
 #include "corpus_files.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/content/text_extraction.hpp"
+#include "content/text_extraction.hpp"
 #include "pdf/load/load_document.hpp"
-#include "pdf/markdown/pdf_to_markdown.hpp"
+#include "writer/pdf_to_markdown.hpp"
 #include "repeated_words.hpp"
 
 namespace folioscope {

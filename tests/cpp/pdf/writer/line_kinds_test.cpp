@@ -1,4 +1,4 @@
-#include "pdf/markdown/classify.hpp"
+#include "writer/line_kinds.hpp"
 
 #include <gtest/gtest.h>
 

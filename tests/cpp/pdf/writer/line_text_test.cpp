@@ -1,4 +1,4 @@
-#include "pdf/markdown/line_text.hpp"
+#include "writer/line_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/markdown/convert.hpp"
+#include "writer/line_writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/markdown/pdf_to_markdown.hpp"
+#include "writer/pdf_to_markdown.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/markdown/postprocess.hpp"
+#include "writer/postprocess.hpp"
 
 #include <gtest/gtest.h>
 

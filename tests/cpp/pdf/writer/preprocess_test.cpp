@@ -1,4 +1,4 @@
-#include "pdf/markdown/preprocess.hpp"
+#include "writer/preprocess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "line_builders.hpp"
-#include "pdf/markdown/line_text.hpp"
+#include "writer/line_text.hpp"
 
 namespace folioscope {
 namespace {

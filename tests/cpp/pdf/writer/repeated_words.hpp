@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "pdf/content/page_records.hpp"
+#include "content/page_records.hpp"
 
 namespace folioscope {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pdf_support/page_builders.hpp"
-#include "pdf/content/page_records.hpp"
+#include "content/page_records.hpp"
 
 namespace folioscope::synthetic {
 
