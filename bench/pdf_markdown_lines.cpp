@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "writer/line_writer.hpp"
+#include "writer/postprocess.hpp"
 #include "writer/preprocess.hpp"
 
 using namespace folioscope;
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     flush();
     auto start = std::chrono::steady_clock::now();
     lines = remove_running_headers_footers(std::move(lines), highest_page + 1);
-    std::string markdown = lines_to_markdown(std::move(lines), MarkdownOptions{}, {}, {}, {}, nullptr);
+    std::string markdown = joined_markdown(lines_to_markdown(std::move(lines), MarkdownOptions{}, {}, {}, {}, nullptr),
+                                           MarkdownOptions{});
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fwrite(markdown.data(), 1, markdown.size(), stdout);
     std::fprintf(stderr, "%.4f s\n", seconds);

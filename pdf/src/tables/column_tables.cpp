@@ -234,7 +234,7 @@ void page_table_fallback(const PageRegions& regions, const PageCascadeInput& inp
             for (auto k : table.item_indices) {
                 if (auto doc = index_through(input.entries, k)) documents.push_back(*doc);
             }
-            file_rendered_table(table, documents, input.page, records.table_item_indices, records.tables_by_page);
+            file_detected_table(table, documents, input.page, records.table_item_indices, records.tables_by_page);
         }
     }
     if (!regions.whole_page || records.tables_by_page.contains(input.page) || regions.whole_page->items.empty()) {

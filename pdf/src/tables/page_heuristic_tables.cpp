@@ -32,7 +32,7 @@ void detect_page_heuristic_tables(PageHeuristicContext& context, std::span<const
         for (auto i : table.item_indices) {
             if (auto doc = document_index(context, region_indices, i)) documents.push_back(*doc);
         }
-        file_rendered_table(table, documents, context.page, context.table_item_indices, context.tables_by_page);
+        file_detected_table(table, documents, context.page, context.table_item_indices, context.tables_by_page);
     }
 }
 

@@ -6,7 +6,6 @@
 #include <span>
 
 #include "content/page_records.hpp"
-#include "tables/markdown_records.hpp"
 #include "tables/table_filing.hpp"
 
 namespace folioscope {
@@ -17,14 +16,14 @@ struct PageHeuristicContext {
     std::span<const std::size_t> item_map;                // region-local index -> page-local index
     std::span<const std::size_t> page_document_indices;  // page-local index -> document index
     TableItemIndices& table_item_indices;
-    TablesByPage& tables_by_page;
+    FiledTablesByPage& tables_by_page;
     std::uint32_t page = 0;
 };
 
 // Runs the alignment detector on `items` (body-size pass included) and files
 // every table it returns, in order: its items' document indices go into
 // `table_item_indices` (an index that does not translate is skipped) and its
-// Markdown, at the height of its first row, into the page's list. A table
+// record, at the height of its first row, into the page's list. A table
 // sharing an item with one filed before is left out.
 // `region_indices` gives each item's index in the region. Fewer than 6 items
 // do nothing.

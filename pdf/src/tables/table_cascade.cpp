@@ -223,7 +223,7 @@ bool file_region_table(const DetectedTable& table, const LayoutRegion& region,
     for (auto index : table.item_indices) {
         if (auto doc = document_index(region, region_indices, input.entries, index)) documents.push_back(*doc);
     }
-    if (!file_rendered_table(table, documents, input.page, records.table_item_indices, records.tables_by_page)) {
+    if (!file_detected_table(table, documents, input.page, records.table_item_indices, records.tables_by_page)) {
         return false;
     }
     if (consumed) consumed->insert(table.item_indices.begin(), table.item_indices.end());

@@ -3,7 +3,7 @@
 // columns, or one region), the structure-tree, rectangle and ruling-line
 // detectors run on each region with their acceptance rules, then the
 // alignment passes, the column table, and after the last region the page
-// fallback. Accepted tables are filed as Markdown for the page and the items
+// fallback. Accepted tables are filed as records for the page and the items
 // they took recorded, so the driver can keep them out of the running text.
 #include <array>
 #include <optional>

@@ -13,7 +13,6 @@
 
 #include "content/page_records.hpp"
 #include "layout/layout_records.hpp"
-#include "tables/markdown_records.hpp"
 #include "tables/table_filing.hpp"
 #include "structure/struct_records.hpp"
 
@@ -40,7 +39,7 @@ struct PageCascadeInput {
 // column spans of pages split by rectangle areas. Only grows.
 struct CascadeRecords {
     TableItemIndices table_item_indices;
-    TablesByPage tables_by_page;
+    FiledTablesByPage tables_by_page;
     AreaColumnSpans area_column_spans;
 };
 

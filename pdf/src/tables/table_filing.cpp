@@ -72,8 +72,8 @@ std::optional<CellGrid> unfolded_halves(const CellGrid& cells) {
 
 }  // namespace
 
-bool file_rendered_table(const DetectedTable& table, std::span<const std::size_t> document_indices,
-                         std::uint32_t page, TableItemIndices& table_item_indices, TablesByPage& tables_by_page) {
+bool file_detected_table(const DetectedTable& table, std::span<const std::size_t> document_indices,
+                         std::uint32_t page, TableItemIndices& table_item_indices, FiledTablesByPage& tables_by_page) {
     const bool overlaps = std::any_of(document_indices.begin(), document_indices.end(),
                                       [&](std::size_t index) { return table_item_indices.contains(index); });
     if (overlaps) return false;
@@ -83,10 +83,10 @@ bool file_rendered_table(const DetectedTable& table, std::span<const std::size_t
         DetectedTable halves = table;
         halves.cells = std::move(*unfolded);
         halves.columns.resize(halves.cells.front().size());
-        tables_by_page[page].push_back({top, format_table_markdown(halves)});
+        tables_by_page[page].push_back({top, table_record(halves)});
         return true;
     }
-    tables_by_page[page].push_back({top, format_table_markdown(table)});
+    tables_by_page[page].push_back({top, table_record(table)});
     return true;
 }
 

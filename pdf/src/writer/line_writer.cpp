@@ -55,6 +55,9 @@ struct Inputs {
 };
 
 struct MarkdownWriter {
+    // The pages written so far, and the text of the page being written.
+    std::vector<PageMarkdown> pages;
+    std::uint32_t output_page = 0;
     std::string output;
     std::uint32_t current_page = 0;
     bool paragraph_open = false;
@@ -80,6 +83,17 @@ struct MarkdownWriter {
         if (code_block_open) output += kFence;
         code_block_open = false;
     }
+    // Ends the text of the page being written and begins `page`'s. Text
+    // before the first page is kept only when there is some.
+    void begin_page_text(std::uint32_t page) {
+        end_page_text();
+        output_page = page;
+    }
+    void end_page_text() {
+        if (output_page != 0 || !output.empty()) pages.push_back({output_page, std::move(output)});
+        output.clear();
+    }
+    bool wrote_anything() const { return !pages.empty() || !output.empty(); }
 };
 
 // The line rules look at word counts of up to 15; counting stops past them.
@@ -160,10 +174,6 @@ void emit_page_blocks(MarkdownWriter& writer, const Inputs& in, std::uint32_t pa
     write_blocks(writer, in.images, writer.pending_images, page, std::nullopt, &PlacedImage::y);
 }
 
-void write_page_marker(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
-    if (in.options.page_markers) writer.output += "<!-- Page " + std::to_string(page) + " -->\n\n";
-}
-
 template <typename Map>
 bool has_unwritten_blocks(const Map& map, const Pending& pending, std::uint32_t page) {
     if (map.find(page) == map.end()) return false;
@@ -172,15 +182,15 @@ bool has_unwritten_blocks(const Map& map, const Pending& pending, std::uint32_t 
 }
 
 // The blocks of a page that has no line of its own, written at its place in
-// page order under the page's own marker: without it, its tables would read
-// as the previous page's and land in that page of the document. A page whose
-// blocks are all written gets no second marker.
+// page order as the page's own text: otherwise its tables would read as the
+// previous page's and land in that page of the document. A page whose
+// blocks are all written gets no second text.
 void write_lineless_page_blocks(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
     if (!has_unwritten_blocks(in.tables, writer.pending_tables, page) &&
         !has_unwritten_blocks(in.images, writer.pending_images, page)) {
         return;
     }
-    write_page_marker(writer, in, page);
+    writer.begin_page_text(page);
     emit_page_blocks(writer, in, page);
 }
 
@@ -205,7 +215,7 @@ void change_page(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
     }
     writer.current_page = page;
     writer.prev_first_x = 0.0f;
-    write_page_marker(writer, in, page);
+    writer.begin_page_text(page);
     writer.prev_y = kPageStartY;
 }
 
@@ -576,7 +586,7 @@ void finish(MarkdownWriter& writer, const Inputs& in) {
         if (writer.quote_open) writer.output += '\n';
         writer.quote_open = false;
         writer.close_paragraph();
-        if (!writer.output.empty()) writer.output += "\n\n";
+        if (writer.wrote_anything()) writer.output += "\n\n";
         write_lineless_page_blocks(writer, in, q);
     }
     if (writer.quote_open) writer.output += '\n';
@@ -585,8 +595,9 @@ void finish(MarkdownWriter& writer, const Inputs& in) {
 
 }  // namespace
 
-std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions& options, TablesByPage tables,
-                              ImagesByPage images, AreaSplitPages area_split_pages, const StructRoleMap* roles) {
+std::vector<PageMarkdown> lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions& options,
+                                            TablesByPage tables, ImagesByPage images, AreaSplitPages area_split_pages,
+                                            const StructRoleMap* roles) {
     if (lines.empty() && tables.empty() && images.empty()) return {};
     const DocumentStats stats = measure_document(std::move(lines), options, tables, images, roles);
     std::unordered_set<std::uint32_t> line_pages;
@@ -595,7 +606,10 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
     MarkdownWriter writer;
     for (std::size_t i = 0; i < stats.lines.size(); ++i) write_text_line(writer, in, stats.lines[i], i);
     finish(writer, in);
-    return postprocess_markdown(std::move(writer.output), options);
+    writer.end_page_text();
+    CleanUpCarry carry;
+    for (PageMarkdown& page : writer.pages) page.markdown = clean_up_page(std::move(page.markdown), options, carry);
+    return std::move(writer.pages);
 }
 
 }  // namespace folioscope

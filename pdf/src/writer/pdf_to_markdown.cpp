@@ -159,52 +159,23 @@ bool roles_cover_half(std::span<const TextItem> text, const StructRoleMap& roles
     return static_cast<float>(covered) / static_cast<float>(text.size()) >= 0.5f;
 }
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool last = end == std::string_view::npos;
-        if (last) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!last && line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
+// The header row of a table continued from the page before, repeated on
+// its own page: it goes, and the rest of that page's rows and footnotes
+// follow the table's.
+void append_continuation(TableRecord& into, TableRows piece) {
+    if (!piece.rows.empty() && piece.rows.front() == into.pieces.front().rows.front()) {
+        piece.rows.erase(piece.rows.begin());
     }
-    return lines;
+    into.pieces.push_back(std::move(piece));
 }
 
-// The cells of a pipe-table row, trimmed ("\|" is part of a cell).
-std::vector<std::string_view> row_cells(std::string_view line) {
-    std::vector<std::string_view> cells;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= line.size(); ++i) {
-        const bool boundary = i == line.size() || (line[i] == '|' && (i == 0 || line[i - 1] != '\\'));
-        if (!boundary) continue;
-        cells.push_back(trim_text(line.substr(start, i - start)));
-        start = i + 1;
-    }
-    return cells;
+// The column count of a pipe table that has not been joined yet (its
+// header row's cells), 0 for a contents listing or an empty table.
+std::size_t pipe_columns(const TableRecord& record) {
+    return record.pieces.size() == 1 ? record.pieces.front().rows.front().size() : 0;
 }
 
-bool same_row(std::string_view a, std::string_view b) { return row_cells(a) == row_cells(b); }
-
-// Lines of a continuing table that go on the first page's table: from the
-// third on, and its first row too when it is not a repeat of the header.
-void append_continuation(std::string& into, std::string_view header, std::string_view table) {
-    const auto lines = split_lines(table);
-    if (lines.empty()) return;
-    if (!same_row(lines[0], header)) {
-        into += lines[0];
-        into += '\n';
-    }
-    for (std::size_t i = 2; i < lines.size(); ++i) {
-        into += lines[i];
-        into += '\n';
-    }
-}
-
-bool single_table_page(const TablesByPage& tables, std::uint32_t page) {
+bool single_table_page(const FiledTablesByPage& tables, std::uint32_t page) {
     auto found = tables.find(page);
     return found != tables.end() && found->second.size() == 1;
 }
@@ -258,16 +229,18 @@ std::vector<TextLine> build_lines(std::vector<TextItem> remaining, const AreaCol
     return lines;
 }
 
-}  // namespace
-
-std::size_t count_separator_dashes(std::string_view table) {
-    const auto lines = split_lines(table);
-    if (lines.size() < 2 || lines[1].find("---") == std::string_view::npos) return 0;
-    const auto bars = static_cast<std::size_t>(std::count(lines[1].begin(), lines[1].end(), '|'));
-    return bars == 0 ? 0 : bars - 1;
+TablesByPage written_tables(const FiledTablesByPage& filed) {
+    TablesByPage written;
+    for (const auto& [page, tables] : filed) {
+        auto& list = written[page];
+        for (const FiledTable& table : tables) list.push_back({table.top, table_record_markdown(table.record)});
+    }
+    return written;
 }
 
-void continue_cross_page_tables(TablesByPage& tables, const std::unordered_set<std::uint32_t>& table_only_pages) {
+}  // namespace
+
+void continue_cross_page_tables(FiledTablesByPage& tables, const std::unordered_set<std::uint32_t>& table_only_pages) {
     if (tables.size() < 2) return;
     std::vector<std::uint32_t> pages;
     pages.reserve(tables.size());
@@ -278,7 +251,7 @@ void continue_cross_page_tables(TablesByPage& tables, const std::unordered_set<s
     while (i < pages.size()) {
         const std::uint32_t start = pages[i];
         const bool starts = single_table_page(tables, start) && table_only_pages.contains(start);
-        const std::size_t columns = starts ? count_separator_dashes(tables.at(start).front().markdown) : 0;
+        const std::size_t columns = starts ? pipe_columns(tables.at(start).front().record) : 0;
         if (columns == 0) {
             ++i;
             continue;
@@ -289,7 +262,7 @@ void continue_cross_page_tables(TablesByPage& tables, const std::unordered_set<s
             const std::uint32_t q = pages[j];
             const bool joins = previous != UINT32_MAX && q == previous + 1 && table_only_pages.contains(q) &&
                                single_table_page(tables, q) &&
-                               count_separator_dashes(tables.at(q).front().markdown) == columns;
+                               pipe_columns(tables.at(q).front().record) == columns;
             if (!joins) break;
             previous = q;
             ++j;
@@ -298,20 +271,19 @@ void continue_cross_page_tables(TablesByPage& tables, const std::unordered_set<s
             ++i;
             continue;
         }
-        std::string& target = tables.at(start).front().markdown;
-        const std::string header(split_lines(target).front());
-        std::string appended;
-        for (std::size_t k = i + 1; k < j; ++k) append_continuation(appended, header, tables.at(pages[k]).front().markdown);
-        target += appended;
-        for (std::size_t k = i + 1; k < j; ++k) tables.erase(pages[k]);
+        TableRecord& target = tables.at(start).front().record;
+        for (std::size_t k = i + 1; k < j; ++k) {
+            append_continuation(target, std::move(tables.at(pages[k]).front().record.pieces.front()));
+            tables.erase(pages[k]);
+        }
         i = j;
     }
 }
 
-std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
-                                    std::span<const PageRect> rects, std::span<const PageSegment> segments,
-                                    const WordGapRatios& word_gap_ratios, const StructRoleMap* roles,
-                                    std::span<const StructTable> struct_tables) {
+std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
+                                                  std::span<const PageRect> rects, std::span<const PageSegment> segments,
+                                                  const WordGapRatios& word_gap_ratios, const StructRoleMap* roles,
+                                                  std::span<const StructTable> struct_tables) {
     if (items.empty()) return {};
     SortedItems sorted = sort_by_kind(std::move(items), options.include_images);
     std::vector<TextItem>& text = sorted.text;
@@ -367,7 +339,7 @@ std::string convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownO
 
     AreaSplitPages area_split_pages;
     for (const auto& entry : records.area_column_spans) area_split_pages.insert(entry.first);
-    return lines_to_markdown(std::move(lines), options, std::move(records.tables_by_page), std::move(sorted.images),
+    return lines_to_markdown(std::move(lines), options, written_tables(records.tables_by_page), std::move(sorted.images),
                              std::move(area_split_pages), kept_roles);
 }
 

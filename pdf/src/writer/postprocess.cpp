@@ -1,5 +1,6 @@
 #include "writer/postprocess.hpp"
 
+#include <string>
 #include <vector>
 
 #include "core/utf8.hpp"
@@ -83,14 +84,18 @@ long count_between(std::string_view text, std::size_t from, std::size_t to, char
 }
 
 // An address is left alone when it already is a link target ("](" before
-// it) or stands inside link text (more "[" than "]" before it).
-std::string link_urls(std::string_view text) {
-    if (!text.contains("://")) return std::string(text);
+// it) or stands inside link text (more "[" than "]" before it, counted from
+// the start of the document: `open_brackets` comes in from the pages before
+// and goes on to the next).
+std::string link_urls(std::string_view text, long& open_brackets) {
+    if (!text.contains("://")) {
+        open_brackets += count_between(text, 0, text.size(), '[') - count_between(text, 0, text.size(), ']');
+        return std::string(text);
+    }
     std::string out;
     out.reserve(text.size());
     std::size_t copied = 0;
     std::size_t counted = 0;
-    long open_brackets = 0;
     patterns::for_each_match(patterns::url_regex(), text, [&](const patterns::Match& match) {
         if (counted < match.start) {
             open_brackets += count_between(text, counted, match.start, '[') - count_between(text, counted, match.start, ']');
@@ -107,6 +112,7 @@ std::string link_urls(std::string_view text) {
         out += ')';
         copied = match.end;
     });
+    open_brackets += count_between(text, counted, text.size(), '[') - count_between(text, counted, text.size(), ']');
     out.append(text.substr(copied));
     return out;
 }
@@ -174,6 +180,12 @@ bool page_word_rest(std::string_view rest) {
     return true;
 }
 
+std::string trimmed_document(std::string_view text) {
+    std::string out(text::trim(text));
+    out += '\n';
+    return out;
+}
+
 }  // namespace
 
 bool is_page_number_line(std::string_view line) {
@@ -195,18 +207,31 @@ bool is_page_number_line(std::string_view line) {
     return false;
 }
 
-std::string postprocess_markdown(std::string text, const MarkdownOptions& options) {
+std::string clean_up_page(std::string text, const MarkdownOptions& options, CleanUpCarry& carry) {
     // The patterns run without per-call UTF-8 checks, which are only sound on
     // valid text; the writer's text always is, anything else is repaired.
     if (!quorvane::is_valid_utf8(text)) text = quorvane::utf8_lossy(text);
     text = replace_dot_leaders(text);
     if (options.strip_page_numbers) text = strip_page_numbers(text);
-    if (options.link_urls) text = link_urls(text);
+    if (options.link_urls) text = link_urls(text, carry.open_brackets);
     text = fold_space_runs(text);
-    text = fold_blank_lines(text);
-    std::string out(text::trim(text));
-    out += '\n';
-    return out;
+    return fold_blank_lines(text);
+}
+
+std::string postprocess_markdown(std::string text, const MarkdownOptions& options) {
+    CleanUpCarry carry;
+    return trimmed_document(clean_up_page(std::move(text), options, carry));
+}
+
+std::string joined_markdown(std::span<const PageMarkdown> pages, const MarkdownOptions& options) {
+    if (pages.empty()) return {};
+    std::string text;
+    for (const PageMarkdown& page : pages) {
+        if (options.page_markers && page.page != 0) text += "<!-- Page " + std::to_string(page.page) + " -->\n\n";
+        text += page.markdown;
+        text += "\n\n";
+    }
+    return trimmed_document(fold_blank_lines(text));
 }
 
 }  // namespace folioscope

@@ -18,6 +18,7 @@
 #include "pdf/load/classify.hpp"
 #include "pdf/load/load_document.hpp"
 #include "pdf/writer/markdown_options.hpp"
+#include "pdf/writer/page_markdown.hpp"
 
 namespace folioscope {
 
@@ -40,7 +41,10 @@ struct PdfOptions {
 
 struct PdfAnalysis {
     std::vector<std::uint32_t> pages_needing_ocr;  // ascending, no duplicates
+    // The document's Markdown (`joined_markdown` of the pages), and the same
+    // page by page as the writer gave it (no pages when there is none).
     std::optional<std::string> markdown;
+    std::vector<PageMarkdown> markdown_pages;
     std::optional<std::string> title;
     std::uint32_t page_count = 0;
     float confidence = 0.0f;

@@ -120,7 +120,7 @@ TEST(ClusterGridTables, FarPiecesAreDroppedAndTildesCut) {
     items.push_back(word("faraway", 380, 500, 20));  // limit 300 + 1.5 x 50 = 375
     GridRun run = run_grid({cluster_at(five, 100.0f)}, items);
     ASSERT_EQ(run.records.tables_by_page[1].size(), 1u);
-    const std::string& markdown = run.records.tables_by_page[1][0].markdown;
+    const std::string markdown = table_record_markdown(run.records.tables_by_page[1][0].record);
     EXPECT_NE(markdown.find("Total"), std::string::npos) << markdown;
     EXPECT_EQ(markdown.find("~~~"), std::string::npos) << markdown;
     EXPECT_EQ(markdown.find("faraway"), std::string::npos) << markdown;

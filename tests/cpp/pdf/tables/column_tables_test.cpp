@@ -49,7 +49,7 @@ TEST(ColumnTable, TakesItsItemsAndWritesThePipeTable) {
     ASSERT_EQ(records.tables_by_page[1].size(), 1u);
     EXPECT_EQ(records.table_item_indices.size(), page.items.size());
     EXPECT_FLOAT_EQ(records.tables_by_page[1][0].top, 700.0f);
-    EXPECT_EQ(records.tables_by_page[1][0].markdown.substr(0, 31), "|0.5|1.5|2.5|3.5|4.5|\n|---|---|");
+    EXPECT_EQ(table_record_markdown(records.tables_by_page[1][0].record).substr(0, 31), "|0.5|1.5|2.5|3.5|4.5|\n|---|---|");
 }
 
 TEST(ColumnTable, RowCountLimits) {
@@ -72,7 +72,7 @@ TEST(ColumnTable, ItemAcrossTwoSpansIsInNoCell) {
     page.items.push_back(word("bridge", 150, 630, 100));  // reaches from the first span into the second
     CascadeRecords records = column_table_of(page);
     ASSERT_EQ(records.tables_by_page[1].size(), 1u);
-    EXPECT_EQ(records.tables_by_page[1][0].markdown.find("bridge"), std::string::npos);
+    EXPECT_EQ(table_record_markdown(records.tables_by_page[1][0].record).find("bridge"), std::string::npos);
     EXPECT_FALSE(records.table_item_indices.contains(page.items.size() - 1));
 }
 
@@ -186,7 +186,7 @@ TEST(PageTableFallback, ThinRectanglesFromTenOn) {
     // A page that already has a table gets no fallback.
     Page page = thin_rect_table_page(6);
     CascadeRecords records;
-    records.tables_by_page[1].push_back({0.0f, "|a|\n|---|\n"});
+    records.tables_by_page[1].push_back({0.0f, {"", {{{{"a"}}, {}}}}});
     PageRegions regions;
     regions.regions.push_back(region_of(page.items));
     page_table_fallback(regions, page.input(), records);

@@ -26,7 +26,7 @@ std::vector<TextItem> small_print_table() {
 
 struct Page {
     TableItemIndices taken;
-    TablesByPage tables;
+    FiledTablesByPage tables;
     std::vector<std::size_t> item_map;
     std::vector<std::size_t> documents;
 
@@ -54,7 +54,7 @@ TEST(PageHeuristicTables, FilesTablesAndTranslatesIndices) {
     ASSERT_EQ(page.tables.size(), 1u);
     ASSERT_EQ(page.tables[3].size(), 1u);
     EXPECT_EQ(page.tables[3][0].top, 600.0f);
-    EXPECT_EQ(page.tables[3][0].markdown, format_table_markdown(expected[0]));
+    EXPECT_EQ(table_record_markdown(page.tables[3][0].record), format_table_markdown(expected[0]));
     EXPECT_EQ(page.taken.size(), n - 1);
     EXPECT_TRUE(page.taken.contains(1001));
     EXPECT_FALSE(page.taken.contains(1000));

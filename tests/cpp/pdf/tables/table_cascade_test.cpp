@@ -132,17 +132,17 @@ TEST(PageRegionsTest, WithoutSpansOneRegionHoldsTheWholePage) {
 
 TEST(TableFiling, OverlappingTablesAreFiledOnceAndTopIsTheFirstRow) {
     TableItemIndices taken;
-    TablesByPage tables;
+    FiledTablesByPage tables;
     DetectedTable no_rows;
     no_rows.cells = {{"a", "b"}};
-    EXPECT_TRUE(file_rendered_table(no_rows, std::vector<std::size_t>{1, 2}, 3, taken, tables));
+    EXPECT_TRUE(file_detected_table(no_rows, std::vector<std::size_t>{1, 2}, 3, taken, tables));
     EXPECT_EQ(tables.at(3).front().top, 0.0f);
     DetectedTable second;
     second.rows = {500.0f, 480.0f};
     second.cells = {{"c"}, {"d"}};
-    EXPECT_FALSE(file_rendered_table(second, std::vector<std::size_t>{2, 7}, 3, taken, tables));
+    EXPECT_FALSE(file_detected_table(second, std::vector<std::size_t>{2, 7}, 3, taken, tables));
     EXPECT_FALSE(taken.contains(7));
-    EXPECT_TRUE(file_rendered_table(second, std::vector<std::size_t>{7}, 3, taken, tables));
+    EXPECT_TRUE(file_detected_table(second, std::vector<std::size_t>{7}, 3, taken, tables));
     EXPECT_EQ(tables.at(3).back().top, 500.0f);
 }
 

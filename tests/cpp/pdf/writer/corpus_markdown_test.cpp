@@ -10,6 +10,7 @@
 #include "content/text_extraction.hpp"
 #include "pdf/load/load_document.hpp"
 #include "writer/pdf_to_markdown.hpp"
+#include "writer/postprocess.hpp"
 #include "repeated_words.hpp"
 
 namespace folioscope {
@@ -26,9 +27,10 @@ TEST(CorpusMarkdown, NoWordIsWrittenTwice) {
         const FontDecoderTable table = build_document_font_decoders(loaded->document, bcmaps);
         auto extraction = extract_text_items(loaded->document, table, std::nullopt, false, bcmaps);
         if (!extraction) continue;
-        const std::string markdown =
+        const std::string markdown = joined_markdown(
             convert_pdf_to_markdown(extraction->items, MarkdownOptions{}, extraction->rects, extraction->segments,
-                                    extraction->word_gap_ratios, nullptr, {});
+                                    extraction->word_gap_ratios, nullptr, {}),
+            MarkdownOptions{});
         // Text written twice repeats every word of it (a table row, a line);
         // a lone word may show up once more where the writer joined a word
         // with a raised or lowered piece drawn elsewhere ("Innenwinkel" + "n").

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "line_builders.hpp"
+#include "writer/postprocess.hpp"
 
 namespace folioscope {
 namespace {
@@ -13,7 +14,9 @@ using test::text_line;
 
 std::string render(std::vector<TextLine> lines, TablesByPage tables = {}, ImagesByPage images = {},
                    MarkdownOptions options = {}, const StructRoleMap* roles = nullptr, AreaSplitPages split = {}) {
-    return lines_to_markdown(std::move(lines), options, std::move(tables), std::move(images), std::move(split), roles);
+    return joined_markdown(
+        lines_to_markdown(std::move(lines), options, std::move(tables), std::move(images), std::move(split), roles),
+        options);
 }
 
 const char* const kBody = "the body text runs on like this";
@@ -43,6 +46,35 @@ TEST(LinesToMarkdownTest, PagesTablesAndPlaceholdersInPageOrder) {
     ImagesByPage images{{4, {{100.0f, "![Image: a](image)\n"}, {90.0f, "![Image: b](image)\n"}}}};
     EXPECT_EQ(render({}, {}, images), "<!-- Page 4 -->\n\n![Image: a](image)\n\n![Image: b](image)\n");
     EXPECT_EQ(render({}, {}, images, no_markers), "![Image: a](image)\n\n![Image: b](image)\n");
+}
+
+// The writer hands on each page's Markdown on its own, in the order
+// written: a lineless page's table under its own page, the clean-up done
+// page by page, and a page text that reads like a marker is only text.
+TEST(LinesToMarkdownTest, EachPageItsOwnText) {
+    TablesByPage tables{{2, {{500.0f, "|a|\n|---|\n|1|"}}}};
+    const std::vector<PageMarkdown> pages = lines_to_markdown(
+        {text_line("First page text", 700.0f, 1), text_line("<!-- Page 7 -->", 700.0f, 3)}, {}, tables, {}, {},
+        nullptr);
+    const std::vector<PageMarkdown> expected = {
+        {1, "First page text\n\n"}, {2, "\n|a|\n|---|\n|1|\n\n"}, {3, "<!-- Page 7 -->"}};
+    EXPECT_EQ(pages, expected);
+    EXPECT_TRUE(lines_to_markdown({}, {}, {}, {}, {}, nullptr).empty());
+}
+
+// Link text left open on one page still holds addresses of the next ones,
+// as in the document's text as a whole.
+TEST(LinesToMarkdownTest, OpenLinkTextGoesOnToTheNextPage) {
+    const auto pages = lines_to_markdown(
+        {text_line("see [the list", 700.0f, 1), text_line("at https://example.org/x today", 700.0f, 2)}, {}, {}, {}, {},
+        nullptr);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[1].markdown, "at https://example.org/x today");
+    const auto closed = lines_to_markdown(
+        {text_line("see [the list]", 700.0f, 1), text_line("at https://example.org/x today", 700.0f, 2)}, {}, {}, {},
+        {}, nullptr);
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_EQ(closed[1].markdown, "at [https://example.org/x](https://example.org/x) today");
 }
 
 TEST(LinesToMarkdownTest, BlocksPlacedAboveTheFirstLineBelowThem) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pdf_support/page_builders.hpp"
+#include "writer/postprocess.hpp"
 #include "synthetic_document.hpp"
 
 namespace folioscope {
@@ -50,7 +51,7 @@ void add_paragraph(Document& doc, std::uint32_t page, float y, const std::string
 }
 
 std::string convert(const Document& doc, MarkdownOptions options = {}, const StructRoleMap* roles = nullptr) {
-    return convert_pdf_to_markdown(doc.items, options, doc.rects, doc.segments, {}, roles, {});
+    return joined_markdown(convert_pdf_to_markdown(doc.items, options, doc.rects, doc.segments, {}, roles, {}), options);
 }
 
 std::size_t occurrences(const std::string& text, const std::string& what) {
@@ -147,56 +148,54 @@ TEST(PdfToMarkdown, RoleMapGoesOnFromHalfCoverage) {
     EXPECT_EQ(convert(doc_with(false), {}, &roles).find("# Annual"), std::string::npos);  // 1 of 4
 }
 
-TEST(SeparatorDashes, CountsColumnsOfTheSeparatorRow) {
-    EXPECT_EQ(count_separator_dashes("| a | b |\n|---|---|\n| 1 | 2 |\n"), 2u);
-    EXPECT_EQ(count_separator_dashes("just text"), 0u);
-    EXPECT_EQ(count_separator_dashes("| a |\n| b |\n"), 0u);
-    EXPECT_EQ(count_separator_dashes("a\n---\n"), 0u);
-    EXPECT_EQ(count_separator_dashes("| a | b |\r\n|---|---|\r\n"), 2u);
-}
-
-std::string pipe_table(const std::string& header, const std::vector<std::string>& rows, int columns = 2) {
-    std::string out = header + "\n|";
-    for (int c = 0; c < columns; ++c) out += "---|";
-    out += "\n";
-    for (const auto& row : rows) out += row + "\n";
-    return out;
+TableRecord pipe_table(std::vector<std::vector<std::string>> rows, std::vector<std::string> footnotes = {}) {
+    return {{}, {{std::move(rows), std::move(footnotes)}}};
 }
 
 TEST(CrossPageTables, RunsOfTableOnlyPagesJoin) {
-    const std::string h = "| Name | Qty |";
+    using Cells = std::vector<std::string>;
+    const Cells h = {"Name", "Qty"};
     struct Case {
         const char* name;
-        std::map<std::uint32_t, std::vector<std::string>> pages;  // page -> markdown of its tables
+        std::map<std::uint32_t, std::vector<TableRecord>> pages;  // page -> its tables
         std::unordered_set<std::uint32_t> table_only;
-        std::map<std::uint32_t, std::vector<std::string>> expected;
+        std::map<std::uint32_t, std::vector<std::string>> expected;  // page -> Markdown of its tables
     };
-    const std::string a = pipe_table(h, {"| a | 1 |"});
-    const std::string b = pipe_table(h, {"| b | 2 |"});
-    const std::string c = pipe_table(h, {"| c | 3 |"});
-    const std::string b_no_header = pipe_table("| b | 2 |", {"| b2 | 4 |"});
-    const std::string three = pipe_table("| x | y | z |", {"| 1 | 2 | 3 |"}, 3);
+    const std::string head = "|Name|Qty|\n|---|---|\n";
+    const TableRecord a = pipe_table({h, {"a", "1"}});
+    const TableRecord b = pipe_table({h, {"b", "2"}});
+    const TableRecord c = pipe_table({h, {"c", "3"}});
+    const TableRecord b_no_header = pipe_table({{"b", "2"}, {"b2", "4"}});
+    const TableRecord a_noted = pipe_table({h, {"a", "1"}}, {"Note: counted"});
+    const TableRecord only_header = pipe_table({h}, {"(1) again"});
+    const TableRecord three = pipe_table({{"x", "y", "z"}, {"1", "2", "3"}});
+    const TableRecord listing_1{"Intro\t1\n", {}};
+    const TableRecord listing_2{"Scope\t2\n", {}};
     const Case cases[] = {
-        {"repeated_header_dropped", {{1, {a}}, {2, {b}}}, {1, 2}, {{1, {a + "| b | 2 |\n"}}}},
+        {"repeated_header_dropped", {{1, {a}}, {2, {b}}}, {1, 2}, {{1, {head + "|a|1|\n|b|2|\n"}}}},
         {"first_row_kept_when_not_a_header", {{1, {a}}, {2, {b_no_header}}}, {1, 2},
-         {{1, {a + "| b | 2 |\n| b2 | 4 |\n"}}}},
-        {"column_counts_differ", {{1, {a}}, {2, {three}}}, {1, 2}, {{1, {a}}, {2, {three}}}},
-        {"three_pages", {{1, {a}}, {2, {b}}, {3, {c}}}, {1, 2, 3}, {{1, {a + "| b | 2 |\n| c | 3 |\n"}}}},
-        {"middle_page_has_text", {{1, {a}}, {2, {b}}, {3, {c}}}, {1, 3}, {{1, {a}}, {2, {b}}, {3, {c}}}},
-        {"gap_between_pages", {{4, {a}}, {6, {b}}}, {4, 6}, {{4, {a}}, {6, {b}}}},
-        {"two_tables_on_a_page", {{1, {a}}, {2, {b, c}}}, {1, 2}, {{1, {a}}, {2, {b, c}}}},
-        {"contents_listing", {{1, {"Intro\t1\n"}}, {2, {"Scope\t2\n"}}}, {1, 2},
-         {{1, {"Intro\t1\n"}}, {2, {"Scope\t2\n"}}}},
+         {{1, {head + "|a|1|\n|b|2|\n|b2|4|\n"}}}},
+        {"column_counts_differ", {{1, {a}}, {2, {three}}}, {1, 2},
+         {{1, {head + "|a|1|\n"}}, {2, {"|x|y|z|\n|---|---|---|\n|1|2|3|\n"}}}},
+        {"three_pages", {{1, {a}}, {2, {b}}, {3, {c}}}, {1, 2, 3}, {{1, {head + "|a|1|\n|b|2|\n|c|3|\n"}}}},
+        {"footnotes_stay_with_their_page", {{1, {a_noted}}, {2, {only_header}}}, {1, 2},
+         {{1, {head + "|a|1|\n\nNote: counted\n\n(1) again\n"}}}},
+        {"middle_page_has_text", {{1, {a}}, {2, {b}}, {3, {c}}}, {1, 3},
+         {{1, {head + "|a|1|\n"}}, {2, {head + "|b|2|\n"}}, {3, {head + "|c|3|\n"}}}},
+        {"gap_between_pages", {{4, {a}}, {6, {b}}}, {4, 6}, {{4, {head + "|a|1|\n"}}, {6, {head + "|b|2|\n"}}}},
+        {"two_tables_on_a_page", {{1, {a}}, {2, {b, c}}}, {1, 2},
+         {{1, {head + "|a|1|\n"}}, {2, {head + "|b|2|\n", head + "|c|3|\n"}}}},
+        {"contents_listing", {{1, {listing_1}}, {2, {listing_2}}}, {1, 2}, {{1, {"Intro\t1\n"}}, {2, {"Scope\t2\n"}}}},
     };
     for (const auto& test : cases) {
-        TablesByPage tables;
-        for (const auto& [page, texts] : test.pages) {
-            for (const auto& text : texts) tables[page].push_back({100.0f, text});
+        FiledTablesByPage tables;
+        for (const auto& [page, records] : test.pages) {
+            for (const auto& record : records) tables[page].push_back({100.0f, record});
         }
         continue_cross_page_tables(tables, test.table_only);
         std::map<std::uint32_t, std::vector<std::string>> got;
         for (const auto& [page, list] : tables) {
-            for (const auto& table : list) got[page].push_back(table.markdown);
+            for (const auto& table : list) got[page].push_back(table_record_markdown(table.record));
         }
         EXPECT_EQ(got, test.expected) << test.name;
     }
@@ -243,7 +242,7 @@ TEST(PdfToMarkdown, AreaSplitPageComesLastAndNoItemTwice) {
     builder.item("pastsplit", 281, 430, 30, 1);
     builder.item("nowhere", std::nanf(""), 410, 30, 1);
     const auto& doc = builder.document();
-    const std::string out = convert_pdf_to_markdown(doc.items, {}, doc.rects, doc.segments, {}, nullptr, {});
+    const std::string out = convert(doc);
     EXPECT_LT(out.find("<!-- Page 2 -->"), out.find("<!-- Page 1 -->")) << out;
     for (const auto& item : doc.items) EXPECT_EQ(occurrences(out, item.text), 1u) << item.text;
 }
@@ -256,13 +255,13 @@ TEST(PdfToMarkdown, EveryWordOnceOnSyntheticPages) {
         builder.page(1, static_cast<synthetic::PageKind>(kind));
         builder.page(2, static_cast<synthetic::PageKind>(kind));
         const auto& doc = builder.document();
-        const std::string out = convert_pdf_to_markdown(doc.items, {}, doc.rects, doc.segments, {}, nullptr, {});
+        const std::string out = convert(doc);
         SCOPED_TRACE("page kind " + std::to_string(kind));
         for (const auto& item : doc.items) EXPECT_EQ(occurrences(out, item.text), 1u) << item.text << "\n" << out;
     }
     for (std::uint32_t seed : {1u, 2u, 3u}) {
         const synthetic::Document doc = synthetic::document(20, seed);
-        const std::string out = convert_pdf_to_markdown(doc.items, {}, doc.rects, doc.segments, {}, nullptr, {});
+        const std::string out = convert(doc);
         for (const auto& item : doc.items) EXPECT_EQ(occurrences(out, item.text), 1u) << item.text << " seed " << seed;
     }
 }
