@@ -9,7 +9,7 @@
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 #include "content/text_extraction.hpp"
-#include "pdf/pipeline/pdf_analysis.hpp"
+#include "pdf/pipeline/process_pdf.hpp"
 
 namespace folioscope {
 

@@ -9,7 +9,7 @@
 #include "content/text_extraction.hpp"
 #include "writer/pdf_to_markdown.hpp"
 #include "writer/postprocess.hpp"
-#include "pdf/pipeline/pdf_analysis.hpp"
+#include "pdf/pipeline/process_pdf.hpp"
 #include "reader/check_pdf_header.hpp"
 #include "structure/struct_tree.hpp"
 

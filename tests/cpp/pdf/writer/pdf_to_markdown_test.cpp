@@ -242,7 +242,8 @@ TEST(PdfToMarkdown, AreaSplitPageComesLastAndNoItemTwice) {
     builder.item("pastsplit", 281, 430, 30, 1);
     builder.item("nowhere", std::nanf(""), 410, 30, 1);
     const auto& doc = builder.document();
-    const std::string out = convert(doc);
+    const std::string out =
+        joined_markdown(convert_pdf_to_markdown(doc.items, {}, doc.rects, doc.segments, {}, nullptr, {}), {});
     EXPECT_LT(out.find("<!-- Page 2 -->"), out.find("<!-- Page 1 -->")) << out;
     for (const auto& item : doc.items) EXPECT_EQ(occurrences(out, item.text), 1u) << item.text;
 }
@@ -255,13 +256,15 @@ TEST(PdfToMarkdown, EveryWordOnceOnSyntheticPages) {
         builder.page(1, static_cast<synthetic::PageKind>(kind));
         builder.page(2, static_cast<synthetic::PageKind>(kind));
         const auto& doc = builder.document();
-        const std::string out = convert(doc);
+        const std::string out =
+            joined_markdown(convert_pdf_to_markdown(doc.items, {}, doc.rects, doc.segments, {}, nullptr, {}), {});
         SCOPED_TRACE("page kind " + std::to_string(kind));
         for (const auto& item : doc.items) EXPECT_EQ(occurrences(out, item.text), 1u) << item.text << "\n" << out;
     }
     for (std::uint32_t seed : {1u, 2u, 3u}) {
         const synthetic::Document doc = synthetic::document(20, seed);
-        const std::string out = convert(doc);
+        const std::string out =
+            joined_markdown(convert_pdf_to_markdown(doc.items, {}, doc.rects, doc.segments, {}, nullptr, {}), {});
         for (const auto& item : doc.items) EXPECT_EQ(occurrences(out, item.text), 1u) << item.text << " seed " << seed;
     }
 }
