@@ -525,3 +525,39 @@ def test_a_form_of_many_fields_is_bounded(tmp_path):
     data = form_fields(f"<< /T (form) /Kids [{refs}] >>", ["<< /T (f) /FT /Tx /V (v) >>"] * count)
     (result,) = run_hostile(tmp_path, data, ("markdown_from_bytes",))
     assert result["ok"] and "form.f: v" in result["text"]
+
+
+def fonts_with_long_arrays(elements, direct):
+    """Six fonts on one page: three whose Differences list `elements` names,
+    three whose Widths list `elements` numbers; the arrays inside the fonts
+    or objects of their own."""
+    arrays = ["[0" + " /a" * elements + "]", "[" + " 1" * elements + "]"] * 3
+    entries = ["/Encoding << /Differences {} >>", "/FirstChar 0 /LastChar 255 /Widths {}"] * 3
+    fonts = [f"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica {entry.format(array if direct else f'{11 + i} 0 R')} >>"
+             for i, (entry, array) in enumerate(zip(entries, arrays))]
+    names = " ".join(f"/F{i} {5 + i} 0 R" for i in range(6))
+    return build_pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << {names} >> >> >>",
+        stream(TEXT), *fonts, *([] if direct else arrays)])
+
+
+@pytest.mark.parametrize("direct", [False, True], ids=["arrays-by-reference", "arrays-inside-the-fonts"])
+def test_fonts_with_arrays_of_a_million_values_are_refused_by_every_function(tmp_path, direct):
+    # 15 MB of arrays: the PDF library would build each value at about 270
+    # bytes, 1.6 GiB in all, whichever function reads the fonts.
+    results = run_hostile(tmp_path, fonts_with_long_arrays(1_000_000, direct), ALL_FUNCTIONS,
+                          env=without_exit_leak_check())
+    *single, batch = [result.get("error") for result in results]
+    expected = r"PDF parsing error: objects too large: 60000\d\d values \(the limit is 2000000 values\)"
+    assert all(re.fullmatch(expected, error or "") for error in single), single
+    assert re.fullmatch(r"document [12]: " + expected, batch or ""), batch
+
+
+def test_long_objects_within_the_value_bound_and_long_streams_are_read(tmp_path):
+    # Arrays of 100,000 values each, and a content stream of 3.5 million
+    # numbers, whose data is no object's values.
+    content = TEXT + "\n" + "1 0 0 1 0 0 cm\n" * 500_000
+    assert_clean(run_hostile(tmp_path, fonts_with_long_arrays(100_000, direct=False), ("markdown_from_bytes",)),
+                 "Survivor")
+    assert_clean(run_hostile(tmp_path, one_page(stream(content)), ("markdown_from_bytes",)), "Survivor")

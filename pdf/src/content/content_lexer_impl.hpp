@@ -29,7 +29,7 @@ enum ByteKind : std::uint8_t {
 
 constexpr std::array<std::uint8_t, 256> make_byte_kinds() {
     std::array<std::uint8_t, 256> table{};
-    for (unsigned char c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) table[c] = kWhite;
+    for (int c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) table[c] = kWhite;
     table['%'] = kPercent;
     table['/'] = kSlash;
     table['('] = kOpenParen;
@@ -77,7 +77,7 @@ constexpr std::array<std::uint8_t, 256> hex_values = make_hex_values();
 constexpr std::array<bool, 256> make_text_bytes() {
     std::array<bool, 256> table{};
     for (int c = 0x20; c < 0x7F; ++c) table[c] = true;
-    for (unsigned char c : {0x09, 0x0A, 0x0C, 0x0D}) table[c] = true;
+    for (int c : {0x09, 0x0A, 0x0C, 0x0D}) table[c] = true;
     return table;
 }
 constexpr std::array<bool, 256> text_bytes = make_text_bytes();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/limits.hpp"
+#include "object_value_count.hpp"
 #include "reader_internal.hpp"
 
 namespace folioscope::detail {
@@ -70,8 +71,8 @@ QPDFObjectHandle page_tree_kids(QPDFObjectHandle node) {
     return kids.isArray() ? kids : QPDFObjectHandle();
 }
 
-// Why a page tree is refused before the library lists its pages.
-struct PageTreeRefused {
+// Why a document is refused before the library lists its pages.
+struct Refused {
     std::string reason;
 };
 
@@ -86,7 +87,7 @@ struct PageTreeRefused {
 // current chain is passed over, as the library refuses such loops.
 class PageTreeCheck {
 public:
-    std::optional<PageTreeRefused> check(QPDFObjectHandle root) {
+    std::optional<Refused> check(QPDFObjectHandle root) {
         if (!enter(root)) return too_deep();
         while (!chain_.empty()) {
             Level& level = chain_.back();
@@ -104,7 +105,7 @@ public:
         }
         const std::uint64_t repeats = root_listings_ - std::min<std::uint64_t>(root_listings_, pages_.size() + direct_pages_);
         if (repeats > limits::pdf_page_tree_repeats)
-            return PageTreeRefused{"page tree too large: " + std::to_string(repeats) + " repeated page listings"};
+            return Refused{"page tree too large: " + std::to_string(repeats) + " repeated page listings"};
         return std::nullopt;
     }
 
@@ -121,7 +122,7 @@ private:
         std::uint64_t listings = 0;
     };
 
-    static PageTreeRefused too_deep() { return PageTreeRefused{"page tree too deep"}; }
+    static Refused too_deep() { return Refused{"page tree too deep"}; }
 
     // Counts saturate: a tree of shared nodes can list more pages than any
     // integer holds.
@@ -169,8 +170,44 @@ private:
     std::uint64_t root_listings_ = 0;
 };
 
+// The file offsets of the objects stored in the file's body, in order; an
+// offset that several table entries name is listed once for each, as the
+// library parses the object once for each.
+std::vector<std::uint64_t> object_offsets(QPDF& qpdf, std::size_t file_size) {
+    std::vector<std::uint64_t> offsets;
+    for (const auto& [og, entry] : qpdf.getXRefTable()) {
+        if (entry.getType() != 1 || entry.getOffset() < 0) continue;
+        const auto offset = static_cast<std::uint64_t>(entry.getOffset());
+        if (offset < file_size) offsets.push_back(offset);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    return offsets;
+}
+
+// The library builds every value of an object when it first reads it, and
+// keeps it; long arrays cost it some hundred times their bytes. The values
+// of each object whose bytes reach the counting bound are counted from the
+// file before the library reads any of them. Objects in object streams are
+// left to the decode caps of their streams.
+std::optional<Refused> refused_object_values(QPDF& qpdf, std::string_view file) {
+    const std::vector<std::uint64_t> offsets = object_offsets(qpdf, file.size());
+    std::uint64_t values = 0;
+    for (std::size_t i = 0; i < offsets.size();) {
+        const std::uint64_t start = offsets[i];
+        std::size_t entries = 0;
+        for (; i < offsets.size() && offsets[i] == start; ++i) ++entries;
+        const std::uint64_t end = i < offsets.size() ? offsets[i] : file.size();
+        if (end - start < limits::pdf_counted_object_bytes) continue;
+        const std::uint64_t counted = count_object_values(file.substr(start, end - start)) * entries;
+        values = std::min(values + counted, std::numeric_limits<std::uint64_t>::max() / 2);
+    }
+    if (values <= limits::pdf_counted_object_values) return std::nullopt;
+    return Refused{"objects too large: " + std::to_string(values) + " values (the limit is " +
+                   std::to_string(limits::pdf_counted_object_values) + " values)"};
+}
+
 // A document the check cannot read is left to the library's own listing.
-std::optional<PageTreeRefused> refused_page_tree(QPDF& qpdf) {
+std::optional<Refused> refused_page_tree(QPDF& qpdf) {
     try {
         QPDFObjectHandle root = qpdf.getRoot();
         if (!root.isDictionary() || !root.hasKey("/Pages")) return std::nullopt;
@@ -194,7 +231,9 @@ void open_in_library(DocumentState& state) {
     if (state.qpdf->isEncrypted() && !state.qpdf->userPasswordMatched()) {
         throw QPDFExc(qpdf_e_password, "PDF document", "", 0, "the document needs a user password");
     }
-    if (std::optional<PageTreeRefused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
+    const std::string_view file(*state.bytes);
+    if (std::optional<Refused> refused = refused_object_values(*state.qpdf, file)) throw std::move(*refused);
+    if (std::optional<Refused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
     state.pages.reserve(pages.size());
     for (const QPDFObjectHandle& page : pages) state.pages.push_back(ObjectHandle::wrap(page));
@@ -297,7 +336,7 @@ DocumentState* open_document(std::shared_ptr<const std::string> bytes, std::opti
     state->password = std::move(password);
     try {
         open_in_library(*state);
-    } catch (PageTreeRefused& refused) {
+    } catch (Refused& refused) {
         error = {ReaderErrorKind::Parse, std::move(refused.reason)};
         return nullptr;
     } catch (...) {

@@ -55,7 +55,7 @@ TEST(LayoutBodyFont, MostFrequentSizeSmallerKeyOnTies) {
 std::vector<TextItem> columns_page(const std::vector<std::pair<float, float>>& columns, int lines) {
     std::vector<TextItem> items;
     for (int line = 0; line < lines; ++line) {
-        for (const auto& [x, width] : columns) items.push_back(word("text", x, 700.0f - 12.0f * line, width));
+        for (const auto& [x, width] : columns) items.push_back(word("text", x, 700.0f - 12.0f * static_cast<float>(line), width));
     }
     return items;
 }
@@ -81,7 +81,7 @@ TEST(LayoutColumns, CleanGutterSplitsAtItsMiddle) {
     items.push_back(word("A title across the page", 72, 760, 468));
     expect_spans(detect_columns(items, 1, false), {{72, 305}, {305, 540}});
     // A narrow item in the gutter on every line closes it.
-    for (int line = 0; line < 30; ++line) items.push_back(word("x", 295, 700.0f - 12.0f * line, 20));
+    for (int line = 0; line < 30; ++line) items.push_back(word("x", 295, 700.0f - 12.0f * static_cast<float>(line), 20));
     EXPECT_EQ(detect_columns(items, 1, true).size(), 1u);
 }
 
@@ -97,7 +97,7 @@ TEST(LayoutColumns, BulletColumnIsNoTextColumn) {
     for (const int bullets : {8, 7}) {
         std::vector<TextItem> items;
         for (int line = 0; line < 20; ++line) {
-            const float y = 700.0f - 12.0f * line;
+            const float y = 700.0f - 12.0f * static_cast<float>(line);
             items.push_back(word("item text", 100, y, 300));
             if (line < 10) items.push_back(word(line < bullets ? " \u2022 " : "a", 72, y, 6));
         }
@@ -109,7 +109,7 @@ TEST(LayoutColumns, TablePageUsesOnlyClearGutters) {
     // Columns without a 15 % clear band but with a 20-unit gap between them:
     // found by the widest-gap split unless the page holds a table.
     auto items = columns_page({{72, 200}, {292, 200}}, 30);
-    for (int line = 0; line < 30; line += 5) items.push_back(word("bridge", 250, 700.0f - 12.0f * line, 80));
+    for (int line = 0; line < 30; line += 5) items.push_back(word("bridge", 250, 700.0f - 12.0f * static_cast<float>(line), 80));
     EXPECT_EQ(detect_columns(items, 1, true).size(), 1u);
     const auto spans = detect_columns(items, 1, false);
     ASSERT_EQ(spans.size(), 1u);  // bridges close the widest gap too
@@ -124,7 +124,7 @@ TEST(LayoutColumns, FourAcceptedRunsKeepTheThreeBest) {
     std::vector<TextItem> items;
     const std::vector<std::pair<float, float>> blocks = {{0, 100}, {108, 100}, {226, 100}, {338, 100}, {456, 100}};
     for (int line = 0; line < 12; ++line) {
-        for (const auto& [x, w] : blocks) items.push_back(word("w", x, 700.0f - 12.0f * line, w));
+        for (const auto& [x, w] : blocks) items.push_back(word("w", x, 700.0f - 12.0f * static_cast<float>(line), w));
     }
     const auto spans = detect_columns(items, 1, false);
     ASSERT_EQ(spans.size(), 4u);
@@ -179,8 +179,8 @@ TEST(LayoutColumns, FewAndManyGutterRunsJudgedAlike) {
 TEST(LayoutColumns, WidestGapSplit) {
     std::vector<TextItem> items;
     for (int line = 0; line < 15; ++line) {
-        items.push_back(word("l", 50, 700.0f - 10.0f * line, 200));
-        items.push_back(word("r", 280, 700.0f - 10.0f * line, 220));
+        items.push_back(word("l", 50, 700.0f - 10.0f * static_cast<float>(line), 200));
+        items.push_back(word("r", 280, 700.0f - 10.0f * static_cast<float>(line), 220));
     }
     expect_spans(split_two_columns(refs(items), 50, 500), {{50, 265}, {265, 500}});
     for (auto& item : items) {
@@ -189,8 +189,8 @@ TEST(LayoutColumns, WidestGapSplit) {
     EXPECT_TRUE(split_two_columns(refs(items), 50, 500).empty());
     items.clear();
     for (int line = 0; line < 15; ++line) {
-        items.push_back(word("l", 50, 700.0f - 10.0f * line, 20));
-        items.push_back(word("r", 110, 700.0f - 10.0f * line, 390));  // split at 90, 40 from the left
+        items.push_back(word("l", 50, 700.0f - 10.0f * static_cast<float>(line), 20));
+        items.push_back(word("r", 110, 700.0f - 10.0f * static_cast<float>(line), 390));  // split at 90, 40 from the left
     }
     EXPECT_TRUE(split_two_columns(refs(items), 50, 500).empty());
 }
@@ -201,7 +201,7 @@ std::vector<TextItem> prose_span(int lines, int per_line, int full_lines, float 
     for (int line = 0; line < lines; ++line) {
         const float y = 700.0f - line_gap * static_cast<float>(line);
         const float width = line < full_lines ? 180.0f / static_cast<float>(per_line) : 10.0f;
-        for (int m = 0; m < per_line; ++m) items.push_back(word("w", 105.0f + width * m, y, width));
+        for (int m = 0; m < per_line; ++m) items.push_back(word("w", 105.0f + width * static_cast<float>(m), y, width));
     }
     return items;
 }

@@ -138,7 +138,7 @@ TEST(ClusterGridTables, OverlappingClustersFileOneTable) {
 TEST(ClusterGridTables, BandItemsLeaveTheRestPassEvenWithoutATable) {
     const std::vector<float> five = {100, 150, 200, 250, 300};
     std::vector<TextItem> items;
-    for (int i = 0; i < 5; ++i) items.push_back(word("b" + std::to_string(i), 100.0f + 60.0f * i, 480, 20));
+    for (int i = 0; i < 5; ++i) items.push_back(word("b" + std::to_string(i), 100.0f + 60.0f * static_cast<float>(i), 480, 20));
     items.push_back(word("below", 100, 300, 20));
     Page page;
     page.items = items;

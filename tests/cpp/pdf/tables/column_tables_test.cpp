@@ -90,8 +90,8 @@ TEST(RefineSpans, FirstRowWithTwoItemsInASpanSplitsIt) {
     // The sixth row position is never looked at.
     std::vector<TextItem> late;
     for (int r = 0; r < 5; ++r) {
-        late.push_back(word("x", 10, 700.0f - 10.0f * r, 10));
-        late.push_back(word("y", 150, 700.0f - 10.0f * r, 10));
+        late.push_back(word("x", 10, 700.0f - 10.0f * static_cast<float>(r), 10));
+        late.push_back(word("y", 150, 700.0f - 10.0f * static_cast<float>(r), 10));
     }
     late.push_back(word("p", 10, 640, 10));
     late.push_back(word("q", 40, 640, 10));

@@ -156,7 +156,7 @@ TEST(DetectHeuristicTables, LabelColumnFromSmallPrintToTheLeft) {
     for (auto [labelled, gained] : {std::pair{6, true}, std::pair{1, false}}) {
         std::vector<TextItem> items;
         add_rows(items, figures(6, 2), {250, 350}, 600, 8);
-        for (int r = 0; r < labelled; ++r) items.push_back(text_at("Line " + std::to_string(r), 50, 600 - 12.0f * r, 30, 8));
+        for (int r = 0; r < labelled; ++r) items.push_back(text_at("Line " + std::to_string(r), 50, 600 - 12.0f * static_cast<float>(r), 30, 8));
         auto tables = detect_heuristic_tables(items, false, kBody);
         ASSERT_EQ(tables.size(), 1u) << labelled;
         EXPECT_EQ(tables[0].columns.size(), gained ? 3u : 2u) << labelled;

@@ -49,8 +49,8 @@ TEST(DetectRectTables, BoxesInsideLargerOnesAreDroppedAsByTestingEveryPair) {
     // over and one just under 1.2 times a cell's area, and random boxes.
     std::vector<RectBox> page;
     for (int row = 0; row < 4; ++row) {
-        page.push_back({0, row * 20.0f, 300, 20});
-        for (int col = 0; col < 5; ++col) page.push_back({col * 60.0f, row * 20.0f, 60, 20});
+        page.push_back({0, static_cast<float>(row) * 20.0f, 300, 20});
+        for (int col = 0; col < 5; ++col) page.push_back({static_cast<float>(col) * 60.0f, static_cast<float>(row) * 20.0f, 60, 20});
     }
     page.push_back({-1, -1, 302, 82});
     page.push_back({0, 0, 60, 20});
@@ -113,8 +113,8 @@ TEST(DetectRectTables, CellsInsideRowStripesGiveWayToTheStripes) {
         float bottom = 500 - 20.0f * static_cast<float>(r + 1);
         rects.push_back(rect_at(100, bottom, 400, 20));
         for (int c = 0; c < 3; ++c) {
-            rects.push_back(rect_at(101 + 130.0f * c, bottom + 1, 130, 18));
-            items.push_back(text_at(std::to_string(r * 3 + c), 105 + 130.0f * c, bottom + 5));
+            rects.push_back(rect_at(101 + 130.0f * static_cast<float>(c), bottom + 1, 130, 18));
+            items.push_back(text_at(std::to_string(r * 3 + c), 105 + 130.0f * static_cast<float>(c), bottom + 5));
         }
     }
     auto result = detect_rect_tables(items, rects, 1);
@@ -154,10 +154,10 @@ TEST(DetectRectTables, ColumnBoxesReadWithTheTextLinesInside) {
     // have only two y edges and are narrow, so rows come from the text.
     std::vector<PageRect> rects;
     std::vector<TextItem> items;
-    for (int c = 0; c < 6; ++c) rects.push_back(rect_at(100 + 50.0f * c, 400, 50, 100));
+    for (int c = 0; c < 6; ++c) rects.push_back(rect_at(100 + 50.0f * static_cast<float>(c), 400, 50, 100));
     for (int line = 0; line < 4; ++line) {
         for (int c = 0; c < 6; ++c) {
-            items.push_back(text_at(std::to_string(line * 6 + c), 105 + 50.0f * c, 480 - 20.0f * line, 20));
+            items.push_back(text_at(std::to_string(line * 6 + c), 105 + 50.0f * static_cast<float>(c), 480 - 20.0f * static_cast<float>(line), 20));
         }
     }
     auto result = detect_rect_tables(items, rects, 1);
@@ -179,7 +179,7 @@ TEST(DetectRectTables, TextInOneColumnOfABandIsNoTable) {
     auto lines = [](bool split) {
         std::vector<TextItem> items;
         for (int line = 0; line < 9; ++line) {
-            const float y = 600 - 12.0f * line;
+            const float y = 600 - 12.0f * static_cast<float>(line);
             const float start = 90 + 40.0f * static_cast<float>(line % 3);
             if (split) {
                 items.push_back(text_at("key" + std::to_string(line), start, y, 60));
@@ -273,10 +273,10 @@ TEST(RectAreas, LeftoverGroupAroundText) {
     // Eight column boxes 150 high that give no table, with text inside
     // (more than six boxes, so the small-page rule stays out of it).
     std::vector<PageRect> rects;
-    for (int c = 0; c < 8; ++c) rects.push_back(rect_at(100 + 50.0f * c, 300, 50, 150));
+    for (int c = 0; c < 8; ++c) rects.push_back(rect_at(100 + 50.0f * static_cast<float>(c), 300, 50, 150));
     auto items_in = [](int count) {
         std::vector<TextItem> items;
-        for (int i = 0; i < count; ++i) items.push_back(text_at("word", 110, 440 - 25.0f * i, 300));
+        for (int i = 0; i < count; ++i) items.push_back(text_at("word", 110, 440 - 25.0f * static_cast<float>(i), 300));
         return items;
     };
     EXPECT_TRUE(detect_rect_tables(items_in(5), rects, 1).areas.empty());

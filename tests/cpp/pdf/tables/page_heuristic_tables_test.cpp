@@ -18,7 +18,7 @@ std::vector<TextItem> small_print_table() {
     std::vector<TextItem> items;
     for (int r = 0; r < 6; ++r) {
         for (int c = 0; c < 3; ++c) {
-            items.push_back(text_at(std::to_string(r * 10 + c) + ".5", 100 + 100.0f * c, 600 - 12.0f * r, 16, 8));
+            items.push_back(text_at(std::to_string(r * 10 + c) + ".5", 100 + 100.0f * static_cast<float>(c), 600 - 12.0f * static_cast<float>(r), 16, 8));
         }
     }
     return items;

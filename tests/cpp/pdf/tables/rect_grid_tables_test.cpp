@@ -50,7 +50,7 @@ TEST(EdgeGridTable, BoxOverTwoRowsJoinsTheirTexts) {
     // box per row.
     std::vector<PageRect> rects{rect_at(100, 460, 60, 40)};
     for (int r = 0; r < 3; ++r) {
-        for (int c = 1; c < 3; ++c) rects.push_back(rect_at(100 + 60.0f * c, 480 - 20.0f * r, 60, 20));
+        for (int c = 1; c < 3; ++c) rects.push_back(rect_at(100 + 60.0f * static_cast<float>(c), 480 - 20.0f * static_cast<float>(r), 60, 20));
     }
     rects.push_back(rect_at(100, 440, 60, 20));
     auto items = cell_texts(100, 500, 3, 3, 60, 20);
