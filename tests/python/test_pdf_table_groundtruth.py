@@ -14,10 +14,10 @@ from pdf_table_agreement import agreement, pipe_table_rows, read_reference_rows
 FLOORS = {
     "table-icdar-us-020.pdf": 0.90,  # 0.935
     "table-multicolumn-small.pdf": 0.50,  # 0.545: two side-by-side runs of rows written as one wide table
-    "table-ruled-no-bounding-frame.pdf": 0.90,  # 0.944
+    "table-ruled-no-bounding-frame.pdf": 0.92,  # 0.963
     "table-ruled-spanning-cells.pdf": 0.92,  # 0.954
     "table-ruled-two-tables-chinese.pdf": 0.83,  # 0.862
-    "table-stream-disclosure.pdf": 0.56,  # 0.598: shaded rows, columns from box edges only
+    "table-stream-disclosure.pdf": 0.94,  # 0.974: rows between colour bands, columns from the text
     "table-stream-indictments.pdf": 0.01,  # 0.019: right-to-left text in visual order, close number columns paired
     "table-stream-voting-record.pdf": 0.97,  # 1.000
 }

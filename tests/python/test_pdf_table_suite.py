@@ -39,3 +39,13 @@ def test_cell_marks_and_backslashes_stay_inside_their_cells(qv):
     markdown, _ = markdown_and_expected(qv, "marks_in_cells")
     assert "|North\\*|12|4,210\\*\\*|C:\\data\\\\|" in markdown, markdown
     assert "|South|9|3,075|D:\\\\|" in markdown, markdown
+
+
+@pytest.mark.parametrize("name", ["group_rows_across_report", "group_rows_in_report_column"])
+def test_group_label_rows_stay_rows_of_their_own_in_a_report(qv, name):
+    markdown, _ = markdown_and_expected(qv, name)
+    assert "|Sex||||" in markdown and "|Age group||||" in markdown, markdown
+    assert "|Male|187,402|98.7|(98.2-99.1)|" in markdown, markdown
+    outside = "\n".join(line for line in markdown.splitlines() if not line.startswith("|"))
+    assert "200,915" not in outside and "Age group" not in outside, markdown
+    assert "registry" in outside, markdown

@@ -27,6 +27,8 @@ KNOWN_GAPS = {
     "type3-geotopo-book-117p.pdf": "the reference shows codes of math glyphs (prime as 0, angle brackets as h and i) "
                                    "that the glyph names give their characters",
     "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
+    "encrypted-rc4-real-table.pdf": "a table shaded in bands, read row by row between its bands where the "
+                                    "reference reads it column by column",
 }
 
 
@@ -151,6 +153,8 @@ MARKDOWN_KNOWN_GAPS = {
     "type3-geotopo-book-117p.pdf": "the reference shows codes of math glyphs that the glyph names give their "
                                    "characters",
     "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
+    "encrypted-rc4-real-table.pdf": "a table shaded in bands, read row by row between its bands where the "
+                                    "reference reads it column by column",
     "broken-stream-length.pdf": "the pipeline classifies the document as image-based and writes no Markdown",
     "broken-xref-real-8p.pdf": "pdftotext reads this file with a broken cross-reference table otherwise than "
                                "we and pypdfium2 do, who agree",

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "layout/text_measures.hpp"
+#include "tables/colour_band_tables.hpp"
 #include "tables/line_tables.hpp"
 #include "tables/cluster_touching_rects.hpp"
 #include "tables/rect_grid_tables.hpp"
@@ -209,7 +210,8 @@ struct GroupPass {
 GroupPass tables_per_group(std::span<const TextItem> items, const std::vector<BoxList>& groups, std::uint32_t page) {
     GroupPass pass;
     for (const auto& group : groups) {
-        auto table = edge_grid_table_with_frame_retry(items, group, page);
+        auto table = colour_band_table(items, group, page);
+        if (!table) table = edge_grid_table_with_frame_retry(items, group, page);
         if (!table) table = banded_rows_table(items, group, page);
         if (table) {
             pass.tables.push_back(std::move(*table));

@@ -10,6 +10,7 @@
 #include "tables/column_tables.hpp"
 #include "tables/monospace_columns.hpp"
 #include "tables/page_heuristic_tables.hpp"
+#include "tables/prose_lines.hpp"
 #include "tables/cluster_touching_rects.hpp"
 #include "tables/detect_rect_tables.hpp"
 #include "tables/line_tables.hpp"
@@ -138,6 +139,26 @@ bool one_table_across_gutter(std::span<const TextItem> page_items, std::span<con
     return shared_lines(left, right) >= 0.6f && shared_lines(right, left) >= 0.6f;
 }
 
+// Whether filled bands run across the gutter: four or more rectangles low
+// enough to be rows, each reaching well into both sides. Such bands are the
+// rows of one table shaded across its width, whose column gap only looks
+// like a gutter between two columns of text.
+bool bands_cross_gutter(std::span<const PageRect> rects, std::uint32_t page, float gutter) {
+    constexpr float kReach = 20.0f;         // into each side
+    constexpr float kMaxBandHeight = 60.0f;  // a few lines of text at most
+    constexpr std::size_t kMinBands = 4;
+    std::size_t bands = 0;
+    for (const PageRect& rect : rects) {
+        if (rect.page != page) continue;
+        const float left = std::fmin(rect.x, rect.x + rect.width);
+        const float right = std::fmax(rect.x, rect.x + rect.width);
+        const float height = std::fabs(rect.height);
+        if (left < gutter - kReach && right > gutter + kReach && height > 0.0f && height <= kMaxBandHeight) ++bands;
+        if (bands >= kMinBands) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::size_t> owning_span(std::span<const ColumnSpan> spans, float x) {
@@ -198,7 +219,10 @@ PageRegions build_page_regions(std::uint32_t page, std::span<const TextItem> pag
     const std::vector<ColumnSpan> page_columns = detect_columns(page_items, page, false);
     result.column_count = page_columns.size();
     std::vector<ColumnSpan> spans = detect_column_gutters(page_items);
-    if (spans.size() == 2 && one_table_across_gutter(page_items, spans)) spans.clear();
+    if (spans.size() == 2 && (one_table_across_gutter(page_items, spans) ||
+                              bands_cross_gutter(rects, page, spans[0].right))) {
+        spans.clear();
+    }
     if (spans.size() != 2) {
         spans.clear();
         if (auto split = split_by_rect_areas(page_items, page, rects)) {
@@ -290,10 +314,24 @@ void run_remainder_heuristic(const LayoutRegion& region, const ConsumedItems& co
     }
     const std::vector<ColumnSpan> spans =
         all_kept && region.columns ? *region.columns : detect_columns(items, input.page, false);
-    if (reads_as_prose_columns(items, spans)) return;
     PageHeuristicContext context{input.body_size, region.item_map, input.entries,
                                  records.table_item_indices, records.tables_by_page, input.page};
-    detect_page_heuristic_tables(context, items, indices);
+    if (!reads_as_prose_columns(items, spans)) {
+        detect_page_heuristic_tables(context, items, indices);
+        return;
+    }
+    // Prose columns: their lines would read across the columns as table
+    // rows, so only what lies off them is searched (a table set in one
+    // column or across both, its label rows and short lines with it).
+    const std::vector<bool> prose = items_on_prose_lines(items, spans);
+    std::vector<TextItem> off_prose;
+    std::vector<std::size_t> off_indices;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (prose[i]) continue;
+        off_prose.push_back(items[i]);
+        off_indices.push_back(indices[i]);
+    }
+    detect_page_heuristic_tables(context, off_prose, off_indices);
 }
 
 namespace {

@@ -108,10 +108,10 @@ bool is_capitalised(std::string_view cell) {
     return false;
 }
 
-// Digits with their separators, signs, a percent sign or the brackets of a
-// negative amount ("18.8%", "(35,8)", "+3").
+// Digits with their separators, signs, a percent or dollar sign or the
+// brackets of a negative amount ("18.8%", "(35,8)", "+3", "$4,700.00").
 bool is_number_text(std::string_view text) {
-    static constexpr std::string_view kNumberMarks = ",-.+%() ";
+    static constexpr std::string_view kNumberMarks = ",-.+%()$ ";
     return std::any_of(text.begin(), text.end(), [](char c) { return is_digit_byte(c); }) &&
            std::all_of(text.begin(), text.end(),
                        [](char c) { return is_digit_byte(c) || kNumberMarks.find(c) != std::string_view::npos; });
