@@ -84,13 +84,13 @@ int main(int argc, char** argv) {
         auto start = Clock::now();
         auto package = open_package(bytes);
         if (!package) {
-            std::fprintf(stderr, "%s\n", opc_error_text(package.error()).c_str());
+            std::fprintf(stderr, "%s\n", package_error_text(package.error()).c_str());
             return 1;
         }
         auto read = read_part_text(*package, part);
         if (!read || !*read) {
             std::fprintf(stderr, "cannot read %s: %s\n", part.c_str(),
-                         read ? "no such part" : opc_error_text(read.error()).c_str());
+                         read ? "no such part" : package_error_text(read.error()).c_str());
             return 1;
         }
         best_inflate = std::min(best_inflate, seconds_since(start));

@@ -101,7 +101,7 @@ inline void exercise_package(Bytes bytes) {
     (void)sniff_format(bytes);
     auto package = open_package(bytes);
     if (!package) {
-        require(!opc_error_text(package.error()).empty());
+        require(!package_error_text(package.error()).empty());
         return;
     }
     for (std::size_t i = 0; i < package->archive.size(); ++i) {

@@ -110,21 +110,21 @@ inline void exercise_extract_ir_json(const std::uint8_t* data, std::size_t size)
     }
     if (*format == FileFormat::Docx) {
         auto json = docx_to_ir_json(package);
-        check(json ? is_valid_json(*json) : !document_error_text(json.error()).empty());
+        check(json ? is_valid_json(*json) : !package_error_text(json.error()).empty());
     } else if (*format == FileFormat::Pptx) {
         auto json = pptx_to_ir_json(package);
-        check(json ? is_valid_json(*json) : !ooxml_error_text(json.error()).empty());
+        check(json ? is_valid_json(*json) : !package_error_text(json.error()).empty());
     } else if (*format == FileFormat::Xlsx) {
         // The tables form, written straight as JSON and, for the Docling
         // document, built as a tree: the two agree.
         auto json = xlsx_tables_ir_json(package, XlsxReadOptions{});
         if (!json) {
-            check(!ooxml_error_text(json.error()).empty());
+            check(!package_error_text(json.error()).empty());
             return;
         }
         check(is_valid_json(*json));
         auto document = xlsx_tables_document(package, kDoclingLeastCellBytes);
-        check(document ? ir_to_json(*document) == *json : !ooxml_error_text(document.error()).empty());
+        check(document ? ir_to_json(*document) == *json : !package_error_text(document.error()).empty());
     }
 }
 
@@ -159,14 +159,14 @@ inline void exercise_tables_ir(const std::uint8_t* data, std::size_t size) {
         options.streaming_rows = (combination & 2) != 0;
         options.include_document_properties = combination == 3;
         auto json = xlsx_tables_ir_json(package, options);
-        check(json ? is_valid_json(*json) : !ooxml_error_text(json.error()).empty());
+        check(json ? is_valid_json(*json) : !package_error_text(json.error()).empty());
         // An unreadable package fails alike under every option; a sparse grid
         // padded to megabytes of empty cells is checked once, to keep the
         // fuzzer fast.
         if (!json || json->size() > kLargeOutput) break;
     }
     auto names = read_sheet_names(package);
-    check(names || !ooxml_error_text(names.error()).empty());
+    check(names || !package_error_text(names.error()).empty());
 }
 
 // create_document_from_markdown for each package kind: whatever it writes

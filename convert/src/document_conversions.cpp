@@ -38,7 +38,7 @@ TextResult csv_ir_json(Bytes content) {
 // text's is.
 TextResult xlsx_ir_json(Bytes content, std::optional<Package>& package) {
     auto json = read_from(content, package, [](auto&& source) { return xlsx_tables_ir_json(source, XlsxReadOptions{}); });
-    if (!json) return std::unexpected(ooxml_error_text(json.error()));
+    if (!json) return std::unexpected(package_error_text(json.error()));
     return std::move(*json);
 }
 
@@ -63,7 +63,7 @@ TextResult rendered(ReadDocument document, const RenderOptions& options) {
 TextResult xlsx_markdown(Bytes content, std::optional<Package>& package, const RenderOptions& options) {
     auto markdown =
         read_from(content, package, [&](auto&& source) { return render_xlsx_markdown(source, options); });
-    if (!markdown) return std::unexpected(ooxml_error_text(markdown.error()));
+    if (!markdown) return std::unexpected(package_error_text(markdown.error()));
     return std::move(*markdown);
 }
 

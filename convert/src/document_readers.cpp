@@ -28,12 +28,12 @@ CsvOptions default_csv_options(bool include_document_properties) {
 
 ReadDocument read_docx(Bytes content, std::optional<Package>& package) {
     auto document = read_from(content, package, [](auto&& source) { return extract_docx(source); });
-    return or_error_text(std::move(document), document_error_text);
+    return or_error_text(std::move(document), package_error_text);
 }
 
 ReadDocument read_pptx(Bytes content, std::optional<Package>& package) {
     auto document = read_from(content, package, [](auto&& source) { return extract_pptx(source); });
-    return or_error_text(std::move(document), ooxml_error_text);
+    return or_error_text(std::move(document), package_error_text);
 }
 
 ReadDocument read_csv(Bytes content, bool include_document_properties) {
@@ -44,7 +44,7 @@ ReadDocument read_csv(Bytes content, bool include_document_properties) {
 ReadDocument read_xlsx_tables(Bytes content, std::optional<Package>& package, std::uint64_t least_bytes_per_cell) {
     auto document = read_from(content, package,
                               [&](auto&& source) { return xlsx_tables_document(source, least_bytes_per_cell); });
-    return or_error_text(std::move(document), ooxml_error_text);
+    return or_error_text(std::move(document), package_error_text);
 }
 
 ReadDocument read_pdf(Bytes content, bool force_extract, const folioscope::BcmapsDir& cmaps) {

@@ -9,13 +9,13 @@ namespace quorvane::convert {
 
 std::expected<std::vector<std::string>, std::string> sheet_names(Bytes content) {
     auto names = read_sheet_names(content);
-    if (!names) return std::unexpected(ooxml_error_text(names.error()));
+    if (!names) return std::unexpected(package_error_text(names.error()));
     return std::move(*names);
 }
 
 std::expected<std::string, std::string> tables_ir_json(Bytes content, const XlsxReadOptions& options) {
     auto json = xlsx_tables_ir_json(content, options);
-    if (!json) return std::unexpected(ooxml_error_text(json.error()));
+    if (!json) return std::unexpected(package_error_text(json.error()));
     return std::move(*json);
 }
 

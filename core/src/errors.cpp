@@ -2,27 +2,16 @@
 
 namespace quorvane {
 
-namespace {
-
-// The texts shared by the package, document and ooxml errors, by kind order
-// Zip, Io, Xml, MissingPart.
-constexpr const char* kPackagePrefixes[] = {"ZIP error: ", "IO error: ", "XML parse error: ",
-                                            "Missing required part: "};
-
-}  // namespace
-
-std::string opc_error_text(const OpcError& error) {
-    if (error.kind == OpcError::Kind::Write) return "Write error: " + error.message;
-    return kPackagePrefixes[static_cast<int>(error.kind)] + error.message;
-}
-
-std::string document_error_text(const DocumentError& error) {
-    if (error.kind == DocumentError::Kind::Json) return "JSON error: " + error.message;
-    return kPackagePrefixes[static_cast<int>(error.kind)] + error.message;
-}
-
-std::string ooxml_error_text(const OoxmlError& error) {
-    return kPackagePrefixes[static_cast<int>(error.kind)] + error.message;
+std::string package_error_text(const PackageError& error) {
+    switch (error.kind) {
+        case PackageError::Kind::Zip: return "ZIP error: " + error.message;
+        case PackageError::Kind::Io: return "IO error: " + error.message;
+        case PackageError::Kind::Xml: return "XML parse error: " + error.message;
+        case PackageError::Kind::MissingPart: return "Missing required part: " + error.message;
+        case PackageError::Kind::Write: return "Write error: " + error.message;
+        case PackageError::Kind::Json: return "JSON error: " + error.message;
+    }
+    return {};
 }
 
 std::string inspect_error_text(const InspectError& error) {
@@ -45,14 +34,9 @@ std::string pdf_error_text(const PdfError& error) {
     return {};
 }
 
-DocumentError to_document_error(OpcError error) {
-    if (error.kind == OpcError::Kind::Write) return DocumentError::xml(std::move(error.message));
-    return {static_cast<DocumentError::Kind>(error.kind), std::move(error.message)};
-}
-
-OoxmlError to_ooxml_error(OpcError error) {
-    if (error.kind == OpcError::Kind::Write) return OoxmlError::xml(std::move(error.message));
-    return {static_cast<OoxmlError::Kind>(error.kind), std::move(error.message)};
+PackageError as_document_error(PackageError error) {
+    if (error.kind == PackageError::Kind::Write) error.kind = PackageError::Kind::Xml;
+    return error;
 }
 
 }  // namespace quorvane

@@ -41,7 +41,7 @@ std::string_view format_python_name(FileFormat format) {
 }
 
 std::optional<FileFormat> format_from_name(std::string_view name) {
-    std::string_view text = trim_unicode_white_space(name);
+    std::string_view text = trim(name);
     if (text.starts_with('.')) text.remove_prefix(1);
     for (std::size_t i = 0; i < kFormatNames.size(); ++i) {
         if (equals_ascii_case_insensitive(text, kFormatNames[i].bare)) {

@@ -22,7 +22,7 @@ constexpr std::array<std::pair<std::string_view, FileFormat>, 3> kMainParts{{
 std::expected<SniffedInput, std::string> sniff_input(Bytes content) {
     if (find_pdf_header(as_text(content))) return SniffedInput{FileFormat::Pdf, std::nullopt};
     auto package = open_package(content);
-    if (!package) return std::unexpected(opc_error_text(package.error()));
+    if (!package) return std::unexpected(package_error_text(package.error()));
     for (const auto& [part, format] : kMainParts)
         if (has_part(*package, part)) return SniffedInput{format, std::move(*package)};
     return std::unexpected(std::string(kUndetectedFormatMessage));

@@ -32,22 +32,35 @@ std::int32_t skip_white_space(std::string_view text, std::int32_t start) {
     return start;
 }
 
+// ASCII other than white space and control characters.
+bool is_plain_ascii(char byte) { return byte > 0x20 && byte < 0x7F; }
+
 }  // namespace
 
 bool is_white_space_beyond_ascii(char32_t code) { return u_isUWhiteSpace(static_cast<UChar32>(code)); }
 
-std::string_view trim_unicode_white_space(std::string_view text) {
+// Most text starts and ends with a plain ASCII character and has nothing to
+// trim; only the rest walks the characters.
+std::string_view trim(std::string_view text) {
+    if (text.empty() || (is_plain_ascii(text.front()) && is_plain_ascii(text.back()))) return text;
+    return trim_end(trim_start(text));
+}
+
+std::string_view trim_start(std::string_view text) {
+    return text.substr(static_cast<std::size_t>(skip_white_space(text, 0)));
+}
+
+std::string_view trim_end(std::string_view text) {
     const auto* bytes = bytes_of(text);
-    std::int32_t start = skip_white_space(text, 0);
     std::int32_t end = static_cast<std::int32_t>(text.size());
-    while (end > start) {
+    while (end > 0) {
         std::int32_t previous = end;
         UChar32 c;
-        U8_PREV(bytes, start, previous, c);
+        U8_PREV(bytes, 0, previous, c);
         if (!is_white_space_at(c)) break;
         end = previous;
     }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    return text.substr(0, static_cast<std::size_t>(end));
 }
 
 std::string_view first_unicode_word(std::string_view text) {

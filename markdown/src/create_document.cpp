@@ -23,9 +23,9 @@ std::expected<ByteBuffer, std::string> create_document_from_markdown(std::string
     const auto document = parse_markdown(markdown);
     if (!document) return std::unexpected("failed to parse markdown: " + markdown_parse_error_text(document.error()));
     const auto chosen = format_from_name(format);
-    if (chosen == FileFormat::Docx) return with_text(write_docx(*document), document_error_text);
-    if (chosen == FileFormat::Xlsx) return with_text(write_xlsx(*document), ooxml_error_text);
-    if (chosen == FileFormat::Pptx) return with_text(write_pptx(*document), ooxml_error_text);
+    if (chosen == FileFormat::Docx) return with_text(write_docx(*document), package_error_text);
+    if (chosen == FileFormat::Xlsx) return with_text(write_xlsx(*document), package_error_text);
+    if (chosen == FileFormat::Pptx) return with_text(write_pptx(*document), package_error_text);
     // CSV, PDF and unknown names; the argument is quoted as the caller passed it.
     return std::unexpected("format must be one of: docx, xlsx, pptx (got " + std::string(format) + ")");
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/unicode_text.hpp"
 #include "writer_common.hpp"
 
 namespace quorvane {
@@ -123,7 +124,7 @@ void write_block(BodyWriter& body, const Block& block) {
 bool is_plain_decimal(std::string_view id) {
     if (id.empty() || id.size() > 9) return false;
     if (id.size() > 1 && id.front() == '0') return false;
-    return std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return std::all_of(id.begin(), id.end(), [](char c) { return is_ascii_digit(c); });
 }
 
 std::vector<std::string> numeric_comment_ids(const std::vector<Comment>& comments) {
@@ -196,14 +197,14 @@ const Section& chosen_section(const DocumentIr& document) {
     return document.sections.empty() ? kEmptySection : document.sections.front();
 }
 
-std::expected<void, DocumentError> checked(std::expected<void, OpcError> result) {
-    if (!result) return std::unexpected(to_document_error(std::move(result.error())));
+std::expected<void, PackageError> checked(std::expected<void, PackageError> result) {
+    if (!result) return std::unexpected(as_document_error(std::move(result.error())));
     return {};
 }
 
 }  // namespace
 
-std::expected<ByteBuffer, DocumentError> write_docx(const DocumentIr& document) {
+std::expected<ByteBuffer, PackageError> write_docx(const DocumentIr& document) {
     const Section& section = chosen_section(document);
     const std::vector<std::string> comment_ids = numeric_comment_ids(section.comments);
     BodyWriter body;
@@ -236,7 +237,7 @@ std::expected<ByteBuffer, DocumentError> write_docx(const DocumentIr& document) 
         return std::unexpected(done.error());
     }
     auto bytes = finish_package(std::move(writer), "word/document.xml");
-    if (!bytes) return std::unexpected(to_document_error(std::move(bytes.error())));
+    if (!bytes) return std::unexpected(as_document_error(std::move(bytes.error())));
     return std::move(*bytes);
 }
 

@@ -111,7 +111,7 @@ std::size_t first_content_block(const Slide& slide) {
     const auto* paragraph = std::get_if<Paragraph>(&slide.blocks.front());
     if (!paragraph || holds_link(*paragraph)) return 0;
     const std::string text = paragraph_text(*paragraph);
-    return markdown_parse::trim(text) == markdown_parse::trim(*slide.title) ? 1 : 0;
+    return trim(text) == trim(*slide.title) ? 1 : 0;
 }
 
 void write_title_shape(std::string& out, std::uint32_t shape_id, std::string_view title) {
@@ -193,19 +193,19 @@ struct PresentationState {
     std::vector<SlideEntry> slide_ids;
 };
 
-std::expected<void, OoxmlError> checked(std::expected<void, OpcError> result) {
-    if (!result) return std::unexpected(to_ooxml_error(std::move(result.error())));
+std::expected<void, PackageError> checked(std::expected<void, PackageError> result) {
+    if (!result) return std::unexpected(as_document_error(std::move(result.error())));
     return {};
 }
 
-std::expected<void, OoxmlError> write_fixed_part(PackageWriter& writer, const std::string& part, std::string_view type,
+std::expected<void, PackageError> write_fixed_part(PackageWriter& writer, const std::string& part, std::string_view type,
                                                  const std::string& text) {
     if (auto done = checked(writer.write_part(part, text)); !done) return done;
     writer.add_override("/" + part, presentation_type(type));
     return {};
 }
 
-std::expected<void, OoxmlError> write_masters(PresentationState& state, bool notes_master) {
+std::expected<void, PackageError> write_masters(PresentationState& state, bool notes_master) {
     PackageWriter& writer = state.writer;
     if (auto done = write_fixed_part(writer, "ppt/slideMasters/slideMaster1.xml", "slideMaster", slide_master_part()); !done) return done;
     if (auto done = write_fixed_part(writer, "ppt/slideLayouts/slideLayout1.xml", "slideLayout", slide_layout_part()); !done) return done;
@@ -231,7 +231,7 @@ std::expected<void, OoxmlError> write_masters(PresentationState& state, bool not
 
 // A notes slide links back to its slide and to the notes master, after its
 // own hyperlinks, so that presentation applications open it without repair.
-std::expected<void, OoxmlError> write_notes_slide(PackageWriter& writer, const Slide& slide, std::size_t number) {
+std::expected<void, PackageError> write_notes_slide(PackageWriter& writer, const Slide& slide, std::size_t number) {
     const std::string name = "ppt/notesSlides/notesSlide" + std::to_string(number) + ".xml";
     LinkList links{{}, 1};
     const std::string part = notes_part(*slide.notes, links);
@@ -244,7 +244,7 @@ std::expected<void, OoxmlError> write_notes_slide(PackageWriter& writer, const S
     return checked(writer.write_part_relationships(name, links.relationships));
 }
 
-std::expected<void, OoxmlError> write_slide(PresentationState& state, const Slide& slide, std::size_t number) {
+std::expected<void, PackageError> write_slide(PresentationState& state, const Slide& slide, std::size_t number) {
     const std::string name = "ppt/slides/slide" + std::to_string(number) + ".xml";
     LinkList links{{}, 2};
     const std::string part = slide_part(slide, links);
@@ -264,7 +264,7 @@ std::expected<void, OoxmlError> write_slide(PresentationState& state, const Slid
     state.relationships.push_back(
         Relationship{id, relationship_type("slide"), "slides/slide" + std::to_string(number) + ".xml", std::nullopt});
     if (number > std::numeric_limits<std::uint32_t>::max() - 255u) {
-        return std::unexpected(OoxmlError::xml("slide index does not fit in u32"));
+        return std::unexpected(PackageError::xml("slide index does not fit in u32"));
     }
     state.slide_ids.push_back(SlideEntry{static_cast<std::uint32_t>(number + 255), id});
     return {};
@@ -286,7 +286,7 @@ std::string presentation_part(const PresentationState& state, const std::optiona
 
 }  // namespace
 
-std::expected<ByteBuffer, OoxmlError> write_pptx(const DocumentIr& document) {
+std::expected<ByteBuffer, PackageError> write_pptx(const DocumentIr& document) {
     PresentationState state;
     state.writer.add_override("/ppt/presentation.xml", presentation_type("presentation.main"));
     bool any_notes = false;
@@ -315,7 +315,7 @@ std::expected<ByteBuffer, OoxmlError> write_pptx(const DocumentIr& document) {
         return std::unexpected(done.error());
     }
     auto bytes = finish_package(std::move(writer), "ppt/presentation.xml");
-    if (!bytes) return std::unexpected(to_ooxml_error(std::move(bytes.error())));
+    if (!bytes) return std::unexpected(as_document_error(std::move(bytes.error())));
     return std::move(*bytes);
 }
 

@@ -19,7 +19,7 @@ PackageWriter start_package() {
     return writer;
 }
 
-std::expected<ByteBuffer, OpcError> finish_package(PackageWriter writer, std::string_view main_part) {
+std::expected<ByteBuffer, PackageError> finish_package(PackageWriter writer, std::string_view main_part) {
     writer.add_package_relationship(
         Relationship{"rId1", relationship_type("officeDocument"), std::string(main_part), std::nullopt});
     return std::move(writer).finish_package();

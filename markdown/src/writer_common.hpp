@@ -34,7 +34,7 @@ PackageWriter start_package();
 
 // Skeleton end: the officeDocument package relationship "rId1" to the main
 // part, then the content types and package relationships parts.
-std::expected<ByteBuffer, OpcError> finish_package(PackageWriter writer, std::string_view main_part);
+std::expected<ByteBuffer, PackageError> finish_package(PackageWriter writer, std::string_view main_part);
 
 // Escaped text for element content and attribute values (characters XML
 // cannot hold are dropped by the escapes).

@@ -178,8 +178,8 @@ std::string workbook_part(const std::vector<std::string>& names) {
 
 std::string worksheet_name(std::size_t number) { return "worksheets/sheet" + std::to_string(number) + ".xml"; }
 
-std::expected<void, OoxmlError> checked(std::expected<void, OpcError> result) {
-    if (!result) return std::unexpected(to_ooxml_error(std::move(result.error())));
+std::expected<void, PackageError> checked(std::expected<void, PackageError> result) {
+    if (!result) return std::unexpected(as_document_error(std::move(result.error())));
     return {};
 }
 
@@ -221,20 +221,20 @@ SheetExtent sheet_extent(const Sheet& sheet) {
     return extent;
 }
 
-std::expected<void, OoxmlError> check_sheet_fits(const Sheet& sheet) {
+std::expected<void, PackageError> check_sheet_fits(const Sheet& sheet) {
     const SheetExtent extent = sheet_extent(sheet);
     if (extent.rows > kWorksheetRows)
-        return std::unexpected(OoxmlError::xml("worksheet too large: " + std::to_string(extent.rows) + " rows"));
+        return std::unexpected(PackageError::xml("worksheet too large: " + std::to_string(extent.rows) + " rows"));
     if (extent.columns > kWorksheetColumns)
-        return std::unexpected(OoxmlError::xml("worksheet too large: " + std::to_string(extent.columns) + " columns"));
+        return std::unexpected(PackageError::xml("worksheet too large: " + std::to_string(extent.columns) + " columns"));
     if (extent.cells > limits::table_cells)
-        return std::unexpected(OoxmlError::xml("worksheet too large: " + std::to_string(extent.cells) + " cells"));
+        return std::unexpected(PackageError::xml("worksheet too large: " + std::to_string(extent.cells) + " cells"));
     return {};
 }
 
 }  // namespace
 
-std::expected<ByteBuffer, OoxmlError> write_xlsx(const DocumentIr& document) {
+std::expected<ByteBuffer, PackageError> write_xlsx(const DocumentIr& document) {
     const std::vector<Sheet>& sheets = written_sheets(document);
     for (const Sheet& sheet : sheets) {
         if (auto fits = check_sheet_fits(sheet); !fits) return std::unexpected(fits.error());
@@ -269,7 +269,7 @@ std::expected<ByteBuffer, OoxmlError> write_xlsx(const DocumentIr& document) {
         return std::unexpected(done.error());
     }
     auto bytes = finish_package(std::move(writer), "xl/workbook.xml");
-    if (!bytes) return std::unexpected(to_ooxml_error(std::move(bytes.error())));
+    if (!bytes) return std::unexpected(as_document_error(std::move(bytes.error())));
     return std::move(*bytes);
 }
 

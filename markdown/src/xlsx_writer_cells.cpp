@@ -2,15 +2,15 @@
 #include <charconv>
 
 #include "markdown/xlsx_writer.hpp"
+#include "core/unicode_text.hpp"
 
 namespace quorvane {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t skip_digits(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && is_digit(text[pos])) ++pos;
+    while (pos < text.size() && is_ascii_digit(text[pos])) ++pos;
     return pos;
 }
 

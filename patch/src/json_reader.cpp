@@ -14,7 +14,6 @@ namespace quorvane::patch::json {
 namespace {
 
 bool is_json_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The shortest text that reads back as `value`, written as the serde family
 // writes floats in messages ("1.5", "1.0", "1e20").
@@ -180,9 +179,9 @@ bool Reader::read_number(std::string* described) {
     if (index_ >= text_.size()) return fail_here("EOF while parsing a value");
     if (text_[index_] == '0') {
         ++index_;
-        if (index_ < text_.size() && is_digit(text_[index_])) return fail_at_peek("invalid number");
-    } else if (is_digit(text_[index_])) {
-        while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+        if (index_ < text_.size() && is_ascii_digit(text_[index_])) return fail_at_peek("invalid number");
+    } else if (is_ascii_digit(text_[index_])) {
+        while (index_ < text_.size() && is_ascii_digit(text_[index_])) ++index_;
     } else {
         ++index_;
         return fail_here("invalid number");
@@ -192,22 +191,22 @@ bool Reader::read_number(std::string* described) {
         is_float = true;
         ++index_;
         if (index_ >= text_.size()) return fail_here("EOF while parsing a value");
-        if (!is_digit(text_[index_])) {
+        if (!is_ascii_digit(text_[index_])) {
             ++index_;
             return fail_here("invalid number");
         }
-        while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+        while (index_ < text_.size() && is_ascii_digit(text_[index_])) ++index_;
     }
     if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E')) {
         is_float = true;
         ++index_;
         if (index_ < text_.size() && (text_[index_] == '+' || text_[index_] == '-')) ++index_;
         if (index_ >= text_.size()) return fail_here("EOF while parsing a value");
-        if (!is_digit(text_[index_])) {
+        if (!is_ascii_digit(text_[index_])) {
             ++index_;
             return fail_here("invalid number");
         }
-        while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+        while (index_ < text_.size() && is_ascii_digit(text_[index_])) ++index_;
     }
     std::string_view token = text_.substr(start, index_ - start);
     if (!is_float) {
@@ -264,7 +263,7 @@ bool Reader::fail_invalid_type(std::string_view expecting) {
         case '[': found = "sequence"; break;
         case '{': found = "map"; break;
         default:
-            if (*c == '-' || is_digit(*c)) {
+            if (*c == '-' || is_ascii_digit(*c)) {
                 if (!read_number(&found)) return false;
                 break;
             }
@@ -308,7 +307,7 @@ bool Reader::skip_value() {
                 opened = true;
                 break;
             default:
-                if (*c == '-' || is_digit(*c)) {
+                if (*c == '-' || is_ascii_digit(*c)) {
                     if (!read_number(nullptr)) return false;
                     break;
                 }

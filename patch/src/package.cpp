@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/limits.hpp"
+#include "core/xml.hpp"
 #include "patch/xml_text.hpp"
 #include "core/zip.hpp"
 
@@ -30,8 +31,7 @@ PatchError package_too_large(std::uint64_t total) {
 constexpr std::string_view kCorePart = "docProps/core.xml";
 constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool ends_name(char c) { return c == '>' || c == '/' || is_space(c); }
+bool ends_name(char c) { return c == '>' || c == '/' || xml::is_xml_space(c); }
 
 // The prefixes that some "xmlns:prefix" declaration binds to the Dublin Core
 // namespace, in the order they appear.
@@ -41,12 +41,12 @@ std::vector<std::string_view> dublin_core_prefixes(std::string_view text) {
     for (std::size_t at = text.find(kDeclaration); at != std::string_view::npos; at = text.find(kDeclaration, at + 1)) {
         const std::size_t name_start = at + kDeclaration.size();
         std::size_t p = name_start;
-        while (p < text.size() && text[p] != '=' && !is_space(text[p]) && text[p] != '>') ++p;
+        while (p < text.size() && text[p] != '=' && !xml::is_xml_space(text[p]) && text[p] != '>') ++p;
         const std::string_view prefix = text.substr(name_start, p - name_start);
-        while (p < text.size() && is_space(text[p])) ++p;
+        while (p < text.size() && xml::is_xml_space(text[p])) ++p;
         if (p >= text.size() || text[p] != '=') continue;
         ++p;
-        while (p < text.size() && is_space(text[p])) ++p;
+        while (p < text.size() && xml::is_xml_space(text[p])) ++p;
         if (p >= text.size() || (text[p] != '"' && text[p] != '\'')) continue;
         const std::size_t close = text.find(text[p], p + 1);
         if (close == std::string_view::npos) break;
@@ -145,7 +145,7 @@ std::expected<std::string, std::string> with_title(std::string_view text, std::s
         if (root->self_closing) {
             // "<cp:coreProperties .../>": opened to hold the title.
             std::size_t tag_body_end = root->tag_end - 1;
-            while (tag_body_end > root->start && is_space(text[tag_body_end - 1])) --tag_body_end;
+            while (tag_body_end > root->start && xml::is_xml_space(text[tag_body_end - 1])) --tag_body_end;
             return std::string(text.substr(0, tag_body_end)) + ">" + element + "</" + std::string(root->name) + ">" +
                    std::string(text.substr(root->tag_end + 1));
         }
@@ -160,7 +160,7 @@ std::expected<std::string, std::string> with_title(std::string_view text, std::s
     if (text[gt - 1] == '/') {
         // An empty element: keep its attributes, give it content.
         std::string start_tag(text.substr(title.start, gt - 1 - title.start));
-        while (!start_tag.empty() && is_space(start_tag.back())) start_tag.pop_back();
+        while (!start_tag.empty() && xml::is_xml_space(start_tag.back())) start_tag.pop_back();
         return std::string(text.substr(0, title.start)) + start_tag + ">" + std::string(escaped) + close_tag +
                std::string(text.substr(gt + 1));
     }

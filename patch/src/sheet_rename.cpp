@@ -6,6 +6,8 @@
 
 #include <unicode/unistr.h>
 
+#include "core/unicode_text.hpp"
+#include "core/utf8.hpp"
 #include "patch/element_scan.hpp"
 #include "patch/package.hpp"
 #include "patch/write_limits.hpp"
@@ -20,7 +22,6 @@ constexpr std::size_t kMaxSheetNameLength = 31;
 constexpr std::string_view kForbiddenSheetNameCharacters = "[]:*?/\\";
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_word_byte(char c) {
     return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
@@ -76,7 +77,7 @@ std::size_t utf16_length(std::string_view text) {
     std::size_t count = 0;
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) count += 1;
+        if (!is_utf8_continuation(c)) count += 1;
         if (byte >= 0xF0) count += 1;
     }
     return count;

@@ -246,3 +246,107 @@ def test_section_titles_at_body_size_stand_as_headings(qv, tmp_path):
     assert headings == ["Page: 1", "A Study of Record Keeping", "II. Background on Differential Privacy",
                         "A. Threat Model", "3.1 Experimental Setup", "INTRODUCTION"]
     assert "**Definition 1 (Privacy).** A randomized function" in markdown
+
+
+@pytest.mark.parametrize("pagesize, folio_y, year_y", [
+    ((297.6, 419.5), 400, None),   # A6: a folio 20 points below the top edge
+    ((612, 1008), 40, 850),        # a tall page: a year 158 points below the top edge is text
+    ((612, 792), 760, 650),
+])
+def test_page_numbers_are_found_near_the_edges_of_the_page_box(qv, tmp_path, pagesize, folio_y, year_y):
+    """A lone number near the top or bottom edge of the page, however large
+    the page, is its folio; a year heading a column further in is text."""
+    def draw(canvas, _):
+        canvas.setFont("Vera", 9)
+        canvas.drawString(30, folio_y, "7")
+        if year_y:
+            draw_pieces(canvas, 30, year_y, [("Figures of", 0), ("2024", 20), ("and after", 20)], font=("Vera", 9))
+        for index in range(3):
+            canvas.drawString(30, pagesize[1] / 2 - 12 * index, "Line %s of the body text" % "ABC"[index])
+
+    words = paragraph_body(qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pagesize=pagesize))).split()
+    assert "7" not in words
+    assert ("2024" in words) == (year_y is not None)
+    assert " ".join(words).count("of the body text") == 3
+
+
+def test_running_title_on_pages_of_two_sizes_is_removed(qv, tmp_path):
+    """A report title at the top of every page is a running line though the
+    pages differ in height: two Letter pages, then legal ones."""
+    sizes = [(612, 792)] * 2 + [(612, 1008)] * 4
+
+    def draw(canvas, number):
+        width, height = sizes[number - 1]
+        canvas.setPageSize((width, height))
+        canvas.setFont("Vera", 9)
+        canvas.drawString(340, height - 44, "Plan of the district transport office")
+        canvas.setFont("Vera", 11)
+        for index in range(12):
+            canvas.drawString(72, height - 120 - 14 * index, prose_line("p%d" % number, index))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pages=len(sizes)))
+    assert markdown.count("Plan of the district transport office") == 1
+    assert all(markdown.count(prose_line("p%d" % number, 11)) == 1 for number in range(1, 7))
+
+
+def test_margin_line_numbers_are_dropped(qv, tmp_path):
+    """A ruler of line numbers down the margin of every page (1 to 33, a
+    mark letter beside the last ones) goes; the body lines stay whole, and a
+    numbered list in the body stays."""
+    def draw(canvas, number):
+        canvas.setFont("Vera", 10)
+        for index in range(33):
+            canvas.drawString(20, 700 - 15 * index, str(index + 1) + ("S" if index == 31 else ""))
+        for index in range(30):
+            canvas.drawString(90, 700.5 - 15 * index, prose_line("p%d" % number, index))
+        for index in range(3):
+            canvas.drawString(90, 230 - 15 * index, "%d. Item of the list" % (index + 1))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pages=2))
+    words = " ".join(line for line in markdown.splitlines() if not line.startswith("## Page:")).split()
+    assert not any(word in ("1", "2", "10", "32S", "33") for word in words)
+    assert all(prose_line("p%d" % page, index) in markdown for page in (1, 2) for index in range(30))
+    assert markdown.count("Item of the list") == 6
+
+
+def test_short_sentences_beside_small_table_lines_are_no_headings(qv, tmp_path):
+    """On a page of short table lines in a small size, which sets the body
+    size, prose sentences a little larger end or continue a sentence: they
+    stay paragraph text. A short title at that size still heads."""
+    def draw(canvas, _):
+        canvas.setFont("Vera", 10)
+        canvas.drawString(72, 720, "Staff of the Offices")
+        y = 696
+        canvas.setFont("Vera", 8)
+        for index in range(30):
+            draw_pieces(canvas, 72, y, [("Office %d" % index, 0), ("%d staff" % (index * 3), 150)], font=("Vera", 8))
+            y -= 11
+        canvas.setFont("Vera", 10)
+        canvas.drawString(72, y - 14, "All offices answered in time.")
+        canvas.drawString(72, y - 27, "and the board thanked them.")
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw))
+    headings = [line.lstrip("#").strip() for line in markdown.splitlines() if line.startswith("#")]
+    assert headings == ["Page: 1", "Staff of the Offices"]
+    assert "All offices answered in time." in markdown and "and the board thanked them." in markdown
+
+
+def test_paragraph_well_below_a_list_is_no_list_item(qv, tmp_path):
+    """A paragraph 60 points below a list, at the list's indent, opens a
+    paragraph; a wrapped line of the last item still joins it."""
+    def draw(canvas, _):
+        canvas.setFont("Vera", 10)
+        for index in range(8):
+            canvas.drawString(72, 720 - 12 * index, prose_line("a", index))
+        y = 610
+        for index in range(3):
+            canvas.drawString(72, y, "- Item %d of the list of offices" % (index + 1))
+            y -= 12
+        canvas.drawString(82, y, "that wraps onto a second line")
+        y -= 60
+        for index in range(3):
+            canvas.drawString(72, y - 12 * index, prose_line("b", index))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw))
+    item = next(line for line in markdown.splitlines() if "Item 3" in line)
+    assert "that wraps onto a second line" in item and "b00" not in item

@@ -162,10 +162,12 @@ MARKDOWN_KNOWN_GAPS = {
     "cjk-chinese-identity-h-22p.pdf": "running header and page numbers removed by design; table cells read by row",
     "fonts-standard14-14p.pdf": "repeated header and sample line removed by design; a cell '\\' before a "
                                 "separator reads as an escaped pipe",
-    "fonts-truetype-size-test.pdf": "short numbers near the top and bottom edge are removed as page numbers",
+    "fonts-truetype-size-test.pdf": "short numbers near the top and bottom edge of its small pages are removed as "
+                                    "page numbers",
     "form-pdflatex.pdf": "the page number is removed by design",
     "table-stream-warn-report-16p.pdf": "a table continued over pages is written on its first page",
-    "text-court-transcript-line-numbers.pdf": "the column of line numbers is read as a text column",
+    "text-court-transcript-line-numbers.pdf": "the margin column of line numbers is dropped; pdftotext keeps it",
+    "long-freeculture-352p.pdf": "the proof's margin ruler of line numbers is dropped; pdftotext keeps it",
     "encrypted-tagged-form.pdf": "rate tables written row by row where pdftotext reads down their columns",
     "form-irs-1040-prefilled.pdf": "dot leaders folded to '...', the form number at the top edge removed as a "
                                    "page number, fields read row by row",

@@ -7,41 +7,21 @@
 
 namespace quorvane {
 
-struct OpcError {
-    enum class Kind : std::uint8_t { Zip, Io, Xml, MissingPart, Write };
+// A failure of the package layer, or of an office reader or writer built on
+// it: the kind says which, and the message carries its data.
+struct PackageError {
+    enum class Kind : std::uint8_t { Zip, Io, Xml, MissingPart, Write, Json };
     Kind kind;
-    // Zip: the archive reader's message; Io: the I/O message; Xml, Write: the
-    // carried text; MissingPart: the part name.
+    // Zip: the archive reader's message; Io: the I/O message; Xml, Write,
+    // Json: the carried text; MissingPart: the part name.
     std::string message;
 
-    static OpcError zip(std::string m) { return {Kind::Zip, std::move(m)}; }
-    static OpcError io(std::string m) { return {Kind::Io, std::move(m)}; }
-    static OpcError xml(std::string m) { return {Kind::Xml, std::move(m)}; }
-    static OpcError missing_part(std::string m) { return {Kind::MissingPart, std::move(m)}; }
-    static OpcError write(std::string m) { return {Kind::Write, std::move(m)}; }
-};
-
-struct DocumentError {
-    enum class Kind : std::uint8_t { Zip, Io, Xml, MissingPart, Json };
-    Kind kind;
-    std::string message;
-
-    static DocumentError zip(std::string m) { return {Kind::Zip, std::move(m)}; }
-    static DocumentError io(std::string m) { return {Kind::Io, std::move(m)}; }
-    static DocumentError xml(std::string m) { return {Kind::Xml, std::move(m)}; }
-    static DocumentError missing_part(std::string m) { return {Kind::MissingPart, std::move(m)}; }
-    static DocumentError json(std::string m) { return {Kind::Json, std::move(m)}; }
-};
-
-struct OoxmlError {
-    enum class Kind : std::uint8_t { Zip, Io, Xml, MissingPart };
-    Kind kind;
-    std::string message;
-
-    static OoxmlError zip(std::string m) { return {Kind::Zip, std::move(m)}; }
-    static OoxmlError io(std::string m) { return {Kind::Io, std::move(m)}; }
-    static OoxmlError xml(std::string m) { return {Kind::Xml, std::move(m)}; }
-    static OoxmlError missing_part(std::string m) { return {Kind::MissingPart, std::move(m)}; }
+    static PackageError zip(std::string m) { return {Kind::Zip, std::move(m)}; }
+    static PackageError io(std::string m) { return {Kind::Io, std::move(m)}; }
+    static PackageError xml(std::string m) { return {Kind::Xml, std::move(m)}; }
+    static PackageError missing_part(std::string m) { return {Kind::MissingPart, std::move(m)}; }
+    static PackageError write(std::string m) { return {Kind::Write, std::move(m)}; }
+    static PackageError json(std::string m) { return {Kind::Json, std::move(m)}; }
 };
 
 struct InspectError {
@@ -67,14 +47,12 @@ struct PdfError {
     static PdfError json(std::string m) { return {Kind::Json, {}, std::move(m)}; }
 };
 
-std::string opc_error_text(const OpcError& error);
-std::string document_error_text(const DocumentError& error);
-std::string ooxml_error_text(const OoxmlError& error);
+std::string package_error_text(const PackageError& error);
 std::string inspect_error_text(const InspectError& error);
 std::string pdf_error_text(const PdfError& error);
 
-// Conversions between error types: the data passes unchanged; Write becomes Xml.
-DocumentError to_document_error(OpcError error);
-OoxmlError to_ooxml_error(OpcError error);
+// A package failure as an office reader or writer reports it: the data
+// passes unchanged, and a Write failure reads as an Xml one.
+PackageError as_document_error(PackageError error);
 
 }  // namespace quorvane

@@ -2,7 +2,7 @@
 // Reading OPC packages (the ZIP container of DOCX, XLSX and PPTX) held in memory.
 //
 //   auto package = open_package(bytes);                 // bytes must outlive the Package
-//   if (!package) return to_document_error(package.error());
+//   if (!package) return as_document_error(package.error());
 //   auto text = read_part_text(*package, "word/document.xml");
 //   if (!text) return ...error...;                      // limits, archive, CRC failures
 //   if (!*text) ...                                     // absent part: the reader decides
@@ -56,12 +56,12 @@ struct Relationship {
     std::optional<std::string> target_mode;
 };
 
-std::expected<Package, OpcError> open_package(Bytes bytes);
+std::expected<Package, PackageError> open_package(Bytes bytes);
 
 // The part as text (invalid UTF-8 replaced by U+FFFD), or absent.
-std::expected<std::optional<std::string>, OpcError> read_part_text(Package& package, std::string_view name);
+std::expected<std::optional<std::string>, PackageError> read_part_text(Package& package, std::string_view name);
 // The part's bytes, cached: a second read shares the buffer and counts nothing.
-std::expected<std::optional<SharedBytes>, OpcError> read_part_bytes(Package& package, std::string_view name);
+std::expected<std::optional<SharedBytes>, PackageError> read_part_bytes(Package& package, std::string_view name);
 // True when the part exists and its entry can be opened.
 bool has_part(const Package& package, std::string_view name);
 // The names that begin with the prefix and end with ".xml", sorted byte-wise.
@@ -70,7 +70,7 @@ std::vector<std::string> list_parts_with_prefix(const Package& package, std::str
 // "word/document.xml" gives "word/_rels/document.xml.rels"; "" gives "_rels/.rels".
 std::string rels_path_for_part(std::string_view part_name);
 // The relationships of a part ("" for the package itself), in document order.
-std::expected<std::vector<Relationship>, OpcError> read_relationships(Package& package, std::string_view part_name);
+std::expected<std::vector<Relationship>, PackageError> read_relationships(Package& package, std::string_view part_name);
 // The target as a part name relative to the package root; external targets
 // and fragments ("#name") unchanged.
 std::string resolve_target(std::string_view source_part, const Relationship& relationship);

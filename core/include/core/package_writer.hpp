@@ -39,16 +39,16 @@ public:
 
     // One entry; a name already written fails with Zip, an entry of 4 GiB or more with Io,
     // a part or package past the reading limits (limits.hpp) with Write.
-    std::expected<void, OpcError> write_part(std::string_view part_name, Bytes data);
-    std::expected<void, OpcError> write_part(std::string_view part_name, std::string_view text) {
+    std::expected<void, PackageError> write_part(std::string_view part_name, Bytes data);
+    std::expected<void, PackageError> write_part(std::string_view part_name, std::string_view text) {
         return write_part(part_name, as_bytes(text));
     }
     // The part's relationships part; nothing for an empty list.
-    std::expected<void, OpcError> write_part_relationships(std::string_view part_name,
+    std::expected<void, PackageError> write_part_relationships(std::string_view part_name,
                                                            const std::vector<Relationship>& relationships);
 
     // Writes "[Content_Types].xml" and "_rels/.rels" and returns the archive.
-    std::expected<ByteBuffer, OpcError> finish_package() &&;
+    std::expected<ByteBuffer, PackageError> finish_package() &&;
 
 private:
     zip::Writer archive_;

@@ -17,15 +17,15 @@ namespace quorvane {
 enum class PropertyKeys { LocalName, QualifiedName };
 
 // A flat property part: element name to its trimmed, unescaped text.
-std::expected<PropertyMap, OpcError> read_properties_part(Package& package, std::string_view part_name,
+std::expected<PropertyMap, PackageError> read_properties_part(Package& package, std::string_view part_name,
                                                           PropertyKeys keys = PropertyKeys::LocalName);
 
 // The custom part: each `property` element's name attribute to the text of
 // whatever elements it holds, unescaped and trimmed.
-std::expected<PropertyMap, OpcError> read_custom_properties_part(Package& package);
+std::expected<PropertyMap, PackageError> read_custom_properties_part(Package& package);
 
 // The core, extended and custom properties keyed by local name; none when
 // all three are empty.
-std::expected<std::optional<DocumentProperties>, OpcError> read_document_properties(Package& package);
+std::expected<std::optional<DocumentProperties>, PackageError> read_document_properties(Package& package);
 
 }  // namespace quorvane

@@ -17,12 +17,18 @@ inline bool is_unicode_white_space(char32_t code) {
     return is_white_space_beyond_ascii(code);
 }
 
-// `text` without White_Space characters at either end. A malformed byte
-// sequence counts as a character that is not white space.
-std::string_view trim_unicode_white_space(std::string_view text);
+// The one digit test: "0" to "9".
+inline bool is_ascii_digit(char32_t code) { return code >= U'0' && code <= U'9'; }
+
+// `text` without White_Space characters at either end, at its start only, or
+// at its end only (views into it). A malformed byte sequence counts as a
+// character that is not white space.
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
 
 // True when `text` holds nothing but white space.
-inline bool is_unicode_blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
+inline bool is_unicode_blank(std::string_view text) { return trim(text).empty(); }
 
 // The first word of `text` (words are separated by white space); empty when
 // there is none.

@@ -20,6 +20,27 @@ struct Utf8Sequence {
 // `pos` must be inside `text`.
 Utf8Sequence decode_utf8(std::string_view text, std::size_t pos);
 
+// The code point at `pos` (inside `text`), advancing `pos` past it. A
+// malformed sequence reads as U+FFFD of one byte, so that a scan goes on at
+// the next byte.
+inline char32_t next_code_point(std::string_view text, std::size_t& pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    }
+    const Utf8Sequence sequence = decode_utf8(text, pos);
+    if (!sequence.valid) {
+        ++pos;
+        return U'\uFFFD';
+    }
+    pos += sequence.length;
+    return sequence.code;
+}
+
+// True for the bytes that continue a sequence (10xxxxxx), never its start.
+inline bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
 // The length of the longest prefix of `text` that is well-formed UTF-8.
 std::size_t utf8_valid_prefix(std::string_view text);
 inline bool is_valid_utf8(std::string_view text) { return utf8_valid_prefix(text) == text.size(); }

@@ -4,7 +4,7 @@
 //   xml::Tokenizer tokens(part_text);               // or Tokenizer(text, {.trim_text = true})
 //   for (;;) {
 //       auto event = tokens.next();
-//       if (!event) return OpcError::xml(event.error().message);  // shown as "XML parse error: ..."
+//       if (!event) return PackageError::xml(event.error().message);  // shown as "XML parse error: ..."
 //       if (event->kind == xml::EventKind::EndOfInput) break;
 //       if (event->kind == xml::EventKind::StartTag && event->is("t")) {   // local name: w:t, a:t, t
 //           std::optional<std::string_view> space = event->raw_attribute("space");
@@ -52,6 +52,10 @@
 #include "core/utf8.hpp"
 
 namespace quorvane::xml {
+
+// White space inside markup, as XML defines it: space, tab, carriage return
+// and line feed.
+inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 struct XmlError {
     std::string message;  // includes the byte position of the fault

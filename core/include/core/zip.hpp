@@ -3,7 +3,7 @@
 // growing buffer. Deflate and CRC-32 come from libdeflate.
 //
 //   auto archive = zip::Reader::open(bytes);           // reads the central directory once
-//   if (!archive) return OpcError::zip(archive.error().text());
+//   if (!archive) return PackageError::zip(archive.error().text());
 //   for (std::size_t i = 0; i < archive->size(); ++i) {
 //       const zip::Entry& entry = archive->entry(i);  // name, declared sizes, ...
 //       if (auto opened = archive->open_entry(i); !opened) ...   // encrypted, unknown method: a Zip error

@@ -6,9 +6,9 @@
 
 namespace quorvane {
 
-inline OpcError to_opc_error(const zip::ZipError& error) {
-    if (error.kind == zip::ZipError::Kind::Data) return OpcError::io(error.detail);
-    return OpcError::zip(error.text());
+inline PackageError to_opc_error(const zip::ZipError& error) {
+    if (error.kind == zip::ZipError::Kind::Data) return PackageError::io(error.detail);
+    return PackageError::zip(error.text());
 }
 
 }  // namespace quorvane

@@ -15,13 +15,13 @@ std::string ascii_lower(std::string text) {
 
 }  // namespace
 
-std::expected<void, OpcError> parse_content_types(std::string_view xml_text,
+std::expected<void, PackageError> parse_content_types(std::string_view xml_text,
                                                   std::unordered_map<std::string, std::string>& defaults,
                                                   std::unordered_map<std::string, std::string>& overrides) {
     xml::Tokenizer tokens(xml_text, {.trim_text = true});
     for (;;) {
         auto event = tokens.next();
-        if (!event) return std::unexpected(OpcError::xml(event.error().message));
+        if (!event) return std::unexpected(PackageError::xml(event.error().message));
         if (event->kind == xml::EventKind::EndOfInput) return {};
         if (event->kind != xml::EventKind::StartTag) continue;
         if (event->is("Override")) {

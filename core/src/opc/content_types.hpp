@@ -9,7 +9,7 @@
 
 namespace quorvane {
 
-std::expected<void, OpcError> parse_content_types(std::string_view xml,
+std::expected<void, PackageError> parse_content_types(std::string_view xml,
                                                   std::unordered_map<std::string, std::string>& defaults,
                                                   std::unordered_map<std::string, std::string>& overrides);
 

@@ -24,19 +24,19 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-OpcError part_too_large(std::string_view name, std::uint64_t size) {
-    return OpcError::xml("Part '" + std::string(name) + "' exceeds maximum uncompressed size (" + std::to_string(size) +
+PackageError part_too_large(std::string_view name, std::uint64_t size) {
+    return PackageError::xml("Part '" + std::string(name) + "' exceeds maximum uncompressed size (" + std::to_string(size) +
                          " bytes > " + std::to_string(limits::part_bytes) + " bytes)");
 }
 
-OpcError package_too_large(std::uint64_t total) {
-    return OpcError::xml("Package exceeds maximum uncompressed size (" + std::to_string(total) + " bytes > " +
+PackageError package_too_large(std::uint64_t total) {
+    return PackageError::xml("Package exceeds maximum uncompressed size (" + std::to_string(total) + " bytes > " +
                          std::to_string(limits::package_bytes) + " bytes)");
 }
 
 // The index of an existing entry that can be opened; absent when there is no
 // such entry; a Zip error when it exists but cannot be opened.
-std::expected<std::optional<std::size_t>, OpcError> open_entry(const zip::Reader& archive, std::string_view name) {
+std::expected<std::optional<std::size_t>, PackageError> open_entry(const zip::Reader& archive, std::string_view name) {
     auto index = archive.find(name);
     if (!index) {
         if (index.error().kind == zip::ZipError::Kind::FileNotFound) return std::nullopt;
@@ -48,7 +48,7 @@ std::expected<std::optional<std::size_t>, OpcError> open_entry(const zip::Reader
 
 // Checks both limits against the declared size, then reads the entry.
 template <class Buffer>
-std::expected<std::optional<Buffer>, OpcError> read_counted(Package& package, std::string_view name) {
+std::expected<std::optional<Buffer>, PackageError> read_counted(Package& package, std::string_view name) {
     auto index = open_entry(package.archive, name);
     if (!index) return std::unexpected(index.error());
     if (!*index) return std::nullopt;
@@ -70,7 +70,7 @@ std::expected<std::optional<Buffer>, OpcError> read_counted(Package& package, st
 
 }  // namespace
 
-std::expected<Package, OpcError> open_package(Bytes bytes) {
+std::expected<Package, PackageError> open_package(Bytes bytes) {
     auto archive = zip::Reader::open(bytes);
     if (!archive) return std::unexpected(to_opc_error(archive.error()));
     Package package{std::move(*archive), {}, {}, {}, 0};
@@ -81,13 +81,13 @@ std::expected<Package, OpcError> open_package(Bytes bytes) {
     if (declared > limits::part_bytes) return std::unexpected(part_too_large(kContentTypesPart, declared));
     auto text = package.archive.read_text(**index);
     if (!text) return std::unexpected(to_opc_error(text.error()));
-    if (!is_valid_utf8(*text)) return std::unexpected(OpcError::io("stream did not contain valid UTF-8"));
+    if (!is_valid_utf8(*text)) return std::unexpected(PackageError::io("stream did not contain valid UTF-8"));
     if (auto parsed = parse_content_types(*text, package.defaults, package.overrides); !parsed)
         return std::unexpected(parsed.error());
     return package;
 }
 
-std::expected<std::optional<std::string>, OpcError> read_part_text(Package& package, std::string_view name) {
+std::expected<std::optional<std::string>, PackageError> read_part_text(Package& package, std::string_view name) {
     name = drop_one_slash(name);
     auto text = read_counted<std::string>(package, name);
     if (!text || !*text) return text;
@@ -95,7 +95,7 @@ std::expected<std::optional<std::string>, OpcError> read_part_text(Package& pack
     return text;
 }
 
-std::expected<std::optional<SharedBytes>, OpcError> read_part_bytes(Package& package, std::string_view name) {
+std::expected<std::optional<SharedBytes>, PackageError> read_part_bytes(Package& package, std::string_view name) {
     name = drop_one_slash(name);
     if (auto cached = package.part_cache.find(std::string(name)); cached != package.part_cache.end())
         return std::optional<SharedBytes>(cached->second);

@@ -72,14 +72,14 @@ void PackageWriter::add_package_relationship(Relationship relationship) {
     package_relationships_.push_back(std::move(relationship));
 }
 
-std::expected<void, OpcError> PackageWriter::write_part(std::string_view part_name, Bytes data) {
+std::expected<void, PackageError> PackageWriter::write_part(std::string_view part_name, Bytes data) {
     // What is written is held to the limits it will be read back under.
     if (data.size() > limits::part_bytes)
-        return std::unexpected(OpcError::write("part too large: " + std::to_string(data.size()) + " bytes in '" +
+        return std::unexpected(PackageError::write("part too large: " + std::to_string(data.size()) + " bytes in '" +
                                                std::string(part_name) + "' (the limit is " +
                                                std::to_string(limits::part_bytes) + " bytes)"));
     if (written_bytes_ + data.size() > limits::package_bytes)
-        return std::unexpected(OpcError::write("package too large: " + std::to_string(written_bytes_ + data.size()) +
+        return std::unexpected(PackageError::write("package too large: " + std::to_string(written_bytes_ + data.size()) +
                                                " bytes (the limit is " + std::to_string(limits::package_bytes) +
                                                " bytes)"));
     written_bytes_ += data.size();
@@ -88,13 +88,13 @@ std::expected<void, OpcError> PackageWriter::write_part(std::string_view part_na
     return {};
 }
 
-std::expected<void, OpcError> PackageWriter::write_part_relationships(std::string_view part_name,
+std::expected<void, PackageError> PackageWriter::write_part_relationships(std::string_view part_name,
                                                                       const std::vector<Relationship>& relationships) {
     if (relationships.empty()) return {};
     return write_part(rels_path_for_part(part_name), std::string_view(write_relationships_xml(relationships)));
 }
 
-std::expected<ByteBuffer, OpcError> PackageWriter::finish_package() && {
+std::expected<ByteBuffer, PackageError> PackageWriter::finish_package() && {
     PackageWriter writer = std::move(*this);
     if (auto done = writer.write_part("[Content_Types].xml", std::string_view(content_types_xml(writer.defaults_, writer.overrides_)));
         !done)
@@ -103,7 +103,7 @@ std::expected<ByteBuffer, OpcError> PackageWriter::finish_package() && {
         !done)
         return std::unexpected(done.error());
     auto bytes = std::move(writer.archive_).finish();
-    if (!bytes) return std::unexpected(OpcError::zip(bytes.error().text()));
+    if (!bytes) return std::unexpected(PackageError::zip(bytes.error().text()));
     return std::move(*bytes);
 }
 

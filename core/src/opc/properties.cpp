@@ -8,7 +8,7 @@ namespace quorvane {
 
 namespace {
 
-OpcError xml_error(const xml::XmlError& error) { return OpcError::xml(error.message); }
+PackageError xml_error(const xml::XmlError& error) { return PackageError::xml(error.message); }
 
 std::string key_of(const xml::Event& element, PropertyKeys keys) {
     if (keys == PropertyKeys::QualifiedName) return std::string(element.name);
@@ -17,7 +17,7 @@ std::string key_of(const xml::Event& element, PropertyKeys keys) {
 
 }  // namespace
 
-std::expected<PropertyMap, OpcError> read_properties_part(Package& package, std::string_view part_name,
+std::expected<PropertyMap, PackageError> read_properties_part(Package& package, std::string_view part_name,
                                                           PropertyKeys keys) {
     auto text = read_part_text(package, part_name);
     if (!text) return std::unexpected(text.error());
@@ -47,7 +47,7 @@ std::expected<PropertyMap, OpcError> read_properties_part(Package& package, std:
     }
 }
 
-std::expected<PropertyMap, OpcError> read_custom_properties_part(Package& package) {
+std::expected<PropertyMap, PackageError> read_custom_properties_part(Package& package) {
     PropertyMap custom;
     auto part = read_part_text(package, "docProps/custom.xml");
     if (!part) return std::unexpected(part.error());
@@ -68,7 +68,7 @@ std::expected<PropertyMap, OpcError> read_custom_properties_part(Package& packag
                 break;
             case xml::EventKind::EndTag:
                 if (name && event->local_name() == "property") {
-                    custom.insert_or_assign(std::move(*name), std::string(trim_unicode_white_space(value)));
+                    custom.insert_or_assign(std::move(*name), std::string(trim(value)));
                     name.reset();
                 }
                 break;
@@ -83,7 +83,7 @@ std::expected<PropertyMap, OpcError> read_custom_properties_part(Package& packag
     }
 }
 
-std::expected<std::optional<DocumentProperties>, OpcError> read_document_properties(Package& package) {
+std::expected<std::optional<DocumentProperties>, PackageError> read_document_properties(Package& package) {
     auto core = read_properties_part(package, "docProps/core.xml");
     if (!core) return std::unexpected(std::move(core.error()));
     auto app = read_properties_part(package, "docProps/app.xml");

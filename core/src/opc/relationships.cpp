@@ -67,7 +67,7 @@ std::string rels_path_for_part(std::string_view part_name) {
     return std::string(part_name.substr(0, slash)) + "/_rels/" + std::string(part_name.substr(slash + 1)) + ".rels";
 }
 
-std::expected<std::vector<Relationship>, OpcError> read_relationships(Package& package, std::string_view part_name) {
+std::expected<std::vector<Relationship>, PackageError> read_relationships(Package& package, std::string_view part_name) {
     auto text = read_part_text(package, rels_path_for_part(part_name));
     if (!text) return std::unexpected(text.error());
     std::vector<Relationship> relationships;
@@ -75,7 +75,7 @@ std::expected<std::vector<Relationship>, OpcError> read_relationships(Package& p
     xml::Tokenizer tokens(**text);
     for (;;) {
         auto event = tokens.next();
-        if (!event) return std::unexpected(OpcError::xml(event.error().message));
+        if (!event) return std::unexpected(PackageError::xml(event.error().message));
         if (event->kind == xml::EventKind::EndOfInput) return relationships;
         if (event->kind != xml::EventKind::StartTag || !event->name.ends_with("Relationship")) continue;
         Relationship record;

@@ -14,11 +14,11 @@
 namespace quorvane {
 
 // The whole conversion. Any failure ends it with no partial result.
-std::expected<DocumentIr, DocumentError> extract_docx(Bytes content);
+std::expected<DocumentIr, PackageError> extract_docx(Bytes content);
 // The same, from a package the caller has already opened.
-std::expected<DocumentIr, DocumentError> extract_docx(Package& package);
+std::expected<DocumentIr, PackageError> extract_docx(Package& package);
 
 // `extract_docx` written as the compact IR JSON.
-std::expected<std::string, DocumentError> docx_to_ir_json(Bytes content);
+std::expected<std::string, PackageError> docx_to_ir_json(Bytes content);
 
 }  // namespace quorvane

@@ -43,11 +43,11 @@ DocxBodyParser::Element DocxBodyParser::classify(std::string_view local_name) {
     return Element::Other;
 }
 
-void DocxBodyParser::fail(DocumentError error) {
+void DocxBodyParser::fail(PackageError error) {
     if (!failure_) failure_ = std::move(error);
 }
 
-std::expected<void, DocumentError> DocxBodyParser::on_event(const xml::Event& event) {
+std::expected<void, PackageError> DocxBodyParser::on_event(const xml::Event& event) {
     switch (event.kind) {
         case xml::EventKind::StartTag: {
             Element element = classify(element_name(event));
@@ -99,7 +99,7 @@ void DocxBodyParser::append_symbol(const xml::Event& tag) {
     append_docx_text(encoded);
 }
 
-std::expected<void, DocumentError> DocxBodyParser::on_text(std::string_view raw) {
+std::expected<void, PackageError> DocxBodyParser::on_text(std::string_view raw) {
     std::string_view text = raw;
     if (xml::needs_unescape(raw)) {
         scratch_.clear();
@@ -272,7 +272,7 @@ void DocxBodyParser::end_row() {
     // Rows are padded to the widest row later: refuse early what would grow
     // past the cell budget.
     std::uint64_t padded = table.rows.size() * std::max<std::uint64_t>(table.widest_row, 1);
-    if (padded > limits::table_cells) fail(DocumentError::xml(table_too_large(padded)));
+    if (padded > limits::table_cells) fail(PackageError::xml(table_too_large(padded)));
 }
 
 void DocxBodyParser::start_cell() {
@@ -288,7 +288,7 @@ void DocxBodyParser::finish_docx_cell() {
     if (!table_->row) return;
     if (paragraphs.empty()) table_->row->push_back(empty_table_cell());
     else table_->row->push_back(TableCell{std::move(paragraphs)});
-    if (++table_->cells > limits::table_cells) fail(DocumentError::xml(table_too_large(table_->cells)));
+    if (++table_->cells > limits::table_cells) fail(PackageError::xml(table_too_large(table_->cells)));
 }
 
 void DocxBodyParser::finish_docx_table() {
@@ -304,7 +304,7 @@ void DocxBodyParser::finish_docx_table() {
     if (!any_cell) table.rows.push_back(TableRow{empty_table_cell()});
     std::uint64_t padded = padded_cell_count(table.rows);
     if (padded > limits::table_cells) {
-        fail(DocumentError::xml(table_too_large(padded)));
+        fail(PackageError::xml(table_too_large(padded)));
         return;
     }
     content_.blocks.emplace_back(table_with_synthetic_headers(std::move(table.rows)));
@@ -338,7 +338,7 @@ void DocxBodyParser::start_relationship_hyperlink(const xml::Event& tag) {
     if (id) {
         if (auto found = targets_.find(*id); found != targets_.end()) {
             target = found->second;
-            if (!budget_.take(target.size())) fail(DocumentError::xml(CopyBudget::exceeded_message()));
+            if (!budget_.take(target.size())) fail(PackageError::xml(CopyBudget::exceeded_message()));
         }
     }
     start_docx_hyperlink(std::move(target), std::move(id), HyperlinkSource::Element);
@@ -372,7 +372,7 @@ void DocxBodyParser::comment_anchor(const xml::Event& tag, bool with_marker) {
     const Comment& comment = found->second;
     if (seen_comment_ids_.insert(*id).second) {
         if (!budget_.take(comment.id.size() + comment.author.size() + comment.text.size()))
-            fail(DocumentError::xml(CopyBudget::exceeded_message()));
+            fail(PackageError::xml(CopyBudget::exceeded_message()));
         content_.comments.push_back(comment);
     }
     if (!with_marker) return;
@@ -383,7 +383,7 @@ void DocxBodyParser::comment_anchor(const xml::Event& tag, bool with_marker) {
     append_docx_text(marker);
 }
 
-std::expected<StoryContent, DocumentError> DocxBodyParser::finish() {
+std::expected<StoryContent, PackageError> DocxBodyParser::finish() {
     open_paragraphs_ = 0;
     finish_docx_paragraph();
     finish_docx_table();
@@ -391,7 +391,7 @@ std::expected<StoryContent, DocumentError> DocxBodyParser::finish() {
     return std::move(content_);
 }
 
-std::expected<StoryContent, DocumentError> parse_docx_body(std::string_view part_text,
+std::expected<StoryContent, PackageError> parse_docx_body(std::string_view part_text,
                                                           const HyperlinkTargets& targets,
                                                           const CommentMap& comment_map,
                                                           CopyBudget& budget) {

@@ -34,9 +34,9 @@ public:
     DocxBodyParser(const HyperlinkTargets& targets, const CommentMap& comment_map, CopyBudget& budget);
 
     // Feeds one event of the part; a failure ends the walk.
-    std::expected<void, DocumentError> on_event(const xml::Event& event);
+    std::expected<void, PackageError> on_event(const xml::Event& event);
     // At the end of input: closes what is open and hands over the section's content.
-    std::expected<StoryContent, DocumentError> finish();
+    std::expected<StoryContent, PackageError> finish();
 
 private:
     enum class Element : std::uint8_t {
@@ -47,7 +47,7 @@ private:
 
     void on_start(Element element, const xml::Event& tag);
     void on_end(Element element);
-    std::expected<void, DocumentError> on_text(std::string_view raw);
+    std::expected<void, PackageError> on_text(std::string_view raw);
     void on_cdata(std::string_view text);
     void append_symbol(const xml::Event& tag);
 
@@ -72,7 +72,7 @@ private:
     void append_docx_text(std::string_view text);
 
     bool in_outer_table() const { return table_.has_value() && nested_tables_ == 0; }
-    void fail(DocumentError error);
+    void fail(PackageError error);
 
     StoryContent content_;
     std::unordered_set<std::string> seen_comment_ids_;
@@ -95,7 +95,7 @@ private:
     std::uint64_t open_paragraphs_ = 0;
     bool continuation_ = false;  // the open paragraph continues an outer one
     std::string scratch_;        // unescaped character data
-    std::optional<DocumentError> failure_;
+    std::optional<PackageError> failure_;
 };
 
 }  // namespace quorvane::docx

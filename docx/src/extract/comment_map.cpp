@@ -58,15 +58,15 @@ std::pair<std::string, Comment> make_docx_comment(std::string_view id, std::stri
     Comment comment;
     comment.id = "c";
     comment.id += id;
-    comment.author = std::string(trim_unicode_white_space(author));
-    comment.text = std::string(trim_unicode_white_space(text));
+    comment.author = std::string(trim(author));
+    comment.text = std::string(trim(text));
     return {std::string(id), std::move(comment)};
 }
 
-std::expected<CommentMap, DocumentError> read_comment_map(Package& package) {
+std::expected<CommentMap, PackageError> read_comment_map(Package& package) {
     CommentMap map;
     auto part = read_part_text(package, kCommentsPart);
-    if (!part) return std::unexpected(to_document_error(std::move(part.error())));
+    if (!part) return std::unexpected(as_document_error(std::move(part.error())));
     if (!*part) return map;
     xml::Tokenizer tokens(**part);
     OpenComment open;

@@ -30,16 +30,16 @@ struct StoryContent {
     std::vector<Comment> comments;
 };
 
-std::expected<CommentMap, DocumentError> read_comment_map(Package& package);
+std::expected<CommentMap, PackageError> read_comment_map(Package& package);
 
 // The map key (the `w:id` text) and the comment, author and text trimmed.
 std::pair<std::string, Comment> make_docx_comment(std::string_view id, std::string_view author,
                                                   std::string_view text);
 
-std::expected<HyperlinkTargets, DocumentError> read_part_relationships(Package& package,
+std::expected<HyperlinkTargets, PackageError> read_part_relationships(Package& package,
                                                                        std::string_view part_name);
 
-std::expected<StoryContent, DocumentError> parse_docx_body(std::string_view part_text,
+std::expected<StoryContent, PackageError> parse_docx_body(std::string_view part_text,
                                                           const HyperlinkTargets& targets,
                                                           const CommentMap& comment_map,
                                                           CopyBudget& budget);
@@ -47,7 +47,7 @@ std::expected<StoryContent, DocumentError> parse_docx_body(std::string_view part
 // "word/header1.xml" gives "header1".
 std::string part_base_name(std::string_view part_name);
 
-std::expected<std::optional<DocumentProperties>, DocumentError> read_docx_properties(Package& package);
+std::expected<std::optional<DocumentProperties>, PackageError> read_docx_properties(Package& package);
 
 // The target of a HYPERLINK field instruction, or none.
 std::optional<std::string> parse_hyperlink_instruction(std::string_view instruction);
@@ -56,6 +56,6 @@ std::optional<std::string> parse_hyperlink_instruction(std::string_view instruct
 std::string_view element_name(const xml::Event& event);
 
 // The tokenizer's or resolver's failure as the reader's error.
-inline DocumentError xml_error(const xml::XmlError& error) { return DocumentError::xml(error.message); }
+inline PackageError xml_error(const xml::XmlError& error) { return PackageError::xml(error.message); }
 
 }  // namespace quorvane::docx

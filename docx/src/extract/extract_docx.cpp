@@ -10,11 +10,11 @@ namespace docx {
 namespace {
 
 // Reads, walks and appends one story part; a missing part adds nothing.
-std::expected<void, DocumentError> add_story_section(Package& package, std::string_view part_name,
+std::expected<void, PackageError> add_story_section(Package& package, std::string_view part_name,
                                                      std::string section_name, const CommentMap& comments,
                                                      CopyBudget& budget, DocumentIr& document) {
     auto text = read_part_text(package, part_name);
-    if (!text) return std::unexpected(to_document_error(std::move(text.error())));
+    if (!text) return std::unexpected(as_document_error(std::move(text.error())));
     if (!*text) return {};
     auto targets = read_part_relationships(package, part_name);
     if (!targets) return std::unexpected(std::move(targets.error()));
@@ -25,7 +25,7 @@ std::expected<void, DocumentError> add_story_section(Package& package, std::stri
     return {};
 }
 
-std::expected<void, DocumentError> add_prefixed_sections(Package& package, std::string_view prefix,
+std::expected<void, PackageError> add_prefixed_sections(Package& package, std::string_view prefix,
                                                          const CommentMap& comments, CopyBudget& budget,
                                                          DocumentIr& document) {
     for (const std::string& name : list_parts_with_prefix(package, prefix)) {
@@ -48,13 +48,13 @@ std::string part_base_name(std::string_view part_name) {
 
 }  // namespace docx
 
-std::expected<DocumentIr, DocumentError> extract_docx(Bytes content) {
+std::expected<DocumentIr, PackageError> extract_docx(Bytes content) {
     auto package = open_package(content);
-    if (!package) return std::unexpected(to_document_error(std::move(package.error())));
+    if (!package) return std::unexpected(as_document_error(std::move(package.error())));
     return extract_docx(*package);
 }
 
-std::expected<DocumentIr, DocumentError> extract_docx(Package& package) {
+std::expected<DocumentIr, PackageError> extract_docx(Package& package) {
     using namespace docx;
     auto comments = read_comment_map(package);
     if (!comments) return std::unexpected(std::move(comments.error()));
@@ -75,7 +75,7 @@ std::expected<DocumentIr, DocumentError> extract_docx(Package& package) {
     return document;
 }
 
-std::expected<std::string, DocumentError> docx_to_ir_json(Bytes content) {
+std::expected<std::string, PackageError> docx_to_ir_json(Bytes content) {
     auto document = extract_docx(content);
     if (!document) return std::unexpected(std::move(document.error()));
     return ir_to_json(*document);

@@ -23,7 +23,7 @@ std::size_t find_keyword(std::string_view instruction) {
 std::optional<std::string> parse_hyperlink_instruction(std::string_view instruction) {
     std::size_t at = find_keyword(instruction);
     if (at == std::string_view::npos) return std::nullopt;
-    std::string_view rest = trim_unicode_white_space(instruction.substr(at + kKeyword.size()));
+    std::string_view rest = trim(instruction.substr(at + kKeyword.size()));
     // Switches are not interpreted: the first quoted text is the target,
     // whatever switch stands before it.
     std::size_t open = rest.find('"');

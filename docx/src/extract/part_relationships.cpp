@@ -23,10 +23,10 @@ bool is_external_hyperlink(const Relationship& relationship) {
 
 }  // namespace
 
-std::expected<HyperlinkTargets, DocumentError> read_part_relationships(Package& package,
+std::expected<HyperlinkTargets, PackageError> read_part_relationships(Package& package,
                                                                        std::string_view part_name) {
     auto relationships = read_relationships(package, part_name);
-    if (!relationships) return std::unexpected(to_document_error(std::move(relationships.error())));
+    if (!relationships) return std::unexpected(as_document_error(std::move(relationships.error())));
     HyperlinkTargets targets;
     for (const Relationship& relationship : *relationships) {
         if (!is_external_hyperlink(relationship)) continue;

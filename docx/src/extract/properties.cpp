@@ -4,9 +4,9 @@
 
 namespace quorvane::docx {
 
-std::expected<std::optional<DocumentProperties>, DocumentError> read_docx_properties(Package& package) {
+std::expected<std::optional<DocumentProperties>, PackageError> read_docx_properties(Package& package) {
     auto properties = read_document_properties(package);
-    if (!properties) return std::unexpected(to_document_error(std::move(properties.error())));
+    if (!properties) return std::unexpected(as_document_error(std::move(properties.error())));
     return std::move(*properties);
 }
 

@@ -10,6 +10,6 @@
 
 namespace quorvane {
 
-std::expected<ByteBuffer, DocumentError> write_docx(const DocumentIr& document);
+std::expected<ByteBuffer, PackageError> write_docx(const DocumentIr& document);
 
 }  // namespace quorvane

@@ -11,6 +11,6 @@
 
 namespace quorvane {
 
-std::expected<ByteBuffer, OoxmlError> write_pptx(const DocumentIr& document);
+std::expected<ByteBuffer, PackageError> write_pptx(const DocumentIr& document);
 
 }  // namespace quorvane

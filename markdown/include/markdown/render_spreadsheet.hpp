@@ -17,9 +17,9 @@ namespace quorvane {
 // Cell values are never formatted by their number formats; the compact
 // profile trims trailing empty rows and columns. The first error ends the
 // call with no partial text.
-std::expected<std::string, OoxmlError> render_xlsx_markdown(Bytes content, const RenderOptions& options);
+std::expected<std::string, PackageError> render_xlsx_markdown(Bytes content, const RenderOptions& options);
 // The same, from a package the caller has already opened.
-std::expected<std::string, OoxmlError> render_xlsx_markdown(Package& package, const RenderOptions& options);
+std::expected<std::string, PackageError> render_xlsx_markdown(Package& package, const RenderOptions& options);
 
 // Removes trailing rows without any non-empty text, then cuts the columns to
 // the last one holding a non-empty text (nothing left: no rows, no columns).

@@ -13,7 +13,7 @@
 
 namespace quorvane {
 
-std::expected<ByteBuffer, OoxmlError> write_xlsx(const DocumentIr& document);
+std::expected<ByteBuffer, PackageError> write_xlsx(const DocumentIr& document);
 
 // Pieces of the writer, public for their tests.
 // Column letters of a 0-based column index: 0 "A", 25 "Z", 26 "AA", 702 "AAA".

@@ -25,7 +25,7 @@ Settings read_settings(std::string_view group) {
         std::size_t end = pos;
         while (end < group.size()) {
             const CodePoint cp = code_point_at(group, end);
-            if (is_white_space(cp.value)) break;
+            if (is_unicode_white_space(cp.value)) break;
             end += cp.length;
         }
         const std::string_view item = group.substr(pos, end - pos);

@@ -14,7 +14,7 @@ constexpr auto npos = std::string_view::npos;
 std::size_t white_space_run_start(std::string_view text, std::size_t floor, std::size_t end) {
     while (end > floor) {
         const CodePoint cp = code_point_before(text, end);
-        if (!is_white_space(cp.value)) break;
+        if (!is_unicode_white_space(cp.value)) break;
         end -= cp.length;
     }
     return end;
@@ -29,7 +29,7 @@ std::vector<bool> closing_positions(std::string_view text) {
             closes[pos] = true;
         } else {
             const CodePoint cp = code_point_at(text, pos);
-            if (is_white_space(cp.value) && pos + cp.length <= text.size()) closes[pos] = closes[pos + cp.length];
+            if (is_unicode_white_space(cp.value) && pos + cp.length <= text.size()) closes[pos] = closes[pos + cp.length];
         }
     }
     return closes;

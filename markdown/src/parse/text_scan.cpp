@@ -12,8 +12,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 }  // namespace
 
 // An invalid sequence reads as one U+FFFD of one byte, so that scanning goes
@@ -26,7 +24,7 @@ CodePoint code_point_at(std::string_view text, std::size_t pos) {
 
 CodePoint code_point_before(std::string_view text, std::size_t end) {
     std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 && is_continuation(static_cast<unsigned char>(text[start]))) {
+    while (start > 0 && end - start < 4 && is_utf8_continuation(text[start])) {
         --start;
     }
     const CodePoint candidate = code_point_at(text, start);
@@ -34,40 +32,24 @@ CodePoint code_point_before(std::string_view text, std::size_t end) {
     return {kReplacement, 1};
 }
 
-bool is_white_space(char32_t c) {
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-    return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
-}
-
 bool is_decimal_digit(char32_t c) {
-    if (c < 0x80) return c >= '0' && c <= '9';
+    if (c < 0x80) return is_ascii_digit(c);
     return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
 }
 
 std::size_t skip_white_space(std::string_view text, std::size_t pos) {
     while (pos < text.size()) {
         const CodePoint cp = code_point_at(text, pos);
-        if (!is_white_space(cp.value)) break;
+        if (!is_unicode_white_space(cp.value)) break;
         pos += cp.length;
     }
     return pos;
 }
 
-std::string_view trim(std::string_view text) {
-    std::size_t begin = skip_white_space(text, 0);
-    std::size_t end = text.size();
-    while (end > begin) {
-        const CodePoint cp = code_point_before(text, end);
-        if (!is_white_space(cp.value)) break;
-        end -= cp.length;
-    }
-    return text.substr(begin, end - begin);
-}
-
 bool has_no_white_space(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const CodePoint cp = code_point_at(text, pos);
-        if (is_white_space(cp.value)) return false;
+        if (is_unicode_white_space(cp.value)) return false;
         pos += cp.length;
     }
     return true;
@@ -83,29 +65,6 @@ bool is_decimal_digits(std::string_view text) {
     return true;
 }
 
-std::vector<LineSpan> line_spans(std::string_view text) {
-    std::vector<LineSpan> spans;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t feed = text.find('\n', start);
-        if (feed == std::string_view::npos) {
-            spans.push_back({text.substr(start), start, text.size()});
-            break;
-        }
-        std::size_t end = feed;
-        if (end > start && text[end - 1] == '\r') --end;
-        spans.push_back({text.substr(start, end - start), start, feed + 1});
-        start = feed + 1;
-    }
-    return spans;
-}
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (const LineSpan& span : line_spans(text)) lines.push_back(span.line);
-    return lines;
-}
-
 bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -114,7 +73,7 @@ std::optional<std::uint64_t> read_decimal_u64(std::string_view text) {
     if (text.empty()) return std::nullopt;
     std::uint64_t value = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!is_ascii_digit(static_cast<unsigned char>(c))) return std::nullopt;
         const auto digit = static_cast<std::uint64_t>(c - '0');
         if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
         value = value * 10 + digit;

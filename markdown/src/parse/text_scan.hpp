@@ -1,13 +1,16 @@
 #pragma once
-// Character-level helpers of the Markdown parser: UTF-8 decoding, the Unicode
-// classes its line forms use (White_Space, decimal digits), trimming, line
-// cutting and unsigned decimal numbers.
+// Character-level helpers of the Markdown parser: code points read forwards
+// and backwards, the Unicode decimal digits its line forms use, and unsigned
+// decimal numbers. White space, trims and lines come from core.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/text_lines.hpp"
+#include "core/unicode_text.hpp"
 
 namespace quorvane::markdown_parse {
 
@@ -21,27 +24,13 @@ CodePoint code_point_at(std::string_view text, std::size_t pos);
 // The code point ending at `end` (end > 0).
 CodePoint code_point_before(std::string_view text, std::size_t end);
 
-bool is_white_space(char32_t c);     // Unicode White_Space
 bool is_decimal_digit(char32_t c);   // Unicode general category Nd
 
 std::size_t skip_white_space(std::string_view text, std::size_t pos);
-std::string_view trim(std::string_view text);
 // True when every code point of `text` is outside White_Space.
 bool has_no_white_space(std::string_view text);
 // True when `text` is one or more Unicode decimal digits.
 bool is_decimal_digits(std::string_view text);
-
-// A line and where the next one starts (text.size() after the last line).
-struct LineSpan {
-    std::string_view line;
-    std::size_t start;
-    std::size_t next;
-};
-
-// Cuts at each line feed; a carriage return directly before it is dropped
-// with it; a final line feed makes no empty last line; "" has no lines.
-std::vector<LineSpan> line_spans(std::string_view text);
-std::vector<std::string_view> split_lines(std::string_view text);
 
 bool starts_with(std::string_view text, std::string_view prefix);
 

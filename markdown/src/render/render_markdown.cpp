@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "render/white_space.hpp"
+#include "core/unicode_text.hpp"
 #include "markdown/pipe_table.hpp"
 #include "markdown/parse_pieces.hpp"
 #include "markdown/render_pieces.hpp"
@@ -286,14 +286,14 @@ struct Renderer {
     // first all-text paragraph that equals the title (both trimmed) is dropped.
     void render_slide_blocks(const Slide& slide) {
         bool looking_for_title = slide.title.has_value();
-        std::string_view title = looking_for_title ? trim_white_space(*slide.title) : std::string_view{};
+        std::string_view title = looking_for_title ? trim(*slide.title) : std::string_view{};
         std::string scratch;
         for (const Block& block : slide.blocks) {
             const auto* paragraph = std::get_if<Paragraph>(&block);
             if (looking_for_title && paragraph != nullptr && all_text(*paragraph)) {
                 scratch.clear();
                 for (const Inline& item : paragraph->inlines) scratch += std::get<std::string>(item);
-                if (trim_white_space(scratch) == title) {
+                if (trim(scratch) == title) {
                     looking_for_title = false;
                     continue;
                 }

@@ -112,13 +112,13 @@ void trim_empty_edges(SheetGrid& grid) {
     grid.truncate(rows, width);
 }
 
-std::expected<std::string, OoxmlError> render_xlsx_markdown(Bytes content, const RenderOptions& options) {
+std::expected<std::string, PackageError> render_xlsx_markdown(Bytes content, const RenderOptions& options) {
     auto package = open_package(content);
-    if (!package) return std::unexpected(to_ooxml_error(std::move(package.error())));
+    if (!package) return std::unexpected(as_document_error(std::move(package.error())));
     return render_xlsx_markdown(*package, options);
 }
 
-std::expected<std::string, OoxmlError> render_xlsx_markdown(Package& package, const RenderOptions& options) {
+std::expected<std::string, PackageError> render_xlsx_markdown(Package& package, const RenderOptions& options) {
     auto context = load_workbook_context(package);
     if (!context) return std::unexpected(std::move(context.error()));
     auto sheets = read_workbook_sheets(package);
@@ -142,7 +142,7 @@ std::expected<std::string, OoxmlError> render_xlsx_markdown(Package& package, co
         auto grid = grids.take(i);
         if (!grid) return std::unexpected(std::move(grid.error()));
         if (Refused refused = write_sheet(out, (*sheets)[i].name, i + 1, *grid, options))
-            return std::unexpected(OoxmlError::xml(output_too_large_text(*refused)));
+            return std::unexpected(PackageError::xml(output_too_large_text(*refused)));
     }
     return out;
 }

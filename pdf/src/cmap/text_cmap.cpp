@@ -135,7 +135,7 @@ struct SourceLengths {
     bool all_short = true;
 
     void record(std::string_view token) {
-        const std::size_t length = quorvane::trim_unicode_white_space(token).size();
+        const std::size_t length = quorvane::trim(token).size();
         if (length == 0) return;
         any = true;
         all_short = all_short && length <= 2;
@@ -242,7 +242,7 @@ bool read_bfrange_array(Section& section, std::uint16_t first, std::uint16_t las
 // A range destination: one number, or a UTF-16 surrogate pair for a
 // character beyond the basic plane.
 std::optional<std::uint32_t> range_destination(std::string_view token) {
-    const auto value = hex_number(quorvane::trim_unicode_white_space(token), 0xFFFFFFFF);
+    const auto value = hex_number(quorvane::trim(token), 0xFFFFFFFF);
     if (!value) return std::nullopt;
     const std::uint32_t high = static_cast<std::uint32_t>(*value >> 16);
     const std::uint32_t low = static_cast<std::uint32_t>(*value & 0xFFFF);
@@ -328,13 +328,13 @@ std::optional<char32_t> next_utf16_unit(std::string_view token, std::size_t& pos
 }  // namespace
 
 std::optional<std::uint16_t> parse_hex_u16(std::string_view token) {
-    const auto value = hex_number(quorvane::trim_unicode_white_space(token), 0xFFFF);
+    const auto value = hex_number(quorvane::trim(token), 0xFFFF);
     if (!value) return std::nullopt;
     return static_cast<std::uint16_t>(*value);
 }
 
 std::optional<std::string> parse_hex_utf16_text(std::string_view token) {
-    token = quorvane::trim_unicode_white_space(token);
+    token = quorvane::trim(token);
     // A destination string holds at most 512 bytes (256 UTF-16 units, four
     // hex digits each); the rest of a longer one is not read.
     token = token.substr(0, quorvane::limits::pdf_tounicode_destination_bytes * 2);

@@ -12,6 +12,7 @@
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "content/content_operations.hpp"
 #include "content/matrix.hpp"
+#include "content/page_records.hpp"
 #include "content/font_cache.hpp"
 #include "encodings/differences.hpp"
 #include "fonts/font_decoders.hpp"
@@ -41,6 +42,11 @@ struct PageSetup {
 // The transform of `display_transform` for a page dictionary: its /Rotate
 // and /MediaBox, each inherited from the page tree when the page lacks it.
 Matrix page_display_transform(const Object& page);
+
+// The page's visible box (its CropBox cut to its MediaBox, the MediaBox
+// alone when the CropBox is missing, malformed or outside it) in the
+// coordinates that `page_display_transform` gives.
+PageBox page_display_box(const Object& page);
 
 // Gathers the page's font tables and its operations. Fonts, entries and
 // streams that cannot be read are passed over; the one error is content that

@@ -59,6 +59,18 @@ struct PageSegment {
 // Page number to the typical gap between words, as a multiple of the font size.
 using WordGapRatios = std::unordered_map<std::uint32_t, float>;
 
+// The visible area of a page (its CropBox within its MediaBox) in the
+// coordinates of its items, that is after its /Rotate. Letter when unknown.
+struct PageBox {
+    float left = 0.0f;
+    float bottom = 0.0f;
+    float right = 612.0f;
+    float top = 792.0f;
+};
+
+// Page number to its box; a page without an entry reads as Letter.
+using PageBoxes = std::unordered_map<std::uint32_t, PageBox>;
+
 // Everything one extraction run gives for a document.
 //
 // `items` come page by page in ascending page number: first a page's words
@@ -71,6 +83,7 @@ struct PageExtraction {
     std::vector<TextItem> items;
     std::vector<PageRect> rects;
     std::vector<PageSegment> segments;
+    PageBoxes page_boxes;
     WordGapRatios word_gap_ratios;  // a page without an entry reads as 0.1; entries lie in [0.5, 2.0]
     std::unordered_set<std::uint32_t> gid_name_pages;  // pages with a font naming "gid" glyphs
     // Pages whose content was damaged (read leniently, as far as it could

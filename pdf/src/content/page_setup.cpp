@@ -2,6 +2,7 @@
 // interpreted.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/limits.hpp"
 #include "core/utf8.hpp"
@@ -65,19 +66,32 @@ struct Box {
     float left = 0.0F, bottom = 0.0F, right = 612.0F, top = 792.0F;
 };
 
-// The MediaBox as left, bottom, right, top (corners in either order); Letter
-// when it is missing or malformed.
-Box media_box(const Object& page) {
-    const Object box = inherited_attribute(page, "MediaBox");
-    if (!box.is_array() || box.size() != 4) return {};
+// A box attribute as left, bottom, right, top (corners in either order);
+// none when it is missing or malformed.
+std::optional<Box> box_attribute(const Object& page, std::string_view key) {
+    const Object box = inherited_attribute(page, key);
+    if (!box.is_array() || box.size() != 4) return std::nullopt;
     float values[4];
     for (std::size_t i = 0; i < 4; ++i) {
         const auto value = box.at(i).as_number();
-        if (!value || !std::isfinite(*value)) return {};
+        if (!value || !std::isfinite(*value)) return std::nullopt;
         values[i] = static_cast<float>(*value);
     }
     return Box{std::min(values[0], values[2]), std::min(values[1], values[3]), std::max(values[0], values[2]),
                std::max(values[1], values[3])};
+}
+
+// The MediaBox; Letter when it is missing or malformed.
+Box media_box(const Object& page) { return box_attribute(page, "MediaBox").value_or(Box{}); }
+
+// The CropBox cut to the MediaBox; the MediaBox when nothing is left.
+Box visible_box(const Object& page) {
+    const Box media = media_box(page);
+    const auto crop = box_attribute(page, "CropBox");
+    if (!crop) return media;
+    const Box cut{std::max(media.left, crop->left), std::max(media.bottom, crop->bottom),
+                  std::min(media.right, crop->right), std::min(media.top, crop->top)};
+    return cut.left < cut.right && cut.bottom < cut.top ? cut : media;
 }
 
 }  // namespace
@@ -91,6 +105,14 @@ Matrix page_display_transform(const Object& page) {
         case 2: return Matrix{-1.0F, 0.0F, 0.0F, -1.0F, box.right, box.top};          // x' = right - x, y' = top - y
         default: return Matrix{0.0F, 1.0F, -1.0F, 0.0F, box.top, -box.left};           // x' = top - y, y' = x - left
     }
+}
+
+PageBox page_display_box(const Object& page) {
+    const Box box = visible_box(page);
+    const Matrix turn = page_display_transform(page);
+    const Point a = transform_point(turn, box.left, box.bottom);
+    const Point b = transform_point(turn, box.right, box.top);
+    return PageBox{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
 void fill_font_tables(const Document& document, FontResources fonts, const BcmapsDir& bcmaps, PageSetup& setup,

@@ -36,7 +36,7 @@ void visit_characters(std::string_view text, Visit visit) {
 bool is_spaced(std::string_view text) {
     std::size_t index = 0;
     bool alternates = true;
-    visit_characters(quorvane::trim_unicode_white_space(text), [&](char32_t c) {
+    visit_characters(quorvane::trim(text), [&](char32_t c) {
         alternates = (index % 2 == 0) != (c == U' ');
         ++index;
         return alternates;
@@ -97,7 +97,7 @@ bool spaced_word_worth_closing(std::string_view text) {
 // Whether the text, once white space is trimmed, is one character.
 bool is_one_character(std::string_view text) {
     std::size_t count = 0;
-    visit_characters(quorvane::trim_unicode_white_space(text), [&](char32_t) { return ++count < 2; });
+    visit_characters(quorvane::trim(text), [&](char32_t) { return ++count < 2; });
     return count == 1;
 }
 
@@ -140,8 +140,8 @@ float adaptive_word_gap(std::span<const TextItem> items) {
     for (std::size_t i = 1; i < items.size(); ++i) {
         const TextItem& p = items[i - 1];
         const TextItem& c = items[i];
-        if (holds_cjk_character(last_character(quorvane::trim_unicode_white_space(p.text))) ||
-            holds_cjk_character(first_character(quorvane::trim_unicode_white_space(c.text))))
+        if (holds_cjk_character(last_character(quorvane::trim(p.text))) ||
+            holds_cjk_character(first_character(quorvane::trim(c.text))))
             continue;
         if (!(p.width > 0.0F) || !(p.font_size > 0.0F)) continue;
         const float gap = p.x <= c.x ? c.x - (p.x + p.width) : p.x - (c.x + c.width);
@@ -163,7 +163,7 @@ std::optional<float> repair_letter_spacing(std::vector<TextItem>& items) {
     // (text of fewer than three bytes has fewer than three characters: never).
     std::vector<bool> spaced_items(items.size(), false);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (quorvane::trim_unicode_white_space(items[i].text).size() < 3) continue;
+        if (quorvane::trim(items[i].text).size() < 3) continue;
         ++eligible;
         spaced_items[i] = is_spaced(items[i].text);
         if (spaced_items[i]) ++spaced;
@@ -227,6 +227,7 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
             continue;
         }
         PageContent& page = *content;
+        extraction.page_boxes[page_number] = page_display_box(page_list[index]);
         if (page.content_fault) {
             extraction.damaged_pages.insert(page_number);
             if (!first_failure) first_failure = quorvane::InspectError::parse(*page.content_fault);

@@ -134,7 +134,7 @@ std::u16string reorder_in_pieces(const std::u16string& text) {
 // but white space at its ends borders right-to-left text and takes that
 // direction: a space painted after "R" reads before it.
 std::string swap_edge_white_space(std::string_view text) {
-    const std::string_view middle = quorvane::trim_unicode_white_space(text);
+    const std::string_view middle = quorvane::trim(text);
     if (middle.empty()) return std::string(text);
     const auto start = static_cast<std::size_t>(middle.data() - text.data());
     const std::string_view leading = text.substr(0, start);

@@ -126,11 +126,11 @@ std::optional<char32_t> last_char(std::string_view text) {
 }
 
 std::optional<char32_t> first_non_white(std::string_view text) {
-    return first_char(quorvane::trim_unicode_white_space(text));
+    return first_char(quorvane::trim(text));
 }
 
 std::optional<char32_t> last_non_white(std::string_view text) {
-    return last_char(quorvane::trim_unicode_white_space(text));
+    return last_char(quorvane::trim(text));
 }
 
 // Lines of runs: a run joins the first line (in creation order) of its page

@@ -121,7 +121,7 @@ std::vector<ColumnSpan> detect_column_gutters(std::span<const TextItem> items) {
 std::size_t count_numeric_cells(std::span<const TextItem* const> items) {
     std::size_t count = 0;
     for (const TextItem* item : items) {
-        const auto t = trim_text(item->text);
+        const auto t = trim(item->text);
         if (t.empty()) continue;
         std::size_t characters = 0;
         std::size_t numeric = 0;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "layout/margin_line_numbers.hpp"
 #include "layout/text_columns.hpp"
 #include "layout/text_measures.hpp"
 
@@ -16,12 +17,23 @@ namespace {
 
 constexpr float kDefaultWordGap = 0.1f;
 
-// Folios: one to four digits alone, near the top or bottom edge.
-bool is_page_number_item(const TextItem& item) {
-    const auto t = trim_text(item.text);
+// The bands along the top and bottom edge where a folio stands, as shares of
+// the page's height: on Letter, above 720 and below 100 points.
+constexpr float kFolioTopBand = 72.0f / 792.0f;
+constexpr float kFolioBottomBand = 100.0f / 792.0f;
+
+// Folios: one to four digits alone, near the top or bottom edge of the box.
+bool is_page_number_item(const TextItem& item, const PageBox& box) {
+    const auto t = trim(item.text);
     if (t.empty() || t.size() > 4) return false;
     if (!std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-    return item.y > 720.0f || item.y < 100.0f;
+    const float height = box.top - box.bottom;
+    return item.y > box.top - kFolioTopBand * height || item.y < box.bottom + kFolioBottomBand * height;
+}
+
+PageBox box_of_page(const PageBoxes& boxes, std::uint32_t page) {
+    const auto found = boxes.find(page);
+    return found != boxes.end() ? found->second : PageBox{};
 }
 
 bool in_range(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
@@ -417,8 +429,8 @@ bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
 }  // namespace
 
 std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordGapRatios& word_gaps,
-                                        const std::unordered_set<std::uint32_t>& table_pages) {
-    std::erase_if(items, is_page_number_item);
+                                        const std::unordered_set<std::uint32_t>& table_pages, const PageBoxes& boxes) {
+    std::erase_if(items, [&](const TextItem& item) { return is_page_number_item(item, box_of_page(boxes, item.page)); });
     // Callers mostly pass one page's items; a stable sort of items already
     // in page order would leave them as they are.
     const auto by_page = [](const TextItem& a, const TextItem& b) { return a.page < b.page; };
@@ -430,6 +442,7 @@ std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordG
         while (end < items.size() && items[end].page == page) ++end;
         std::vector<TextItem> page_items(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(start)),
                                          std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(end)));
+        drop_margin_line_numbers(page_items);
         layout_one_page(lines, std::move(page_items), page, word_gaps, table_pages);
         start = end;
     }

@@ -12,10 +12,12 @@
 namespace folioscope {
 
 // The lines of every page, pages ascending, each page in reading order.
-// Page numbers printed near the top or bottom edge are dropped. A page in
+// Page numbers printed near the top or bottom edge of the page's box in
+// `boxes` (Letter for a page without one) are dropped. A page in
 // `table_pages` takes its columns only from clear gutters.
 std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordGapRatios& word_gaps,
-                                        const std::unordered_set<std::uint32_t>& table_pages);
+                                        const std::unordered_set<std::uint32_t>& table_pages,
+                                        const PageBoxes& boxes = {});
 
 // Groups items into lines in the order the lines were opened; items that
 // arrive out of reading order are first sorted from the top down.

@@ -27,7 +27,7 @@ constexpr std::array<char32_t, 10> kBullets = {0x2022, 0x25A0, 0x25A1, 0x25AA, 0
                                                0x25C6, 0x25C7, 0x25CB, 0x25CF, 0x25E6};
 
 bool is_lone_bullet(std::string_view text) {
-    const auto t = trim_text(text);
+    const auto t = trim(text);
     if (t.empty()) return false;
     std::size_t pos = 0;
     const char32_t c = next_code_point(t, pos);

@@ -15,9 +15,9 @@
 
 namespace folioscope {
 
-// Decodes the UTF-8 sequence at `pos` and advances `pos`; a malformed
-// sequence yields U+FFFD and advances by one byte.
-char32_t next_code_point(std::string_view text, std::size_t& pos);
+using quorvane::is_ascii_digit;
+using quorvane::next_code_point;
+using quorvane::trim;
 
 // Number of Unicode scalar values (malformed bytes count one each).
 std::size_t count_scalars(std::string_view text);
@@ -29,10 +29,6 @@ bool is_upper_char(char32_t c);      // Uppercase
 bool is_lower_char(char32_t c);      // Lowercase
 bool is_numeric_char(char32_t c);    // general categories Nd, Nl, No
 inline bool is_alphanumeric_char(char32_t c) { return is_letter_char(c) || is_numeric_char(c); }
-inline bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-
-// `text` without White_Space characters at either end.
-std::string_view trim_text(std::string_view text);
 
 // True when some character of `text` is a letter.
 bool contains_letter(std::string_view text);

@@ -102,7 +102,7 @@ std::vector<FontReportEntry> report_entries(FontTable fonts) {
 }  // namespace
 
 std::string normalize_font_name(std::string_view name) {
-    std::string_view text = quorvane::trim_unicode_white_space(name);
+    std::string_view text = quorvane::trim(name);
     while (text.starts_with('/')) text.remove_prefix(1);
     if (is_subset_tag(text)) text.remove_prefix(7);
     return std::string(text);

@@ -59,7 +59,7 @@ quorvane::DocumentProperties analysis_properties(const PdfAnalysis& analysis) {
 std::vector<PdfPage> document_pages(std::span<const PageMarkdown> written, std::uint64_t page_count) {
     std::vector<PdfPage> chunks;
     for (const PageMarkdown& page : written) {
-        const std::string_view text = quorvane::trim_unicode_white_space(page.markdown);
+        const std::string_view text = quorvane::trim(page.markdown);
         if (page.page == 0 && text.empty()) continue;
         chunks.push_back({page.page == 0 ? 1 : page.page, std::string(text)});
     }

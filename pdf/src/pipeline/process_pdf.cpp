@@ -167,7 +167,7 @@ std::vector<PageMarkdown> document_markdown(PageExtraction& extraction, const St
                                             const MarkdownOptions& options) {
     const StructRoleMap* roles = tree.nodes.empty() ? nullptr : &tree.mcid_roles;
     return convert_pdf_to_markdown(std::move(extraction.items), options, extraction.rects, extraction.segments,
-                                   extraction.word_gap_ratios, roles, tree.tables);
+                                   extraction.word_gap_ratios, roles, tree.tables, extraction.page_boxes);
 }
 
 std::vector<std::uint32_t> all_pages(std::uint32_t page_count) { return processed_pages(page_count, std::nullopt); }

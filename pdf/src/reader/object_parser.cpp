@@ -12,6 +12,7 @@
 
 #include "core/hex_digit.hpp"
 #include "core/limits.hpp"
+#include "core/unicode_text.hpp"
 
 namespace folioscope {
 namespace {
@@ -36,14 +37,12 @@ CharClass class_of(char c) { return kCharClasses[static_cast<unsigned char>(c)];
 bool is_whitespace(char c) { return class_of(c) == CharClass::Whitespace; }
 bool is_regular(char c) { return class_of(c) == CharClass::Regular; }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // A run of digits only, as an unsigned number of at most 18 digits.
 std::optional<std::uint64_t> plain_unsigned(std::string_view run) {
     if (run.empty() || run.size() > kMaxIntegerDigits) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : run) {
-        if (!is_digit(c)) return std::nullopt;
+        if (!quorvane::is_ascii_digit(c)) return std::nullopt;
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
     return value;
@@ -101,7 +100,7 @@ private:
             case '<': return next_is('<') ? parse_dictionary(depth) : parse_hex_string();
             default: break;
         }
-        if (is_digit(c) || c == '+' || c == '-' || c == '.') return parse_number();
+        if (quorvane::is_ascii_digit(c) || c == '+' || c == '-' || c == '.') return parse_number();
         if (!is_regular(c)) return false;
         const std::string_view word = regular_run();
         if (word == "true" || word == "false") {
@@ -125,7 +124,7 @@ private:
         std::size_t digit_count = 0;
         for (std::size_t i = 0; i < digits.size(); ++i) {
             if (i == dot) continue;
-            if (!is_digit(digits[i])) return false;
+            if (!quorvane::is_ascii_digit(digits[i])) return false;
             ++digit_count;
         }
         if (digit_count == 0) return false;
@@ -414,7 +413,7 @@ std::optional<ParsedObject> parse_stream_member(std::string_view data, std::size
 }
 
 std::optional<ParsedObject> parse_indirect_object(std::string_view file, std::size_t offset, ObjectId id) {
-    if (offset >= file.size() || !fits_offsets(file) || !is_digit(file[offset])) return std::nullopt;
+    if (offset >= file.size() || !fits_offsets(file) || !quorvane::is_ascii_digit(file[offset])) return std::nullopt;
     ParsedObject object;
     object.source = file;
     object.values.reserve(kTypicalValues);

@@ -63,7 +63,7 @@ public:
 
     // Digits and "+,-.%" only, at least one digit.
     static bool is_numeric_text(std::string_view raw) {
-        auto text = trim_text(raw);
+        auto text = trim(raw);
         bool digit = false;
         for (char c : text) {
             if (c >= '0' && c <= '9') {
@@ -332,7 +332,7 @@ RowMeasures measure_row(std::span<const AlignmentCandidate> candidates, const Pl
     for (std::size_t k = 0; k < grid.columns(); ++k) {
         grid.cell_items(candidates, row, k, items);
         std::string text = join_cell_items(items);
-        if (const auto trimmed = trim_text(text); trimmed.size() != text.size()) text = std::string(trimmed);
+        if (const auto trimmed = trim(text); trimmed.size() != text.size()) text = std::string(trimmed);
         if (text.empty()) continue;
         ++m.filled;
         if (is_label_cell(text)) ++m.labels;

@@ -96,7 +96,7 @@ void cut_at_tildes(std::string& cell) {
     const auto at = cell.find("~~~");
     if (at == std::string::npos) return;
     cell.resize(at);
-    cell = std::string(trim_text(cell));
+    cell = std::string(trim(cell));
 }
 
 bool has_wide_row(const CellGrid& cells) {
@@ -214,7 +214,7 @@ void grid_table_from_cluster(const RectArea& cluster, const LayoutRegion& region
         if (!row || !column) continue;
         std::string& cell = cells[*row][*column];
         if (!cell.empty()) cell += ' ';
-        cell += trim_text(piece.item.text);
+        cell += trim(piece.item.text);
         placed.push_back(piece.source);
     }
     for (auto& row : cells) {

@@ -100,7 +100,7 @@ std::vector<std::vector<TextLine>> column_lines(const LayoutRegion& region, std:
     return lines;
 }
 
-std::size_t trimmed_length(const std::string& cell) { return trim_text(cell).size(); }
+std::size_t trimmed_length(const std::string& cell) { return trim(cell).size(); }
 
 void add_segment_from_rect(const PageRect& rect, std::uint32_t page, std::vector<PageSegment>& out) {
     const RectBox box = normalise_rect(rect);

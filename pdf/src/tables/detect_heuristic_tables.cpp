@@ -122,7 +122,7 @@ void add_header_row(DetectedTable& table, const std::vector<TextItem>& split, co
     std::vector<std::size_t> placed;
     for (auto i : nearest) {
         auto column = header_column(split[i].x, table.columns);
-        auto text = trim_text(split[i].text);
+        auto text = trim(split[i].text);
         if (!column || text.empty()) continue;
         if (!header[*column].empty()) header[*column] += ' ';
         header[*column] += text;
@@ -155,7 +155,7 @@ bool is_figure_table(const CellGrid& cells) {
     std::size_t figures = 0;
     for (const auto& row : cells) {
         for (const auto& cell : row) {
-            auto text = trim_text(cell);
+            auto text = trim(cell);
             if (text.empty()) continue;
             ++filled;
             if (is_mostly_figures(text)) ++figures;
@@ -384,7 +384,7 @@ std::size_t count_sentence_cells(const CellGrid& rows) {
     std::size_t count = 0;
     for (const auto& row : rows) {
         for (const auto& cell : row) {
-            auto text = trim_text(cell);
+            auto text = trim(cell);
             if (text.size() > 20 && std::string_view(".!?:").find(text.back()) != std::string_view::npos) ++count;
         }
     }

@@ -6,7 +6,7 @@
 
 namespace folioscope {
 
-bool is_filled_text(const std::string& text) { return !trim_text(text).empty(); }
+bool is_filled_text(const std::string& text) { return !trim(text).empty(); }
 
 std::size_t count_content_rows(const CellGrid& cells) {
     return static_cast<std::size_t>(std::count_if(cells.begin(), cells.end(), [](const auto& row) {

@@ -324,7 +324,7 @@ PlacedCellGrid build_cell_grid(std::span<const TextItem> items, std::span<const 
         });
         std::string& text = grid.cells[cell / column_count][cell % column_count];
         for (const std::size_t i : members) {
-            const auto t = trim_text(items[i].text);
+            const auto t = trim(items[i].text);
             if (t.empty()) continue;
             if (!text.empty()) text += ' ';
             text += t;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/utf8.hpp"
+
 namespace folioscope {
 
 namespace {
@@ -15,12 +17,10 @@ constexpr float kFixedAdvance = 0.6f;
 constexpr float kAdvanceTolerance = 0.03f;
 constexpr std::size_t kMinRunCharacters = 8;
 
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
-
 std::size_t count_characters(std::string_view text) {
     std::size_t count = 0;
     for (const char c : text)
-        if (!is_continuation_byte(c)) ++count;
+        if (!quorvane::is_utf8_continuation(c)) ++count;
     return count;
 }
 

@@ -117,7 +117,7 @@ void join_spanning_boxes(CellGrid& cells, std::span<const RectBox> boxes, const 
             if (!range) continue;
             std::string joined;
             for (std::size_t j = range->first; j <= range->second; ++j) {
-                auto text = trim_text(cells[j][k]);
+                auto text = trim(cells[j][k]);
                 if (text.empty()) continue;
                 if (!joined.empty()) joined += ' ';
                 joined += text;

@@ -214,7 +214,7 @@ std::vector<HeaderLine> header_candidate_lines(std::span<const TextItem> items, 
     for (std::size_t i = 0; i < items.size(); ++i) {
         const TextItem& item = items[i];
         if (std::binary_search(table.item_indices.begin(), table.item_indices.end(), i)) continue;
-        if (trim_text(item.text).empty()) continue;
+        if (trim(item.text).empty()) continue;
         const float rise = item.y - top;
         if (!(rise > 0.0f && rise <= 90.0f && item.x >= left - 25.0f && item.x <= right + 120.0f)) continue;
         const auto line = std::find_if(lines.begin(), lines.end(),
@@ -263,7 +263,7 @@ std::optional<HeaderRows> header_rows(std::span<const TextItem> items, const Det
         std::vector<std::string> row(columns);
         std::vector<bool> line_reached(columns, false);
         for (std::size_t k = 0; k < line.items.size() && k < columns_of.size(); ++k) {
-            const auto text = trim_text(items[line.items[k]].text);
+            const auto text = trim(items[line.items[k]].text);
             if (text.empty()) continue;
             append_to_column(row[columns_of[k]], text);
             header.items.push_back(line.items[k]);

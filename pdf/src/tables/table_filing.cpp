@@ -17,11 +17,11 @@ constexpr std::size_t kMinRunOnRows = 3;
 bool half_empty(const std::vector<std::string>& row, std::size_t first, std::size_t count) {
     return std::all_of(row.begin() + static_cast<std::ptrdiff_t>(first),
                        row.begin() + static_cast<std::ptrdiff_t>(first + count),
-                       [](const std::string& cell) { return trim_text(cell).empty(); });
+                       [](const std::string& cell) { return trim(cell).empty(); });
 }
 
 bool reads_as_number(std::string_view text) {
-    const std::string_view t = trim_text(text);
+    const std::string_view t = trim(text);
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
         return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '%';
     });
@@ -32,7 +32,7 @@ bool numeric_column(const CellGrid& cells, std::size_t c) {
     std::size_t filled = 0;
     std::size_t numbers = 0;
     for (const auto& row : cells) {
-        if (trim_text(row[c]).empty()) continue;
+        if (trim(row[c]).empty()) continue;
         ++filled;
         if (reads_as_number(row[c])) ++numbers;
     }

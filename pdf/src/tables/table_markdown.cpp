@@ -12,9 +12,7 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-bool is_digit_byte(char c) { return c >= '0' && c <= '9'; }
-
-bool all_digits(std::string_view text) { return std::all_of(text.begin(), text.end(), is_digit_byte); }
+bool all_digits(std::string_view text) { return std::all_of(text.begin(), text.end(), is_ascii_digit); }
 
 std::vector<std::string_view> split_words(std::string_view text) {
     std::vector<std::string_view> words;
@@ -39,9 +37,9 @@ bool is_label_word(std::string_view word) {
     if (word.empty() || word.size() > 8) return false;
     if (all_digits(word)) return word.size() <= 4;
     const bool label_chars = std::all_of(word.begin(), word.end(), [](char c) {
-        return c == '-' || is_digit_byte(c) || (c >= 'A' && c <= 'Z');
+        return c == '-' || is_ascii_digit(c) || (c >= 'A' && c <= 'Z');
     });
-    return label_chars && std::any_of(word.begin(), word.end(), is_digit_byte);
+    return label_chars && std::any_of(word.begin(), word.end(), is_ascii_digit);
 }
 
 bool is_toc_label(std::string_view cell) {
@@ -61,7 +59,7 @@ bool is_leader_only_cell(std::string_view cell) {
 
 void write_toc_row(std::string& out, const Row& row) {
     std::vector<std::string_view> cells;
-    for (const auto& cell : row) cells.push_back(trim_text(cell));
+    for (const auto& cell : row) cells.push_back(trim(cell));
     const auto last = std::find_if(cells.rbegin(), cells.rend(), [](std::string_view c) { return !c.empty(); });
     if (last == cells.rend()) return;
     const auto label_index = static_cast<std::size_t>(cells.rend() - last) - 1;
@@ -112,9 +110,9 @@ bool is_capitalised(std::string_view cell) {
 // brackets of a negative amount ("18.8%", "(35,8)", "+3", "$4,700.00").
 bool is_number_text(std::string_view text) {
     static constexpr std::string_view kNumberMarks = ",-.+%()$ ";
-    return std::any_of(text.begin(), text.end(), [](char c) { return is_digit_byte(c); }) &&
+    return std::any_of(text.begin(), text.end(), [](char c) { return is_ascii_digit(c); }) &&
            std::all_of(text.begin(), text.end(),
-                       [](char c) { return is_digit_byte(c) || kNumberMarks.find(c) != std::string_view::npos; });
+                       [](char c) { return is_ascii_digit(c) || kNumberMarks.find(c) != std::string_view::npos; });
 }
 
 // What decides whether a row continues the row above.
@@ -229,7 +227,7 @@ TableRows pipe_table_rows(const CellGrid& cells) {
     for (const auto& row : cells) {
         Row trimmed;
         trimmed.reserve(row.size());
-        for (const auto& cell : row) trimmed.emplace_back(trim_text(cell));
+        for (const auto& cell : row) trimmed.emplace_back(trim(cell));
         if (count_filled(trimmed) == 0) continue;
         if (is_footnote_row(trimmed.front())) {
             std::string line;

@@ -5,20 +5,20 @@
 #include <map>
 
 #include "core/unicode_text.hpp"
+#include "core/utf8.hpp"
 #include "layout/text_measures.hpp"
 
 namespace folioscope {
 
 namespace {
 
-bool is_digit_byte(char c) { return c >= '0' && c <= '9'; }
 bool is_capital_byte(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool all_bytes(std::string_view text, bool (*allowed)(char)) {
     return std::all_of(text.begin(), text.end(), allowed);
 }
 
-bool any_digit(std::string_view text) { return std::any_of(text.begin(), text.end(), is_digit_byte); }
+bool any_digit(std::string_view text) { return std::any_of(text.begin(), text.end(), is_ascii_digit); }
 
 std::size_t count_byte(std::string_view text, char wanted) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), wanted));
@@ -33,14 +33,14 @@ float share(std::size_t part, std::size_t whole) {
 bool is_page_reference_cell(std::string_view t) {
     if (t.empty()) return false;
     if (any_digit(t) &&
-        all_bytes(t, [](char c) { return c == '-' || is_digit_byte(c) || is_capital_byte(c); })) {
+        all_bytes(t, [](char c) { return c == '-' || is_ascii_digit(c) || is_capital_byte(c); })) {
         return true;
     }
     std::size_t start = 0;
     while (true) {
         const auto comma = t.find(", ", start);
         const auto piece = t.substr(start, comma == std::string_view::npos ? t.npos : comma - start);
-        if (piece.empty() || piece.size() > 4 || !all_bytes(piece, is_digit_byte)) return false;
+        if (piece.empty() || piece.size() > 4 || !all_bytes(piece, [](char c) { return is_ascii_digit(c); })) return false;
         if (comma == std::string_view::npos) return true;
         start = comma + 2;
     }
@@ -63,13 +63,13 @@ bool is_dotted_title_cell(std::string_view t) {
     std::size_t run_start = t.size();
     while (run_start > 0 && t[run_start - 1] == '.') --run_start;
     if (t.size() - run_start < 3 || run_start == 0 || t[run_start - 1] != ' ') return false;
-    return contains_letter(trim_text(t.substr(0, run_start)));
+    return contains_letter(trim(t.substr(0, run_start)));
 }
 
 bool row_has_entry_cell(const std::vector<std::string>& row) {
     bool letter_before = false;
     for (const auto& cell : row) {
-        const auto t = trim_text(cell);
+        const auto t = trim(cell);
         if (!t.empty()) {
             if (is_leader_cell(t)) {
                 if (letter_before) return true;
@@ -85,7 +85,7 @@ bool row_has_entry_cell(const std::vector<std::string>& row) {
 bool is_contents_row(const std::vector<std::string>& row) {
     const auto has_reference = [&] {
         return std::any_of(row.begin(), row.end(),
-                           [](const std::string& cell) { return is_page_reference_cell(trim_text(cell)); });
+                           [](const std::string& cell) { return is_page_reference_cell(trim(cell)); });
     };
     return row_has_entry_cell(row) && has_reference();
 }
@@ -99,7 +99,7 @@ bool is_section_number(std::string_view cell) {
     while (true) {
         const auto dot = word.find('.', start);
         const auto piece = word.substr(start, dot == std::string_view::npos ? word.npos : dot - start);
-        if (piece.empty() || piece.size() > 3 || !all_bytes(piece, is_digit_byte)) return false;
+        if (piece.empty() || piece.size() > 3 || !all_bytes(piece, [](char c) { return is_ascii_digit(c); })) return false;
         if (++pieces > 6) return false;
         if (dot == std::string_view::npos) break;
         start = dot + 1;
@@ -109,7 +109,7 @@ bool is_section_number(std::string_view cell) {
 
 bool row_starts_with_section_number(const std::vector<std::string>& row) {
     for (const auto& cell : row) {
-        const auto t = trim_text(cell);
+        const auto t = trim(cell);
         if (!t.empty()) return is_section_number(t);
     }
     return false;
@@ -131,7 +131,7 @@ bool is_numbered_section_listing(const CellGrid& grid) {
     std::size_t numeric_last = 0;
     for (const auto& row : grid) {
         if (last >= row.size()) continue;
-        const auto t = trim_text(row[last]);
+        const auto t = trim(row[last]);
         if (t.empty()) continue;
         ++nonempty_last;
         if (only_digits_and_white_space(t)) ++numeric_last;
@@ -150,14 +150,14 @@ bool is_dot_leader_entry(std::string_view t) {
     std::size_t run_end = p;
     while (run_end < t.size() && t[run_end] == '.') ++run_end;
     if (run_end >= t.size() || t[run_end] != ' ') return false;
-    const auto after = trim_text(t.substr(run_end));
+    const auto after = trim(t.substr(run_end));
     if (after.empty() || !any_digit(after)) return false;
     const bool number_only = all_bytes(after, [](char c) {
-        return is_digit_byte(c) || c == ' ' || c == '$' || c == ',' || c == '-' || c == '.';
+        return is_ascii_digit(c) || c == ' ' || c == '$' || c == ',' || c == '-' || c == '.';
     });
     if (!number_only) return false;
     const auto before = t.substr(0, p);
-    return contains_letter(before) || trim_text(before).empty();
+    return contains_letter(before) || trim(before).empty();
 }
 
 bool is_key_cell(std::string_view t) {
@@ -189,8 +189,8 @@ bool is_data_cell(std::string_view t) {
     if (is_numeric_cell(t)) return true;
     const bool digit = any_digit(t);
     if (t.size() <= 10) {
-        const auto digits = static_cast<std::size_t>(std::count_if(t.begin(), t.end(), is_digit_byte));
-        const bool date_chars = all_bytes(t, [](char c) { return is_digit_byte(c) || c == '/' || c == '-'; });
+        const auto digits = static_cast<std::size_t>(std::count_if(t.begin(), t.end(), is_ascii_digit));
+        const bool date_chars = all_bytes(t, [](char c) { return is_ascii_digit(c) || c == '/' || c == '-'; });
         if (digits >= 4 && contains_any(t, {"/", "-"}) && date_chars) return true;
         if (digit && all_alphanumeric(t)) return true;
     }
@@ -203,7 +203,7 @@ bool is_data_cell(std::string_view t) {
 bool ends_with_broken_word(std::string_view t) {
     if (t.size() < 2 || t.back() != '-') return false;
     std::size_t start = t.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(t[start - 1]) & 0xC0) == 0x80) --start;
+    while (start > 0 && quorvane::is_utf8_continuation(t[start - 1])) --start;
     if (start == 0) return false;
     std::size_t lead = start - 1;
     std::size_t pos = lead;
@@ -238,7 +238,7 @@ std::pair<bool, float> dot_leader_ratio(const CellGrid& grid) {
     std::size_t entries = 0;
     for (const auto& row : grid) {
         for (const auto& cell : row) {
-            const auto t = trim_text(cell);
+            const auto t = trim(cell);
             if (t.empty()) continue;
             ++cells;
             if (is_dot_leader_entry(t)) ++entries;
@@ -252,7 +252,7 @@ std::string join_cell_items(std::span<const TextItem* const> items) {
     std::string out;
     bool started = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const auto t = trim_text(items[i]->text);
+        const auto t = trim(items[i]->text);
         if (t.empty()) continue;
         if (!started) {
             out.assign(t);
@@ -273,9 +273,9 @@ std::string join_cell_items(std::span<const TextItem* const> items) {
 }
 
 bool is_numeric_cell(std::string_view text) {
-    const auto t = trim_text(text);
+    const auto t = trim(text);
     return !t.empty() && any_digit(t) &&
-           all_bytes(t, [](char c) { return is_digit_byte(c) || c == '+' || c == ',' || c == '-' || c == '.'; });
+           all_bytes(t, [](char c) { return is_ascii_digit(c) || c == '+' || c == ',' || c == '-' || c == '.'; });
 }
 
 std::size_t count_filled_cells(std::span<const std::vector<std::string>> rows) {
@@ -293,7 +293,7 @@ bool looks_like_key_value_form(const CellGrid& grid) {
     std::size_t key_rows = 0;
     for (const auto& row : grid) {
         if (count_filled_cells(std::span(&row, 1)) < 3) ++short_rows;
-        if (!row.empty() && is_key_cell(trim_text(row.front()))) ++key_rows;
+        if (!row.empty() && is_key_cell(trim(row.front()))) ++key_rows;
     }
     return grid.front().size() < 7 && share(short_rows, grid.size()) > 0.7f &&
            share(key_rows, grid.size()) > 0.5f;
@@ -327,7 +327,7 @@ bool looks_like_data_grid(const CellGrid& grid, bool strict) {
     // Three or more columns pass once any cell holds text.
     if (columns >= 3) {
         return std::any_of(grid.begin(), grid.end(), [](const std::vector<std::string>& row) {
-            return std::any_of(row.begin(), row.end(), [](const std::string& cell) { return !trim_text(cell).empty(); });
+            return std::any_of(row.begin(), row.end(), [](const std::string& cell) { return !trim(cell).empty(); });
         });
     }
     std::size_t non_empty = 0;
@@ -335,7 +335,7 @@ bool looks_like_data_grid(const CellGrid& grid, bool strict) {
     std::size_t total_length = 0;
     for (const auto& row : grid) {
         for (const auto& cell : row) {
-            const auto t = trim_text(cell);
+            const auto t = trim(cell);
             if (t.empty()) continue;
             ++non_empty;
             total_length += t.size();
@@ -358,7 +358,7 @@ bool char_class_ratios_test(const CellGrid& grid) {
     std::size_t total_length = 0;
     for (const auto& row : grid) {
         for (const auto& cell : row) {
-            const auto t = trim_text(cell);
+            const auto t = trim(cell);
             if (t.empty()) continue;
             ++n;
             total_length += t.size();

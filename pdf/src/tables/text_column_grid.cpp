@@ -152,7 +152,7 @@ bool reads_as_prose(const CellGrid& cells) {
     long long stop = 0;
     for (const auto& row : cells) {
         for (const auto& cell : row) {
-            auto text = trim_text(cell);
+            auto text = trim(cell);
             if (text.empty()) continue;
             ++filled;
             if (holds_stop_word(text)) ++stop;

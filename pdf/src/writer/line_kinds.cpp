@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/utf8.hpp"
 #include "writer/text_chars.hpp"
 
 namespace folioscope {
@@ -79,12 +80,12 @@ bool is_numbered_item(std::string_view t) {
     for (int n = 0; n < 5 && at < t.size(); ++n) {
         std::optional<char32_t> c = text::first_char(t.substr(at));
         std::size_t next = at + 1;
-        while (next < t.size() && (static_cast<unsigned char>(t[next]) & 0xC0) == 0x80) ++next;
+        while (next < t.size() && quorvane::is_utf8_continuation(t[next])) ++next;
         at = next;
-        if (text::is_digit(*c)) has_digit = true;
+        if (text::is_ascii_digit(*c)) has_digit = true;
         if (*c == U'.' || *c == U')') {
             has_mark = true;
-        } else if (!has_mark && !text::is_digit(*c)) {
+        } else if (!has_mark && !text::is_ascii_digit(*c)) {
             return false;  // something other than a digit before the first mark
         }
     }
@@ -100,7 +101,7 @@ bool is_lettered_item(std::string_view t) {
     std::string_view rest = t.substr(1);
     if (rest.empty()) return false;
     std::size_t second = 1;
-    while (second < rest.size() && (static_cast<unsigned char>(rest[second]) & 0xC0) == 0x80) ++second;
+    while (second < rest.size() && quorvane::is_utf8_continuation(rest[second])) ++second;
     return second < rest.size() && rest[second] == ')';
 }
 
@@ -133,11 +134,11 @@ bool is_in_capitals(std::string_view t) {
     for (std::size_t at = 0; at < t.size();) {
         const std::optional<char32_t> c = text::first_char(t.substr(at));
         ++at;
-        while (at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) ++at;
+        while (at < t.size() && quorvane::is_utf8_continuation(t[at])) ++at;
         if (!c) return false;
         if (!text::is_alphabetic(*c)) {
             // Words and numbers only: a formula or a code line in capitals is no title.
-            if (!text::is_digit(*c) && std::u32string_view(U" &-'\u2019").find(*c) == std::u32string_view::npos) {
+            if (!text::is_ascii_digit(*c) && std::u32string_view(U" &-'\u2019").find(*c) == std::u32string_view::npos) {
                 return false;
             }
             continue;

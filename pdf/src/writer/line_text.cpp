@@ -20,7 +20,7 @@ bool is_closing_punctuation(char32_t c) {
 }
 
 bool cjk(std::optional<char32_t> c) { return c && is_cjk_char(*c); }
-bool digit(std::optional<char32_t> c) { return c && text::is_digit(*c); }
+bool digit(std::optional<char32_t> c) { return c && text::is_ascii_digit(*c); }
 bool is(std::optional<char32_t> c, char32_t want) { return c && *c == want; }
 
 bool number_boundary(std::optional<char32_t> ch, std::optional<char32_t> c) {

@@ -349,8 +349,34 @@ bool runs_across_page(const TextLine& line) {
            std::all_of(line.items.begin(), line.items.end(), [](const TextItem& item) { return item.across; });
 }
 
+// Sizes up to this share over the body size may be prose whose size the
+// document's body size misjudges (a page of small table lines sets it).
+constexpr float kProseSizeRatio = 1.5f;
+
+bool has_lower_letters(std::string_view word, std::size_t at_least) {
+    return static_cast<std::size_t>(std::count_if(word.begin(), word.end(), [](char c) {
+               return c >= 'a' && c <= 'z';
+           })) >= at_least;
+}
+
+// A line of prose rather than a title: it starts lower-case (it continues a
+// sentence), or it ends one: three words or more closed by a full stop after
+// a word in lower case (not a numbering such as "II." or an ellipsis).
+bool reads_as_sentence_part(std::string_view plain, std::size_t words) {
+    const std::string_view t = text::trim(plain);
+    const auto first = text::first_char(t);
+    if (first && text::is_lower(*first)) return true;
+    if (words < 3 || !t.ends_with('.') || t.ends_with("..")) return false;
+    return has_lower_letters(text::last_word(t.substr(0, t.size() - 1)), 2);
+}
+
 std::optional<int> detected_level(const MarkdownWriter& writer, const Inputs& in, const LineFacts& facts) {
     if (facts.plain.size() < 4 || facts.words > 15) return std::nullopt;
+    // Set in bold, a title may still end in a full stop or wrap onto a line
+    // in lower case; plain text that does so is prose.
+    if (!facts.all_bold && facts.size / in.stats.body.body_size < kProseSizeRatio &&
+        reads_as_sentence_part(facts.plain, facts.words))
+        return std::nullopt;
     if (runs_across_page(in.stats.lines[facts.index])) return std::nullopt;
     if (starts_with_any(text::trim_start(facts.plain), kBulletStarts)) return std::nullopt;
     const float body_size = in.stats.body.body_size;
@@ -425,7 +451,10 @@ LineKind classify_line(MarkdownWriter& writer, const Inputs& in, const TextLine&
     const bool list_item = is_list_item(facts.plain);
     if (has_role(facts, StructRole::LI) && !list_item && !writer.list_open) return LineKind::StructListItem;
     if (in.options.detect_lists && list_item) return LineKind::ListItem;
-    if (continues_list(writer, line, facts) && facts.dy < 7.0f * in.stats.body.body_size && !list_item &&
+    // A line set off from the list by more than a paragraph gap opens a
+    // paragraph of its own.
+    if (continues_list(writer, line, facts) && facts.dy < 7.0f * in.stats.body.body_size &&
+        !(facts.dy > in.stats.paragraph_gap) && !list_item &&
         facts.plain.find("....") == std::string::npos && dot_runs(facts.plain) <= 1) {
         return LineKind::ListContinuation;
     }

@@ -182,14 +182,15 @@ bool single_table_page(const FiledTablesByPage& tables, std::uint32_t page) {
 
 std::vector<TextLine> area_split_lines(std::vector<TextItem> items, const std::array<ColumnSpan, 2>& spans,
                                        const WordGapRatios& word_gap_ratios,
-                                       const std::unordered_set<std::uint32_t>& pages_with_tables) {
+                                       const std::unordered_set<std::uint32_t>& pages_with_tables,
+                                       const PageBoxes& page_boxes) {
     // Each item goes to one span only, so no text is laid out twice; an item
     // whose x is not a number goes to the left span rather than being lost.
     std::array<std::vector<TextItem>, 2> span_items;
     for (auto& item : items) span_items[owning_span(spans, item.x).value_or(0)].push_back(std::move(item));
     std::vector<TextLine> lines;
     for (auto& list : span_items) {
-        for (auto& line : layout_page_lines(std::move(list), word_gap_ratios, pages_with_tables)) {
+        for (auto& line : layout_page_lines(std::move(list), word_gap_ratios, pages_with_tables, page_boxes)) {
             lines.push_back(std::move(line));
         }
     }
@@ -214,17 +215,19 @@ void append_lines(std::vector<TextLine>& into, std::vector<TextLine> lines) {
 // at a time, so only one page's items are ever copied out of the document's.
 std::vector<TextLine> build_lines(std::vector<TextItem> remaining, const AreaColumnSpans& area_spans,
                                   const WordGapRatios& word_gap_ratios,
-                                  const std::unordered_set<std::uint32_t>& pages_with_tables) {
+                                  const std::unordered_set<std::uint32_t>& pages_with_tables,
+                                  const PageBoxes& page_boxes) {
     const auto pages = items_by_page(remaining);
     std::vector<TextLine> lines;
     for (const auto& run : pages.pages) {
         if (area_spans.contains(run.number)) continue;
-        append_lines(lines, layout_page_lines(take_items(remaining, pages.of(run)), word_gap_ratios, pages_with_tables));
+        append_lines(lines, layout_page_lines(take_items(remaining, pages.of(run)), word_gap_ratios, pages_with_tables,
+                                              page_boxes));
     }
     for (const auto& run : pages.pages) {
         if (!area_spans.contains(run.number)) continue;
         append_lines(lines, area_split_lines(take_items(remaining, pages.of(run)), area_spans.at(run.number),
-                                             word_gap_ratios, pages_with_tables));
+                                             word_gap_ratios, pages_with_tables, page_boxes));
     }
     return lines;
 }
@@ -283,7 +286,7 @@ void continue_cross_page_tables(FiledTablesByPage& tables, const std::unordered_
 std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
                                                   std::span<const PageRect> rects, std::span<const PageSegment> segments,
                                                   const WordGapRatios& word_gap_ratios, const StructRoleMap* roles,
-                                                  std::span<const StructTable> struct_tables) {
+                                                  std::span<const StructTable> struct_tables, const PageBoxes& page_boxes) {
     if (items.empty()) return {};
     SortedItems sorted = sort_by_kind(std::move(items), options.include_images);
     std::vector<TextItem>& text = sorted.text;
@@ -330,11 +333,11 @@ std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, c
     for (const auto& entry : records.tables_by_page) pages_with_tables.insert(entry.first);
 
     std::vector<TextLine> lines =
-        build_lines(std::move(text), records.area_column_spans, word_gap_ratios, pages_with_tables);
+        build_lines(std::move(text), records.area_column_spans, word_gap_ratios, pages_with_tables, page_boxes);
     if (options.strip_headers_footers) {
         std::unordered_set<std::uint32_t> pages_with_blocks = pages_with_tables;
         for (const auto& entry : sorted.images) pages_with_blocks.insert(entry.first);
-        lines = remove_running_headers_footers(std::move(lines), page_count, pages_with_blocks);
+        lines = remove_running_headers_footers(std::move(lines), page_count, pages_with_blocks, page_boxes);
     }
 
     AreaSplitPages area_split_pages;

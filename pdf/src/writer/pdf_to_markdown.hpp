@@ -18,12 +18,14 @@
 namespace folioscope {
 
 // The document's Markdown page by page (see `lines_to_markdown`). `items`
-// are all text items of all pages in extraction order; `roles` may be null.
-// Never fails; no items give no page.
+// are all text items of all pages in extraction order; `roles` may be null;
+// `page_boxes` places the edges of each page (Letter for a page without
+// one). Never fails; no items give no page.
 std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
                                                   std::span<const PageRect> rects, std::span<const PageSegment> segments,
                                                   const WordGapRatios& word_gap_ratios, const StructRoleMap* roles,
-                                                  std::span<const StructTable> struct_tables);
+                                                  std::span<const StructTable> struct_tables,
+                                                  const PageBoxes& page_boxes = {});
 
 // Joins the single pipe table of each run of consecutive table-only pages
 // with equal column counts into the table record of the run's first page,

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_lines.hpp"
 #include "core/utf8.hpp"
 #include "writer/postprocess_patterns.hpp"
 #include "writer/text_chars.hpp"
@@ -30,24 +31,7 @@ std::string replace_dot_leaders(std::string_view text) {
     return out;
 }
 
-// Lines at "\n", without a "\r" that directly precedes it; a closing line
-// feed gives no empty last line.
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        std::string_view line = text.substr(start, end - start);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
+using quorvane::split_lines;
 
 bool is_blank(std::string_view line) { return text::trim(line).empty(); }
 bool is_rule(std::string_view line) { return text::trim(line) == "---"; }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/unicode_text.hpp"
+#include "core/utf8.hpp"
 #include "writer/text_chars.hpp"
 #include "writer/line_text.hpp"
 #include "writer/postprocess.hpp"
@@ -120,6 +121,16 @@ bool at_page_edge(const DocumentShape& shape, std::uint32_t page, float y) {
     if (first == end || !(std::fabs(*first - y) < kPositionMatch)) return false;
     const auto i = static_cast<std::size_t>(first - positions.begin());
     return i < kEdgeBand || i >= n - kEdgeBand;
+}
+
+// A line's height measured from the nearer edge of its page's box (Letter
+// for a page without one): below the top edge in the upper half, above the
+// bottom edge in the lower half. A header keeps its height so on pages of
+// different sizes, where its distance from the page's foot changes.
+float height_from_edge(float y, std::uint32_t page, const PageBoxes& boxes) {
+    const auto found = boxes.find(page);
+    const PageBox box = found != boxes.end() ? found->second : PageBox{};
+    return y > (box.top + box.bottom) / 2.0f ? y - box.top : y - box.bottom;
 }
 
 bool usable_key(std::string_view key) { return key.size() >= kShortestKey && !is_repeated_char_text(key); }
@@ -232,7 +243,7 @@ bool is_repeated_char_text(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t next = at + 1;
-        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        while (next < text.size() && quorvane::is_utf8_continuation(text[next])) ++next;
         if (text::first_char(text.substr(at, next - at)) != first) return false;
         at = next;
     }
@@ -250,7 +261,8 @@ bool starts_like_markdown_block(std::string_view text) {
 }
 
 std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines, std::uint32_t page_count,
-                                                     const std::unordered_set<std::uint32_t>& pages_with_blocks) {
+                                                     const std::unordered_set<std::uint32_t>& pages_with_blocks,
+                                                     const PageBoxes& page_boxes) {
     if (lines.empty() || page_count < kSmallestPageCount) return lines;
     const DocumentShape shape = measure_shape(lines);
     const std::vector<bool> at_edge = lines_at_edge(shape, lines);
@@ -265,7 +277,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
         if (!usable_key(key)) continue;
         auto& [held_key, found] = *line_candidates.try_emplace(std::move(key)).first;
         found.pages.insert(lines[i].page);
-        found.ys.push_back(lines[i].y);
+        found.ys.push_back(height_from_edge(lines[i].y, lines[i].page, page_boxes));
         keyed_lines.emplace_back(i, &held_key);
     }
     std::unordered_map<std::string, Candidates> group_candidates;
@@ -277,7 +289,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
         if (!usable_key(joined)) continue;
         Candidates& found = group_candidates.try_emplace(std::move(joined)).first->second;
         found.pages.insert(key.first);
-        found.ys.push_back(lines[members.front()].y);
+        found.ys.push_back(height_from_edge(lines[members.front()].y, key.first, page_boxes));
     }
 
     const std::size_t threshold = std::max<std::size_t>(3, static_cast<std::size_t>(page_count) * 30 / 100);

@@ -12,13 +12,15 @@
 namespace folioscope {
 
 // Drops the lines whose text repeats at a stable height near the top or
-// bottom of enough pages; the copies on the first page where a text occurs
+// bottom of enough pages, the height measured from the nearer edge of the
+// page's box in `page_boxes` (Letter when a page has none); the copies on the first page where a text occurs
 // stay. A page keeps them when nothing else of it would be written: no other
 // line but page numbers, and it is not among `pages_with_blocks` (pages
 // with tables or images). Documents of fewer than three pages come back
 // unchanged.
 std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines, std::uint32_t page_count,
-                                                     const std::unordered_set<std::uint32_t>& pages_with_blocks = {});
+                                                     const std::unordered_set<std::uint32_t>& pages_with_blocks = {},
+                                                     const PageBoxes& page_boxes = {});
 
 // The comparison text of a repeated line: white space folded to single
 // spaces, one run of digits removed at each end.

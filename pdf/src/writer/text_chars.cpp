@@ -68,33 +68,6 @@ bool is_alphanumeric(char32_t c) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-std::string_view trim(std::string_view text) { return trim_text(text); }
-
-std::string_view trim_start(std::string_view text) {
-    std::int32_t at = 0;
-    const std::int32_t length = length_of(text);
-    while (at < length) {
-        std::int32_t next = at;
-        UChar32 c;
-        U8_NEXT(bytes_of(text), next, length, c);
-        if (!is_space_code(c)) break;
-        at = next;
-    }
-    return text.substr(static_cast<std::size_t>(at));
-}
-
-std::string_view trim_end(std::string_view text) {
-    std::int32_t end = length_of(text);
-    while (end > 0) {
-        std::int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes_of(text), 0, previous, c);
-        if (!is_space_code(c)) break;
-        end = previous;
-    }
-    return text.substr(0, static_cast<std::size_t>(end));
-}
-
 namespace {
 
 // Calls `on_word(start, end)` for every word; stops when it returns false.

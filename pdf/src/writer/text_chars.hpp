@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/unicode_text.hpp"
+
 namespace folioscope::text {
 
 std::optional<char32_t> first_char(std::string_view text);
@@ -20,11 +22,11 @@ bool is_alphabetic(char32_t c);
 bool is_alphanumeric(char32_t c);
 bool is_upper(char32_t c);
 bool is_lower(char32_t c);
-inline bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-std::string_view trim(std::string_view text);
-std::string_view trim_start(std::string_view text);
-std::string_view trim_end(std::string_view text);
+using quorvane::is_ascii_digit;
+using quorvane::trim;
+using quorvane::trim_end;
+using quorvane::trim_start;
 
 // Number of maximal runs of non-white-space characters.
 std::size_t word_count(std::string_view text);

@@ -21,13 +21,13 @@ namespace quorvane {
 using SlideFilter = std::set<std::uint64_t>;
 
 // The whole conversion. Any failure ends it with no partial result.
-std::expected<DocumentIr, OoxmlError> extract_pptx(Bytes content,
+std::expected<DocumentIr, PackageError> extract_pptx(Bytes content,
                                                    const std::optional<SlideFilter>& slide_filter = std::nullopt);
 // The same, from a package the caller has already opened.
-std::expected<DocumentIr, OoxmlError> extract_pptx(Package& package,
+std::expected<DocumentIr, PackageError> extract_pptx(Package& package,
                                                    const std::optional<SlideFilter>& slide_filter = std::nullopt);
 
 // `extract_pptx` of every slide, written as the compact IR JSON.
-std::expected<std::string, OoxmlError> pptx_to_ir_json(Bytes content);
+std::expected<std::string, PackageError> pptx_to_ir_json(Bytes content);
 
 }  // namespace quorvane

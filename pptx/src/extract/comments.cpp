@@ -27,7 +27,7 @@ struct CommentCollector {
             auto found = authors.find(*author_id);
             comment.author = found != authors.end() ? found->second : *author_id;
         }
-        comment.text = std::string(trim_unicode_white_space(text));
+        comment.text = std::string(trim(text));
         if (!budget.take(comment.author.size())) over_budget = true;
         comments.push_back(std::move(comment));
         author_id.reset();

@@ -48,8 +48,8 @@ public:
     DrawingWalk(const TargetMap& targets, bool want_title, bool keep_tables, CopyBudget& budget)
         : targets_(targets), want_title_(want_title), keep_tables_(keep_tables), budget_(budget) {}
 
-    std::expected<void, OoxmlError> on_event(const xml::Event& event);
-    std::expected<WalkResult, OoxmlError> finish();
+    std::expected<void, PackageError> on_event(const xml::Event& event);
+    std::expected<WalkResult, PackageError> finish();
 
 private:
     void on_start(Element element, const xml::Event& tag);
@@ -61,7 +61,7 @@ private:
     void finish_cell();
     void build_table();
     void fail(std::string message) {
-        if (!failure_) failure_ = OoxmlError::xml(std::move(message));
+        if (!failure_) failure_ = PackageError::xml(std::move(message));
     }
 
     const TargetMap& targets_;
@@ -89,10 +89,10 @@ private:
 
     WalkResult result_;
     std::string scratch_;
-    std::optional<OoxmlError> failure_;
+    std::optional<PackageError> failure_;
 };
 
-std::expected<void, OoxmlError> DrawingWalk::on_event(const xml::Event& event) {
+std::expected<void, PackageError> DrawingWalk::on_event(const xml::Event& event) {
     switch (event.kind) {
         case xml::EventKind::StartTag: {
             Element element = classify(event.local_name());
@@ -265,7 +265,7 @@ void DrawingWalk::build_table() {
     result_.blocks.emplace_back(table_with_synthetic_headers(std::exchange(rows_, {})));
 }
 
-std::expected<WalkResult, OoxmlError> DrawingWalk::finish() {
+std::expected<WalkResult, PackageError> DrawingWalk::finish() {
     if (failure_) return std::unexpected(std::move(*failure_));
     if (want_title_ && !result_.title) {
         for (const Block& block : result_.blocks) {
@@ -292,10 +292,10 @@ std::string runs_text(const std::vector<Inline>& inlines) {
             joined += link.display.empty() ? link.target : link.display;
         }
     }
-    return std::string(trim_unicode_white_space(joined));
+    return std::string(trim(joined));
 }
 
-std::expected<WalkResult, OoxmlError> walk_drawingml(std::string_view part_text, const TargetMap& hyperlink_targets,
+std::expected<WalkResult, PackageError> walk_drawingml(std::string_view part_text, const TargetMap& hyperlink_targets,
                                                      bool want_title, bool keep_tables, CopyBudget& budget) {
     xml::Tokenizer tokens(part_text);
     DrawingWalk walk(hyperlink_targets, want_title, keep_tables, budget);

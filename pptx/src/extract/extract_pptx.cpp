@@ -26,15 +26,15 @@ const Relationship* first_of_type(const std::vector<Relationship>& relationships
 }
 
 template <class T>
-std::unexpected<OoxmlError> fail(T&& opc_result) {
-    return std::unexpected(to_ooxml_error(std::move(opc_result.error())));
+std::unexpected<PackageError> fail(T&& opc_result) {
+    return std::unexpected(as_document_error(std::move(opc_result.error())));
 }
 
 // A part that must exist: missing is an error naming it.
-std::expected<std::string, OoxmlError> read_required_part(Package& package, const std::string& name) {
+std::expected<std::string, PackageError> read_required_part(Package& package, const std::string& name) {
     auto text = read_part_text(package, name);
     if (!text) return fail(text);
-    if (!*text) return std::unexpected(OoxmlError::missing_part(name));
+    if (!*text) return std::unexpected(PackageError::missing_part(name));
     return std::move(**text);
 }
 
@@ -45,7 +45,7 @@ struct LoadedPart {
     TargetMap targets;
 };
 
-std::expected<LoadedPart, OoxmlError> load_part(Package& package, const std::string& name) {
+std::expected<LoadedPart, PackageError> load_part(Package& package, const std::string& name) {
     auto text = read_required_part(package, name);
     if (!text) return std::unexpected(std::move(text.error()));
     auto relationships = read_relationships(package, name);
@@ -54,7 +54,7 @@ std::expected<LoadedPart, OoxmlError> load_part(Package& package, const std::str
     return LoadedPart{std::move(*text), std::move(*relationships), std::move(targets)};
 }
 
-std::expected<AuthorMap, OoxmlError> read_authors(Package& package, const std::vector<Relationship>& relationships) {
+std::expected<AuthorMap, PackageError> read_authors(Package& package, const std::vector<Relationship>& relationships) {
     const Relationship* authors = first_of_type(relationships, "commentAuthors");
     if (!authors) return AuthorMap{};
     auto text = read_part_text(package, resolve_target(kPresentationPart, *authors));
@@ -63,14 +63,14 @@ std::expected<AuthorMap, OoxmlError> read_authors(Package& package, const std::v
     return read_comment_authors(**text);
 }
 
-std::expected<std::optional<DocumentProperties>, OoxmlError> read_properties(Package& package) {
+std::expected<std::optional<DocumentProperties>, PackageError> read_properties(Package& package) {
     auto properties = read_document_properties(package);
     if (!properties) return fail(properties);
     return std::move(*properties);
 }
 
 // The paragraphs of the slide's first notes slide; absent when it has none.
-std::expected<std::optional<std::vector<Paragraph>>, OoxmlError> read_notes(
+std::expected<std::optional<std::vector<Paragraph>>, PackageError> read_notes(
     Package& package, const std::string& slide_name, const std::vector<Relationship>& relationships,
     CopyBudget& budget) {
     const Relationship* notes = first_of_type(relationships, "notesSlide");
@@ -86,7 +86,7 @@ std::expected<std::optional<std::vector<Paragraph>>, OoxmlError> read_notes(
     return std::optional<std::vector<Paragraph>>(std::move(paragraphs));
 }
 
-std::expected<std::vector<Comment>, OoxmlError> read_comments(Package& package, const std::string& slide_name,
+std::expected<std::vector<Comment>, PackageError> read_comments(Package& package, const std::string& slide_name,
                                                               const std::vector<Relationship>& relationships,
                                                               const AuthorMap& authors, CopyBudget& budget) {
     const Relationship* comments = first_of_type(relationships, "comments");
@@ -95,15 +95,15 @@ std::expected<std::vector<Comment>, OoxmlError> read_comments(Package& package, 
     if (!text) return std::unexpected(std::move(text.error()));
     bool over_budget = false;
     std::vector<Comment> read = read_slide_comments(*text, authors, budget, over_budget);
-    if (over_budget) return std::unexpected(OoxmlError::xml(CopyBudget::exceeded_message()));
+    if (over_budget) return std::unexpected(PackageError::xml(CopyBudget::exceeded_message()));
     return read;
 }
 
-std::expected<Slide, OoxmlError> read_slide(Package& package, const SlideEntry& entry, const TargetMap& presentation,
+std::expected<Slide, PackageError> read_slide(Package& package, const SlideEntry& entry, const TargetMap& presentation,
                                             const AuthorMap& authors, CopyBudget& budget) {
     auto target = presentation.find(entry.rel_id);
     if (target == presentation.end())
-        return std::unexpected(OoxmlError::missing_part("presentation rel for " + entry.rel_id));
+        return std::unexpected(PackageError::missing_part("presentation rel for " + entry.rel_id));
     const std::string& slide_name = target->second;
     auto part = load_part(package, slide_name);
     if (!part) return std::unexpected(std::move(part.error()));
@@ -120,14 +120,14 @@ std::expected<Slide, OoxmlError> read_slide(Package& package, const SlideEntry& 
 }  // namespace
 }  // namespace pptx
 
-std::expected<DocumentIr, OoxmlError> extract_pptx(Bytes content, const std::optional<SlideFilter>& slide_filter) {
+std::expected<DocumentIr, PackageError> extract_pptx(Bytes content, const std::optional<SlideFilter>& slide_filter) {
     using namespace pptx;
     auto package = open_package(content);
     if (!package) return fail(package);
     return extract_pptx(*package, slide_filter);
 }
 
-std::expected<DocumentIr, OoxmlError> extract_pptx(Package& package, const std::optional<SlideFilter>& slide_filter) {
+std::expected<DocumentIr, PackageError> extract_pptx(Package& package, const std::optional<SlideFilter>& slide_filter) {
     using namespace pptx;
     auto presentation = read_required_part(package, std::string(kPresentationPart));
     if (!presentation) return std::unexpected(std::move(presentation.error()));
@@ -153,7 +153,7 @@ std::expected<DocumentIr, OoxmlError> extract_pptx(Package& package, const std::
     return document;
 }
 
-std::expected<std::string, OoxmlError> pptx_to_ir_json(Bytes content) {
+std::expected<std::string, PackageError> pptx_to_ir_json(Bytes content) {
     auto document = extract_pptx(content);
     if (!document) return std::unexpected(std::move(document.error()));
     return ir_to_json(*document);

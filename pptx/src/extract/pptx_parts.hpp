@@ -34,10 +34,10 @@ struct WalkResult {
     std::vector<Block> blocks;
 };
 
-std::expected<std::vector<SlideEntry>, OoxmlError> read_slide_list(std::string_view presentation,
+std::expected<std::vector<SlideEntry>, PackageError> read_slide_list(std::string_view presentation,
                                                                    const std::optional<SlideFilter>& filter);
 
-std::expected<WalkResult, OoxmlError> walk_drawingml(std::string_view part_text, const TargetMap& hyperlink_targets,
+std::expected<WalkResult, PackageError> walk_drawingml(std::string_view part_text, const TargetMap& hyperlink_targets,
                                                      bool want_title, bool keep_tables, CopyBudget& budget);
 
 // Text and link displays (a link's target when its display is empty) joined,
@@ -54,6 +54,6 @@ std::vector<Comment> read_slide_comments(std::string_view part_text, const Autho
 // The value of the first attribute whose name has a prefix and the local name "id".
 std::optional<std::string> relationship_id_attribute(const xml::Event& tag);
 
-inline OoxmlError xml_error(const xml::XmlError& error) { return OoxmlError::xml(error.message); }
+inline PackageError xml_error(const xml::XmlError& error) { return PackageError::xml(error.message); }
 
 }  // namespace quorvane::pptx

@@ -6,7 +6,7 @@
 
 namespace quorvane::pptx {
 
-std::expected<std::vector<SlideEntry>, OoxmlError> read_slide_list(std::string_view presentation,
+std::expected<std::vector<SlideEntry>, PackageError> read_slide_list(std::string_view presentation,
                                                                    const std::optional<SlideFilter>& filter) {
     std::vector<SlideEntry> entries;
     // With a filter, reading stops after the highest number it asks for.

@@ -10,25 +10,23 @@
 
 namespace quorvane::py {
 
+// What the keywords ask for: the rendering switches, built here once and
+// passed down as they are, and whether a PDF is extracted even when its
+// checks would decline it.
 struct RenderSettings {
-    bool include_document_properties = false;
-    bool use_first_row_as_header = true;
-    bool include_headers_footers = true;
-    bool include_formulas = true;
-    bool include_frontmatter = true;
+    RenderOptions options;
     bool force_extract = false;
-    std::optional<std::string> markdown_style;
 };
 
 Converted<bool> get_bool_setting(PyObject* keywords, const char* key, bool fallback);
 Converted<std::optional<std::string>> get_style_setting(PyObject* keywords);
 
-// `keywords` may be null (no extra keywords): the defaults.
+// `keywords` may be null (no extra keywords): the defaults. The style text
+// decides Compact or Human; anything else is the ValueError
+// "markdown_style must be one of: compact, human".
 Converted<RenderSettings> parse_render_settings(PyObject* keywords);
 
-// Pure: the style text decides Compact or Human; anything else is the
-// ValueError "markdown_style must be one of: compact, human".
+// Pure: the style a style text names, if any.
 std::optional<MarkdownStyle> markdown_style_from_text(std::string_view text);
-Converted<RenderOptions> parse_markdown_style(const RenderSettings& settings);
 
 }  // namespace quorvane::py

@@ -42,29 +42,33 @@ Converted<RenderSettings> parse_render_settings(PyObject* keywords) {
     if (keywords == nullptr) return settings;
     struct BoolKey {
         const char* key;
-        bool RenderSettings::*field;
+        bool RenderOptions::*field;
     };
-    static constexpr std::array<BoolKey, 6> kBoolKeys{{
-        {"include_document_properties", &RenderSettings::include_document_properties},
-        {"use_first_row_as_header", &RenderSettings::use_first_row_as_header},
-        {"include_headers_footers", &RenderSettings::include_headers_footers},
-        {"include_formulas", &RenderSettings::include_formulas},
-        {"include_frontmatter", &RenderSettings::include_frontmatter},
-        {"force_extract", &RenderSettings::force_extract},
+    static constexpr std::array<BoolKey, 5> kOptionKeys{{
+        {"include_document_properties", &RenderOptions::include_document_properties},
+        {"use_first_row_as_header", &RenderOptions::use_first_row_as_header},
+        {"include_headers_footers", &RenderOptions::include_headers_footers},
+        {"include_formulas", &RenderOptions::include_formulas},
+        {"include_frontmatter", &RenderOptions::include_frontmatter},
     }};
-    for (const BoolKey& entry : kBoolKeys) {
-        auto value = get_bool_setting(keywords, entry.key, settings.*entry.field);
+    for (const BoolKey& entry : kOptionKeys) {
+        auto value = get_bool_setting(keywords, entry.key, settings.options.*entry.field);
         if (!value) return std::unexpected(value.error());
-        settings.*entry.field = *value;
+        settings.options.*entry.field = *value;
     }
-    auto style = get_style_setting(keywords);
-    if (!style) return std::unexpected(style.error());
-    settings.markdown_style = std::move(*style);
+    auto force_extract = get_bool_setting(keywords, "force_extract", settings.force_extract);
+    if (!force_extract) return std::unexpected(force_extract.error());
+    settings.force_extract = *force_extract;
+    auto style_text = get_style_setting(keywords);
+    if (!style_text) return std::unexpected(style_text.error());
+    auto style = markdown_style_from_text(style_text->value_or("compact"));
+    if (!style) return library_error_to_value_error("markdown_style must be one of: compact, human");
+    settings.options.style = *style;
     return settings;
 }
 
 std::optional<MarkdownStyle> markdown_style_from_text(std::string_view text) {
-    std::string lowered(trim_unicode_white_space(text));
+    std::string lowered(trim(text));
     for (char& c : lowered) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
@@ -73,19 +77,6 @@ std::optional<MarkdownStyle> markdown_style_from_text(std::string_view text) {
     }
     if (lowered == "human") return MarkdownStyle::Human;
     return std::nullopt;
-}
-
-Converted<RenderOptions> parse_markdown_style(const RenderSettings& settings) {
-    auto style = markdown_style_from_text(settings.markdown_style.value_or("compact"));
-    if (!style) return library_error_to_value_error("markdown_style must be one of: compact, human");
-    RenderOptions options;
-    options.include_document_properties = settings.include_document_properties;
-    options.include_headers_footers = settings.include_headers_footers;
-    options.include_formulas = settings.include_formulas;
-    options.include_frontmatter = settings.include_frontmatter;
-    options.use_first_row_as_header = settings.use_first_row_as_header;
-    options.style = *style;
-    return options;
 }
 
 }  // namespace quorvane::py

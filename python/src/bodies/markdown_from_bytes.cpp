@@ -15,14 +15,12 @@ BodyResult markdown_from_bytes_body(const BoundArguments& args) {
     if (!format) return std::unexpected(format.error());
     auto settings = parse_render_settings(args.extra_keywords());
     if (!settings) return std::unexpected(settings.error());
-    auto options = parse_markdown_style(*settings);
-    if (!options) return std::unexpected(options.error());
 
     const auto cmaps = convert::find_cmap_folder();
     // The format name is read, or the content sniffed, inside the
     // conversion, with the lock released.
     auto markdown = without_interpreter_lock(
-        [&] { return convert::markdown(*content, *format, *options, settings->force_extract, cmaps); });
+        [&] { return convert::markdown(*content, *format, settings->options, settings->force_extract, cmaps); });
     if (!markdown) return library_error_to_value_error(std::move(markdown.error()));
     return to_python_text(*markdown);
 }

@@ -19,14 +19,12 @@ BodyResult markdown_from_bytes_batch_body(const BoundArguments& args) {
     if (!workers) return std::unexpected(workers.error());
     auto settings = parse_render_settings(args.extra_keywords());
     if (!settings) return std::unexpected(settings.error());
-    auto options = parse_markdown_style(*settings);
-    if (!options) return std::unexpected(options.error());
     // workers=None and workers=0 both mean the machine's parallelism.
     std::uint64_t threads = convert::batch_threads(*workers);
     const auto cmaps = convert::find_cmap_folder();
 
     auto outcome =
-        without_interpreter_lock([&] { return convert::markdown_batch(*contents, *format, *options, threads, cmaps); });
+        without_interpreter_lock([&] { return convert::markdown_batch(*contents, *format, settings->options, threads, cmaps); });
     if (!outcome) return library_error_to_value_error(std::move(outcome.error()));
     return to_python_text_list(*outcome);
 }

@@ -47,12 +47,12 @@ TEST(PackageCorpus, EveryPartReadsAndEveryXmlPartTokenizes) {
         ByteBuffer bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(sniff_format(bytes).has_value());
         auto package = open_package(bytes);
-        ASSERT_TRUE(package) << opc_error_text(package.error());
+        ASSERT_TRUE(package) << package_error_text(package.error());
         for (std::size_t i = 0; i < package->archive.size(); ++i) {
             const std::string name(package->archive.entry(i).name);
             if (name.ends_with('/')) continue;  // folder entries
             auto text = read_part_text(*package, name);
-            ASSERT_TRUE(text) << name << ": " << opc_error_text(text.error());
+            ASSERT_TRUE(text) << name << ": " << package_error_text(text.error());
             ASSERT_TRUE(*text) << name;
             if (name.ends_with(".xml") || name.ends_with(".rels")) {
                 EXPECT_EQ(tokenize_to_end(**text), "") << name;

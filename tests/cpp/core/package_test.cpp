@@ -26,12 +26,12 @@ struct Opened {
 
 Opened open(ByteBuffer bytes) {
     auto package = open_package(bytes);
-    EXPECT_TRUE(package) << (package ? "" : opc_error_text(package.error()));
+    EXPECT_TRUE(package) << (package ? "" : package_error_text(package.error()));
     return {std::move(bytes), std::move(*package)};
 }
 
-std::string error_text(const std::expected<Package, OpcError>& result) {
-    return result ? "(opened)" : opc_error_text(result.error());
+std::string error_text(const std::expected<Package, PackageError>& result) {
+    return result ? "(opened)" : package_error_text(result.error());
 }
 
 TEST(OpenPackage, ContentTypesAndTheirFailures) {
@@ -113,12 +113,12 @@ TEST(ReadPart, LimitsAreCheckedBeforeInflating) {
 
     auto over = read_part_text(package, "over.xml");
     ASSERT_FALSE(over);
-    EXPECT_EQ(opc_error_text(over.error()),
+    EXPECT_EQ(package_error_text(over.error()),
               "XML parse error: Part 'over.xml' exceeds maximum uncompressed size (67108865 bytes > 67108864 bytes)");
 
     auto bomb = read_part_bytes(package, "bomb.xml");
     ASSERT_FALSE(bomb);
-    EXPECT_EQ(opc_error_text(bomb.error()), "IO error: the data of 'bomb.xml' runs past its declared size (10 bytes)");
+    EXPECT_EQ(package_error_text(bomb.error()), "IO error: the data of 'bomb.xml' runs past its declared size (10 bytes)");
     EXPECT_TRUE(package.part_cache.empty());
     EXPECT_EQ(package.bytes_read, 67108864u);
 
@@ -126,13 +126,13 @@ TEST(ReadPart, LimitsAreCheckedBeforeInflating) {
     EXPECT_TRUE(read_part_text(package, "empty.xml"));
     auto one = read_part_text(package, "one.xml");
     ASSERT_FALSE(one);
-    EXPECT_EQ(opc_error_text(one.error()),
+    EXPECT_EQ(package_error_text(one.error()),
               "XML parse error: Package exceeds maximum uncompressed size (268435457 bytes > 268435456 bytes)");
 
     package.bytes_read = UINT64_MAX - 1;  // the running count saturates instead of wrapping
     auto saturated = read_part_text(package, "one.xml");
     ASSERT_FALSE(saturated);
-    EXPECT_NE(opc_error_text(saturated.error()).find("(18446744073709551615 bytes"), std::string::npos);
+    EXPECT_NE(package_error_text(saturated.error()).find("(18446744073709551615 bytes"), std::string::npos);
 }
 
 TEST(ListParts, PrefixSuffixAndByteOrder) {
@@ -186,7 +186,7 @@ TEST(Relationships, ReadInDocumentOrder) {
     EXPECT_TRUE(none->empty());
     auto broken = read_relationships(package, "");
     ASSERT_FALSE(broken);
-    EXPECT_EQ(broken.error().kind, OpcError::Kind::Xml);
+    EXPECT_EQ(broken.error().kind, PackageError::Kind::Xml);
 }
 
 TEST(Relationships, ResolveTarget) {
@@ -234,7 +234,7 @@ TEST(PropertiesPart, LocalNamesToTrimmedText) {
     EXPECT_TRUE(missing->empty());
     auto bad = read_properties_part(package, "docProps/app.xml");
     ASSERT_FALSE(bad);
-    EXPECT_EQ(opc_error_text(bad.error()), "XML parse error: unknown entity '&nope;' at position 0");
+    EXPECT_EQ(package_error_text(bad.error()), "XML parse error: unknown entity '&nope;' at position 0");
 }
 
 }  // namespace

@@ -90,13 +90,13 @@ TEST(PackageWriter, RepeatedNamesAreRefused) {
     ASSERT_TRUE(writer.write_part("a.xml", std::string_view("1")));
     auto again = writer.write_part("a.xml", std::string_view("2"));
     ASSERT_FALSE(again);
-    EXPECT_EQ(opc_error_text(again.error()), "ZIP error: invalid Zip archive: duplicate file name 'a.xml'");
+    EXPECT_EQ(package_error_text(again.error()), "ZIP error: invalid Zip archive: duplicate file name 'a.xml'");
 
     PackageWriter clash;
     ASSERT_TRUE(clash.write_part("_rels/.rels", std::string_view("mine")));
     auto finished = std::move(clash).finish_package();
     ASSERT_FALSE(finished);
-    EXPECT_EQ(finished.error().kind, OpcError::Kind::Zip);
+    EXPECT_EQ(finished.error().kind, PackageError::Kind::Zip);
 }
 
 }  // namespace

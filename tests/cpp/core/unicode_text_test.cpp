@@ -33,7 +33,7 @@ TEST(UnicodeWhiteSpace, TrimsAndSplitsOnEveryKindOfWhiteSpace) {
         {"\xC2", "\xC2", "\xC2"},                          // broken UTF-8 stays
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(trim_unicode_white_space(c.text), c.trimmed) << c.text;
+        EXPECT_EQ(trim(c.text), c.trimmed) << c.text;
         EXPECT_EQ(first_unicode_word(c.text), c.first_word) << c.text;
     }
 }

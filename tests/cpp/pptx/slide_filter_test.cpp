@@ -57,10 +57,10 @@ TEST_P(SlideFilterTest, ReadsTheWantedSlides) {
     auto document = extract_pptx(deck, c.filter);
     if (c.fails) {
         ASSERT_FALSE(document);
-        EXPECT_TRUE(ooxml_error_text(document.error()).starts_with("XML parse error: "));
+        EXPECT_TRUE(package_error_text(document.error()).starts_with("XML parse error: "));
         return;
     }
-    ASSERT_TRUE(document) << ooxml_error_text(document.error());
+    ASSERT_TRUE(document) << package_error_text(document.error());
     std::vector<std::uint64_t> numbers;
     for (const Slide& slide : document->slides) {
         numbers.push_back(slide.number);

@@ -57,7 +57,7 @@ SheetGrid read_grid(const ByteBuffer& bytes) {
     auto context = load_workbook_context(*package);
     EXPECT_TRUE(context.has_value());
     auto grid = read_worksheet(*package, "xl/worksheets/sheet1.xml", *context, false);
-    EXPECT_TRUE(grid.has_value()) << (grid ? "" : ooxml_error_text(grid.error()));
+    EXPECT_TRUE(grid.has_value()) << (grid ? "" : package_error_text(grid.error()));
     return grid ? std::move(*grid) : SheetGrid{};
 }
 
@@ -149,7 +149,7 @@ TEST(TablesDocument, RefusesCellsPastTheOutputBudget) {
     const ByteBuffer bytes = workbook_with(cell("A1", "1") + cell("B1", "2"));
     auto document = xlsx_tables_document(Bytes(bytes), limits::output_bytes / 2 + 1);
     ASSERT_FALSE(document.has_value());
-    EXPECT_EQ(ooxml_error_text(document.error()),
+    EXPECT_EQ(package_error_text(document.error()),
               "XML parse error: " + output_too_large_text(2 * (limits::output_bytes / 2 + 1)));
     EXPECT_TRUE(xlsx_tables_document(Bytes(bytes), limits::output_bytes / 2).has_value());
 }

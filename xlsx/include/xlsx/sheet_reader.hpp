@@ -66,7 +66,7 @@ public:
 
 private:
     friend class GridBuilder;
-    friend std::expected<SheetGrid, OoxmlError> read_worksheet(Package&, std::string_view,
+    friend std::expected<SheetGrid, PackageError> read_worksheet(Package&, std::string_view,
                                                                const WorkbookContext&, bool);
     std::uint64_t row_count_ = 0;
     std::uint64_t column_count_ = 0;
@@ -92,7 +92,7 @@ struct XlsxReadOptions {
 // number format (dates, percents, currencies, fixed decimals); without it a
 // number is its stored text. A grid of more than limits::table_cells cells,
 // or of more cell text than limits::grid_text_bytes, is refused.
-std::expected<SheetGrid, OoxmlError> read_worksheet(Package& package, std::string_view part_name,
+std::expected<SheetGrid, PackageError> read_worksheet(Package& package, std::string_view part_name,
                                                     const WorkbookContext& context,
                                                     bool style_aware_values);
 

@@ -68,20 +68,20 @@ struct SheetRef {
     std::string path;
 };
 
-std::expected<WorkbookContext, OoxmlError> load_workbook_context(Package& package);
+std::expected<WorkbookContext, PackageError> load_workbook_context(Package& package);
 
 // The sheets of "xl/workbook.xml" in workbook order; a missing workbook part
 // is an error, and so is a sheet whose relationship id names no relationship.
-std::expected<std::vector<SheetRef>, OoxmlError> read_workbook_sheets(Package& package);
+std::expected<std::vector<SheetRef>, PackageError> read_workbook_sheets(Package& package);
 
 // The core and extended properties keyed by qualified element names
 // ("dc:title"); missing parts give empty maps.
-std::expected<DocumentProperties, OoxmlError> read_workbook_properties(Package& package);
+std::expected<DocumentProperties, PackageError> read_workbook_properties(Package& package);
 
 // The sheet names of "xl/workbook.xml" (none when the part is missing); XML
 // errors end the list quietly.
-std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Bytes package_bytes);
-std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Package& package);
+std::expected<std::vector<std::string>, PackageError> read_sheet_names(Bytes package_bytes);
+std::expected<std::vector<std::string>, PackageError> read_sheet_names(Package& package);
 
 // The value of the first attribute with this local name, unescaped (raw with
 // invalid UTF-8 replaced when unescaping fails).

@@ -36,10 +36,10 @@ public:
     // The grid of sheet `index`; indices are taken in increasing order. A
     // grid shared with a later sheet may have been changed by the caller
     // (trimmed) before it is handed out again.
-    std::expected<std::reference_wrapper<SheetGrid>, OoxmlError> take(std::size_t index);
+    std::expected<std::reference_wrapper<SheetGrid>, PackageError> take(std::size_t index);
 
 private:
-    std::expected<void, OoxmlError> count_parsed(std::string_view path);
+    std::expected<void, PackageError> count_parsed(std::string_view path);
 
     Package& package_;
     const std::vector<SheetRef>& sheets_;

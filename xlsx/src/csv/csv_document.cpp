@@ -27,7 +27,7 @@ std::vector<FormulaCell> collect_formulas(const CsvRecords& records) {
         for (std::size_t i = first; i < records.record_ends[r]; ++i) {
             const std::string_view field = records.field(i);
             if (field.empty() || field[0] != '=') continue;
-            const std::string_view formula = trim_unicode_white_space(field.substr(1));
+            const std::string_view formula = trim(field.substr(1));
             if (formula.empty()) continue;
             formulas.push_back({cell_reference(i - first + 1, r + 1), std::string(formula)});
         }

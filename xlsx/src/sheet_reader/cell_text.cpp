@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/unicode_text.hpp"
+#include "core/xml.hpp"
 #include "xlsx/column_letters.hpp"
 
 namespace quorvane {
@@ -38,7 +39,6 @@ std::string_view attribute_value(std::string_view raw, std::string& scratch) {
     return scratch;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
 // The letter of a one-letter local name ("r", "x:r"), or 0.
@@ -61,10 +61,10 @@ void for_each_attribute(std::string_view text, Visit&& visit) {
     std::size_t i = 0;
     const std::size_t size = text.size();
     while (i < size) {
-        while (i < size && is_space(text[i])) ++i;
+        while (i < size && xml::is_xml_space(text[i])) ++i;
         if (i == size) return;
         const std::size_t name_begin = i;
-        while (i < size && !is_space(text[i]) && text[i] != '=' && !is_quote(text[i])) ++i;
+        while (i < size && !xml::is_xml_space(text[i]) && text[i] != '=' && !is_quote(text[i])) ++i;
         if (i == name_begin) {  // a stray quoted run or byte
             if (is_quote(text[i])) {
                 const std::size_t close = text.find(text[i], i + 1);
@@ -76,13 +76,13 @@ void for_each_attribute(std::string_view text, Visit&& visit) {
         }
         const std::string_view name = text.substr(name_begin, i - name_begin);
         std::size_t j = i;
-        while (j < size && is_space(text[j])) ++j;
+        while (j < size && xml::is_xml_space(text[j])) ++j;
         if (j >= size || text[j] != '=') continue;  // a name without a value
         ++j;
-        while (j < size && is_space(text[j])) ++j;
+        while (j < size && xml::is_xml_space(text[j])) ++j;
         if (j >= size) return;
         if (!is_quote(text[j])) {  // an unquoted value is dropped up to the next space
-            while (j < size && !is_space(text[j])) ++j;
+            while (j < size && !xml::is_xml_space(text[j])) ++j;
             i = j;
             continue;
         }
@@ -109,7 +109,7 @@ std::optional<Reference> parse_reference(std::string_view text) {
             has_letters = true;
             overflow |= __builtin_mul_overflow(column, 26u, &column);
             overflow |= __builtin_add_overflow(column, static_cast<unsigned>(c - 'A' + 1), &column);
-        } else if (c >= '0' && c <= '9') {
+        } else if (is_ascii_digit(c)) {
             has_digits = true;
             overflow |= __builtin_mul_overflow(row, 10u, &row);
             overflow |= __builtin_add_overflow(row, static_cast<unsigned>(c - '0'), &row);
@@ -227,12 +227,12 @@ std::string_view CellTextWriter::display_text(const CellAttributes& cell, const 
                                               const TextCollector& inline_text) {
     switch (cell.type) {
         case CellType::Boolean:
-            return trim_unicode_white_space(value.text()) == "1" ? "true" : "false";
+            return trim(value.text()) == "1" ? "true" : "false";
         case CellType::Error:
         case CellType::String:
             return stored(value);
         case CellType::SharedString: {
-            const auto index = parse_unsigned_decimal(trim_unicode_white_space(value.text()));
+            const auto index = parse_unsigned_decimal(trim(value.text()));
             const SharedStrings& strings = *context_.shared_strings;
             if (index && *index < strings.size()) return strings[*index];
             // An index past the table names no string: the cell is empty
@@ -255,7 +255,7 @@ bool is_blank(std::string_view text) {
     if (text.empty()) return true;
     const auto first = static_cast<unsigned char>(text[0]);
     if (first > ' ' && first < 0x80) return false;
-    return trim_unicode_white_space(text).empty();
+    return trim(text).empty();
 }
 
 // Without style awareness a number reads as stored unless its format is a
@@ -273,7 +273,7 @@ std::string_view CellTextWriter::number_text(const CellAttributes& cell, const T
     const NumberFormat* format = context_.classified_format(style);
     if (!format && (unclassified = context_.format_of_style(style))) format = &*unclassified;
     if (!format || !shown_by_format(*format, style_aware_)) return stored(value);
-    const auto x = parse_double(trim_unicode_white_space(value.text()));
+    const auto x = parse_double(trim(value.text()));
     if (!x) return stored(value);
     // A value that cannot be a date (NaN, infinite, negative or past the
     // year 9999) is shown as stored, not as a made-up day.
@@ -305,7 +305,7 @@ std::string_view CellTextWriter::styled_number(const NumberFormat& format, doubl
 
 std::optional<FormulaCell> formula_entry(const CellAttributes& cell, std::string_view formula) {
     if (formula.empty()) return std::nullopt;
-    std::string_view trimmed = trim_unicode_white_space(formula);
+    std::string_view trimmed = trim(formula);
     if (trimmed.empty()) return std::nullopt;
     if (trimmed.starts_with('=')) trimmed.remove_prefix(1);
     return FormulaCell{cell_reference(saturating_increment(cell.column), saturating_increment(cell.row)),

@@ -26,26 +26,26 @@ std::size_t position_in(const std::vector<std::uint64_t>& sorted, std::uint64_t 
     return static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
 }
 
-OoxmlError too_many_cells(unsigned __int128 cells) {
+PackageError too_many_cells(unsigned __int128 cells) {
     std::string count;
     do {
         count.insert(count.begin(), static_cast<char>('0' + static_cast<int>(cells % 10)));
         cells /= 10;
     } while (cells > 0);
-    return OoxmlError::xml("worksheet too large: " + count + " cells");
+    return PackageError::xml("worksheet too large: " + count + " cells");
 }
 
-std::expected<void, OoxmlError> check_text_size(const std::vector<std::string_view>& cells) {
+std::expected<void, PackageError> check_text_size(const std::vector<std::string_view>& cells) {
     std::uint64_t bytes = 0;
     for (std::string_view text : cells) bytes += text.size();
     if (bytes <= limits::grid_text_bytes) return {};
     return std::unexpected(
-        OoxmlError::xml("worksheet too large: " + std::to_string(bytes) + " bytes of cell text"));
+        PackageError::xml("worksheet too large: " + std::to_string(bytes) + " bytes of cell text"));
 }
 
 }  // namespace
 
-std::expected<void, OoxmlError> GridBuilder::build(SheetGrid& grid) const {
+std::expected<void, PackageError> GridBuilder::build(SheetGrid& grid) const {
     if (cells_.empty()) return {};
     const std::uint64_t height = max_row_ - min_row_ + 1;  // wraps to 0 only for the full range
     const std::uint64_t width = max_column_ - min_column_ + 1;
@@ -68,7 +68,7 @@ void GridBuilder::build_dense(SheetGrid& grid, std::uint64_t height, std::uint64
     }
 }
 
-std::expected<void, OoxmlError> GridBuilder::build_sparse(SheetGrid& grid) const {
+std::expected<void, PackageError> GridBuilder::build_sparse(SheetGrid& grid) const {
     std::vector<std::uint64_t> rows, columns;
     rows.reserve(cells_.size());
     columns.reserve(cells_.size());

@@ -26,7 +26,7 @@ public:
 
     // Fills the rectangle of `grid` (which already owns what the texts point
     // into), or refuses a grid over the cell or text bounds.
-    std::expected<void, OoxmlError> build(SheetGrid& grid) const;
+    std::expected<void, PackageError> build(SheetGrid& grid) const;
 
 private:
     struct Cell {
@@ -36,7 +36,7 @@ private:
     };
 
     void build_dense(SheetGrid& grid, std::uint64_t height, std::uint64_t width) const;
-    std::expected<void, OoxmlError> build_sparse(SheetGrid& grid) const;
+    std::expected<void, PackageError> build_sparse(SheetGrid& grid) const;
 
     std::vector<Cell> cells_;
     std::uint64_t min_row_ = std::numeric_limits<std::uint64_t>::max();

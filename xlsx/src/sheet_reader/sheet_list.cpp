@@ -16,16 +16,16 @@ struct NamedSheet {
     std::string relationship_id;
 };
 
-std::expected<std::optional<std::string>, OoxmlError> workbook_text(Package& package) {
+std::expected<std::optional<std::string>, PackageError> workbook_text(Package& package) {
     auto text = read_part_text(package, kWorkbookPart);
-    if (!text) return std::unexpected(to_ooxml_error(std::move(text.error())));
+    if (!text) return std::unexpected(as_document_error(std::move(text.error())));
     return std::move(*text);
 }
 
-std::expected<std::optional<std::string>, OoxmlError> unescaped(std::optional<std::string_view> raw) {
+std::expected<std::optional<std::string>, PackageError> unescaped(std::optional<std::string_view> raw) {
     if (!raw) return std::nullopt;
     auto value = xml::unescape(*raw);
-    if (!value) return std::unexpected(OoxmlError::xml(value.error().message));
+    if (!value) return std::unexpected(PackageError::xml(value.error().message));
     return std::move(*value);
 }
 
@@ -44,12 +44,12 @@ std::optional<std::string_view> relationship_id_attribute(const xml::Event& elem
 // The `sheet` elements that carry both a name and a relationship id. The
 // element is recognised by its local name: workbooks written with a prefix
 // for the main namespace ("x:sheet") are as valid as those without one.
-std::expected<std::vector<NamedSheet>, OoxmlError> parse_sheet_elements(std::string_view text) {
+std::expected<std::vector<NamedSheet>, PackageError> parse_sheet_elements(std::string_view text) {
     std::vector<NamedSheet> sheets;
     xml::Tokenizer tokens(text);
     for (;;) {
         auto event = tokens.next();
-        if (!event) return std::unexpected(OoxmlError::xml(event.error().message));
+        if (!event) return std::unexpected(PackageError::xml(event.error().message));
         if (event->kind == EventKind::EndOfInput) return sheets;
         if (event->kind != EventKind::StartTag || !event->is("sheet")) continue;
         auto name = unescaped(event->raw_attribute_qualified("name"));
@@ -82,34 +82,34 @@ std::vector<std::string> scan_sheet_names(std::string_view text) {
 
 }  // namespace
 
-std::expected<std::vector<SheetRef>, OoxmlError> read_workbook_sheets(Package& package) {
+std::expected<std::vector<SheetRef>, PackageError> read_workbook_sheets(Package& package) {
     auto text = workbook_text(package);
     if (!text) return std::unexpected(std::move(text.error()));
-    if (!*text) return std::unexpected(OoxmlError::missing_part(std::string(kWorkbookPart)));
+    if (!*text) return std::unexpected(PackageError::missing_part(std::string(kWorkbookPart)));
     auto named = parse_sheet_elements(**text);
     if (!named) return std::unexpected(std::move(named.error()));
     auto relationships = read_relationships(package, kWorkbookPart);
-    if (!relationships) return std::unexpected(to_ooxml_error(std::move(relationships.error())));
+    if (!relationships) return std::unexpected(as_document_error(std::move(relationships.error())));
     const auto targets = relationships_by_id(*relationships, kWorkbookPart);
     std::vector<SheetRef> sheets;
     sheets.reserve(named->size());
     for (NamedSheet& sheet : *named) {
         const auto target = targets.find(sheet.relationship_id);
         if (target == targets.end()) {
-            return std::unexpected(OoxmlError::xml("Missing target for " + sheet.relationship_id));
+            return std::unexpected(PackageError::xml("Missing target for " + sheet.relationship_id));
         }
         sheets.push_back({std::move(sheet.name), target->second});
     }
     return sheets;
 }
 
-std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Bytes package_bytes) {
+std::expected<std::vector<std::string>, PackageError> read_sheet_names(Bytes package_bytes) {
     auto package = open_package(package_bytes);
-    if (!package) return std::unexpected(to_ooxml_error(std::move(package.error())));
+    if (!package) return std::unexpected(as_document_error(std::move(package.error())));
     return read_sheet_names(*package);
 }
 
-std::expected<std::vector<std::string>, OoxmlError> read_sheet_names(Package& package) {
+std::expected<std::vector<std::string>, PackageError> read_sheet_names(Package& package) {
     auto text = workbook_text(package);
     if (!text) return std::unexpected(std::move(text.error()));
     if (!*text) return std::vector<std::string>{};

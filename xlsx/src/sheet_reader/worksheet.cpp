@@ -37,11 +37,11 @@ public:
                     std::vector<FormulaCell>& formulas)
         : writer_(context, style_aware, arena), formulas_(formulas) {}
 
-    std::expected<void, OoxmlError> read(std::string_view text) {
+    std::expected<void, PackageError> read(std::string_view text) {
         xml::Tokenizer tokens(text);
         for (;;) {
             auto event = tokens.next();
-            if (!event) return std::unexpected(OoxmlError::xml(event.error().message));
+            if (!event) return std::unexpected(PackageError::xml(event.error().message));
             std::expected<void, xml::XmlError> handled;
             switch (event->kind) {
                 case EventKind::EndOfInput: return {};
@@ -50,7 +50,7 @@ public:
                 case EventKind::Text: handled = on_text(event->text); break;
                 case EventKind::CData: on_cdata(event->text); break;
             }
-            if (!handled) return std::unexpected(OoxmlError::xml(handled.error().message));
+            if (!handled) return std::unexpected(PackageError::xml(handled.error().message));
         }
     }
 
@@ -153,12 +153,12 @@ private:
 
 }  // namespace
 
-std::expected<SheetGrid, OoxmlError> read_worksheet(Package& package, std::string_view part_name,
+std::expected<SheetGrid, PackageError> read_worksheet(Package& package, std::string_view part_name,
                                                     const WorkbookContext& context,
                                                     bool style_aware_values) {
     SheetGrid grid;
     auto bytes = read_part_bytes(package, part_name);
-    if (!bytes) return std::unexpected(to_ooxml_error(std::move(bytes.error())));
+    if (!bytes) return std::unexpected(as_document_error(std::move(bytes.error())));
     if (!*bytes) return grid;
     PartText part = part_text(std::move(**bytes));
     grid.texts_ = std::make_shared<TextArena>();

@@ -10,16 +10,16 @@ WorksheetGrids::WorksheetGrids(Package& package, const std::vector<SheetRef>& sh
     for (std::size_t i = 0; i < sheets_.size(); ++i) last_use_[sheets_[i].path] = i;
 }
 
-std::expected<void, OoxmlError> WorksheetGrids::count_parsed(std::string_view path) {
+std::expected<void, PackageError> WorksheetGrids::count_parsed(std::string_view path) {
     auto bytes = read_part_bytes(package_, path);
-    if (!bytes) return std::unexpected(to_ooxml_error(std::move(bytes.error())));
+    if (!bytes) return std::unexpected(as_document_error(std::move(bytes.error())));
     if (*bytes) parsed_bytes_ += (**bytes)->size();
     if (parsed_bytes_ <= limits::package_bytes) return {};
-    return std::unexpected(OoxmlError::xml("worksheets too large: " + std::to_string(parsed_bytes_) +
+    return std::unexpected(PackageError::xml("worksheets too large: " + std::to_string(parsed_bytes_) +
                                            " bytes of worksheet XML to read"));
 }
 
-std::expected<std::reference_wrapper<SheetGrid>, OoxmlError> WorksheetGrids::take(std::size_t index) {
+std::expected<std::reference_wrapper<SheetGrid>, PackageError> WorksheetGrids::take(std::size_t index) {
     current_.reset();  // the previous sheet's grid, unless a later sheet keeps it
     const std::string& path = sheets_[index].path;
     const bool needed_later = last_use_.at(path) > index;

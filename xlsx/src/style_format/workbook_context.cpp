@@ -11,18 +11,18 @@ namespace {
 
 using xml::EventKind;
 
-OoxmlError xml_error(const xml::XmlError& error) { return OoxmlError::xml(error.message); }
+PackageError xml_error(const xml::XmlError& error) { return PackageError::xml(error.message); }
 
 // Reads a part as text; absent parts give none.
-std::expected<std::optional<std::string>, OoxmlError> part_text(Package& package, std::string_view name) {
+std::expected<std::optional<std::string>, PackageError> part_text(Package& package, std::string_view name) {
     auto text = read_part_text(package, name);
-    if (!text) return std::unexpected(to_ooxml_error(std::move(text.error())));
+    if (!text) return std::unexpected(as_document_error(std::move(text.error())));
     return std::move(*text);
 }
 
 // Every `si` is one entry: the text of all `t` elements inside it, at any
 // depth (plain text, rich-text runs and phonetic runs alike), joined as is.
-std::expected<SharedStrings, OoxmlError> parse_shared_strings(std::string_view text) {
+std::expected<SharedStrings, PackageError> parse_shared_strings(std::string_view text) {
     SharedStrings strings;
     xml::Tokenizer tokens(text);
     std::string buffer;
@@ -71,7 +71,7 @@ struct Styles {
     std::vector<std::uint32_t> cell_xfs;
 };
 
-std::expected<Styles, OoxmlError> parse_styles(std::string_view text) {
+std::expected<Styles, PackageError> parse_styles(std::string_view text) {
     Styles styles;
     xml::Tokenizer tokens(text);
     bool in_cell_xfs = false;
@@ -105,7 +105,7 @@ bool is_true_flag(std::string_view value) {
     return true;
 }
 
-std::expected<bool, OoxmlError> parse_date1904(std::string_view text) {
+std::expected<bool, PackageError> parse_date1904(std::string_view text) {
     xml::Tokenizer tokens(text);
     for (;;) {
         auto event = tokens.next();
@@ -142,7 +142,7 @@ std::optional<NumberFormat> WorkbookContext::format_of_style(std::uint64_t style
     return std::nullopt;
 }
 
-std::expected<WorkbookContext, OoxmlError> load_workbook_context(Package& package) {
+std::expected<WorkbookContext, PackageError> load_workbook_context(Package& package) {
     WorkbookContext context;
     auto strings_part = part_text(package, "xl/sharedStrings.xml");
     if (!strings_part) return std::unexpected(std::move(strings_part.error()));

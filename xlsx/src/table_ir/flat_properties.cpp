@@ -5,12 +5,12 @@
 
 namespace quorvane {
 
-std::expected<DocumentProperties, OoxmlError> read_workbook_properties(Package& package) {
+std::expected<DocumentProperties, PackageError> read_workbook_properties(Package& package) {
     DocumentProperties properties;
     auto core = read_properties_part(package, "docProps/core.xml", PropertyKeys::QualifiedName);
-    if (!core) return std::unexpected(to_ooxml_error(std::move(core.error())));
+    if (!core) return std::unexpected(as_document_error(std::move(core.error())));
     auto app = read_properties_part(package, "docProps/app.xml", PropertyKeys::QualifiedName);
-    if (!app) return std::unexpected(to_ooxml_error(std::move(app.error())));
+    if (!app) return std::unexpected(as_document_error(std::move(app.error())));
     properties.core = std::move(*core);
     properties.app = std::move(*app);
     return properties;

@@ -34,13 +34,13 @@ Table grid_table(const SheetGrid& grid, std::uint64_t position) {
 
 }  // namespace
 
-std::expected<DocumentIr, OoxmlError> xlsx_tables_document(Bytes package_bytes, std::uint64_t least_bytes_per_cell) {
+std::expected<DocumentIr, PackageError> xlsx_tables_document(Bytes package_bytes, std::uint64_t least_bytes_per_cell) {
     auto package = open_package(package_bytes);
-    if (!package) return std::unexpected(to_ooxml_error(std::move(package.error())));
+    if (!package) return std::unexpected(as_document_error(std::move(package.error())));
     return xlsx_tables_document(*package, least_bytes_per_cell);
 }
 
-std::expected<DocumentIr, OoxmlError> xlsx_tables_document(Package& package, std::uint64_t least_bytes_per_cell) {
+std::expected<DocumentIr, PackageError> xlsx_tables_document(Package& package, std::uint64_t least_bytes_per_cell) {
     auto context = load_workbook_context(package);
     if (!context) return std::unexpected(std::move(context.error()));
     auto sheets = read_workbook_sheets(package);
@@ -55,7 +55,7 @@ std::expected<DocumentIr, OoxmlError> xlsx_tables_document(Package& package, std
         if (!grid) return std::unexpected(std::move(grid.error()));
         const SheetGrid& cells = *grid;
         least_output += table_cells(cells) * least_bytes_per_cell;
-        if (over_output_budget(least_output)) return std::unexpected(OoxmlError::xml(output_too_large_text(least_output)));
+        if (over_output_budget(least_output)) return std::unexpected(PackageError::xml(output_too_large_text(least_output)));
         Sheet sheet;
         sheet.name = (*sheets)[i].name;
         sheet.tables.push_back(grid_table(cells, i + 1));

@@ -43,13 +43,13 @@ std::optional<std::uint64_t> append_sheet(std::string& out, const SheetGrid& gri
 
 }  // namespace
 
-std::expected<std::string, OoxmlError> xlsx_tables_ir_json(Bytes package_bytes, const XlsxReadOptions& options) {
+std::expected<std::string, PackageError> xlsx_tables_ir_json(Bytes package_bytes, const XlsxReadOptions& options) {
     auto package = open_package(package_bytes);
-    if (!package) return std::unexpected(to_ooxml_error(std::move(package.error())));
+    if (!package) return std::unexpected(as_document_error(std::move(package.error())));
     return xlsx_tables_ir_json(*package, options);
 }
 
-std::expected<std::string, OoxmlError> xlsx_tables_ir_json(Package& package, const XlsxReadOptions& options) {
+std::expected<std::string, PackageError> xlsx_tables_ir_json(Package& package, const XlsxReadOptions& options) {
     auto context = load_workbook_context(package);
     if (!context) return std::unexpected(std::move(context.error()));
     auto sheets = read_workbook_sheets(package);
@@ -63,7 +63,7 @@ std::expected<std::string, OoxmlError> xlsx_tables_ir_json(Package& package, con
         if (!grid) return std::unexpected(std::move(grid.error()));
         if (i > 0) sheets_json.push_back(',');
         if (auto refused = append_sheet(sheets_json, *grid, (*sheets)[i], i + 1))
-            return std::unexpected(OoxmlError::xml(output_too_large_text(*refused)));
+            return std::unexpected(PackageError::xml(output_too_large_text(*refused)));
     }
     if (!options.include_document_properties) {
         append_document_tail(sheets_json);

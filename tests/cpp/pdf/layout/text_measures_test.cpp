@@ -61,13 +61,13 @@ TEST(TrimText, TrimsUnicodeWhiteSpaceWhateverCharactersEndTheText) {
         for (const auto& back : ends) {
             for (const std::string middle : {"", "a b", " "}) {
                 const std::string text = front + middle + back;
-                EXPECT_EQ(trim_text(text), quorvane::trim_unicode_white_space(text)) << text;
+                EXPECT_EQ(trim(text), quorvane::trim(text)) << text;
             }
         }
     }
-    EXPECT_EQ(trim_text("\u00A0 word\t\u3000"), "word");
-    EXPECT_EQ(trim_text("\x01word\x7F"), "\x01word\x7F");
-    EXPECT_EQ(trim_text(" \t\n"), "");
+    EXPECT_EQ(trim("\u00A0 word\t\u3000"), "word");
+    EXPECT_EQ(trim("\x01word\x7F"), "\x01word\x7F");
+    EXPECT_EQ(trim(" \t\n"), "");
 }
 
 }  // namespace

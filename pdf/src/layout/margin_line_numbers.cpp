@@ -1,0 +1,125 @@
+#include "layout/margin_line_numbers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "layout/text_measures.hpp"
+
+namespace folioscope {
+
+namespace {
+
+constexpr std::size_t kFewestLineNumbers = 10;
+constexpr std::size_t kLongestNumber = 3;
+
+// The number of an item that holds one: one to three digits, with at most
+// one upper-case letter before or after them (a printer's mark).
+std::optional<int> line_number_of(const TextItem& item) {
+    if (item.kind != TextItemKind::Text) return std::nullopt;
+    std::string_view text = trim(item.text);
+    const auto is_mark = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (!text.empty() && is_mark(text.front())) text.remove_prefix(1);
+    else if (!text.empty() && is_mark(text.back())) text.remove_suffix(1);
+    if (text.empty() || text.size() > kLongestNumber) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+struct Candidate {
+    std::size_t index = 0;
+    int number = 0;
+};
+
+// The candidates that share the most common edge, left or right, rounded to
+// a point.
+std::vector<Candidate> largest_aligned_set(const std::vector<TextItem>& items, const std::vector<Candidate>& candidates) {
+    std::map<std::pair<bool, long>, std::vector<Candidate>> by_edge;
+    for (const Candidate& candidate : candidates) {
+        const TextItem& item = items[candidate.index];
+        by_edge[{false, std::lround(item.x)}].push_back(candidate);
+        if (item.width > 0.0f) by_edge[{true, std::lround(item.x + item.width)}].push_back(candidate);
+    }
+    std::vector<Candidate> best;
+    for (auto& [edge, set] : by_edge) {
+        if (set.size() > best.size()) best = std::move(set);
+    }
+    return best;
+}
+
+// Read from the top down, the numbers count up by one from 1, as a ruler
+// that starts afresh on every page does.
+bool counts_up_from_the_top(const std::vector<TextItem>& items, std::vector<Candidate>& column) {
+    std::stable_sort(column.begin(), column.end(), [&](const Candidate& a, const Candidate& b) {
+        return total_less(items[b.index].y, items[a.index].y);
+    });
+    if (column.front().number != 1) return false;
+    for (std::size_t i = 1; i < column.size(); ++i) {
+        if (column[i].number != column[i - 1].number + 1) return false;
+    }
+    return true;
+}
+
+// Every other text item at the column's heights lies wholly right of the
+// column, or wholly left of it.
+bool beside_the_text(const std::vector<TextItem>& items, const std::vector<Candidate>& column) {
+    std::vector<bool> in_column(items.size(), false);
+    float left = items[column.front().index].x;
+    float right = left;
+    float top = items[column.front().index].y;
+    float bottom = top;
+    for (const Candidate& candidate : column) {
+        const TextItem& item = items[candidate.index];
+        in_column[candidate.index] = true;
+        left = std::min(left, item.x);
+        right = std::max(right, item.x + std::max(item.width, 0.0f));
+        top = std::max(top, item.y);
+        bottom = std::min(bottom, item.y);
+    }
+    bool any_right = false;
+    bool any_left = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TextItem& item = items[i];
+        if (in_column[i] || item.kind != TextItemKind::Text || item.y > top || item.y < bottom) continue;
+        if (trim(item.text).empty()) continue;
+        if (item.x >= right) {
+            any_right = true;
+        } else if (item.x + std::max(item.width, 0.0f) <= left) {
+            any_left = true;
+        } else {
+            return false;
+        }
+    }
+    return any_right != any_left;
+}
+
+}  // namespace
+
+void drop_margin_line_numbers(std::vector<TextItem>& page_items) {
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < page_items.size(); ++i) {
+        if (const auto number = line_number_of(page_items[i])) candidates.push_back({i, *number});
+    }
+    if (candidates.size() < kFewestLineNumbers) return;
+    std::vector<Candidate> column = largest_aligned_set(page_items, candidates);
+    if (column.size() < kFewestLineNumbers || !counts_up_from_the_top(page_items, column)) return;
+    if (!beside_the_text(page_items, column)) return;
+    std::vector<bool> dropped(page_items.size(), false);
+    for (const Candidate& candidate : column) dropped[candidate.index] = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < page_items.size(); ++i) {
+        if (dropped[i]) continue;
+        if (kept != i) page_items[kept] = std::move(page_items[i]);
+        ++kept;
+    }
+    page_items.erase(page_items.begin() + static_cast<std::ptrdiff_t>(kept), page_items.end());
+}
+
+}  // namespace folioscope
