@@ -17,6 +17,60 @@ namespace folioscope {
 
 namespace {
 
+// A heading line continues the heading above it when it follows less than
+// this many of its font sizes below...
+constexpr float kHeadingWrapGap = 2.0f;
+// ...and the two together hold fewer words than this.
+constexpr std::size_t kMaxHeadingWordsBound = 21;
+// A short line standing apart holds at most this many words...
+constexpr std::size_t kMaxShortLineWords = 6;
+// ...more than this many bytes...
+constexpr std::size_t kMinShortLineBytes = 3;
+// ...and is set at least this fraction of the body size.
+constexpr float kMinShortLineSizeRatio = 0.95f;
+// Line starts are counted in buckets this many points wide.
+constexpr float kMarginBucketWidth = 5.0f;
+// A line starting within this many buckets of the page's left margin starts at it.
+constexpr long long kNearMarginBuckets = 2;
+// A start bucket holding at least 1/kFrequentStartDivisor of the lines is frequent...
+constexpr std::size_t kFrequentStartDivisor = 5;
+// ...and two frequent buckets this many buckets apart mean several left margins.
+constexpr long long kSeparateMarginBuckets = 24;
+// The right margin is where this many tenths of the lines have ended.
+constexpr std::size_t kRightMarginTenths = 9;
+// The text width of a page never counts as less than this many points.
+constexpr float kMinTextWidth = 1.0f;
+// Font sizes are compared in steps of 1/kSizeSteps of a point.
+constexpr float kSizeSteps = 10.0f;
+// Smaller text is never body text (notes, captions, page furniture).
+constexpr float kMinBodyFontSize = 9.0f;
+// A line at least this many times the body size sets a heading tier.
+constexpr float kMinHeadingRatio = 1.2f;
+// Heading sizes closer than this many points are one tier.
+constexpr float kTierTolerance = 0.5f;
+// Only the largest this many tiers give heading levels.
+constexpr std::size_t kMaxHeadingTiers = 4;
+// A baseline step larger than this many body sizes is no line gap.
+constexpr float kMaxLineGap = 10.0f;
+// With this many line gaps or fewer, the paragraph gap is a fixed multiple
+// of the body size...
+constexpr std::size_t kMinGapSamples = 4;
+constexpr float kDefaultParagraphGap = 1.8f;
+// ...otherwise a gap this many times the median line gap...
+constexpr float kParagraphGapToMedian = 1.3f;
+// ...but never less than this many body sizes.
+constexpr float kMinParagraphGap = 1.5f;
+// On a page where more than this share of the lines stand alone, none is marked.
+constexpr float kMaxShortLineShare = 0.25f;
+// Tagged heading levels are judged only on documents with this many tagged lines...
+constexpr std::size_t kMinTaggedLines = 20;
+// ...and a level that tags more than this share of them is no heading.
+constexpr float kMaxTaggedLevelShare = 0.15f;
+// Lines of fewer items than this say nothing of the margins...
+constexpr std::size_t kMinMarginLineItems = 3;
+// ...and a page needs this many such lines for margins of its own.
+constexpr std::size_t kMinMarginLines = 3;
+
 std::string_view plain(const std::string& untrimmed) { return text::trim(untrimmed); }
 
 float line_size_or(const TextLine& line, float fallback) {
@@ -94,7 +148,7 @@ bool wraps_into(const TextLine& previous, const OpenHeading& head, const TextLin
     if (head.level() != level || previous.page != line.page || line.items.empty()) return false;
     const float s = line_size_or(line, body_size);
     const float dy = previous.y - line.y;
-    return dy > 0.0f && dy < 2.0f * s && head.words + line_words < 21;
+    return dy > 0.0f && dy < kHeadingWrapGap * s && head.words + line_words < kMaxHeadingWordsBound;
 }
 
 constexpr std::array<std::string_view, 30> kStopWords = {
@@ -103,9 +157,9 @@ constexpr std::array<std::string_view, 30> kStopWords = {
 };
 
 bool short_line_candidate(const TextLine& line, std::string_view t, float body_size) {
-    const std::size_t words = text::word_count_up_to(t, 7);
-    if (words < 1 || words > 6 || t.size() <= 3) return false;
-    if (line.items.empty() ? 0.95f * body_size > 0.0f : !(line.items.front().font_size >= 0.95f * body_size)) {
+    const std::size_t words = text::word_count_up_to(t, kMaxShortLineWords + 1);
+    if (words < 1 || words > kMaxShortLineWords || t.size() <= kMinShortLineBytes) return false;
+    if (line.items.empty() ? kMinShortLineSizeRatio * body_size > 0.0f : !(line.items.front().font_size >= kMinShortLineSizeRatio * body_size)) {
         return false;
     }
     if (is_list_item(t) || is_caption_line(t)) return false;
@@ -118,7 +172,7 @@ bool apart(const TextLine& a, const TextLine& b, float paragraph_gap) {
     return a.page != b.page || std::fabs(a.y - b.y) > paragraph_gap;
 }
 
-std::int32_t margin_bucket(float x) { return text::saturating_round(x / 5.0f); }
+std::int32_t margin_bucket(float x) { return text::saturating_round(x / kMarginBucketWidth); }
 
 PageMargins margins_of(const std::vector<float>& starts, std::vector<float> ends) {
     std::map<std::int32_t, std::size_t> buckets;
@@ -132,34 +186,34 @@ PageMargins margins_of(const std::vector<float>& starts, std::vector<float> ends
         }
     }
     PageMargins margins;
-    margins.left = 5.0f * static_cast<float>(mode);
+    margins.left = kMarginBucketWidth * static_cast<float>(mode);
     std::size_t near = 0;
     for (float x : starts) {
-        if (std::llabs(static_cast<long long>(margin_bucket(x)) - mode) <= 2) ++near;
+        if (std::llabs(static_cast<long long>(margin_bucket(x)) - mode) <= kNearMarginBuckets) ++near;
     }
     margins.left_share = static_cast<float>(near) / static_cast<float>(starts.size());
-    const std::size_t frequent = (starts.size() + 4) / 5;  // ceil(0.2 * n)
+    const std::size_t frequent = (starts.size() + kFrequentStartDivisor - 1) / kFrequentStartDivisor;  // rounded up
     std::optional<std::int32_t> previous;
     for (const auto& [bucket, count] : buckets) {
         if (count < frequent) continue;
-        if (previous && static_cast<long long>(bucket) - *previous >= 24) margins.multi_left = true;
+        if (previous && static_cast<long long>(bucket) - *previous >= kSeparateMarginBuckets) margins.multi_left = true;
         previous = bucket;
     }
     std::sort(ends.begin(), ends.end(), text::total_less);
-    margins.right = ends[9 * ends.size() / 10];
-    margins.width = std::max(margins.right - margins.left, 1.0f);
+    margins.right = ends[kRightMarginTenths * ends.size() / 10];
+    margins.width = std::max(margins.right - margins.left, kMinTextWidth);
     margins.center = margins.left + margins.width / 2.0f;
     return margins;
 }
 
 }  // namespace
 
-std::int32_t size_key(float size) { return text::saturating_trunc(size * 10.0f); }
+std::int32_t size_key(float size) { return text::saturating_trunc(size * kSizeSteps); }
 
 BodySize compute_line_body_size(const std::vector<TextLine>& lines, std::optional<float> body_font_size) {
     BodySize body;
     for (const TextLine& line : lines) {
-        if (line.items.empty() || !(line.items.front().font_size >= 9.0f)) continue;
+        if (line.items.empty() || !(line.items.front().font_size >= kMinBodyFontSize)) continue;
         ++body.line_size_counts[size_key(line.items.front().font_size)];
         ++body.counted_lines;
     }
@@ -169,7 +223,7 @@ BodySize compute_line_body_size(const std::vector<TextLine>& lines, std::optiona
         for (auto it = ordered.begin(); it != ordered.end(); ++it) {
             if (it->second > best->second) best = it;
         }
-        body.body_size = static_cast<float>(best->first) / 10.0f;
+        body.body_size = static_cast<float>(best->first) / kSizeSteps;
     }
     if (body_font_size) body.body_size = *body_font_size;
     return body;
@@ -178,7 +232,7 @@ BodySize compute_line_body_size(const std::vector<TextLine>& lines, std::optiona
 TierSet collect_heading_tiers(const std::vector<TextLine>& lines, float body_size) {
     std::vector<float> sizes;
     for (const TextLine& line : lines) {
-        if (!line.items.empty() && line.items.front().font_size / body_size >= 1.2f) {
+        if (!line.items.empty() && line.items.front().font_size / body_size >= kMinHeadingRatio) {
             sizes.push_back(line.items.front().font_size);
         }
     }
@@ -186,9 +240,9 @@ TierSet collect_heading_tiers(const std::vector<TextLine>& lines, float body_siz
     TierSet set;
     for (float size : sizes) {
         // Sizes come largest first, so only the last tier can be that close.
-        if (set.tiers.empty() || !(std::fabs(set.tiers.back() - size) < 0.5f)) set.tiers.push_back(size);
+        if (set.tiers.empty() || !(std::fabs(set.tiers.back() - size) < kTierTolerance)) set.tiers.push_back(size);
     }
-    set.tiers_used = std::min<std::size_t>(set.tiers.size(), 4);
+    set.tiers_used = std::min<std::size_t>(set.tiers.size(), kMaxHeadingTiers);
     return set;
 }
 
@@ -221,14 +275,14 @@ float paragraph_gap_threshold(const std::vector<TextLine>& lines, float body_siz
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (lines[i - 1].page != lines[i].page) continue;
         const float d = lines[i - 1].y - lines[i].y;
-        if (d > 0.0f && d < 10.0f * body_size) gaps.push_back(d);
+        if (d > 0.0f && d < kMaxLineGap * body_size) gaps.push_back(d);
     }
-    if (gaps.size() <= 4) return 1.8f * body_size;
+    if (gaps.size() <= kMinGapSamples) return kDefaultParagraphGap * body_size;
     // Only the median is needed; values equal in the total order have the
     // same bits, so partial ordering yields the value a full sort would.
     const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
     std::nth_element(gaps.begin(), middle, gaps.end(), text::total_less);
-    return std::max(1.3f * *middle, 1.5f * body_size);
+    return std::max(kParagraphGapToMedian * *middle, kMinParagraphGap * body_size);
 }
 
 std::unordered_set<std::size_t> mark_short_lines(const std::vector<TextLine>& lines, float body_size,
@@ -252,7 +306,7 @@ std::unordered_set<std::size_t> mark_short_lines(const std::vector<TextLine>& li
     // On a page where many lines stand alone (a slide, a form) none is special.
     std::erase_if(marks, [&](std::size_t i) {
         const std::uint32_t page = lines[i].page;
-        return static_cast<float>(page_marks[page]) / static_cast<float>(page_lines[page]) > 0.25f;
+        return static_cast<float>(page_marks[page]) / static_cast<float>(page_lines[page]) > kMaxShortLineShare;
     });
     return marks;
 }
@@ -268,10 +322,10 @@ std::set<int> collect_ignored_struct_levels(const std::vector<TextLine>& lines, 
         ++tagged;
         if (auto level = struct_heading_level(*role)) ++per_level[static_cast<std::size_t>(*level)];
     }
-    if (tagged < 20) return ignored;
+    if (tagged < kMinTaggedLines) return ignored;
     for (int level = 1; level <= 6; ++level) {
         float share = static_cast<float>(per_level[static_cast<std::size_t>(level)]) / static_cast<float>(tagged);
-        if (share > 0.15f) ignored.insert(level);
+        if (share > kMaxTaggedLevelShare) ignored.insert(level);
     }
     return ignored;
 }
@@ -279,14 +333,14 @@ std::set<int> collect_ignored_struct_levels(const std::vector<TextLine>& lines, 
 std::unordered_map<std::uint32_t, PageMargins> compute_page_margins(const std::vector<TextLine>& lines) {
     std::map<std::uint32_t, std::pair<std::vector<float>, std::vector<float>>> per_page;
     for (const TextLine& line : lines) {
-        if (line.items.size() < 3) continue;
+        if (line.items.size() < kMinMarginLineItems) continue;
         auto& [starts, ends] = per_page[line.page];
         starts.push_back(line.items.front().x);
         ends.push_back(line.items.back().x + line.items.back().width);
     }
     std::unordered_map<std::uint32_t, PageMargins> margins;
     for (auto& [page, extents] : per_page) {
-        if (extents.first.size() >= 3) margins[page] = margins_of(extents.first, std::move(extents.second));
+        if (extents.first.size() >= kMinMarginLines) margins[page] = margins_of(extents.first, std::move(extents.second));
     }
     return margins;
 }

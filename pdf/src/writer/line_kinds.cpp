@@ -11,6 +11,29 @@ namespace folioscope {
 
 namespace {
 
+// A line at least this many times the body size may be a heading.
+constexpr float kMinHeadingRatio = 1.2f;
+// A size within this many points of a heading tier belongs to that tier.
+constexpr float kTierTolerance = 0.5f;
+// A size outside every tier and at least this many times the body size is a
+// heading one level below the deepest tier counted...
+constexpr float kUntieredHeadingRatio = 1.5f;
+// ...and at most this many tiers are counted for that level.
+constexpr std::size_t kMaxCountedTiers = 3;
+// Without tiers, the ratio to the body size that makes a level 1, 2 or 3
+// heading; a smaller heading is level 4.
+constexpr float kLevel1Ratio = 2.0f;
+constexpr float kLevel2Ratio = 1.5f;
+constexpr float kLevel3Ratio = 1.25f;
+// A numbered list item shows its number and mark within this many characters.
+constexpr int kNumberedMarkSpan = 5;
+// A Roman section numeral has at most this many letters.
+constexpr std::size_t kMaxRomanLength = 5;
+// A title in capitals has at least this many letters.
+constexpr std::size_t kMinCapitalLetters = 4;
+// A section title has at most this many words.
+constexpr std::size_t kMaxTitleWords = 12;
+
 // Visits the roles of the line's items in order until `accept` returns a
 // value for one.
 template <typename Accept>
@@ -40,17 +63,17 @@ bool is_neutral_role(StructRole role) {
 
 std::optional<int> size_heading_level(float size, std::span<const float> tiers, float body_size) {
     const float ratio = size / body_size;
-    if (!(ratio >= 1.2f)) return std::nullopt;
+    if (!(ratio >= kMinHeadingRatio)) return std::nullopt;
     if (!tiers.empty()) {
         for (std::size_t i = 0; i < tiers.size(); ++i) {
-            if (std::fabs(size - tiers[i]) < 0.5f) return static_cast<int>(i) + 1;
+            if (std::fabs(size - tiers[i]) < kTierTolerance) return static_cast<int>(i) + 1;
         }
-        if (ratio >= 1.5f) return static_cast<int>(std::min<std::size_t>(tiers.size(), 3)) + 1;
+        if (ratio >= kUntieredHeadingRatio) return static_cast<int>(std::min<std::size_t>(tiers.size(), kMaxCountedTiers)) + 1;
         return std::nullopt;
     }
-    if (ratio >= 2.0f) return 1;
-    if (ratio >= 1.5f) return 2;
-    if (ratio >= 1.25f) return 3;
+    if (ratio >= kLevel1Ratio) return 1;
+    if (ratio >= kLevel2Ratio) return 2;
+    if (ratio >= kLevel3Ratio) return 3;
     return 4;
 }
 
@@ -77,7 +100,7 @@ bool is_numbered_item(std::string_view t) {
     std::size_t at = 0;
     bool has_digit = false;
     bool has_mark = false;
-    for (int n = 0; n < 5 && at < t.size(); ++n) {
+    for (int n = 0; n < kNumberedMarkSpan && at < t.size(); ++n) {
         std::optional<char32_t> c = text::first_char(t.substr(at));
         std::size_t next = at + 1;
         while (next < t.size() && quorvane::is_utf8_continuation(t[next])) ++next;
@@ -106,7 +129,7 @@ bool is_lettered_item(std::string_view t) {
 }
 
 bool is_roman_numeral(std::string_view t) {
-    return !t.empty() && t.size() <= 5 && t.find_first_not_of("IVXLC") == std::string_view::npos;
+    return !t.empty() && t.size() <= kMaxRomanLength && t.find_first_not_of("IVXLC") == std::string_view::npos;
 }
 
 bool is_dotted_number(std::string_view t) {
@@ -146,7 +169,7 @@ bool is_in_capitals(std::string_view t) {
         if (!text::is_upper(*c)) return false;
         ++letters;
     }
-    return letters >= 4;
+    return letters >= kMinCapitalLetters;
 }
 
 }  // namespace
@@ -156,7 +179,7 @@ bool reads_as_section_title(std::string_view text) {
     const std::optional<char32_t> last = text::last_char(t);
     if (!last || std::u32string_view(U".,;:-").find(*last) != std::u32string_view::npos) return false;
     const auto words = text::words(t);
-    if (words.size() > 12) return false;
+    if (words.size() > kMaxTitleWords) return false;
     if (words.size() >= 2 && is_section_number(words.front())) {
         const std::optional<char32_t> first = text::first_char(words[1]);
         return first && text::is_upper(*first);

@@ -10,6 +10,55 @@ namespace folioscope {
 
 namespace {
 
+// Gaps between measured items, as fractions of the previous item's font size
+// unless said otherwise.
+// A line's own word-gap ratio above this is trusted as its word gap.
+constexpr float kTrustedWordGapRatio = 0.2f;
+// A single character joins its neighbour across a gap below this many of the
+// previous item's per-character widths.
+constexpr float kSingleCharJoinWidths = 1.25f;
+// A single character next to a longer item joins below this gap.
+constexpr float kSingleCharJoinGap = 0.2f;
+// Two single characters of one number join below this gap.
+constexpr float kNumberCharJoinGap = 0.25f;
+// Two longer items join below this gap when both sides are lower-case letters...
+constexpr float kLowerJoinGap = 0.18f;
+// ...and below this gap otherwise.
+constexpr float kOtherJoinGap = 0.15f;
+// A gap wider than this is a space whatever else holds.
+constexpr float kMaxJoinGap = 3.0f;
+// Items closer than this touch: producers with the "C0_"/"C2_" font prefix
+// split words this way.
+constexpr float kTouchingGap = 0.01f;
+// Touching items of such fonts are separated only when the previous holds at
+// least this many words.
+constexpr std::size_t kMinTouchingWords = 3;
+// The parts of a number (digits, sign, separators) join below this gap.
+constexpr float kNumberPartJoinGap = 0.3f;
+
+// Gaps between unmeasured items, in estimated character widths.
+// The estimated width of a character as a fraction of the font size.
+constexpr float kEstimatedCharWidth = 0.45f;
+// A gap wider than this many characters is a space.
+constexpr float kMaxEstimatedJoinGap = 6.0f;
+// Items with CJK characters at the gap join below this...
+constexpr float kCjkJoinGap = 0.8f;
+// ...letters of the same case below this...
+constexpr float kSameCaseJoinGap = 0.8f;
+// ...anything not a letter below this...
+constexpr float kNonLetterJoinGap = 0.5f;
+// ...and an upper-case letter followed by a lower-case one below this.
+constexpr float kMixedCaseJoinGap = 0.3f;
+
+// An item smaller than this ratio of its neighbour's size...
+constexpr float kSmallerSizeRatio = 0.85f;
+// ...and moved off its baseline by more than this many points is an exponent,
+// index or footnote mark.
+constexpr float kMinBaselineShift = 1.0f;
+// Items whose baselines differ by less than this fraction of the font size
+// sit on one baseline.
+constexpr float kSameBaselineFraction = 0.5f;
+
 bool is_closing_punctuation(char32_t c) {
     switch (c) {
         case U'!': case U'\'': case U')': case U',': case U'.': case U';': case U'?': case U']': case U'}':
@@ -36,34 +85,34 @@ bool measured_gap_is_no_space(const TextItem& prev, const TextItem& cur, float g
     const float ps = prev.font_size;
     const std::size_t n_prev = text::char_count(text::trim(prev.text));
     const std::size_t n_cur = text::char_count(text::trim(cur.text));
-    if (ratio > 0.2f) {
-        if (n_prev == 1) return gap < 1.25f * prev.width;
+    if (ratio > kTrustedWordGapRatio) {
+        if (n_prev == 1) return gap < kSingleCharJoinWidths * prev.width;
         // With no characters before, the threshold is unbounded (+inf).
-        if (n_cur == 1) return gap < 1.25f * prev.width / static_cast<float>(n_prev);
+        if (n_cur == 1) return gap < kSingleCharJoinWidths * prev.width / static_cast<float>(n_prev);
         return gap < ratio * ps;
     }
-    if ((n_prev == 1) != (n_cur == 1)) return gap < 0.2f * ps;
+    if ((n_prev == 1) != (n_cur == 1)) return gap < kSingleCharJoinGap * ps;
     if (n_prev == 1) {
         bool number_left = digit(ch) || is(ch, U'%') || is(ch, U'+') || is(ch, U',') || is(ch, U'-') || is(ch, U'.');
         bool number_right = digit(c) || is(c, U'%');
-        float factor = number_left && number_right ? 0.25f : ratio;
+        float factor = number_left && number_right ? kNumberCharJoinGap : ratio;
         return gap < factor * ps;
     }
     bool both_lower = ch && c && text::is_lower(*ch) && text::is_lower(*c);
-    return gap < (both_lower ? 0.18f : 0.15f) * ps;
+    return gap < (both_lower ? kLowerJoinGap : kOtherJoinGap) * ps;
 }
 
 bool measured_no_space(const TextItem& prev, const TextItem& cur, std::optional<char32_t> ch,
                        std::optional<char32_t> c, float ratio) {
     const float ps = prev.font_size;
     float gap = cur.x >= prev.x ? cur.x - (prev.x + prev.width) : prev.x - (cur.x + cur.width);
-    if (gap > 3.0f * ps || gap < -ps) return false;
-    if (!cjk(ch) && !cjk(c) && gap >= 0.0f && gap < 0.01f * ps && has_c0_c2_font_prefix(prev.font)) {
-        return text::word_count(prev.text) >= 3;
+    if (gap > kMaxJoinGap * ps || gap < -ps) return false;
+    if (!cjk(ch) && !cjk(c) && gap >= 0.0f && gap < kTouchingGap * ps && has_c0_c2_font_prefix(prev.font)) {
+        return text::word_count(prev.text) >= kMinTouchingWords;
     }
     if (number_boundary(ch, c)) {
         if (gap == -ps) return false;
-        return gap < 0.3f * ps;
+        return gap < kNumberPartJoinGap * ps;
     }
     return measured_gap_is_no_space(prev, cur, gap, ch, c, ratio);
 }
@@ -72,16 +121,16 @@ bool measured_no_space(const TextItem& prev, const TextItem& cur, std::optional<
 // character count at 0.45 of the font size per character.
 bool estimated_no_space(const TextItem& prev, const TextItem& cur, std::optional<char32_t> ch,
                         std::optional<char32_t> c) {
-    const float l = 0.45f * prev.font_size;
+    const float l = kEstimatedCharWidth * prev.font_size;
     float gap = cur.x - (prev.x + l * static_cast<float>(text::char_count(prev.text)));
-    if (gap > 6.0f * l) return false;
-    if (cjk(ch) || cjk(c)) return gap < 0.8f * l;
-    if (!ch || !c || !text::is_alphabetic(*ch) || !text::is_alphabetic(*c)) return gap < 0.5f * l;
+    if (gap > kMaxEstimatedJoinGap * l) return false;
+    if (cjk(ch) || cjk(c)) return gap < kCjkJoinGap * l;
+    if (!ch || !c || !text::is_alphabetic(*ch) || !text::is_alphabetic(*c)) return gap < kNonLetterJoinGap * l;
     bool both_upper = text::is_upper(*ch) && text::is_upper(*c);
     bool both_lower = text::is_lower(*ch) && text::is_lower(*c);
-    if (both_upper || both_lower) return gap < 0.8f * l;
+    if (both_upper || both_lower) return gap < kSameCaseJoinGap * l;
     if (text::is_lower(*ch) && text::is_upper(*c)) return false;
-    return gap < 0.3f * l;
+    return gap < kMixedCaseJoinGap * l;
 }
 
 bool starts_with_byte(std::string_view s, char b) { return !s.empty() && s.front() == b; }
@@ -91,8 +140,8 @@ bool ends_with_byte(std::string_view s, char b) { return !s.empty() && s.back() 
 // footnote mark, attached to what precedes it.
 bool is_shifted_smaller(const TextItem& prev, const TextItem& cur) {
     const float ps = prev.font_size;
-    bool smaller = cur.font_size / ps < 0.85f || ps / cur.font_size < 0.85f;
-    return smaller && std::fabs(cur.y - prev.y) > 1.0f;
+    bool smaller = cur.font_size / ps < kSmallerSizeRatio || ps / cur.font_size < kSmallerSizeRatio;
+    return smaller && std::fabs(cur.y - prev.y) > kMinBaselineShift;
 }
 
 bool settle_no_space(const TextItem& prev, const TextItem& cur, float ratio) {
@@ -131,7 +180,7 @@ bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_
     // Only items on one baseline that do not overlap have a gap to measure
     // (a table cell joins the lines of its text; an overlap is a misjudged
     // width).
-    const bool measured = prev.width > 0.0f && std::fabs(cur.y - prev.y) < 0.5f * prev.font_size &&
+    const bool measured = prev.width > 0.0f && std::fabs(cur.y - prev.y) < kSameBaselineFraction * prev.font_size &&
                           cur.x >= prev.x + prev.width;
     if (ends_with_byte(text_so_far, '-')) return measured && text_so_far.ends_with(" -");
     if (text::trim(cur.text) == "-") return measured;

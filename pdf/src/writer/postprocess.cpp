@@ -14,6 +14,12 @@ namespace patterns = postprocess_patterns;
 
 namespace {
 
+// A line of digits alone is a page number up to this many digits; a longer
+// number is a year's worth or a figure of the text.
+constexpr std::size_t kMaxPageNumberDigits = 4;
+// Line feeds kept of a longer run: one blank line between blocks.
+constexpr std::size_t kKeptLineFeeds = 2;
+
 // Each clean-up pattern below matches only where its literal (four dots,
 // "://") stands; text without it is returned as it is, without
 // running the pattern over every character.
@@ -138,7 +144,7 @@ std::string fold_space_runs(std::string_view text) {
 std::string fold_blank_lines(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    append_folding_runs(out, text, '\n', 2);
+    append_folding_runs(out, text, '\n', kKeptLineFeeds);
     return out;
 }
 
@@ -175,7 +181,7 @@ std::string trimmed_document(std::string_view text) {
 bool is_page_number_line(std::string_view line) {
     std::string_view t = text::trim(line);
     if (t.empty()) return false;
-    if (t.size() <= 4 && text::is_ascii_digits(t)) return true;
+    if (t.size() <= kMaxPageNumberDigits && text::is_ascii_digits(t)) return true;
     if (text::lower_starts_with(t, "page")) {
         std::string lower = text::to_lower(t);
         if (page_word_rest(text::trim(std::string_view(lower).substr(4)))) return true;

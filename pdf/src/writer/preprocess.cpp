@@ -27,6 +27,20 @@ constexpr float kPositionMatch = 0.1f;
 constexpr std::size_t kShortestKey = 10;
 constexpr float kSpreadLimit = 0.05f;
 constexpr std::size_t kNoticeBytes = 1000;  // the text of a page that may keep its running lines
+// Line heights are grouped in steps of 1/kHeightSteps of a point: lines of one
+// baseline differ by rounding noise only.
+constexpr float kHeightSteps = 10.0f;
+// The mean height range of the pages never counts as less than this, so the
+// spread of a running line's height is never divided by almost nothing.
+constexpr float kMinMeanExtent = 1.0f;
+// A text repeats as a running line on at least this many pages...
+constexpr std::size_t kMinRepeatPages = 3;
+// ...and on at least this percentage of the pages.
+constexpr std::size_t kRepeatPercent = 30;
+// A drop cap is set at least this many times the body size...
+constexpr float kDropCapRatio = 2.5f;
+// ...and its line holds at most this many bytes of text.
+constexpr std::size_t kMaxDropCapBytes = 2;
 
 struct PageExtent {
     float lowest = 0.0f;
@@ -65,7 +79,7 @@ void group_by_height(const std::vector<TextLine>& lines, DocumentShape& shape) {
     std::vector<std::pair<GroupKey, std::size_t>> keyed;
     keyed.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        keyed.push_back({{lines[i].page, text::saturating_round(lines[i].y * 10.0f)}, i});
+        keyed.push_back({{lines[i].page, text::saturating_round(lines[i].y * kHeightSteps)}, i});
     }
     std::sort(keyed.begin(), keyed.end());
     shape.grouped.reserve(keyed.size());
@@ -102,7 +116,7 @@ DocumentShape measure_shape(const std::vector<TextLine>& lines) {
     float sum = 0.0f;
     for (const auto& [page, extent] : shape.extents) sum += extent.highest - extent.lowest;
     float mean = sum / static_cast<float>(shape.extents.size());
-    shape.mean_extent = (mean < 1.0f || std::isnan(mean)) ? 1.0f : mean;
+    shape.mean_extent = (mean < kMinMeanExtent || std::isnan(mean)) ? kMinMeanExtent : mean;
     return shape;
 }
 
@@ -292,7 +306,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
         found.ys.push_back(height_from_edge(lines[members.front()].y, key.first, page_boxes));
     }
 
-    const std::size_t threshold = std::max<std::size_t>(3, static_cast<std::size_t>(page_count) * 30 / 100);
+    const std::size_t threshold = std::max<std::size_t>(kMinRepeatPages, static_cast<std::size_t>(page_count) * kRepeatPercent / 100);
     const auto line_keys = removal_keys(line_candidates, threshold, shape.mean_extent);
     const auto group_keys = removal_keys(group_candidates, threshold, shape.mean_extent);
     if (line_keys.empty() && group_keys.empty()) return lines;
@@ -375,9 +389,9 @@ bool is_lower_char(std::optional<char32_t> c) { return c && text::is_lower(*c); 
 // far larger than the body can be one, so its text is built for those alone.
 std::optional<char32_t> drop_cap_letter(const TextLine& line, float body_size) {
     const float size = line.items.empty() ? 0.0f : line.items.front().font_size;
-    if (!(size >= 2.5f * body_size)) return std::nullopt;
+    if (!(size >= kDropCapRatio * body_size)) return std::nullopt;
     const std::string plain = plain_text_of(line);
-    if (plain.empty() || plain.size() > 2) return std::nullopt;
+    if (plain.empty() || plain.size() > kMaxDropCapBytes) return std::nullopt;
     std::optional<char32_t> c = text::first_char(plain);
     if (!c || !text::is_upper(*c)) return std::nullopt;
     return c;
