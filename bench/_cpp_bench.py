@@ -24,7 +24,7 @@ def compile_bench(source, out, libraries, includes=("pdf", "core"), packages=(),
 
     `libraries`: the libraries of the build by folder, in link order ("pdf" is
     build/dev/pdf/libqv_pdf.a); `includes`: the folders whose include/ is on
-    the include path; `extra_includes`: further include folders; `packages`:
+    the include path (with pdf/src/ for "pdf"); `extra_includes`: further include folders; `packages`:
     pkg-config packages linked after the libraries; `flags`: further compiler
     flags; `grouped`: link the libraries as one group (they refer to one
     another in both directions); `link`: further linker arguments, last.
@@ -36,6 +36,10 @@ def compile_bench(source, out, libraries, includes=("pdf", "core"), packages=(),
     if grouped:
         archive_args = ["-Wl,--start-group", *archive_args, "-Wl,--end-group"]
     include_args = [f"-I{ROOT / folder / 'include'}" for folder in includes]
+    # The PDF stage headers that are not the library's interface sit beside
+    # its sources; a bench reaches them as the tests do.
+    if "pdf" in includes:
+        include_args.append(f"-I{ROOT / 'pdf' / 'src'}")
     include_args += [f"-I{folder}" for folder in extra_includes]
     package_args = pkg_libs(*packages) if packages else []
     subprocess.run(["g++", "-std=c++2b", "-O2", *flags, *include_args, str(BENCH / source), *archive_args,

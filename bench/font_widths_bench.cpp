@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/fonts/font_decoders.hpp"
-#include "pdf/fonts/font_widths.hpp"
-#include "pdf/load/reader.hpp"
+#include "fonts/font_decoders.hpp"
+#include "fonts/font_widths.hpp"
+#include "pdf/reader/reader.hpp"
 
 using namespace folioscope;
 using Clock = std::chrono::steady_clock;

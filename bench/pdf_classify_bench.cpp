@@ -17,6 +17,7 @@
 
 #include "pdf/load/classify.hpp"
 #include "pdf/load/load_document.hpp"
+#include "reader/check_pdf_header.hpp"
 
 using namespace folioscope;
 

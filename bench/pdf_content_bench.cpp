@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content/content_operations.hpp"
-#include "pdf/content/page_content.hpp"
+#include "content/content_operations.hpp"
+#include "content/page_content.hpp"
 
 using folioscope::operations_of_content;
 

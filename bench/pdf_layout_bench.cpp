@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "pdf/layout/body_font.hpp"
-#include "pdf/layout/column_gutters.hpp"
-#include "pdf/layout/reading_order.hpp"
-#include "pdf/layout/text_columns.hpp"
-#include "pdf/tables/line_tables.hpp"
-#include "pdf/tables/struct_tables.hpp"
+#include "layout/body_font.hpp"
+#include "layout/column_gutters.hpp"
+#include "layout/reading_order.hpp"
+#include "layout/text_columns.hpp"
+#include "tables/line_tables.hpp"
+#include "tables/struct_tables.hpp"
 
 using namespace folioscope;
 

@@ -17,9 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdf/markdown/pdf_to_markdown.hpp"
-#include "pdf/markdown/repeated_words.hpp"     // from tests/cpp
-#include "pdf/markdown/synthetic_document.hpp"  // from tests/cpp
+#include "writer/pdf_to_markdown.hpp"
+#include "writer/postprocess.hpp"
+#include "pdf/writer/repeated_words.hpp"      // from tests/cpp
+#include "pdf/writer/synthetic_document.hpp"  // from tests/cpp
 
 using namespace folioscope;
 
@@ -64,8 +65,9 @@ void run(const char* name, const synthetic::Document& doc) {
     std::uint32_t pages = 0;
     for (const auto& item : doc.items) pages = std::max(pages, item.page);
     const std::clock_t start = std::clock();
-    const std::string markdown =
-        convert_pdf_to_markdown(doc.items, MarkdownOptions{}, doc.rects, doc.segments, {}, nullptr, {});
+    const std::string markdown = joined_markdown(
+        convert_pdf_to_markdown(doc.items, MarkdownOptions{}, doc.rects, doc.segments, {}, nullptr, {}),
+        MarkdownOptions{});
     const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     std::printf("%-28s %6u pages %8zu items %7zu rects  %8.3f s  %7.1f us/page  %8.1f kB  repeated words %zu\n",
                 name, pages, doc.items.size(), doc.rects.size(), seconds, pages ? seconds * 1e6 / pages : 0.0,

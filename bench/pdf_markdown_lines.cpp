@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "pdf/markdown/convert.hpp"
-#include "pdf/markdown/preprocess.hpp"
+#include "writer/line_writer.hpp"
+#include "writer/postprocess.hpp"
+#include "writer/preprocess.hpp"
 
 using namespace folioscope;
 
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     flush();
     auto start = std::chrono::steady_clock::now();
     lines = remove_running_headers_footers(std::move(lines), highest_page + 1);
-    std::string markdown = lines_to_markdown(std::move(lines), MarkdownOptions{}, {}, {}, {}, nullptr);
+    std::string markdown = joined_markdown(lines_to_markdown(std::move(lines), MarkdownOptions{}, {}, {}, {}, nullptr),
+                                           MarkdownOptions{});
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fwrite(markdown.data(), 1, markdown.size(), stdout);
     std::fprintf(stderr, "%.4f s\n", seconds);

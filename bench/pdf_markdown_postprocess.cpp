@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "pdf/markdown/postprocess.hpp"
+#include "writer/postprocess.hpp"
 
 using Clock = std::chrono::steady_clock;
 

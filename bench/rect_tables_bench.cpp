@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/tables/cluster_touching_rects.hpp"
-#include "pdf/tables/detect_rect_tables.hpp"
+#include "tables/cluster_touching_rects.hpp"
+#include "tables/detect_rect_tables.hpp"
 
 using namespace folioscope;
 using Clock = std::chrono::steady_clock;

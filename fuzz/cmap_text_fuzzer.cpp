@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/cmap/text_cmap.hpp"
+#include "cmap/text_cmap.hpp"
 
 namespace {
 

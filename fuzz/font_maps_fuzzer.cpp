@@ -12,13 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/fonts/builtin_encoding.hpp"
-#include "pdf/fonts/differences.hpp"
-#include "pdf/fonts/font_decoders.hpp"
-#include "pdf/fonts/font_style.hpp"
-#include "pdf/fonts/font_widths.hpp"
-#include "pdf/fonts/program_maps.hpp"
-#include "pdf/load/reader.hpp"
+#include "fonts/builtin_encoding.hpp"
+#include "encodings/differences.hpp"
+#include "fonts/font_decoders.hpp"
+#include "fonts/font_style.hpp"
+#include "fonts/font_widths.hpp"
+#include "fonts/program_maps.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace {
 

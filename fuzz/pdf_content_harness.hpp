@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/content/content_operations.hpp"
-#include "pdf/content/page_content.hpp"
-#include "pdf/content/path_collector.hpp"
-#include "pdf/content/word_assembly.hpp"
+#include "content/content_operations.hpp"
+#include "content/page_content.hpp"
+#include "content/path_collector.hpp"
+#include "content/word_assembly.hpp"
 
 namespace folioscope::fuzz {
 

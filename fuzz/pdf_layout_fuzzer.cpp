@@ -7,14 +7,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/layout/body_font.hpp"
-#include "pdf/layout/column_gutters.hpp"
-#include "pdf/layout/reading_order.hpp"
-#include "pdf/layout/text_columns.hpp"
-#include "pdf/tables/line_tables.hpp"
-#include "pdf/tables/struct_tables.hpp"
-#include "pdf/tables/table_markdown.hpp"
-#include "pdf/tables/table_validators.hpp"
+#include "layout/body_font.hpp"
+#include "layout/column_gutters.hpp"
+#include "layout/reading_order.hpp"
+#include "layout/text_columns.hpp"
+#include "tables/line_tables.hpp"
+#include "tables/struct_tables.hpp"
+#include "tables/table_markdown.hpp"
+#include "tables/table_validators.hpp"
 
 namespace {
 

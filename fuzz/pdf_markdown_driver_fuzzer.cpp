@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/markdown/pdf_to_markdown.hpp"
+#include "writer/pdf_to_markdown.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pdf/markdown/convert.hpp"
-#include "pdf/markdown/postprocess.hpp"
-#include "pdf/markdown/preprocess.hpp"
+#include "writer/line_writer.hpp"
+#include "writer/postprocess.hpp"
+#include "writer/preprocess.hpp"
 
 namespace {
 

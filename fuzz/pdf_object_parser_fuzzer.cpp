@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/limits.hpp"
-#include "pdf/load/object_parser.hpp"
+#include "reader/object_parser.hpp"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "pdf/tables/alignment_grid.hpp"
-#include "pdf/tables/cluster_touching_rects.hpp"
-#include "pdf/tables/detect_heuristic_tables.hpp"
-#include "pdf/tables/detect_rect_tables.hpp"
+#include "tables/alignment_grid.hpp"
+#include "tables/cluster_touching_rects.hpp"
+#include "tables/detect_heuristic_tables.hpp"
+#include "tables/detect_rect_tables.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "pdf/content/text_extraction.hpp"
-#include "pdf/load/reader.hpp"
+#include "content/text_extraction.hpp"
+#include "pdf/reader/reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace folioscope;

@@ -39,20 +39,9 @@ LAYERS = {
 
 # The stages of pdf/ (src/<stage>/ and include/pdf/<stage>/), first to last:
 # a stage includes only itself and the stages before it.
-PDF_STAGES = ["load", "cmap", "fonts", "content", "layout", "structure", "tables", "markdown", "pipeline"]
-
-# Includes of pdf/ that run back up today, each as (including file, included
-# file): a temporary allow-list that goes when the pdf/ stages are redrawn
-# (classification reads a Type 3 font's Differences and PDF text strings use
-# the standard encodings, both of fonts/; the structure tree builds the table
-# records of tables/). Keep it exact: an entry that no longer occurs is
-# reported too.
-PDF_BACK_ARROWS_FOR_NOW = {
-    ("pdf/src/load/analyze_page.cpp", "pdf/include/pdf/fonts/differences.hpp"),
-    ("pdf/src/load/text_strings.cpp", "pdf/include/pdf/fonts/standard_encodings.hpp"),
-    ("pdf/src/structure/struct_tree.cpp", "pdf/include/pdf/tables/struct_tables.hpp"),
-}
-
+PDF_STAGES = [
+    "reader", "cmap", "encodings", "load", "fonts", "content", "layout", "structure", "tables", "writer", "pipeline",
+]
 
 def below(folder):
     """The folders `folder` may include, itself among them."""
@@ -96,7 +85,7 @@ def pdf_stage(relative):
     return None
 
 
-def faults_of(path, seen_exceptions):
+def faults_of(path):
     relative = path.relative_to(ROOT)
     folder = relative.parts[0]
     faults = []
@@ -108,11 +97,11 @@ def faults_of(path, seen_exceptions):
         if target_folder not in below(folder):
             faults.append(f"{relative}: includes {target} ({folder} may not include {target_folder})")
         elif folder == "pdf" == target_folder:
-            faults += stage_faults(relative, target, seen_exceptions)
+            faults += stage_faults(relative, target)
     return faults
 
 
-def stage_faults(relative, target, seen_exceptions):
+def stage_faults(relative, target):
     source_stage, target_stage = pdf_stage(relative), pdf_stage(target)
     if source_stage is None or target_stage is None:
         return []
@@ -121,20 +110,13 @@ def stage_faults(relative, target, seen_exceptions):
             return [f"{relative}: pdf stage {stage!r} is not in PDF_STAGES of scripts/check_includes.py"]
     if PDF_STAGES.index(target_stage) <= PDF_STAGES.index(source_stage):
         return []
-    pair = (relative.as_posix(), target.as_posix())
-    if pair in PDF_BACK_ARROWS_FOR_NOW:
-        seen_exceptions.add(pair)
-        return []
     return [f"{relative}: includes {target} (pdf stage {source_stage} comes before {target_stage})"]
 
 
 def main():
-    seen_exceptions = set()
     faults = []
     for path in sources():
-        faults += faults_of(path, seen_exceptions)
-    for including, included in sorted(PDF_BACK_ARROWS_FOR_NOW - seen_exceptions):
-        faults.append(f"{including}: no longer includes {included}; take it off PDF_BACK_ARROWS_FOR_NOW")
+        faults += faults_of(path)
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -34,7 +34,7 @@ def build_dump_tool(out):
     if not all(lib.exists() for lib in libraries):
         return None
     subprocess.run(["g++", "-std=c++2b", "-O2", "-ffp-contract=off", f"-I{ROOT / 'pdf' / 'include'}",
-                    f"-I{ROOT / 'core' / 'include'}", str(ROOT / "tests" / "tools" / "pdf_text_dump.cpp"),
+                    f"-I{ROOT / 'pdf' / 'src'}", f"-I{ROOT / 'core' / 'include'}", str(ROOT / "tests" / "tools" / "pdf_text_dump.cpp"),
                     *map(str, libraries), "-lqpdf", "-ldeflate", "-lfreetype", *_pkg_libs("icu-uc"), "-o", str(out)],
                    check=True, env=_plain_environment())
     return out

@@ -3,7 +3,7 @@
 #include "core/ir_json.hpp"
 #include "core/json_writer.hpp"
 #include "pdf/pipeline/fonts_report.hpp"
-#include "pdf/pipeline/pdf_analysis.hpp"
+#include "pdf/pipeline/process_pdf.hpp"
 
 namespace quorvane::convert {
 

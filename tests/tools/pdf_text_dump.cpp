@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content/text_extraction.hpp"
+#include "content/text_extraction.hpp"
 #include "pdf/load/load_document.hpp"
 
 using namespace folioscope;

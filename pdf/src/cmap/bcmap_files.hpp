@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/cmap/bcmap_reader.hpp"
+#include "cmap/bcmap_reader.hpp"
 
 namespace folioscope {
 

@@ -1,7 +1,7 @@
 // The binary CMap record reader. Within a record the first subitem is stored
 // with raw values and each later one relative to the subitem before it; all
 // arithmetic on codes and destinations is modulo 256^width.
-#include "pdf/cmap/bcmap_reader.hpp"
+#include "cmap/bcmap_reader.hpp"
 
 #include <algorithm>
 #include <cstddef>

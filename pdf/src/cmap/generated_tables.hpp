@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pdf/cmap/glyph_names.hpp"
+#include "cmap/glyph_names.hpp"
 
 namespace folioscope::generated {
 

@@ -1,6 +1,6 @@
 // Glyph names to Unicode: the table, the first-"." suffix rule and the two
 // algorithmic name forms.
-#include "pdf/cmap/glyph_names.hpp"
+#include "cmap/glyph_names.hpp"
 
 #include <algorithm>
 #include <cstdint>

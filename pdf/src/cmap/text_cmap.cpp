@@ -2,7 +2,7 @@
 // inside a section, entries are read as hex tokens between angle brackets
 // (and decimal CIDs). Nothing is reported: bad entries are dropped, bad
 // sections cut short.
-#include "pdf/cmap/text_cmap.hpp"
+#include "cmap/text_cmap.hpp"
 
 #include <algorithm>
 #include <limits>

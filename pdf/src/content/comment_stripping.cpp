@@ -1,7 +1,7 @@
 // Comments out of content bytes, with the token rules of the tokenizer: a
 // "%" inside a literal or hex string, or inside inline image data, is data.
 #include "content/content_lexer.hpp"
-#include "pdf/content/page_content.hpp"
+#include "content/page_content.hpp"
 
 namespace folioscope {
 

@@ -9,7 +9,7 @@
 
 #include "content/content_lexer.hpp"
 #include "core/limits.hpp"
-#include "pdf/content/content_operations.hpp"
+#include "content/content_operations.hpp"
 
 namespace folioscope {
 

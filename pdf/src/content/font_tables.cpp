@@ -1,10 +1,10 @@
-#include "pdf/content/font_tables.hpp"
+#include "content/font_tables.hpp"
 
 #include <unicode/utf8.h>
 
 #include "core/utf8.hpp"
-#include "pdf/fonts/font_style.hpp"
-#include "pdf/load/text_strings.hpp"
+#include "fonts/font_style.hpp"
+#include "load/text_strings.hpp"
 
 namespace folioscope {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/content/form_xobjects.hpp"
+#include "content/form_xobjects.hpp"
 
 #include "core/utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "pdf/content/links_and_fields.hpp"
+#include "content/links_and_fields.hpp"
 
 #include <cmath>
 #include <memory>
@@ -6,8 +6,8 @@
 
 #include "core/limits.hpp"
 #include "core/utf8.hpp"
-#include "pdf/content/record_budget.hpp"
-#include "pdf/load/text_strings.hpp"
+#include "content/record_budget.hpp"
+#include "load/text_strings.hpp"
 
 namespace folioscope {
 namespace {

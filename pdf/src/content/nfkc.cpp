@@ -1,4 +1,4 @@
-#include "pdf/content/nfkc.hpp"
+#include "content/nfkc.hpp"
 
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>

@@ -1,4 +1,4 @@
-#include "pdf/content/page_interpreter.hpp"
+#include "content/page_interpreter.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +10,13 @@
 #include "core/limits.hpp"
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
-#include "pdf/content/nfkc.hpp"
-#include "pdf/content/page_content.hpp"
-#include "pdf/content/path_collector.hpp"
-#include "pdf/content/record_budget.hpp"
-#include "pdf/content/text_runs.hpp"
-#include "pdf/content/word_assembly.hpp"
-#include "pdf/load/text_strings.hpp"
+#include "content/nfkc.hpp"
+#include "content/page_content.hpp"
+#include "content/path_collector.hpp"
+#include "content/record_budget.hpp"
+#include "content/text_runs.hpp"
+#include "content/word_assembly.hpp"
+#include "load/text_strings.hpp"
 
 namespace folioscope {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/limits.hpp"
 #include "core/utf8.hpp"
-#include "pdf/content/page_content.hpp"
+#include "content/page_content.hpp"
 
 namespace folioscope {
 namespace {

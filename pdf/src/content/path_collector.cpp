@@ -1,7 +1,7 @@
 // Path operators to rectangles and segments. All geometry is 32-bit float;
 // a comparison with NaN is false, so a NaN coordinate never makes a box and
 // never closes a subpath, and nothing here sizes memory from a coordinate.
-#include "pdf/content/path_collector.hpp"
+#include "content/path_collector.hpp"
 
 #include <algorithm>
 #include <array>

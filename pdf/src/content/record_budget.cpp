@@ -1,4 +1,4 @@
-#include "pdf/content/record_budget.hpp"
+#include "content/record_budget.hpp"
 
 #include "core/limits.hpp"
 

@@ -1,9 +1,9 @@
-#include "pdf/content/shown_strings.hpp"
+#include "content/shown_strings.hpp"
 
 #include <array>
 
 #include "core/utf8.hpp"
-#include "pdf/load/text_strings.hpp"
+#include "load/text_strings.hpp"
 
 namespace folioscope {
 namespace {

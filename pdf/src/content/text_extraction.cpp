@@ -1,4 +1,4 @@
-#include "pdf/content/text_extraction.hpp"
+#include "content/text_extraction.hpp"
 
 #include <unicode/uchar.h>
 
@@ -6,10 +6,10 @@
 
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
-#include "pdf/content/form_xobjects.hpp"
-#include "pdf/content/links_and_fields.hpp"
-#include "pdf/content/page_interpreter.hpp"
-#include "pdf/content/record_budget.hpp"
+#include "content/form_xobjects.hpp"
+#include "content/links_and_fields.hpp"
+#include "content/page_interpreter.hpp"
+#include "content/record_budget.hpp"
 
 namespace folioscope {
 namespace {

@@ -1,11 +1,11 @@
-#include "pdf/content/text_runs.hpp"
+#include "content/text_runs.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/unicode_text.hpp"
-#include "pdf/content/nfkc.hpp"
-#include "pdf/content/word_assembly.hpp"
+#include "content/nfkc.hpp"
+#include "content/word_assembly.hpp"
 
 namespace folioscope {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/content/visual_order.hpp"
+#include "content/visual_order.hpp"
 
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>

@@ -1,7 +1,7 @@
 // Raw runs to words. All geometry is 32-bit float; a comparison with NaN is
 // false, so a NaN position or size never joins a line or a word, and sorts
 // use the total order so that every value has its place.
-#include "pdf/content/word_assembly.hpp"
+#include "content/word_assembly.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "core/unicode_text.hpp"
-#include "pdf/content/visual_order.hpp"
+#include "content/visual_order.hpp"
 
 namespace folioscope {
 namespace {

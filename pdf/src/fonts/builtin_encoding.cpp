@@ -1,11 +1,11 @@
-#include "pdf/fonts/builtin_encoding.hpp"
+#include "fonts/builtin_encoding.hpp"
 
 #include <charconv>
 #include <cstdint>
 
-#include "pdf/cmap/glyph_names.hpp"
-#include "pdf/fonts/embedded_font_maps.hpp"
-#include "pdf/fonts/font_program.hpp"
+#include "cmap/glyph_names.hpp"
+#include "fonts/embedded_font_maps.hpp"
+#include "fonts/font_program.hpp"
 
 namespace folioscope {
 

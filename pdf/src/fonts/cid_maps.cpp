@@ -1,12 +1,12 @@
-#include "pdf/fonts/cid_maps.hpp"
+#include "fonts/cid_maps.hpp"
 
 #include <algorithm>
 #include <limits>
 
 #include "core/utf8.hpp"
 #include "last_writer_fill.hpp"
-#include "pdf/cmap/text_cmap.hpp"
-#include "pdf_values.hpp"
+#include "cmap/text_cmap.hpp"
+#include "encodings/pdf_values.hpp"
 
 namespace folioscope {
 

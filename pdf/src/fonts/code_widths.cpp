@@ -1,4 +1,4 @@
-#include "pdf/fonts/code_widths.hpp"
+#include "fonts/code_widths.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "pdf/fonts/embedded_font_maps.hpp"
+#include "fonts/embedded_font_maps.hpp"
 
-#include "pdf/fonts/cid_maps.hpp"
-#include "pdf/fonts/program_maps.hpp"
-#include "pdf_values.hpp"
+#include "fonts/cid_maps.hpp"
+#include "fonts/program_maps.hpp"
+#include "encodings/pdf_values.hpp"
 
 namespace folioscope {
 

@@ -1,17 +1,17 @@
-#include "pdf/fonts/font_decoders.hpp"
+#include "fonts/font_decoders.hpp"
 
 #include <vector>
 
 #include "core/limits.hpp"
 #include "core/utf8.hpp"
-#include "pdf/cmap/text_cmap.hpp"
-#include "pdf/fonts/builtin_encoding.hpp"
-#include "pdf/fonts/cid_maps.hpp"
-#include "pdf/fonts/differences.hpp"
-#include "pdf/fonts/embedded_font_maps.hpp"
-#include "pdf/fonts/program_maps.hpp"
-#include "pdf/load/font_probes.hpp"
-#include "pdf_values.hpp"
+#include "cmap/text_cmap.hpp"
+#include "fonts/builtin_encoding.hpp"
+#include "fonts/cid_maps.hpp"
+#include "encodings/differences.hpp"
+#include "fonts/embedded_font_maps.hpp"
+#include "fonts/program_maps.hpp"
+#include "load/font_probes.hpp"
+#include "encodings/pdf_values.hpp"
 
 namespace folioscope {
 

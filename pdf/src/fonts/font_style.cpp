@@ -1,4 +1,4 @@
-#include "pdf/fonts/font_style.hpp"
+#include "fonts/font_style.hpp"
 
 #include <string>
 

@@ -1,13 +1,13 @@
-#include "pdf/fonts/font_widths.hpp"
+#include "fonts/font_widths.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/utf8.hpp"
-#include "pdf/fonts/differences.hpp"
-#include "pdf/fonts/standard_encodings.hpp"
-#include "pdf/fonts/standard_font_widths.hpp"
-#include "pdf_values.hpp"
+#include "encodings/differences.hpp"
+#include "encodings/standard_encodings.hpp"
+#include "fonts/standard_font_widths.hpp"
+#include "encodings/pdf_values.hpp"
 
 namespace folioscope {
 

@@ -1,11 +1,11 @@
-#include "pdf/fonts/program_maps.hpp"
+#include "fonts/program_maps.hpp"
 
 #include <algorithm>
 #include <string>
 
 #include "core/limits.hpp"
 #include "core/utf8.hpp"
-#include "pdf/cmap/glyph_names.hpp"
+#include "cmap/glyph_names.hpp"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "pdf/fonts/standard_font_widths.hpp"
+#include "fonts/standard_font_widths.hpp"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "pdf/layout/body_font.hpp"
+#include "layout/body_font.hpp"
 
 #include <limits>
 

@@ -1,10 +1,10 @@
-#include "pdf/layout/column_gutters.hpp"
+#include "layout/column_gutters.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "pdf/layout/margin_line_numbers.hpp"
+#include "layout/margin_line_numbers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

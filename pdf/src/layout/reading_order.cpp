@@ -1,4 +1,4 @@
-#include "pdf/layout/reading_order.hpp"
+#include "layout/reading_order.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <optional>
 #include <utility>
 
-#include "pdf/layout/margin_line_numbers.hpp"
-#include "pdf/layout/text_columns.hpp"
-#include "pdf/layout/text_measures.hpp"
+#include "layout/margin_line_numbers.hpp"
+#include "layout/text_columns.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

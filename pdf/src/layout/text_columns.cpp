@@ -1,4 +1,4 @@
-#include "pdf/layout/text_columns.hpp"
+#include "layout/text_columns.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/limits.hpp"
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 #include <unicode/uchar.h>
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/limits.hpp"
-#include "pdf/fonts/differences.hpp"
+#include "encodings/differences.hpp"
 #include "pdf/load/page_stats.hpp"
 
 namespace folioscope {

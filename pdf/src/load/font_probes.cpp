@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdf/load/font_probes.hpp"
+#include "load/font_probes.hpp"
 
 namespace folioscope {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "pdf/load/font_probes.hpp"
+#include "load/font_probes.hpp"
 #include "pdf/load/page_stats.hpp"
 
 namespace folioscope {

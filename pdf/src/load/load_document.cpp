@@ -4,7 +4,7 @@
 
 #include "core/pdf_header.hpp"
 #include "pdf/load/load_document.hpp"
-#include "pdf_bytes.hpp"
+#include "reader/pdf_bytes.hpp"
 
 namespace folioscope {
 namespace {

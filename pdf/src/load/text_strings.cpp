@@ -1,7 +1,7 @@
-#include "pdf/load/text_strings.hpp"
+#include "load/text_strings.hpp"
 
 #include "core/utf8.hpp"
-#include "pdf/fonts/standard_encodings.hpp"
+#include "encodings/standard_encodings.hpp"
 
 namespace folioscope {
 

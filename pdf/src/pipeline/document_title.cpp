@@ -1,6 +1,6 @@
 // The document title from the trailer's Info dictionary.
-#include "pdf/load/text_strings.hpp"
-#include "pdf/pipeline/pdf_analysis.hpp"
+#include "load/text_strings.hpp"
+#include "pdf/pipeline/process_pdf.hpp"
 
 namespace folioscope {
 

@@ -8,8 +8,8 @@
 
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
-#include "pdf/content/text_extraction.hpp"
-#include "pdf/pipeline/pdf_analysis.hpp"
+#include "content/text_extraction.hpp"
+#include "pdf/pipeline/process_pdf.hpp"
 
 namespace folioscope {
 

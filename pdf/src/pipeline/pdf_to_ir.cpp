@@ -1,11 +1,12 @@
 // The PDF road into the document IR.
 #include "pdf/pipeline/pdf_to_ir.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
 #include "core/unicode_text.hpp"
-#include "pdf/pipeline/pdf_analysis.hpp"
+#include "pdf/pipeline/process_pdf.hpp"
 
 namespace folioscope {
 
@@ -13,43 +14,6 @@ namespace {
 
 using quorvane::DocumentIr;
 using quorvane::PdfPage;
-
-struct PageCutter {
-    std::vector<PdfPage> chunks;
-    std::string buffer;
-    std::uint64_t page = 1;
-    bool marker_seen = false;
-
-    void push(bool keep_empty) {
-        const std::string_view text = quorvane::trim(buffer);
-        if (!text.empty() || keep_empty) chunks.push_back({page, std::string(text)});
-        buffer.clear();
-    }
-
-    void line(std::string_view text) {
-        if (auto number = page_marker_number(text)) {
-            if (marker_seen || !quorvane::is_unicode_blank(buffer)) push(true);
-            page = *number;
-            marker_seen = true;
-            return;
-        }
-        if (!buffer.empty()) buffer += '\n';
-        buffer += text;
-    }
-};
-
-std::vector<PdfPage> cut_at_markers(std::string_view markdown) {
-    PageCutter cutter;
-    while (!markdown.empty()) {
-        const std::size_t end = markdown.find('\n');
-        std::string_view line = markdown.substr(0, end);
-        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        cutter.line(line);
-        markdown.remove_prefix(end == std::string_view::npos ? markdown.size() : end + 1);
-    }
-    cutter.push(cutter.marker_seen);
-    return std::move(cutter.chunks);
-}
 
 std::vector<PdfPage> numbered_pages(std::vector<PdfPage> chunks, std::uint64_t page_count) {
     std::map<std::uint64_t, std::string> by_number;
@@ -92,22 +56,13 @@ quorvane::DocumentProperties analysis_properties(const PdfAnalysis& analysis) {
 
 }  // namespace
 
-std::optional<std::uint64_t> page_marker_number(std::string_view line) {
-    line = quorvane::trim(line);
-    if (line.size() < 7 || !line.starts_with("<!--") || !line.ends_with("-->")) return std::nullopt;
-    std::string_view inner = quorvane::trim(line.substr(4, line.size() - 7));
-    if (!inner.starts_with("Page ")) return std::nullopt;
-    inner.remove_prefix(5);
-    if (inner.starts_with('+')) inner.remove_prefix(1);
-    if (inner.empty() || inner.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    std::uint64_t number = 0;
-    const auto result = std::from_chars(inner.data(), inner.data() + inner.size(), number);
-    if (result.ec != std::errc() || result.ptr != inner.data() + inner.size()) return std::nullopt;
-    return number;
-}
-
-std::vector<PdfPage> split_markdown_pages(std::string_view markdown, std::uint64_t page_count) {
-    auto chunks = cut_at_markers(markdown);
+std::vector<PdfPage> document_pages(std::span<const PageMarkdown> written, std::uint64_t page_count) {
+    std::vector<PdfPage> chunks;
+    for (const PageMarkdown& page : written) {
+        const std::string_view text = quorvane::trim(page.markdown);
+        if (page.page == 0 && text.empty()) continue;
+        chunks.push_back({page.page == 0 ? 1 : page.page, std::string(text)});
+    }
     const bool numbered = std::any_of(chunks.begin(), chunks.end(), [](const PdfPage& page) { return page.number >= 2; });
     if (!numbered || page_count == 0) return chunks;
     return numbered_pages(std::move(chunks), page_count);
@@ -123,7 +78,7 @@ std::expected<DocumentIr, quorvane::PdfError> pdf_to_document_ir(std::string_vie
     document.kind = quorvane::DocumentKind::Pdf;
     document.properties = analysis_properties(*analysis);
     quorvane::PdfContent content;
-    if (analysis->markdown) content.pages = split_markdown_pages(*analysis->markdown, analysis->page_count);
+    if (analysis->markdown) content.pages = document_pages(analysis->markdown_pages, analysis->page_count);
     content.diagnostics = analysis_diagnostics(*analysis);
     document.pdf = std::move(content);
     return document;

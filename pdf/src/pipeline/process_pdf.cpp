@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "core/unicode_text.hpp"
-#include "pdf/content/text_extraction.hpp"
-#include "pdf/markdown/pdf_to_markdown.hpp"
-#include "pdf/pipeline/pdf_analysis.hpp"
-#include "pdf/structure/struct_tree.hpp"
+#include "content/text_extraction.hpp"
+#include "writer/pdf_to_markdown.hpp"
+#include "writer/postprocess.hpp"
+#include "pdf/pipeline/process_pdf.hpp"
+#include "reader/check_pdf_header.hpp"
+#include "structure/struct_tree.hpp"
 
 namespace folioscope {
 
@@ -161,7 +163,8 @@ StructTree read_tree_if_cited(const Document& document, const PageExtraction& ex
     return read_struct_tree(document);
 }
 
-std::string document_markdown(PageExtraction& extraction, const StructTree& tree, const MarkdownOptions& options) {
+std::vector<PageMarkdown> document_markdown(PageExtraction& extraction, const StructTree& tree,
+                                            const MarkdownOptions& options) {
     const StructRoleMap* roles = tree.nodes.empty() ? nullptr : &tree.mcid_roles;
     return convert_pdf_to_markdown(std::move(extraction.items), options, extraction.rects, extraction.segments,
                                    extraction.word_gap_ratios, roles, tree.tables, extraction.page_boxes);
@@ -171,22 +174,27 @@ std::vector<std::uint32_t> all_pages(std::uint32_t page_count) { return processe
 
 // The last look at the Markdown, which may discard it, demote a Mixed
 // document to Scanned or mark pages for OCR.
+void drop_markdown(PdfAnalysis& analysis) {
+    analysis.markdown.reset();
+    analysis.markdown_pages.clear();
+}
+
 void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, const std::vector<std::uint32_t>& processed) {
     const bool garbled = analysis.markdown && looks_like_garbage(*analysis.markdown);
     bool text_garbled = false;
     if (garbled && analysis.classification == PdfClassification::Mixed) {
         analysis.classification = PdfClassification::Scanned;
         analysis.confidence = kGarbledMixedConfidence;
-        analysis.markdown.reset();
+        drop_markdown(analysis);
     } else if (garbled && analysis.classification == PdfClassification::TextBased) {
-        analysis.markdown.reset();
+        drop_markdown(analysis);
         analysis.has_encoding_issues = true;
         analysis.pages_needing_ocr = all_pages(analysis.page_count);
         text_garbled = true;
     }
     const auto& gid_pages = extraction.gid_name_pages;
     analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), gid_pages.begin(), gid_pages.end());
-    if (!gid_pages.empty() && gid_pages.size() >= analysis.page_count) analysis.markdown.reset();
+    if (!gid_pages.empty() && gid_pages.size() >= analysis.page_count) drop_markdown(analysis);
     // Damaged pages keep what could be read of them and are listed.
     const auto& damaged = extraction.damaged_pages;
     analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), damaged.begin(), damaged.end());
@@ -248,7 +256,8 @@ std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded,
     if (options.output_level == OutputLevel::Markdown) {
         // Only the Markdown reads the tree's results.
         const StructTree tree = read_tree_if_cited(loaded.document, text);
-        analysis.markdown = document_markdown(text, tree, options.markdown);
+        analysis.markdown_pages = document_markdown(text, tree, options.markdown);
+        analysis.markdown = joined_markdown(analysis.markdown_pages, options.markdown);
         analysis.has_encoding_issues = shows_encoding_issues(*analysis.markdown);
     }
     check_markdown(analysis, text, processed);

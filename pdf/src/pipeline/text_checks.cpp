@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "pdf/layout/text_measures.hpp"
-#include "pdf/pipeline/pdf_analysis.hpp"
+#include "layout/text_measures.hpp"
+#include "pdf/pipeline/process_pdf.hpp"
 
 namespace folioscope {
 

@@ -3,7 +3,7 @@
 // element is read once, at its first place, and the walk gathers at most a
 // fixed number of elements and references, so a tree that lists the same
 // child many times at every level stays linear in the file's size.
-#include "pdf/structure/struct_tree.hpp"
+#include "structure/struct_tree.hpp"
 
 #include <array>
 #include <memory>
@@ -12,9 +12,9 @@
 
 #include "core/limits.hpp"
 #include "core/utf8.hpp"
-#include "pdf/load/parsed_object_reader.hpp"
-#include "pdf/load/text_strings.hpp"
-#include "pdf/tables/struct_tables.hpp"
+#include "reader/parsed_object_reader.hpp"
+#include "load/text_strings.hpp"
+#include "structure/struct_table_collectors.hpp"
 
 namespace folioscope {
 

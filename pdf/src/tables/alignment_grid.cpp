@@ -1,4 +1,4 @@
-#include "pdf/tables/alignment_grid.hpp"
+#include "tables/alignment_grid.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pdf/layout/text_measures.hpp"
-#include "pdf/tables/table_limits.hpp"
-#include "pdf/tables/table_validators.hpp"
+#include "layout/text_measures.hpp"
+#include "tables/table_limits.hpp"
+#include "tables/table_validators.hpp"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "pdf/tables/cluster_touching_rects.hpp"
+#include "tables/cluster_touching_rects.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <tuple>
 
-#include "pdf/tables/table_limits.hpp"
+#include "tables/table_limits.hpp"
 
 namespace folioscope {
 

@@ -1,12 +1,12 @@
-#include "pdf/tables/colour_band_tables.hpp"
+#include "tables/colour_band_tables.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "pdf/layout/text_measures.hpp"
-#include "pdf/tables/line_tables.hpp"
-#include "pdf/tables/text_column_grid.hpp"
+#include "layout/text_measures.hpp"
+#include "tables/line_tables.hpp"
+#include "tables/text_column_grid.hpp"
 
 namespace folioscope {
 

@@ -1,4 +1,4 @@
-#include "pdf/tables/detect_heuristic_tables.hpp"
+#include "tables/detect_heuristic_tables.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include <unordered_set>
 #include <utility>
 
-#include "pdf/tables/heuristic_phrases.hpp"
-#include "pdf/layout/text_measures.hpp"
-#include "pdf/tables/alignment_grid.hpp"
-#include "pdf/tables/table_limits.hpp"
+#include "tables/heuristic_phrases.hpp"
+#include "layout/text_measures.hpp"
+#include "tables/alignment_grid.hpp"
+#include "tables/table_limits.hpp"
 
 namespace folioscope {
 

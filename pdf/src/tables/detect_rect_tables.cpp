@@ -1,14 +1,14 @@
-#include "pdf/tables/detect_rect_tables.hpp"
+#include "tables/detect_rect_tables.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/layout/text_measures.hpp"
-#include "pdf/tables/colour_band_tables.hpp"
-#include "pdf/tables/line_tables.hpp"
-#include "pdf/tables/cluster_touching_rects.hpp"
-#include "pdf/tables/rect_grid_tables.hpp"
-#include "pdf/tables/text_column_grid.hpp"
+#include "layout/text_measures.hpp"
+#include "tables/colour_band_tables.hpp"
+#include "tables/line_tables.hpp"
+#include "tables/cluster_touching_rects.hpp"
+#include "tables/rect_grid_tables.hpp"
+#include "tables/text_column_grid.hpp"
 
 namespace folioscope {
 

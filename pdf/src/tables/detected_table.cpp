@@ -1,8 +1,8 @@
-#include "pdf/tables/detected_table.hpp"
+#include "tables/detected_table.hpp"
 
 #include <utility>
 
-#include "pdf/tables/table_validators.hpp"
+#include "tables/table_validators.hpp"
 
 namespace folioscope {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

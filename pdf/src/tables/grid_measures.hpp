@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "pdf/tables/detected_table.hpp"
+#include "tables/detected_table.hpp"
 
 namespace folioscope {
 

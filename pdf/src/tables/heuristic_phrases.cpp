@@ -1,4 +1,4 @@
-#include "pdf/tables/heuristic_phrases.hpp"
+#include "tables/heuristic_phrases.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

@@ -1,10 +1,10 @@
-#include "pdf/tables/line_tables.hpp"
+#include "tables/line_tables.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

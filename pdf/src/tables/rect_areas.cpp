@@ -1,10 +1,10 @@
-#include "pdf/tables/rect_areas.hpp"
+#include "tables/rect_areas.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/layout/text_measures.hpp"
-#include "pdf/tables/cluster_touching_rects.hpp"
+#include "layout/text_measures.hpp"
+#include "tables/cluster_touching_rects.hpp"
 
 namespace folioscope {
 

@@ -1,9 +1,9 @@
-#include "pdf/tables/rect_box.hpp"
+#include "tables/rect_box.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

@@ -1,14 +1,14 @@
-#include "pdf/tables/rect_grid_tables.hpp"
+#include "tables/rect_grid_tables.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "grid_measures.hpp"
-#include "pdf/layout/text_measures.hpp"
-#include "pdf/tables/line_tables.hpp"
-#include "pdf/tables/table_limits.hpp"
-#include "pdf/tables/text_column_grid.hpp"
+#include "layout/text_measures.hpp"
+#include "tables/line_tables.hpp"
+#include "tables/table_limits.hpp"
+#include "tables/text_column_grid.hpp"
 
 namespace folioscope {
 

@@ -1,10 +1,10 @@
-#include "pdf/tables/table_markdown.hpp"
+#include "tables/table_markdown.hpp"
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 
@@ -220,9 +220,10 @@ void write_pipe_row(std::string& out, const Row& row) {
     out += '\n';
 }
 
-std::string format_pipe_table(const CellGrid& cells) {
-    std::vector<Row> output;
-    std::vector<std::string> footnotes;
+TableRows pipe_table_rows(const CellGrid& cells) {
+    TableRows laid;
+    std::vector<Row>& output = laid.rows;
+    std::vector<std::string>& footnotes = laid.footnotes;
     for (const auto& row : cells) {
         Row trimmed;
         trimmed.reserve(row.size());
@@ -242,31 +243,45 @@ std::string format_pipe_table(const CellGrid& cells) {
         if (continues_row_above(measures, trimmed, output)) merge_into(output.back(), trimmed);
         else output.push_back(std::move(trimmed));
     }
-    std::string out;
-    if (output.empty()) return out;
-    for (std::size_t r = 0; r < output.size(); ++r) {
-        write_pipe_row(out, output[r]);
-        if (r > 0) continue;
+    return laid;
+}
+
+void write_pipe_piece(std::string& out, const TableRows& piece, bool first) {
+    for (std::size_t r = 0; r < piece.rows.size(); ++r) {
+        write_pipe_row(out, piece.rows[r]);
+        if (!first || r > 0) continue;
         out += '|';
-        for (std::size_t c = 0; c < output[r].size(); ++c) out += "---|";
+        for (std::size_t c = 0; c < piece.rows[r].size(); ++c) out += "---|";
         out += '\n';
     }
-    if (!footnotes.empty()) out += '\n';
-    for (const auto& line : footnotes) {
+    if (!piece.footnotes.empty()) out += '\n';
+    for (const auto& line : piece.footnotes) {
         out += line;
         out += '\n';
     }
-    return out;
 }
 
 }  // namespace
 
-std::string format_table_markdown(const DetectedTable& table) {
-    if (table.cells.empty() || table.cells.front().empty()) return {};
-    if (!table.toc_like) return format_pipe_table(table.cells);
+TableRecord table_record(const DetectedTable& table) {
+    TableRecord record;
+    if (table.cells.empty() || table.cells.front().empty()) return record;
+    if (table.toc_like) {
+        for (const auto& row : table.cells) write_toc_row(record.contents, row);
+        return record;
+    }
+    TableRows rows = pipe_table_rows(table.cells);
+    if (!rows.rows.empty()) record.pieces.push_back(std::move(rows));
+    return record;
+}
+
+std::string table_record_markdown(const TableRecord& record) {
+    if (record.pieces.empty()) return record.contents;
     std::string out;
-    for (const auto& row : table.cells) write_toc_row(out, row);
+    for (std::size_t p = 0; p < record.pieces.size(); ++p) write_pipe_piece(out, record.pieces[p], p == 0);
     return out;
 }
+
+std::string format_table_markdown(const DetectedTable& table) { return table_record_markdown(table_record(table)); }
 
 }  // namespace folioscope

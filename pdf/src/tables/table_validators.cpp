@@ -1,4 +1,4 @@
-#include "pdf/tables/table_validators.hpp"
+#include "tables/table_validators.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
-#include "pdf/layout/text_measures.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 

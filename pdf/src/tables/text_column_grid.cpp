@@ -1,4 +1,4 @@
-#include "pdf/tables/text_column_grid.hpp"
+#include "tables/text_column_grid.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "grid_measures.hpp"
-#include "pdf/layout/text_measures.hpp"
-#include "pdf/tables/line_tables.hpp"
-#include "pdf/tables/table_limits.hpp"
+#include "layout/text_measures.hpp"
+#include "tables/line_tables.hpp"
+#include "tables/table_limits.hpp"
 
 namespace folioscope {
 

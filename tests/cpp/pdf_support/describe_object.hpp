@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/load/object_parser.hpp"
-#include "pdf/load/reader.hpp"
+#include "reader/object_parser.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope::testing {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf/content/text_extraction.hpp"
+#include "content/text_extraction.hpp"
 
 namespace folioscope::testing {
 

@@ -11,8 +11,8 @@
 
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/cmap/to_unicode_map.hpp"
-#include "pdf/fonts/font_resources.hpp"
-#include "pdf/load/reader.hpp"
+#include "encodings/font_resources.hpp"
+#include "pdf/reader/reader.hpp"
 #include "pdf_support/pdf_builder.hpp"
 
 namespace folioscope::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content/page_records.hpp"
+#include "content/page_records.hpp"
 
 namespace folioscope::testing_pages {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "pdf_support/page_builders.hpp"
-#include "pdf/content/page_records.hpp"
-#include "pdf/tables/rect_box.hpp"
+#include "content/page_records.hpp"
+#include "tables/rect_box.hpp"
 
 namespace folioscope::testing {
 

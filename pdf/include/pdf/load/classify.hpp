@@ -7,7 +7,7 @@
 
 #include "core/ir.hpp"
 #include "pdf/load/page_stats.hpp"
-#include "pdf/load/reader.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 

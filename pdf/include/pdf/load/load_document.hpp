@@ -1,6 +1,6 @@
 #pragma once
-// Deciding whether bytes are a PDF at all, and loading them through the
-// reader with a few repaired second chances: bare structure-type names get
+// Loading bytes that are a PDF (reader/check_pdf_header.hpp decides that)
+// through the reader with a few repaired second chances: bare structure-type names get
 // their "/", encrypted files are retried with the empty password, a cut end
 // marker is completed and a blank prefix before the header is dropped.
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "pdf/load/reader.hpp"
+#include "pdf/reader/reader.hpp"
 
 namespace folioscope {
 
@@ -23,11 +23,6 @@ struct LoadedDocument {
     Document document;
     std::uint32_t page_count = 0;
 };
-
-// Succeeds when "%PDF-" lies within the first 1024 bytes, after whatever
-// prefix (quorvane::find_pdf_header); otherwise NotPdf with a diagnosis of
-// what the bytes look like instead.
-std::expected<void, InspectError> check_pdf_header(std::string_view bytes);
 
 // Loads bytes that passed `check_pdf_header` (the test is not repeated).
 // When the first load fails, repaired copies get a second chance: a

@@ -135,7 +135,7 @@ def main():
     out += [
         "#include <array>",
         "",
-        '#include "pdf/fonts/standard_font_widths.hpp"',
+        '#include "fonts/standard_font_widths.hpp"',
         "",
         "namespace folioscope {",
         "",

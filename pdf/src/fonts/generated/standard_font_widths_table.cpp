@@ -26,7 +26,7 @@
 // to support the use of the AFM files.
 #include <array>
 
-#include "pdf/fonts/standard_font_widths.hpp"
+#include "fonts/standard_font_widths.hpp"
 
 namespace folioscope {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/cmap/bcmap_reader.hpp"
+#include "cmap/bcmap_reader.hpp"
 #include "cmap_views.hpp"
-#include "pdf/cmap/text_cmap.hpp"
+#include "cmap/text_cmap.hpp"
 
 namespace folioscope {
 namespace {

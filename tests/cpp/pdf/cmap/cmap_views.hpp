@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "pdf/cmap/text_cmap.hpp"
+#include "cmap/text_cmap.hpp"
 
 namespace folioscope::testing_cmaps {
 

@@ -1,4 +1,4 @@
-#include "pdf/cmap/glyph_names.hpp"
+#include "cmap/glyph_names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/cmap/text_cmap.hpp"
+#include "cmap/text_cmap.hpp"
 
 #include <gtest/gtest.h>
 

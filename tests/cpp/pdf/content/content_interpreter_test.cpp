@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pdf_support/pdf_builder.hpp"
-#include "pdf/content/page_interpreter.hpp"
+#include "content/page_interpreter.hpp"
 
 namespace folioscope {
 namespace {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "pdf/content/content_operations.hpp"
-#include "pdf/content/page_content.hpp"
+#include "content/content_operations.hpp"
+#include "content/page_content.hpp"
 
 namespace folioscope {
 namespace {

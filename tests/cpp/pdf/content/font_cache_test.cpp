@@ -7,8 +7,8 @@
 #include "pdf_support/font_fixtures.hpp"
 #include "pdf_support/extracted_items.hpp"
 #include "pdf_support/pdf_builder.hpp"
-#include "pdf/content/font_cache.hpp"
-#include "pdf/content/text_extraction.hpp"
+#include "content/font_cache.hpp"
+#include "content/text_extraction.hpp"
 
 namespace folioscope {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "pdf_support/pdf_builder.hpp"
-#include "pdf/content/links_and_fields.hpp"
-#include "pdf/content/text_extraction.hpp"
+#include "content/links_and_fields.hpp"
+#include "content/text_extraction.hpp"
 
 namespace folioscope {
 namespace {

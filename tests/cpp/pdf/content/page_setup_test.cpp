@@ -10,7 +10,7 @@
 #include "pdf_content_harness.hpp"
 #include "pdf_support/pdf_builder.hpp"
 #include "corpus_files.hpp"
-#include "pdf/content/page_content.hpp"
+#include "content/page_content.hpp"
 
 namespace folioscope {
 namespace {

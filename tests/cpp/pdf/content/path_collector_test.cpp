@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content/content_operations.hpp"
-#include "pdf/content/path_collector.hpp"
+#include "content/content_operations.hpp"
+#include "content/path_collector.hpp"
 
 namespace folioscope {
 namespace {

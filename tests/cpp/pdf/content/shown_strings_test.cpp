@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content/shown_strings.hpp"
-#include "pdf/load/text_strings.hpp"
+#include "content/shown_strings.hpp"
+#include "load/text_strings.hpp"
 
 namespace folioscope {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "pdf_support/extracted_items.hpp"
 #include "pdf_support/pdf_builder.hpp"
-#include "pdf/content/text_extraction.hpp"
+#include "content/text_extraction.hpp"
 
 namespace folioscope {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content/page_content.hpp"
-#include "pdf/content/text_runs.hpp"
+#include "content/page_content.hpp"
+#include "content/text_runs.hpp"
 
 namespace folioscope {
 namespace {

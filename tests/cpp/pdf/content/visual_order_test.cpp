@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pdf/content/visual_order.hpp"
+#include "content/visual_order.hpp"
 
 namespace folioscope {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pdf_support/page_builders.hpp"
-#include "pdf/content/word_assembly.hpp"
+#include "content/word_assembly.hpp"
 
 namespace folioscope {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/fonts/builtin_encoding.hpp"
+#include "fonts/builtin_encoding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <unordered_set>
 
 #include "pdf_support/font_fixtures.hpp"
-#include "pdf/content/text_extraction.hpp"
-#include "pdf/fonts/font_decoders.hpp"
+#include "content/text_extraction.hpp"
+#include "fonts/font_decoders.hpp"
 
 namespace folioscope {
 namespace {

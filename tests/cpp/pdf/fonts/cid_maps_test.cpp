@@ -1,4 +1,4 @@
-#include "pdf/fonts/cid_maps.hpp"
+#include "fonts/cid_maps.hpp"
 
 #include <gtest/gtest.h>
 

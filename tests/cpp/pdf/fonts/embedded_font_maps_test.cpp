@@ -1,4 +1,4 @@
-#include "pdf/fonts/embedded_font_maps.hpp"
+#include "fonts/embedded_font_maps.hpp"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,9 @@
 
 #include "corpus_files.hpp"
 #include "pdf_support/font_fixtures.hpp"
-#include "pdf/fonts/differences.hpp"
-#include "pdf/fonts/font_decoders.hpp"
-#include "pdf/fonts/font_widths.hpp"
+#include "encodings/differences.hpp"
+#include "fonts/font_decoders.hpp"
+#include "fonts/font_widths.hpp"
 #include "pdf/load/load_document.hpp"
 
 namespace folioscope {

@@ -1,4 +1,4 @@
-#include "pdf/fonts/font_decoders.hpp"
+#include "fonts/font_decoders.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/fonts/font_program.hpp"
+#include "fonts/font_program.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "pdf/fonts/font_widths.hpp"
+#include "fonts/font_widths.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
 
-#include "pdf/fonts/standard_font_widths.hpp"
+#include "fonts/standard_font_widths.hpp"
 #include "pdf_support/font_fixtures.hpp"
 
 namespace folioscope {

@@ -1,4 +1,4 @@
-#include "pdf/fonts/program_maps.hpp"
+#include "fonts/program_maps.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/layout/column_gutters.hpp"
+#include "layout/column_gutters.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "pdf/layout/reading_order.hpp"
-#include "pdf/tables/line_tables.hpp"
-#include "pdf/tables/table_markdown.hpp"
+#include "layout/reading_order.hpp"
+#include "tables/line_tables.hpp"
+#include "tables/table_markdown.hpp"
 
 namespace folioscope {
 namespace {

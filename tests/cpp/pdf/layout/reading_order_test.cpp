@@ -1,4 +1,4 @@
-#include "pdf/layout/reading_order.hpp"
+#include "layout/reading_order.hpp"
 
 #include <gtest/gtest.h>
 

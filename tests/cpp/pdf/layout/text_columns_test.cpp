@@ -1,4 +1,4 @@
-#include "pdf/layout/text_columns.hpp"
+#include "layout/text_columns.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "pdf_support/page_builders.hpp"
-#include "pdf/layout/body_font.hpp"
-#include "pdf/layout/text_measures.hpp"
+#include "layout/body_font.hpp"
+#include "layout/text_measures.hpp"
 
 namespace folioscope {
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "pdf_support/pdf_builder.hpp"
-#include "pdf/load/font_probes.hpp"
+#include "load/font_probes.hpp"
 #include "pdf/load/page_stats.hpp"
 
 namespace folioscope {

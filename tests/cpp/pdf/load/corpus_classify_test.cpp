@@ -10,6 +10,7 @@
 #include "corpus_files.hpp"
 #include "pdf/load/classify.hpp"
 #include "pdf/load/load_document.hpp"
+#include "reader/check_pdf_header.hpp"
 
 namespace folioscope {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "pdf/pipeline/fonts_report.hpp"
-#include "pdf/pipeline/pdf_analysis.hpp"
+#include "pdf/pipeline/process_pdf.hpp"
 
 namespace folioscope {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "corpus_dir.hpp"
-#include "pdf/load/parsed_object_reader.hpp"
-#include "pdf/structure/struct_tree.hpp"
+#include "reader/parsed_object_reader.hpp"
+#include "structure/struct_tree.hpp"
 #include "pdf_support/encrypt.hpp"
 #include "pdf_support/object_stream_pdf.hpp"
 

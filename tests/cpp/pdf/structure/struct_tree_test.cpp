@@ -1,4 +1,4 @@
-#include "pdf/structure/struct_tree.hpp"
+#include "structure/struct_tree.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/tables/alignment_grid.hpp"
+#include "tables/alignment_grid.hpp"
 
 #include <gtest/gtest.h>
 

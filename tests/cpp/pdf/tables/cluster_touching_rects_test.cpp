@@ -1,4 +1,4 @@
-#include "pdf/tables/cluster_touching_rects.hpp"
+#include "tables/cluster_touching_rects.hpp"
 
 #include <gtest/gtest.h>
 

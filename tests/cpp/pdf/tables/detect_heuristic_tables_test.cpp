@@ -1,10 +1,10 @@
-#include "pdf/tables/detect_heuristic_tables.hpp"
+#include "tables/detect_heuristic_tables.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "pdf/tables/heuristic_phrases.hpp"
+#include "tables/heuristic_phrases.hpp"
 #include "pdf_support/rect_test_builders.hpp"
 
 namespace folioscope {

@@ -1,4 +1,4 @@
-#include "pdf/tables/detect_rect_tables.hpp"
+#include "tables/detect_rect_tables.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "pdf/tables/line_tables.hpp"
+#include "tables/line_tables.hpp"
 
 #include <gtest/gtest.h>
 
 #include "pdf_support/page_builders.hpp"
-#include "pdf/tables/table_markdown.hpp"
+#include "tables/table_markdown.hpp"
 
 namespace folioscope {
 namespace {

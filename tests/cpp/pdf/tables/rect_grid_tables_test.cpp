@@ -1,8 +1,8 @@
-#include "pdf/tables/rect_grid_tables.hpp"
+#include "tables/rect_grid_tables.hpp"
 
 #include <gtest/gtest.h>
 
-#include "pdf/tables/text_column_grid.hpp"
+#include "tables/text_column_grid.hpp"
 #include "pdf_support/rect_test_builders.hpp"
 
 namespace folioscope {

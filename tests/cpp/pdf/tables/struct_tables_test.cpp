@@ -1,4 +1,5 @@
-#include "pdf/tables/struct_tables.hpp"
+#include "tables/struct_tables.hpp"
+#include "structure/struct_table_collectors.hpp"
 
 #include <gtest/gtest.h>
 

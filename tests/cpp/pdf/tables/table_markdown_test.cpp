@@ -1,4 +1,4 @@
-#include "pdf/tables/table_markdown.hpp"
+#include "tables/table_markdown.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/tables/table_validators.hpp"
+#include "tables/table_validators.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,40 @@
+#pragma once
+// Words from the raw runs that a page's content shows: measuring shown
+// strings, the width trusted for a run, and the assembly of runs into lines
+// and words.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "content/page_records.hpp"
+#include "fonts/font_widths.hpp"
+
+namespace folioscope {
+
+// The advance of a shown string in text space, scaled by the font size:
+// char_spacing × codes + font_size × (sum of widths × scale) + word_spacing
+// × codes equal to 32. Codes are single bytes, or big-endian byte pairs when
+// `font.is_cid` (an odd last byte is ignored). A code without an entry in
+// `font.widths` has `font.default_width`.
+float shown_string_width(std::string_view bytes, const FontWidths& font, float font_size, float char_spacing,
+                         float word_spacing);
+
+// The width the assembly trusts for a run: its own, except that a run with
+// a space whose width per character is beyond 0.85 × its size is taken as
+// at most 0.6 × size per character. Unmeasured widths (0 or less) stay.
+float estimated_item_width(const TextItem& item);
+
+// The page's items from its raw runs (in content order): runs are grouped
+// into lines (same page, y within 5 units of the line's first run), each
+// line ordered by x (right to left by the runs' middles for a right-to-left
+// line, whose runs' texts are turned from visual into reading order; CJK
+// text counts as left to right there), lines from the top of each
+// page down; neighbouring runs of similar size merge into words, with a
+// space where the gap calls for one (on a right-to-left line the gap runs
+// from the next run's right end to the word's left edge, and the word spans
+// from its leftmost run to the right end of its first); small digit runs
+// right after a word (footnote marks) are attached to it.
+std::vector<TextItem> assemble_words(std::vector<TextItem> runs);
+
+}  // namespace folioscope

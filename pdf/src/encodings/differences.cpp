@@ -1,0 +1,89 @@
+#include "encodings/differences.hpp"
+
+#include <algorithm>
+
+#include "core/utf8.hpp"
+#include "cmap/glyph_names.hpp"
+#include "pdf_values.hpp"
+
+namespace folioscope {
+
+namespace {
+
+bool is_gid_glyph_name(std::string_view name) {
+  return name.size() > 3 && name.starts_with("gid") &&
+         std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A name "a" followed by the decimal code of a printable character ("a65"
+// for "A"), as TeX's bitmap-font drivers name the glyphs of Type 3 fonts;
+// the character of that code.
+std::optional<char32_t> coded_glyph_name(std::string_view name) {
+  if (name.size() < 2 || name.size() > 4 || name[0] != 'a') return std::nullopt;
+  std::uint32_t code = 0;
+  for (char c : name.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    code = code * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (code < 0x20 || code == 0x7F || code > 0xFF || (code >= 0x80 && code < 0xA0)) return std::nullopt;
+  return static_cast<char32_t>(code);
+}
+
+// Calls visit(code, glyph name) for each name of a Differences array, with
+// the code it stands for.
+template <typename Visit>
+void for_each_difference(const Object& differences, Visit&& visit) {
+  std::uint8_t code = 0;
+  const std::size_t size = differences.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const Object element = differences.at(i);
+    if (element.is_reference()) continue;
+    if (element.is_integer()) {
+      code = static_cast<std::uint8_t>(*element.as_integer());
+    } else if (auto name = element.as_name()) {
+      visit(code, quorvane::utf8_lossy(*name));
+      // A name uses up its code even when it resolves to nothing.
+      code = static_cast<std::uint8_t>(code + 1);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document&, const Object& encoding,
+                                                                          bool coded_names) {
+  const Object differences = encoding.get("Differences");
+  if (!differences.is_array()) return std::nullopt;
+  DifferencesMap map;
+  std::uint32_t gid_names = 0;
+  for_each_difference(differences, [&](std::uint8_t code, const std::string& name) {
+    if (is_gid_glyph_name(name)) ++gid_names;
+    std::optional<char32_t> character = coded_names ? coded_glyph_name(name) : std::nullopt;
+    if (!character) character = glyph_name_to_unicode(name);
+    if (character) map.set(code, *character);
+  });
+  return std::pair{map, gid_names};
+}
+
+std::bitset<256> differences_named_codes(const Object& encoding) {
+  std::bitset<256> named;
+  const Object differences = encoding.get("Differences");
+  if (differences.is_array()) for_each_difference(differences, [&](std::uint8_t code, const std::string&) { named.set(code); });
+  return named;
+}
+
+FontDifferences build_differences_map(const Document& document, const FontResources& fonts) {
+  FontDifferences result;
+  for (const auto* entry : fonts_detail::in_name_order(fonts)) {
+    const Object encoding = entry->second.get("Encoding");
+    if (!encoding.is_dictionary()) continue;
+    const bool type3 = entry->second.get("Subtype").is_name("Type3");
+    auto parsed = parse_differences(document, encoding, type3);
+    if (!parsed) continue;
+    if (parsed->second > 0) result.has_gid_glyph_names = true;
+    if (!parsed->first.empty()) result.maps.insert_or_assign(quorvane::utf8_lossy(entry->first), parsed->first);
+  }
+  return result;
+}
+
+}  // namespace folioscope

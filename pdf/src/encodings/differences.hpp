@@ -1,0 +1,65 @@
+#pragma once
+// The Encoding Differences of simple fonts: one-byte codes mapped to the
+// characters their glyph names stand for, read for the content interpreter
+// at the start of every page and form XObject.
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "encodings/font_resources.hpp"
+#include "pdf/reader/reader.hpp"
+
+namespace folioscope {
+
+// One-byte code to one Unicode character.
+class DifferencesMap {
+ public:
+  std::optional<char32_t> find(std::uint8_t code) const {
+    if (!present_[code]) return std::nullopt;
+    return characters_[code];
+  }
+  void set(std::uint8_t code, char32_t character) {
+    characters_[code] = character;
+    present_.set(code);
+  }
+  std::size_t size() const { return present_.count(); }
+  bool empty() const { return present_.none(); }
+
+ private:
+  std::array<char32_t, 256> characters_{};
+  std::bitset<256> present_;
+};
+
+struct FontDifferences {
+  // Resource name (UTF-8, invalid sequences replaced by U+FFFD) to the
+  // font's Differences; only fonts with at least one entry.
+  std::unordered_map<std::string, DifferencesMap> maps;
+  // True when some font's Differences name a glyph "gid" followed by digits
+  // (the names of subset fonts whose codes are glyph ids).
+  bool has_gid_glyph_names = false;
+};
+
+// The Differences of every font whose Encoding is a dictionary (held directly
+// or by reference) with a Differences array; Type 3 fonts read coded names
+// (see `parse_differences`).
+FontDifferences build_differences_map(const Document& document, const FontResources& fonts);
+
+// The map of one Encoding dictionary and the count of its "gid" glyph names;
+// none when it has no Differences array. With `coded_names` (the encoding of
+// a Type 3 font) a name "a" followed by a decimal code ("a65") stands for the
+// character of that code, as bitmap-font drivers write them, rather than for
+// the Dingbats glyph of the standard glyph list.
+std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document& document,
+                                                                          const Object& encoding,
+                                                                          bool coded_names = false);
+
+// The codes that an Encoding dictionary's Differences array names a glyph
+// for, whether or not the name resolves to a character.
+std::bitset<256> differences_named_codes(const Object& encoding);
+
+}  // namespace folioscope

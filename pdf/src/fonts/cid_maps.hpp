@@ -1,0 +1,89 @@
+#pragma once
+// Extra code-to-Unicode maps of Type0 fonts: an alternative reading of an
+// Identity font's ToUnicode map (re-keyed through the CIDToGIDMap, or
+// renumbered from 1 when the W array says the CIDs are small), and the map of
+// the font's character collection (codes to CIDs through the Encoding CMap,
+// CIDs to Unicode through the collection's binary CMap file). Nothing here
+// reports an error: whatever does not fit gives no map.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/cmap/to_unicode_map.hpp"
+#include "pdf/reader/reader.hpp"
+
+namespace folioscope {
+
+// The ToUnicode map (unchanged) and, for Identity-encoded fonts whose
+// smallest ToUnicode code is 3 or more, an alternative map.
+std::pair<ToUnicodeMap, std::optional<ToUnicodeMap>> refine_identity_tounicode(ToUnicodeMap map, const Object& font,
+                                                                              const Document& document);
+
+// The Unicode maps of character collections loaded so far, by Ordering
+// ("GB1"), so that fonts of one collection (under different CMaps, or met
+// again) share one load. A collection that cannot be loaded is kept as none.
+// Once the kept maps reach `byte_cap`, further collections are loaded afresh
+// each time.
+class CollectionMaps {
+public:
+    explicit CollectionMaps(std::size_t byte_cap) : byte_cap_(byte_cap) {}
+
+    // The collection's map, loaded on first use (null: it cannot be loaded).
+    std::shared_ptr<const ToUnicodeMap> get(std::string_view ordering, const BcmapsDir& bcmaps);
+
+private:
+    std::map<std::string, std::shared_ptr<const ToUnicodeMap>, std::less<>> maps_;
+    std::size_t bytes_ = 0;
+    std::size_t byte_cap_;
+};
+
+// The font's codes to Unicode through its character collection.
+std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,
+                                                  const BcmapsDir& bcmaps);
+// The same with the collection taken from (or loaded into) `collections`.
+std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,
+                                                  const BcmapsDir& bcmaps, CollectionMaps& collections);
+
+// What the collection map of a font whose Encoding is a name is built from:
+// Identity or the predefined CMap of that name (lossy UTF-8), and the
+// Ordering of its descendant's collection. Fonts with equal keys have the
+// same collection map, whatever else their dictionaries hold.
+struct CidMapKey {
+    bool identity = false;
+    std::string cmap_name;  // empty for Identity
+    std::string ordering;
+    auto operator<=>(const CidMapKey&) const = default;
+};
+
+// The key of the font's collection map; none when its Encoding is not a name
+// (an embedded CMap) or the font has no descendant with an Ordering.
+std::optional<CidMapKey> cid_map_key(const Object& font, const Document& document);
+
+// The glyph ids of a CIDToGIDMap stream, indexed by CID (two bytes each,
+// high byte first; a last odd byte is ignored).
+std::optional<std::vector<std::uint16_t>> read_cid_to_gid_map(const Object& descendant, const Document& document);
+
+// A glyph-id keyed map re-keyed to CIDs: CID i gets the text of glyph
+// cid_to_gid[i]. Only CIDs 0 to 65,535 exist, so entries past the last CID
+// are ignored rather than wrapped onto low CIDs.
+std::optional<ToUnicodeMap> remap_through_cid_to_gid(const ToUnicodeMap& by_glyph,
+                                                     const std::vector<std::uint16_t>& cid_to_gid);
+
+// The first descendant font of a Type0 font.
+std::optional<Object> first_descendant_font(const Object& font, const Document& document);
+
+// True when an entry of the descendant's W array covers `code`.
+bool w_array_covers(const Object& descendant, const Document& document, std::uint16_t code);
+
+// The Ordering of a font's CIDSystemInfo: a string object's bytes as UTF-8
+// (invalid sequences replaced by U+FFFD).
+std::optional<std::string> cid_system_ordering(const Object& font);
+
+}  // namespace folioscope

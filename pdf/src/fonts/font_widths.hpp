@@ -1,0 +1,57 @@
+#pragma once
+// Glyph widths of the fonts of one Font resource dictionary, read for the
+// content interpreter at the start of every page and form XObject. Nothing is
+// reported: a font whose widths cannot be read gets no entry, and a value
+// that is missing or of the wrong kind takes its default.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "fonts/code_widths.hpp"
+#include "encodings/font_resources.hpp"
+#include "pdf/reader/reader.hpp"
+
+namespace folioscope {
+
+struct FontWidths {
+  // Code (one-byte code of a simple font, CID of a Type0 font) to width in
+  // glyph units.
+  CodeWidths widths;
+  // Glyph units to text space: 0.001, or |FontMatrix[0]| of a simple font.
+  float scale = 0.001F;
+  // The width of a code without entry: the descendant's DW (1000 when
+  // absent) for Type0 fonts, 0 for simple fonts.
+  std::uint16_t default_width = 0;
+  // The width of a word space in glyph units.
+  std::uint16_t space_width = 0;
+  // Writing mode of a Type0 font; 0 for simple fonts.
+  std::uint8_t wmode = 0;
+  // True for Type0 fonts, whose strings hold two-byte codes.
+  bool is_cid = false;
+};
+
+// Resource name (its bytes as UTF-8, invalid sequences replaced by U+FFFD)
+// to widths.
+using FontWidthMap = std::unordered_map<std::string, FontWidths>;
+
+// Every font whose Subtype is Type0, Type1, Type3, MMType1 or TrueType and
+// whose widths can be read (a Type1, MMType1 or TrueType font without a
+// Widths array that names a standard font is measured with that font's
+// widths); names that decode to the same text keep the
+// later one in byte order.
+FontWidthMap build_font_width_map(const Document& document, const FontResources& fonts);
+
+// The widths of a Type0 font from its first descendant's DW and W.
+std::optional<FontWidths> read_type0_widths(const Document& document, const Object& font);
+
+// The widths of a simple font from FirstChar, LastChar, Widths and
+// FontMatrix.
+std::optional<FontWidths> read_simple_font_widths(const Document& document, const Object& font);
+
+// The widths of a simple font that names one of the standard fonts (or an
+// alias of one) in its BaseFont, under the font's encoding; none for other
+// fonts.
+std::optional<FontWidths> read_standard_font_widths(const Document& document, const Object& font);
+
+}  // namespace folioscope

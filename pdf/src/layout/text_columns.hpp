@@ -1,0 +1,33 @@
+#pragma once
+// The text columns of a page: x intervals read one after the other. Found
+// from the empty vertical bands of a coverage histogram of the items, from a
+// smoothed valley of that histogram, or from the widest gap between items.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "content/page_records.hpp"
+#include "layout/layout_records.hpp"
+
+namespace folioscope {
+
+// A run of low histogram bins, [start, end) in bin indices (2 points each).
+struct GapRun {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// The columns of one page, left to right, adjacent spans sharing their
+// boundary: empty when the page has no item, otherwise one to four spans.
+// `table_page` marks a page known to hold a table: its columns must come
+// from clear gutters.
+std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page);
+
+// The helpers of `detect_columns`, on the items of one page.
+std::vector<ColumnSpan> split_at_gutters(std::span<const GapRun> runs, std::span<const TextItem* const> items,
+                                         float min_x, float max_right, bool by_centre);
+std::vector<ColumnSpan> split_two_columns(std::span<const TextItem* const> items, float min_x, float max_right);
+bool is_prose_column(std::span<const ColumnSpan> spans, std::span<const TextItem* const> items);
+
+}  // namespace folioscope

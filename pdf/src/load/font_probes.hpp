@@ -1,0 +1,20 @@
+#pragma once
+// Two small tests on font dictionaries shared by the page detector and the
+// font decoders: whether a descendant font's widths describe CIDs mostly
+// above the ASCII range, and which embedded program a FontDescriptor names.
+#include <optional>
+
+#include "pdf/reader/reader.hpp"
+
+namespace folioscope {
+
+// True when the median of the CIDs that the W array held directly in
+// `descendant_font` lists is 65 or more. References are not followed; anything
+// malformed counts as no CID.
+bool w_array_has_high_median(const Object& descendant_font);
+
+// `font_file2` when given; otherwise the FontDescriptor's FontFile3
+// reference; otherwise none.
+std::optional<ObjectId> font_file3_id(std::optional<ObjectId> font_file2, const Object& font_descriptor);
+
+}  // namespace folioscope

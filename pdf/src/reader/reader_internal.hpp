@@ -1,0 +1,56 @@
+#pragma once
+// What the reader adapter keeps behind its public types: the library's object
+// handle inside an Object, and the library's document with the input bytes,
+// the page list and the decode budget inside a Document. Included only by
+// the files compiled as C++17 (see reader_library.hpp).
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "pdf/reader/pdf_object.hpp"
+#include "reader_library.hpp"
+#include "zlib_inflate.hpp"
+
+namespace folioscope::detail {
+
+// Puts the library's handle into an Object's storage and reads it back.
+struct ObjectHandle {
+    static Object wrap(QPDFObjectHandle handle);
+    static const QPDFObjectHandle* unwrap(const Object& object) {
+        return object.engaged_ ? held(object) : nullptr;
+    }
+    // The handle an engaged Object holds.
+    static QPDFObjectHandle* held(Object& object) {
+        return std::launder(reinterpret_cast<QPDFObjectHandle*>(object.storage_));
+    }
+    static const QPDFObjectHandle* held(const Object& object) {
+        return std::launder(reinterpret_cast<const QPDFObjectHandle*>(object.storage_));
+    }
+};
+
+struct DocumentState {
+    std::shared_ptr<const std::string> bytes;
+    std::optional<std::string> password;
+    std::unique_ptr<QPDF> qpdf;
+    std::vector<Object> pages;
+    std::uint64_t decoded_total = 0;
+    std::uint64_t stored_total = 0;
+    std::unordered_set<ObjectId, ObjectIdHash> oversized_streams;
+    Decompressor decompressor;  // made on the first plain Flate stream
+    // Decoded bytes kept for the next decode of their stream, and their total.
+    std::unordered_map<ObjectId, std::string, ObjectIdHash> kept_streams;
+    std::uint64_t kept_total = 0;
+};
+
+// The ReaderError for the exception being handled (call inside a catch).
+ReaderError reader_error_from_current_exception();
+
+}  // namespace folioscope::detail

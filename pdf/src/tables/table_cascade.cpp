@@ -1,0 +1,371 @@
+#include "tables/table_cascade.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "layout/column_gutters.hpp"
+#include "layout/text_columns.hpp"
+#include "tables/cluster_grid_tables.hpp"
+#include "tables/column_tables.hpp"
+#include "tables/monospace_columns.hpp"
+#include "tables/page_heuristic_tables.hpp"
+#include "tables/prose_lines.hpp"
+#include "tables/cluster_touching_rects.hpp"
+#include "tables/detect_rect_tables.hpp"
+#include "tables/line_tables.hpp"
+#include "tables/struct_tables.hpp"
+
+namespace folioscope {
+
+namespace {
+
+// The box of one group of touching rectangles.
+struct AreaBox {
+    float top = 0.0f;
+    float bottom = 0.0f;
+    float left = 0.0f;
+    float right = 0.0f;
+    float middle() const { return (left + right) * 0.5f; }
+    float height() const { return top - bottom; }
+};
+
+// The page's rectangles as boxes of at least 5 x 5, the very wide ones
+// (more than ten median widths) removed.
+std::vector<RectBox> area_split_boxes(std::span<const PageRect> rects, std::uint32_t page) {
+    std::vector<RectBox> boxes;
+    for (const auto& rect : rects) {
+        if (rect.page != page) continue;
+        RectBox box = normalise_rect(rect);
+        if (box.width < 5.0f || box.height < 5.0f) continue;
+        boxes.push_back(box);
+    }
+    if (boxes.size() < 60) return {};
+    const float limit = 10.0f * median_width(boxes);
+    std::erase_if(boxes, [&](const RectBox& box) { return box.width > limit; });
+    return boxes;
+}
+
+std::vector<AreaBox> rect_area_boxes(std::span<const RectBox> boxes) {
+    std::vector<AreaBox> areas;
+    for (const auto& group : cluster_touching_rects(boxes, 6)) {
+        if (group.size() < 30) continue;
+        std::vector<RectBox> members;
+        members.reserve(group.size());
+        for (auto index : group) members.push_back(boxes[index]);
+        const BoxBounds b = bounds_of(members);
+        const AreaBox area{b.top, b.bottom, b.left, b.right};
+        const float width = area.right - area.left;
+        const float height = area.height();
+        if (width >= 30.0f && width <= 400.0f && height >= 10.0f && height <= 400.0f) areas.push_back(area);
+    }
+    return areas;
+}
+
+// The page's items are viewed in place: they outlive the page's cascade.
+LayoutRegion whole_page_region(std::span<const TextItem> page_items, std::uint32_t page,
+                               std::span<const PageRect> rects, std::span<const PageSegment> segments,
+                               const std::vector<ColumnSpan>& page_columns) {
+    LayoutRegion region;
+    region.items = page_items;
+    region.columns = page_columns;
+    region.item_map.resize(page_items.size());
+    for (std::size_t i = 0; i < page_items.size(); ++i) region.item_map[i] = i;
+    for (const auto& rect : rects) {
+        if (rect.page == page) region.rects.push_back(rect);
+    }
+    for (const auto& segment : segments) {
+        if (segment.page == page) region.segments.push_back(segment);
+    }
+    return region;
+}
+
+std::vector<LayoutRegion> regions_from_spans(std::span<const ColumnSpan> spans, std::span<const TextItem> page_items,
+                                             std::uint32_t page, std::span<const PageRect> rects,
+                                             std::span<const PageSegment> segments) {
+    std::vector<LayoutRegion> regions(spans.size());
+    for (std::size_t i = 0; i < page_items.size(); ++i) {
+        auto span = owning_span(spans, page_items[i].x);
+        if (!span) continue;
+        regions[*span].owned_items.push_back(page_items[i]);
+        regions[*span].item_map.push_back(i);
+    }
+    for (auto& region : regions) region.items = region.owned_items;
+    for (std::size_t s = 0; s < spans.size(); ++s) {
+        const auto [left, right] = spans[s];
+        regions[s].rects = rects_over_span(rects, page, left, right);
+        for (const auto& segment : segments) {
+            if (segment.page != page) continue;
+            if (std::max(segment.x1, segment.x2) > left && std::min(segment.x1, segment.x2) < right) {
+                regions[s].segments.push_back(segment);
+            }
+        }
+    }
+    return regions;
+}
+
+std::optional<std::size_t> document_index(const LayoutRegion& region,
+                                          std::optional<std::span<const std::size_t>> region_indices,
+                                          std::span<const std::size_t> entries, std::size_t index) {
+    std::optional<std::size_t> local = index;
+    if (region_indices) local = index_through(*region_indices, index);
+    if (!local) return std::nullopt;
+    auto page_local = index_through(region.item_map, *local);
+    if (!page_local) return std::nullopt;
+    return index_through(entries, *page_local);
+}
+
+float numeric_share(std::span<const TextItem* const> side) {
+    return static_cast<float>(count_numeric_cells(side)) / static_cast<float>(side.size());
+}
+
+// Whether the two gutter spans hold one table rather than two columns of
+// text, so that a wide table is not written as two (its left half, then
+// its right half): the gutter falls between number columns. Both sides
+// hold numbers (columns of prose hold few), and most items on each side
+// share their line with an item on the other side.
+bool one_table_across_gutter(std::span<const TextItem> page_items, std::span<const ColumnSpan> spans) {
+    const float gutter = spans[0].right;
+    std::vector<const TextItem*> left;
+    std::vector<const TextItem*> right;
+    for (const TextItem& item : page_items) {
+        (item.x + 0.5f * item.width < gutter ? left : right).push_back(&item);
+    }
+    if (left.empty() || right.empty()) return false;
+    if (numeric_share(left) < 0.3f || numeric_share(right) < 0.3f) return false;
+    const auto shared_lines = [](std::span<const TextItem* const> side, std::span<const TextItem* const> other) {
+        return static_cast<float>(count_same_line_items(side, other, 2.0f)) / static_cast<float>(side.size());
+    };
+    return shared_lines(left, right) >= 0.6f && shared_lines(right, left) >= 0.6f;
+}
+
+// Whether filled bands run across the gutter: four or more rectangles low
+// enough to be rows, each reaching well into both sides. Such bands are the
+// rows of one table shaded across its width, whose column gap only looks
+// like a gutter between two columns of text.
+bool bands_cross_gutter(std::span<const PageRect> rects, std::uint32_t page, float gutter) {
+    constexpr float kReach = 20.0f;         // into each side
+    constexpr float kMaxBandHeight = 60.0f;  // a few lines of text at most
+    constexpr std::size_t kMinBands = 4;
+    std::size_t bands = 0;
+    for (const PageRect& rect : rects) {
+        if (rect.page != page) continue;
+        const float left = std::fmin(rect.x, rect.x + rect.width);
+        const float right = std::fmax(rect.x, rect.x + rect.width);
+        const float height = std::fabs(rect.height);
+        if (left < gutter - kReach && right > gutter + kReach && height > 0.0f && height <= kMaxBandHeight) ++bands;
+        if (bands >= kMinBands) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::size_t> owning_span(std::span<const ColumnSpan> spans, float x) {
+    for (std::size_t s = 0; s < spans.size(); ++s) {
+        if (spans[s].left <= x && x < spans[s].right) return s;
+    }
+    for (std::size_t s = 0; s < spans.size(); ++s) {
+        if (spans[s].left - 2.0f <= x && x < spans[s].right + 2.0f) return s;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::array<ColumnSpan, 2>> split_by_rect_areas(std::span<const TextItem> page_items,
+                                                             std::uint32_t page, std::span<const PageRect> rects) {
+    const std::vector<RectBox> boxes = area_split_boxes(rects, page);
+    if (boxes.size() < 60) return std::nullopt;
+    const std::vector<AreaBox> areas = rect_area_boxes(boxes);
+    if (areas.size() < 4 || page_items.empty()) return std::nullopt;
+
+    float min_x = page_items.front().x;
+    float max_right = page_items.front().x + page_items.front().width;
+    for (const auto& item : page_items) {
+        min_x = std::fmin(min_x, item.x);
+        max_right = std::fmax(max_right, item.x + item.width);
+    }
+    const float centre = (min_x + max_right) * 0.5f;
+
+    std::size_t straddling = 0;
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+        for (std::size_t b = a + 1; b < areas.size(); ++b) {
+            const float overlap = std::min(areas[a].top, areas[b].top) - std::max(areas[a].bottom, areas[b].bottom);
+            const float smaller = std::min(areas[a].height(), areas[b].height());
+            const bool a_left = areas[a].middle() < centre;
+            const bool b_left = areas[b].middle() < centre;
+            if (overlap > 0.5f * smaller && a_left != b_left) ++straddling;
+        }
+    }
+    if (straddling < 3) return std::nullopt;
+
+    std::optional<float> left_edge;   // largest right edge of the left areas
+    std::optional<float> right_edge;  // smallest left edge of the right areas
+    for (const auto& area : areas) {
+        if (area.middle() < centre) {
+            left_edge = left_edge ? std::max(*left_edge, area.right) : area.right;
+        } else {
+            right_edge = right_edge ? std::min(*right_edge, area.left) : area.left;
+        }
+    }
+    if (!left_edge || !right_edge) return std::nullopt;
+    const float split = (*left_edge + *right_edge) * 0.5f;
+    return std::array<ColumnSpan, 2>{ColumnSpan{min_x, split}, ColumnSpan{split, max_right}};
+}
+
+PageRegions build_page_regions(std::uint32_t page, std::span<const TextItem> page_items,
+                               std::span<const PageRect> rects, std::span<const PageSegment> segments,
+                               AreaColumnSpans& area_column_spans) {
+    PageRegions result;
+    const std::vector<ColumnSpan> page_columns = detect_columns(page_items, page, false);
+    result.column_count = page_columns.size();
+    std::vector<ColumnSpan> spans = detect_column_gutters(page_items);
+    if (spans.size() == 2 && (one_table_across_gutter(page_items, spans) ||
+                              bands_cross_gutter(rects, page, spans[0].right))) {
+        spans.clear();
+    }
+    if (spans.size() != 2) {
+        spans.clear();
+        if (auto split = split_by_rect_areas(page_items, page, rects)) {
+            spans.assign(split->begin(), split->end());
+            area_column_spans[page] = *split;
+        }
+    }
+    if (spans.empty()) {
+        result.regions.push_back(whole_page_region(page_items, page, rects, segments, page_columns));
+        return result;
+    }
+    result.regions = regions_from_spans(spans, page_items, page, rects, segments);
+    result.whole_page = whole_page_region(page_items, page, rects, segments, page_columns);
+    return result;
+}
+
+bool file_region_table(const DetectedTable& table, const LayoutRegion& region,
+                       std::optional<std::span<const std::size_t>> region_indices, ConsumedItems* consumed,
+                       const PageCascadeInput& input, CascadeRecords& records) {
+    std::vector<std::size_t> documents;
+    documents.reserve(table.item_indices.size());
+    for (auto index : table.item_indices) {
+        if (auto doc = document_index(region, region_indices, input.entries, index)) documents.push_back(*doc);
+    }
+    if (!file_detected_table(table, documents, input.page, records.table_item_indices, records.tables_by_page)) {
+        return false;
+    }
+    if (consumed) consumed->insert(table.item_indices.begin(), table.item_indices.end());
+    return true;
+}
+
+RegionDetection run_region_detectors(const LayoutRegion& region, const PageCascadeInput& input,
+                                     CascadeRecords& records) {
+    RegionDetection result;
+    const std::size_t n = region.items.size();
+    if (!input.struct_tables.empty()) {
+        for (const auto& table : detect_struct_tables(region.items, input.struct_tables, input.page)) {
+            const float share = static_cast<float>(table.item_indices.size()) / static_cast<float>(n);
+            if (share >= 0.5f) file_region_table(table, region, std::nullopt, &result.consumed, input, records);
+        }
+    }
+    RectTablesResult rect = detect_rect_tables(region.items, region.rects, input.page);
+    for (const auto& table : rect.tables) {
+        const bool clash = std::any_of(table.item_indices.begin(), table.item_indices.end(),
+                                       [&](std::size_t index) { return result.consumed.contains(index); });
+        if (!clash) file_region_table(table, region, std::nullopt, &result.consumed, input, records);
+    }
+    result.clusters = std::move(rect.areas);
+    if (result.consumed.empty()) {
+        for (const auto& table : detect_line_tables(region.items, region.segments, input.page)) {
+            file_region_table(table, region, std::nullopt, &result.consumed, input, records);
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// Items set in two or more columns of running prose. The gutter split of the
+// page leaves pages of three or more columns whole, and the alignment
+// detector would read their lines across the columns as table rows, so such
+// a region is left to the reading-order layout instead.
+bool reads_as_prose_columns(std::span<const TextItem> items, const std::vector<ColumnSpan>& spans) {
+    if (spans.size() < 2) return false;
+    std::vector<const TextItem*> refs;
+    refs.reserve(items.size());
+    for (const TextItem& item : items) refs.push_back(&item);
+    return is_prose_column(spans, refs);
+}
+
+}  // namespace
+
+void run_remainder_heuristic(const LayoutRegion& region, const ConsumedItems& consumed,
+                             const PageCascadeInput& input, CascadeRecords& records) {
+    // With nothing consumed the region's own items are the remainder, so
+    // they are used in place rather than copied.
+    std::vector<TextItem> kept;
+    std::vector<std::size_t> indices;
+    indices.reserve(region.items.size());
+    for (std::size_t i = 0; i < region.items.size(); ++i) {
+        if (!consumed.contains(i)) indices.push_back(i);
+    }
+    std::span<const TextItem> items = region.items;
+    const bool all_kept = indices.size() == region.items.size();
+    if (!all_kept) {
+        kept.reserve(indices.size());
+        for (auto i : indices) kept.push_back(region.items[i]);
+        items = kept;
+    }
+    const std::vector<ColumnSpan> spans =
+        all_kept && region.columns ? *region.columns : detect_columns(items, input.page, false);
+    PageHeuristicContext context{input.body_size, region.item_map, input.entries,
+                                 records.table_item_indices, records.tables_by_page, input.page};
+    if (!reads_as_prose_columns(items, spans)) {
+        detect_page_heuristic_tables(context, items, indices);
+        return;
+    }
+    // Prose columns: their lines would read across the columns as table
+    // rows, so only what lies off them is searched (a table set in one
+    // column or across both, its label rows and short lines with it).
+    const std::vector<bool> prose = items_on_prose_lines(items, spans);
+    std::vector<TextItem> off_prose;
+    std::vector<std::size_t> off_indices;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (prose[i]) continue;
+        off_prose.push_back(items[i]);
+        off_indices.push_back(indices[i]);
+    }
+    detect_page_heuristic_tables(context, off_prose, off_indices);
+}
+
+namespace {
+
+void run_cascade_over(const PageCascadeInput& input, CascadeRecords& records) {
+    const PageRegions regions =
+        build_page_regions(input.page, input.items, input.rects, input.segments, records.area_column_spans);
+    for (const auto& region : regions.regions) {
+        if (region.items.empty()) continue;
+        RegionDetection detection = run_region_detectors(region, input, records);
+        if (!detection.consumed.empty()) {
+            run_remainder_heuristic(region, detection.consumed, input, records);
+        } else {
+            run_tableless_region_passes(region, detection.clusters, input, records, detection.consumed);
+        }
+        build_column_table(region, input, records);
+    }
+    page_table_fallback(regions, input, records);
+}
+
+}  // namespace
+
+// A page whose fixed-pitch runs hold column gaps is read with those runs cut
+// at the gaps; a table taking any piece takes the run it came from.
+void run_page_table_cascade(const PageCascadeInput& input, CascadeRecords& records) {
+    const std::optional<MonospaceSplit> split = split_monospace_columns(input.items, input.entries);
+    if (!split) {
+        run_cascade_over(input, records);
+        return;
+    }
+    PageCascadeInput split_input = input;
+    split_input.items = split->items;
+    split_input.entries = split->entries;
+    run_cascade_over(split_input, records);
+}
+
+}  // namespace folioscope

@@ -1,0 +1,644 @@
+#include "writer/line_writer.hpp"
+
+#include <array>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "core/utf8.hpp"
+#include "writer/text_chars.hpp"
+#include "fonts/font_style.hpp"
+#include "writer/analysis.hpp"
+#include "writer/line_kinds.hpp"
+#include "writer/line_text.hpp"
+#include "writer/postprocess.hpp"
+
+namespace folioscope {
+
+namespace {
+
+// The largest finite float: every line lies below it, so a page's first line
+// always opens a paragraph.
+constexpr float kPageStartY = 3.4028235e38f;
+constexpr std::string_view kFence = "```\n";
+
+constexpr std::array<std::string_view, 6> kBulletStarts = {"\u2022 ", "\u25CF ", "\u25CB ", "\u25E6 ", "- ", "* "};
+constexpr std::array<std::string_view, 4> kBullets = {"\u2022", "\u25CB", "\u25CF", "\u25E6"};
+
+enum class LineKind {
+    Caption, Heading, StructListItem, ListItem, ListContinuation, StructQuote, Centered, IndentedQuote, Code, Paragraph
+};
+
+// The blocks of one page not yet written, by position in the page's list,
+// and the highest of their positions: a line at or above it needs no scan,
+// so placing blocks costs nothing per line once they are written.
+struct PendingBlocks {
+    std::vector<std::size_t> positions;
+    float highest = -std::numeric_limits<float>::infinity();
+};
+
+using Pending = std::unordered_map<std::uint32_t, PendingBlocks>;
+
+struct Inputs {
+    const MarkdownOptions& options;
+    const DocumentStats& stats;
+    const TablesByPage& tables;
+    const ImagesByPage& images;
+    const AreaSplitPages& area_split_pages;
+    const StructRoleMap* roles;
+    const std::unordered_set<std::uint32_t>& line_pages;
+};
+
+struct MarkdownWriter {
+    // The pages written so far, and the text of the page being written.
+    std::vector<PageMarkdown> pages;
+    std::uint32_t output_page = 0;
+    std::string output;
+    std::uint32_t current_page = 0;
+    bool paragraph_open = false;
+    bool quote_open = false;
+    bool code_block_open = false;
+    bool list_open = false;
+    std::optional<float> list_x;
+    float prev_y = kPageStartY;
+    float prev_first_x = 0.0f;
+    bool prev_dot_leaders = false;
+    Pending pending_tables;
+    Pending pending_images;
+
+    void close_quote() {
+        if (quote_open) output += '\n';
+        quote_open = false;
+    }
+    void close_paragraph() {
+        if (paragraph_open) output += "\n\n";
+        paragraph_open = false;
+    }
+    void close_fence() {
+        if (code_block_open) output += kFence;
+        code_block_open = false;
+    }
+    // Ends the text of the page being written and begins `page`'s. Text
+    // before the first page is kept only when there is some.
+    void begin_page_text(std::uint32_t page) {
+        end_page_text();
+        output_page = page;
+    }
+    void end_page_text() {
+        if (output_page != 0 || !output.empty()) pages.push_back({output_page, std::move(output)});
+        output.clear();
+    }
+    bool wrote_anything() const { return !pages.empty() || !output.empty(); }
+};
+
+// The line rules look at word counts of up to 15; counting stops past them.
+constexpr std::size_t kCountedWords = 16;
+
+// What the writer needs to know of one line.
+struct LineFacts {
+    std::size_t index = 0;
+    std::string plain;
+    std::string styled;
+    float first_x = 0.0f;
+    float size = 0.0f;
+    std::size_t words = 0;  // counted up to kCountedWords: no rule looks further
+    float dy = 0.0f;
+    std::optional<StructRole> role;
+    bool all_bold = false;
+};
+
+bool has_role(const LineFacts& facts, StructRole role) { return facts.role == role; }
+
+std::size_t dot_runs(std::string_view plain) {
+    std::size_t runs = 0;
+    std::size_t run = 0;
+    for (char c : plain) {
+        run = c == '.' ? run + 1 : 0;
+        if (run == 3) ++runs;
+    }
+    return runs;
+}
+
+// Table-of-contents lines: "...." or at least two runs of three dots.
+bool has_dot_leaders(std::string_view plain) {
+    return plain.find("....") != std::string_view::npos || dot_runs(plain) >= 2;
+}
+
+template <typename Entry>
+PendingBlocks& pending_of(Pending& pending, const std::vector<Entry>& entries, std::uint32_t page, float Entry::*y) {
+    auto [found, inserted] = pending.try_emplace(page);
+    if (inserted) {
+        for (std::size_t position = 0; position < entries.size(); ++position) {
+            found->second.positions.push_back(position);
+            found->second.highest = std::max(found->second.highest, entries[position].*y);
+        }
+    }
+    return found->second;
+}
+
+// Writes, in list order, the page's pending blocks that lie above `line_y`
+// (all of them when `line_y` is absent).
+template <typename Map>
+void write_blocks(MarkdownWriter& writer, const Map& map, Pending& pending, std::uint32_t page,
+                  std::optional<float> line_y, float Map::mapped_type::value_type::*y) {
+    auto entries = map.find(page);
+    if (entries == map.end()) return;
+    PendingBlocks& blocks = pending_of(pending, entries->second, page, y);
+    if (blocks.positions.empty() || (line_y && !(blocks.highest > *line_y))) return;
+    std::vector<std::size_t> kept;
+    float highest = -std::numeric_limits<float>::infinity();
+    for (std::size_t position : blocks.positions) {
+        const auto& entry = entries->second[position];
+        if (line_y && !(entry.*y > *line_y)) {
+            kept.push_back(position);
+            highest = std::max(highest, entry.*y);
+            continue;
+        }
+        if (line_y) writer.close_quote();
+        writer.close_paragraph();
+        writer.output += '\n';
+        writer.output += entry.markdown;
+        writer.output += '\n';
+    }
+    blocks.positions = std::move(kept);
+    blocks.highest = highest;
+}
+
+void emit_page_blocks(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
+    write_blocks(writer, in.tables, writer.pending_tables, page, std::nullopt, &RenderedTable::top);
+    write_blocks(writer, in.images, writer.pending_images, page, std::nullopt, &PlacedImage::y);
+}
+
+template <typename Map>
+bool has_unwritten_blocks(const Map& map, const Pending& pending, std::uint32_t page) {
+    if (map.find(page) == map.end()) return false;
+    auto found = pending.find(page);
+    return found == pending.end() || !found->second.positions.empty();
+}
+
+// The blocks of a page that has no line of its own, written at its place in
+// page order as the page's own text: otherwise its tables would read as the
+// previous page's and land in that page of the document. A page whose
+// blocks are all written gets no second text.
+void write_lineless_page_blocks(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
+    if (!has_unwritten_blocks(in.tables, writer.pending_tables, page) &&
+        !has_unwritten_blocks(in.images, writer.pending_images, page)) {
+        return;
+    }
+    writer.begin_page_text(page);
+    emit_page_blocks(writer, in, page);
+}
+
+void change_page(MarkdownWriter& writer, const Inputs& in, std::uint32_t page) {
+    if (writer.current_page != 0) {
+        if (writer.code_block_open) writer.output += kFence;
+        emit_page_blocks(writer, in, writer.current_page);
+        if (writer.quote_open) writer.output += '\n';
+        writer.close_paragraph();
+        writer.output += "\n\n";
+        writer.code_block_open = false;
+        writer.quote_open = false;
+    }
+    // Pages without lines get their blocks at their place in page order. A
+    // page whose lines come later (pages assembled from column areas follow
+    // all others) keeps its blocks for its own lines.
+    for (std::uint32_t q : in.stats.block_pages) {
+        if (q <= writer.current_page || q >= page || in.line_pages.contains(q)) continue;
+        write_lineless_page_blocks(writer, in, q);
+        writer.close_paragraph();
+        writer.output += "\n\n";
+    }
+    writer.current_page = page;
+    writer.prev_first_x = 0.0f;
+    writer.begin_page_text(page);
+    writer.prev_y = kPageStartY;
+}
+
+void emit_blocks_above(MarkdownWriter& writer, const Inputs& in, const TextLine& line) {
+    write_blocks(writer, in.tables, writer.pending_tables, line.page, line.y, &RenderedTable::top);
+    write_blocks(writer, in.images, writer.pending_images, line.page, line.y, &PlacedImage::y);
+}
+
+LineFacts gather_facts(const Inputs& in, const TextLine& line, std::size_t index, float prev_y) {
+    LineFacts facts;
+    facts.index = index;
+    facts.plain = trimmed_line_text(line, false, false);
+    // Without markers the styled text is the plain one.
+    const bool marked = in.options.bold_markers || in.options.italic_markers;
+    facts.styled = marked ? trimmed_line_text(line, in.options.bold_markers, in.options.italic_markers) : facts.plain;
+    facts.first_x = line.items.empty() ? 0.0f : line.items.front().x;
+    facts.size = line.items.empty() ? in.stats.body.body_size : line.items.front().font_size;
+    facts.words = text::word_count_up_to(facts.plain, kCountedWords);
+    facts.dy = prev_y - line.y;
+    if (in.roles) facts.role = line_structure_type(line, in.roles);
+    facts.all_bold = !line.items.empty();
+    for (const TextItem& item : line.items) facts.all_bold = facts.all_bold && item.bold;
+    return facts;
+}
+
+void break_paragraphs(MarkdownWriter& writer, const Inputs& in, const TextLine& line, const LineFacts& facts) {
+    if (writer.paragraph_open && in.options.bold_markers && facts.all_bold && facts.words <= 15) {
+        writer.close_paragraph();
+    }
+    const float old_first_x = writer.prev_first_x;
+    writer.prev_y = line.y;
+    writer.prev_first_x = facts.first_x;
+    const float gap = std::fabs(facts.dy);
+    const float paragraph_gap = in.stats.paragraph_gap;
+    // A jump of the line start to another column area on the same band.
+    if (in.area_split_pages.contains(line.page) && gap <= paragraph_gap &&
+        std::fabs(old_first_x - facts.first_x) > 50.0f) {
+        writer.close_paragraph();
+        return;
+    }
+    if (gap > paragraph_gap) {
+        writer.close_paragraph();
+        writer.close_quote();
+    }
+}
+
+bool has_monospace_font(const TextLine& line, bool monospace_body) {
+    for (std::size_t i = 0; i < line.items.size(); ++i) {
+        // The items of a line mostly share a font, judged once. The font's
+        // BaseFont counts (producers that name every font F1, F2) as well as
+        // its resource name, unless the body itself is set in a monospace
+        // font (a typed transcript), where it marks no code.
+        if (line.items[i].monospace && !monospace_body) return true;
+        if (i > 0 && line.items[i].font == line.items[i - 1].font) continue;
+        if (is_monospace_font_name(line.items[i].font)) return true;
+    }
+    return false;
+}
+
+bool starts_with_any(std::string_view s, std::span<const std::string_view> prefixes) {
+    for (std::string_view prefix : prefixes) {
+        if (s.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+bool continues_list(const MarkdownWriter& writer, const TextLine& line, const LineFacts& facts) {
+    return writer.list_open && !line.items.empty() && writer.list_x && *writer.list_x - 5.0f <= facts.first_x &&
+           facts.first_x <= *writer.list_x + 50.0f;
+}
+
+// The next line of the same page goes on with the sentence: it follows
+// within the paragraph gap and opens in lower case, or this line ends in a
+// hyphen. Such a line is never a heading.
+bool continues_on_next_line(const Inputs& in, const LineFacts& facts) {
+    if (facts.plain.ends_with('-') || facts.plain.ends_with(',')) return true;
+    if (facts.index + 1 >= in.stats.lines.size()) return false;
+    const TextLine& line = in.stats.lines[facts.index];
+    const TextLine& next = in.stats.lines[facts.index + 1];
+    if (next.page != line.page || !(line.y - next.y <= in.stats.paragraph_gap)) return false;
+    const std::optional<char32_t> first = text::first_char(text::trim_start(trimmed_line_text(next, false, false)));
+    return first && text::is_lower(*first);
+}
+
+// A body-size section title on a line of its own ("II. Background",
+// "3.1 Setup", "INTRODUCTION"): it stands below a paragraph gap, ends well
+// short of the page's right margin and is followed on its page by text
+// that is not a list item.
+bool stands_as_section_title(const Inputs& in, const TextLine& line, const LineFacts& facts) {
+    if (!(facts.dy > in.stats.paragraph_gap) || line.items.empty()) return false;
+    if (!reads_as_section_title(facts.plain)) return false;
+    if (auto found = in.stats.page_margins.find(line.page); found != in.stats.page_margins.end()) {
+        const PageMargins& m = found->second;
+        const TextItem& last = line.items.back();
+        if (!(last.x + last.width < m.left + 0.7f * m.width)) return false;
+    }
+    if (facts.index + 1 >= in.stats.lines.size()) return false;
+    // The text it heads: a line of running text, not a list item, another
+    // label or a short line in capitals.
+    const TextLine& next = in.stats.lines[facts.index + 1];
+    if (next.page != line.page) return false;
+    const std::string next_text = trimmed_line_text(next, false, false);
+    return text::word_count_up_to(next_text, 4) >= 4 && !is_list_item(next_text) && !reads_as_section_title(next_text);
+}
+
+std::optional<int> bold_score_level(const MarkdownWriter& writer, const Inputs& in, const LineFacts& facts) {
+    const float body_size = in.stats.body.body_size;
+    if (!(facts.size >= 0.95f * body_size) || facts.words < 1 || facts.words > 15) return std::nullopt;
+    float rarity = 0.0f;
+    if (in.stats.body.counted_lines > 0) {
+        auto found = in.stats.body.line_size_counts.find(size_key(facts.size));
+        float count = found == in.stats.body.line_size_counts.end() ? 0.0f : static_cast<float>(found->second);
+        rarity = 1.0f - count / static_cast<float>(in.stats.body.counted_lines);
+    }
+    const bool marked = in.stats.short_line_marks.contains(facts.index);
+    float score = 0.5f * rarity;
+    if (facts.all_bold) score += 0.3f;
+    if (!writer.paragraph_open) score += 0.2f;
+    if (marked) score += 0.3f;
+    const bool enough_words = (marked || facts.all_bold) ? facts.words >= 2
+                                                         : rarity >= 0.97f && facts.words >= 2 && facts.words <= 8;
+    if (!enough_words || !(score >= 0.5f) || writer.paragraph_open) return std::nullopt;
+    if (continues_on_next_line(in, facts)) return std::nullopt;
+    return std::min<int>(static_cast<int>(std::max<std::size_t>(in.stats.tiers.tiers_used, 1)) + 1, 6);
+}
+
+// Text at a right angle to the page's own (a stamp up the margin) is no
+// heading, however large it is set.
+bool runs_across_page(const TextLine& line) {
+    return !line.items.empty() &&
+           std::all_of(line.items.begin(), line.items.end(), [](const TextItem& item) { return item.across; });
+}
+
+// Sizes up to this share over the body size may be prose whose size the
+// document's body size misjudges (a page of small table lines sets it).
+constexpr float kProseSizeRatio = 1.5f;
+
+bool has_lower_letters(std::string_view word, std::size_t at_least) {
+    return static_cast<std::size_t>(std::count_if(word.begin(), word.end(), [](char c) {
+               return c >= 'a' && c <= 'z';
+           })) >= at_least;
+}
+
+// A line of prose rather than a title: it starts lower-case (it continues a
+// sentence), or it ends one: three words or more closed by a full stop after
+// a word in lower case (not a numbering such as "II." or an ellipsis).
+bool reads_as_sentence_part(std::string_view plain, std::size_t words) {
+    const std::string_view t = text::trim(plain);
+    const auto first = text::first_char(t);
+    if (first && text::is_lower(*first)) return true;
+    if (words < 3 || !t.ends_with('.') || t.ends_with("..")) return false;
+    return has_lower_letters(text::last_word(t.substr(0, t.size() - 1)), 2);
+}
+
+std::optional<int> detected_level(const MarkdownWriter& writer, const Inputs& in, const LineFacts& facts) {
+    if (facts.plain.size() < 4 || facts.words > 15) return std::nullopt;
+    // Set in bold, a title may still end in a full stop or wrap onto a line
+    // in lower case; plain text that does so is prose.
+    if (!facts.all_bold && facts.size / in.stats.body.body_size < kProseSizeRatio &&
+        reads_as_sentence_part(facts.plain, facts.words))
+        return std::nullopt;
+    if (runs_across_page(in.stats.lines[facts.index])) return std::nullopt;
+    if (starts_with_any(text::trim_start(facts.plain), kBulletStarts)) return std::nullopt;
+    const float body_size = in.stats.body.body_size;
+    const std::size_t tiers_used = in.stats.tiers.tiers_used;
+    const float ratio = facts.size / body_size;
+    if (ratio >= 1.2f) {
+        if (tiers_used == 0) {
+            if (ratio >= 2.0f) return 1;
+            if (ratio >= 1.5f) return 2;
+            if (ratio >= 1.25f) return 3;
+            return 4;
+        }
+        for (std::size_t i = 0; i < tiers_used; ++i) {
+            if (std::fabs(facts.size - in.stats.tiers.tiers[i]) < 0.5f) return static_cast<int>(i) + 1;
+        }
+        if (ratio >= 1.5f) return static_cast<int>(std::min<std::size_t>(tiers_used, 3)) + 1;
+    }
+    if (auto level = bold_score_level(writer, in, facts)) return level;
+    if (ratio < 1.2f && ratio >= 0.95f && !continues_on_next_line(in, facts) &&
+        stands_as_section_title(in, in.stats.lines[facts.index], facts)) {
+        return std::min<int>(static_cast<int>(std::max<std::size_t>(tiers_used, 1)) + 1, 6);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> heading_of(const MarkdownWriter& writer, const Inputs& in, const TextLine& line,
+                              const LineFacts& facts) {
+    std::optional<int> structure_level;
+    if (facts.role) {
+        if (auto level = struct_heading_level(*facts.role); level && !in.stats.ignored_struct_levels.contains(*level)) {
+            structure_level = level;
+        }
+    }
+    const bool in_list = continues_list(writer, line, facts) && facts.dy >= 0.0f &&
+                         in.stats.paragraph_gap >= facts.dy && !is_list_item(facts.plain);
+    std::optional<int> detected;
+    if (in.options.detect_headings && !in_list) detected = detected_level(writer, in, facts);
+    return structure_level ? structure_level : detected;
+}
+
+bool is_centred(const Inputs& in, const TextLine& line, const LineFacts& facts) {
+    // A line of a text column is measured against the page, not its column:
+    // the middle column of three would pass line by line.
+    if (!in.options.center_lines || line.items.empty() || line.in_column) return false;
+    auto found = in.stats.page_margins.find(line.page);
+    if (found == in.stats.page_margins.end()) return false;
+    const PageMargins& m = found->second;
+    const float w = m.width;
+    const float right = line.items.back().x + line.items.back().width;
+    const float span = right - facts.first_x;
+    const float mid = (facts.first_x + right) / 2.0f;
+    std::size_t bytes = 0;
+    for (const TextItem& item : line.items) bytes += item.text.size();
+    return w >= 50.0f && span <= 0.8f * w && facts.first_x >= m.left + 0.1f * w &&
+           std::fabs(mid - m.center) <= 0.08f * w && bytes <= 120;
+}
+
+LineKind classify_line(MarkdownWriter& writer, const Inputs& in, const TextLine& line, const LineFacts& facts,
+                       int& level) {
+    const bool code = has_role(facts, StructRole::Code) ||
+                      (in.options.detect_code_blocks && has_monospace_font(line, in.stats.monospace_body));
+    if (code && has_role(facts, StructRole::Caption)) return LineKind::Caption;
+    if (!code) {
+        writer.close_fence();
+        if (has_role(facts, StructRole::Caption)) return LineKind::Caption;
+    }
+    if (is_caption_line(facts.plain)) return LineKind::Caption;
+    if (auto heading = heading_of(writer, in, line, facts)) {
+        level = *heading;
+        return LineKind::Heading;
+    }
+    const bool list_item = is_list_item(facts.plain);
+    if (has_role(facts, StructRole::LI) && !list_item && !writer.list_open) return LineKind::StructListItem;
+    if (in.options.detect_lists && list_item) return LineKind::ListItem;
+    // A line set off from the list by more than a paragraph gap opens a
+    // paragraph of its own.
+    if (continues_list(writer, line, facts) && facts.dy < 7.0f * in.stats.body.body_size &&
+        !(facts.dy > in.stats.paragraph_gap) && !list_item &&
+        facts.plain.find("....") == std::string::npos && dot_runs(facts.plain) <= 1) {
+        return LineKind::ListContinuation;
+    }
+    if (has_role(facts, StructRole::BlockQuote)) return LineKind::StructQuote;
+    if (is_centred(in, line, facts)) return LineKind::Centered;
+    if (in.options.indent_blockquotes) {
+        if (auto found = in.stats.page_margins.find(line.page); found != in.stats.page_margins.end()) {
+            const PageMargins& m = found->second;
+            if (m.left_share > 0.5f && !m.multi_left && facts.first_x > m.left + 3.0f * in.stats.body.body_size) {
+                return LineKind::IndentedQuote;
+            }
+            writer.close_quote();
+        }
+    }
+    return code ? LineKind::Code : LineKind::Paragraph;
+}
+
+// "• x", "**• x" and "*• x" become "- x", "- **x" and "- *x"; other markers
+// stay as written.
+std::string list_text(std::string_view styled) {
+    std::string_view s = text::trim_start(styled);
+    for (std::string_view bullet : kBullets) {
+        for (std::string_view emphasis : {std::string_view(), std::string_view("**"), std::string_view("*")}) {
+            if (!s.starts_with(emphasis) || !s.substr(emphasis.size()).starts_with(bullet)) continue;
+            std::string out = "- ";
+            out += emphasis;
+            out += text::trim_start(s.substr(emphasis.size() + bullet.size()));
+            return out;
+        }
+    }
+    return std::string(s);
+}
+
+// A word hyphenated at the end of the written text ("sub-") whose rest
+// opens the next line ("mitted ..."): the hyphen is taken away so the two
+// halves join. True when it did.
+bool join_broken_word(std::string& out, std::string_view next) {
+    if (out.size() < 2 || out.back() != '-') return false;
+    const std::optional<char32_t> before = text::last_char(std::string_view(out).substr(0, out.size() - 1));
+    const std::optional<char32_t> after = text::first_char(next);
+    if (!before || !after || !text::is_alphabetic(*before) || !text::is_lower(*after)) return false;
+    out.pop_back();
+    return true;
+}
+
+void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts, LineKind kind, int level) {
+    const bool list_was_open = writer.list_open;
+    std::string& out = writer.output;
+    switch (kind) {
+        case LineKind::Caption:
+            writer.close_quote();
+            writer.close_paragraph();
+            // After a list's last item a caption would read as its continuation.
+            if (list_was_open) {
+                out += '\n';
+                writer.list_open = false;
+                writer.list_x.reset();
+            }
+            out += facts.styled;
+            out += "\n\n";
+            return;
+        case LineKind::Heading:
+            writer.close_quote();
+            writer.close_paragraph();
+            out.append(static_cast<std::size_t>(level), '#');
+            out += ' ';
+            out += facts.plain;
+            out += "\n\n";
+            writer.list_open = false;
+            return;
+        case LineKind::StructListItem:
+            writer.close_paragraph();
+            out += "- ";
+            out += facts.styled;
+            out += '\n';
+            writer.list_open = true;
+            writer.list_x = line.items.empty() ? std::nullopt : std::optional<float>(facts.first_x);
+            return;
+        case LineKind::ListItem:
+            writer.close_quote();
+            writer.close_paragraph();
+            out += list_text(facts.styled);
+            out += '\n';
+            writer.list_open = true;
+            writer.list_x = line.items.empty() ? std::nullopt : std::optional<float>(facts.first_x);
+            return;
+        case LineKind::ListContinuation:
+            if (out.ends_with('\n')) {
+                out.pop_back();
+                if (!join_broken_word(out, facts.styled)) out += ' ';
+            }
+            out += facts.styled;
+            out += '\n';
+            writer.list_open = true;
+            return;
+        case LineKind::StructQuote:
+            writer.close_quote();
+            writer.close_paragraph();
+            out += "> ";
+            out += facts.styled;
+            out += '\n';
+            break;
+        case LineKind::Centered:
+            writer.close_quote();
+            writer.close_paragraph();
+            out += "<center>";
+            out += facts.styled;
+            out += "</center>\n\n";
+            break;
+        case LineKind::IndentedQuote:
+            if (!writer.quote_open) writer.close_paragraph();
+            out += "> ";
+            out += facts.styled;
+            out += '\n';
+            writer.quote_open = true;
+            break;
+        case LineKind::Code:
+            writer.close_quote();
+            writer.close_paragraph();
+            if (!writer.code_block_open) out += kFence;
+            out += facts.plain;
+            out += '\n';
+            writer.code_block_open = true;
+            break;
+        case LineKind::Paragraph: {
+            const bool leaders = has_dot_leaders(facts.plain);
+            if (writer.paragraph_open && (leaders || writer.prev_dot_leaders)) {
+                out += '\n';
+            } else if (writer.paragraph_open && !join_broken_word(out, facts.styled)) {
+                out += ' ';
+            }
+            out += facts.styled;
+            writer.paragraph_open = true;
+            writer.prev_dot_leaders = leaders;
+            break;
+        }
+    }
+    writer.list_open = false;
+    if (list_was_open) writer.list_x.reset();
+}
+
+void write_text_line(MarkdownWriter& writer, const Inputs& in, const TextLine& line, std::size_t index) {
+    if (line.page != writer.current_page) change_page(writer, in, line.page);
+    emit_blocks_above(writer, in, line);
+    LineFacts facts = gather_facts(in, line, index, writer.prev_y);
+    break_paragraphs(writer, in, line, facts);
+    if (facts.styled.empty()) return;
+    int level = 0;
+    LineKind kind = classify_line(writer, in, line, facts, level);
+    write_line(writer, line, facts, kind, level);
+}
+
+void finish(MarkdownWriter& writer, const Inputs& in) {
+    writer.close_fence();
+    emit_page_blocks(writer, in, writer.current_page);
+    for (std::uint32_t q : in.stats.block_pages) {
+        if (q <= writer.current_page || in.line_pages.contains(q)) continue;
+        if (writer.quote_open) writer.output += '\n';
+        writer.quote_open = false;
+        writer.close_paragraph();
+        if (writer.wrote_anything()) writer.output += "\n\n";
+        write_lineless_page_blocks(writer, in, q);
+    }
+    if (writer.quote_open) writer.output += '\n';
+    if (writer.paragraph_open) writer.output += '\n';
+}
+
+}  // namespace
+
+std::vector<PageMarkdown> lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions& options,
+                                            TablesByPage tables, ImagesByPage images, AreaSplitPages area_split_pages,
+                                            const StructRoleMap* roles) {
+    if (lines.empty() && tables.empty() && images.empty()) return {};
+    const DocumentStats stats = measure_document(std::move(lines), options, tables, images, roles);
+    std::unordered_set<std::uint32_t> line_pages;
+    for (const TextLine& line : stats.lines) line_pages.insert(line.page);
+    const Inputs in{options, stats, tables, images, area_split_pages, roles, line_pages};
+    MarkdownWriter writer;
+    for (std::size_t i = 0; i < stats.lines.size(); ++i) write_text_line(writer, in, stats.lines[i], i);
+    finish(writer, in);
+    writer.end_page_text();
+    CleanUpCarry carry;
+    for (PageMarkdown& page : writer.pages) page.markdown = clean_up_page(std::move(page.markdown), options, carry);
+    return std::move(writer.pages);
+}
+
+}  // namespace folioscope

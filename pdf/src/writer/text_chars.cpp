@@ -1,0 +1,203 @@
+#include "writer/text_chars.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "core/unicode_text.hpp"
+#include "core/utf8.hpp"
+#include "layout/text_measures.hpp"
+
+namespace folioscope::text {
+
+namespace {
+
+const std::uint8_t* bytes_of(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
+
+std::int32_t length_of(std::string_view text) { return static_cast<std::int32_t>(text.size()); }
+
+char32_t as_char(UChar32 c) { return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c); }
+
+// White space by the Unicode property (ASCII answered without ICU); a
+// negative code (a byte that is not UTF-8) is no white space.
+bool is_space_code(UChar32 c) { return c >= 0 && is_white_space_char(static_cast<char32_t>(c)); }
+
+}  // namespace
+
+std::optional<char32_t> first_char(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::int32_t at = 0;
+    UChar32 c;
+    U8_NEXT(bytes_of(text), at, length_of(text), c);
+    return as_char(c);
+}
+
+std::optional<char32_t> last_char(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::int32_t at = length_of(text);
+    UChar32 c;
+    U8_PREV(bytes_of(text), 0, at, c);
+    return as_char(c);
+}
+
+std::size_t char_count(std::string_view text) {
+    std::size_t count = 0;
+    std::int32_t at = 0;
+    const std::int32_t length = length_of(text);
+    while (at < length) {
+        UChar32 c;
+        U8_NEXT(bytes_of(text), at, length, c);
+        ++count;
+    }
+    return count;
+}
+
+bool is_white_space(char32_t c) { return is_white_space_char(c); }
+bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool is_upper(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
+bool is_lower(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
+
+bool is_alphanumeric(char32_t c) {
+    if (is_alphabetic(c)) return true;
+    auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+namespace {
+
+// Calls `on_word(start, end)` for every word; stops when it returns false.
+template <typename OnWord>
+void for_each_word(std::string_view text, OnWord on_word) {
+    std::int32_t at = 0;
+    std::int32_t word_start = -1;
+    const std::int32_t length = length_of(text);
+    while (at < length) {
+        std::int32_t next = at;
+        UChar32 c;
+        U8_NEXT(bytes_of(text), next, length, c);
+        bool space = is_space_code(c);
+        if (!space && word_start < 0) word_start = at;
+        if (space && word_start >= 0) {
+            if (!on_word(word_start, at)) return;
+            word_start = -1;
+        }
+        at = next;
+    }
+    if (word_start >= 0) on_word(word_start, length);
+}
+
+}  // namespace
+
+std::size_t word_count(std::string_view text) {
+    std::size_t count = 0;
+    for_each_word(text, [&](std::int32_t, std::int32_t) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+std::size_t word_count_up_to(std::string_view text, std::size_t limit) {
+    std::size_t count = 0;
+    if (limit == 0) return 0;
+    for_each_word(text, [&](std::int32_t, std::int32_t) { return ++count < limit; });
+    return count;
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    for_each_word(text, [&](std::int32_t start, std::int32_t end) {
+        out.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        return true;
+    });
+    return out;
+}
+
+std::string single_spaced(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for_each_word(text, [&](std::int32_t start, std::int32_t end) {
+        if (!out.empty()) out += ' ';
+        out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        return true;
+    });
+    return out;
+}
+
+std::string_view last_word(std::string_view text) {
+    std::string_view trimmed = trim_end(text);
+    std::int32_t start = length_of(trimmed);
+    while (start > 0) {
+        std::int32_t previous = start;
+        UChar32 c;
+        U8_PREV(bytes_of(trimmed), 0, previous, c);
+        if (is_space_code(c)) break;
+        start = previous;
+    }
+    return trimmed.substr(static_cast<std::size_t>(start));
+}
+
+std::string to_lower(std::string_view text) {
+    // ASCII text lower-cases the same by the root rules and by ASCII alone.
+    if (quorvane::is_ascii(text)) {
+        std::string lower(text);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return lower;
+    }
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length_of(text)));
+    unicode.toLower(icu::Locale::getRoot());
+    std::string out;
+    unicode.toUTF8String(out);
+    return out;
+}
+
+bool lower_starts_with(std::string_view text, std::string_view lower_prefix) {
+    if (text.size() < lower_prefix.size()) return false;
+    for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower_prefix[i]) return false;
+    }
+    return true;
+}
+
+bool is_ascii_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::int32_t total_order_key(float value) {
+    auto bits = std::bit_cast<std::int32_t>(value);
+    // Negative floats order backwards by their bits: flip all but the sign.
+    return bits < 0 ? bits ^ std::numeric_limits<std::int32_t>::max() : bits;
+}
+
+namespace {
+
+// 2^31 as a float: the first value past the int32 range on either side
+// (INT32_MAX itself is not a float; its nearest float is this bound).
+constexpr float kInt32Bound = 2147483648.0f;
+
+std::int32_t saturate(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= kInt32Bound) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -kInt32Bound) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+std::int32_t saturating_round(float value) { return saturate(std::round(value)); }
+std::int32_t saturating_trunc(float value) { return saturate(std::trunc(value)); }
+
+}  // namespace folioscope::text
