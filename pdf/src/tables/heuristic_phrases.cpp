@@ -26,6 +26,11 @@ constexpr std::size_t kMinFigures = 3;
 constexpr float kWordGapShare = 0.13f;
 // A figure split from a run takes this share of its slot's width.
 constexpr float kFigureWidthShare = 0.9f;
+// The next item joins a phrase when its size differs by at most this share
+// and its gap lies between this overlap and this gap, as shares of the size.
+constexpr float kSameSizeShare = 0.2f;
+constexpr float kMaxOverlapShare = 0.5f;
+constexpr float kMaxPhraseGapShare = 0.75f;
 
 }  // namespace
 
@@ -101,7 +106,8 @@ LineOrder group_lines(std::span<const TextItem> items) {
 
 bool continues_phrase(const TextItem& e, float size, float right) {
     float gap = e.x - right;
-    return std::fabs(e.font_size - size) <= 0.2f * size && gap >= -0.5f * size && gap <= 0.75f * size;
+    return std::fabs(e.font_size - size) <= kSameSizeShare * size && gap >= -kMaxOverlapShare * size &&
+           gap <= kMaxPhraseGapShare * size;
 }
 
 bool is_split_letter(char32_t c) {
