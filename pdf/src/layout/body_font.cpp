@@ -6,6 +6,10 @@ namespace folioscope {
 
 namespace {
 
+// Text smaller than this (footnotes, captions, page furniture) does not vote
+// for the body font size.
+constexpr float kMinBodyFontSize = 9.0f;
+
 // Tenths of a point, truncated toward zero and saturated at the 32-bit limits.
 std::int32_t size_key(float font_size) {
     const float tenths = font_size * 10.0f;
@@ -18,7 +22,7 @@ std::int32_t size_key(float font_size) {
 BodyFontStats compute_body_font_size(std::span<const TextItem> items) {
     BodyFontStats stats;
     for (const auto& item : items) {
-        if (!(item.font_size >= 9.0f)) continue;
+        if (!(item.font_size >= kMinBodyFontSize)) continue;
         ++stats.histogram[size_key(item.font_size)];
         ++stats.total;
     }

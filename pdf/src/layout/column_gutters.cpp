@@ -10,10 +10,37 @@ namespace folioscope {
 
 namespace {
 
+// A page with fewer text items is too sparse to show a gutter.
 constexpr std::size_t kMinItems = 40;
+// A gutter needs at least this many left edges on either side of it.
 constexpr std::size_t kMinSideEdges = 20;
+// The gap between neighbouring left edges that may hold a gutter, in points.
 constexpr float kMinGap = 30.0f;
+// Two gutter candidates this far apart mean the page is not two clean columns.
 constexpr float kGutterSpacing = 50.0f;
+// Gutters are sought between these fractions of the left edges' spread
+// (the middle 60 %), never near the page's sides.
+constexpr float kGutterBandStart = 0.2f;
+constexpr float kGutterBandEnd = 0.8f;
+// Each side of a gutter holds at least one n-th of the item centres...
+constexpr std::size_t kMinSideShareDivisor = 5;
+// ...and at most one n-th of the items (but at least the floor) cross it.
+constexpr std::size_t kMaxCrossingDivisor = 20;
+constexpr std::size_t kMinCrossingAllowance = 2;
+// A label column holds under this share of numeric cells...
+constexpr float kMaxLabelNumericShare = 0.3f;
+// ...the column beside it at least this share...
+constexpr float kMinValueNumericShare = 0.7f;
+// ...and this share of its items sit on a label's line (within the tolerance
+// in points): then the two sides are one table, not two text columns.
+constexpr float kMinSameLineShare = 0.5f;
+constexpr float kSameLineTolerance = 5.0f;
+// A cell whose characters are at least this share numeric is a number cell.
+constexpr float kMinNumericCharShare = 0.6f;
+// A rect narrower than this share of the span belongs to it...
+constexpr float kMaxNarrowRectShare = 0.7f;
+// ...as does a wider one with at least this share of its width over the span.
+constexpr float kMinRectOverlapShare = 0.7f;
 
 // Centre and crossing use the measured width as it is.
 float raw_centre(const TextItem& item) { return item.x + item.width * 0.5f; }
@@ -29,8 +56,8 @@ std::vector<float> gutter_candidates(const std::vector<float>& xs) {
     const std::size_t n = xs.size();
     const float first = xs.front();
     const float last = xs.back();
-    const float lo = first + 0.2f * (last - first);
-    const float hi = first + 0.8f * (last - first);
+    const float lo = first + kGutterBandStart * (last - first);
+    const float hi = first + kGutterBandEnd * (last - first);
     std::vector<float> candidates;
     for (std::size_t l = kMinSideEdges; l + kMinSideEdges <= n; ++l) {
         const float gap = xs[l] - xs[l - 1];
@@ -69,9 +96,9 @@ bool numeric_column_beside_labels(std::span<const TextItem> items, float gutter)
     const auto share = [](std::size_t part, std::size_t whole) {
         return static_cast<float>(part) / static_cast<float>(whole);
     };
-    return share(count_numeric_cells(left), left.size()) < 0.3f &&
-           share(count_numeric_cells(right), right.size()) >= 0.7f &&
-           share(count_same_line_items(right, left, 5.0f), right.size()) >= 0.5f;
+    return share(count_numeric_cells(left), left.size()) < kMaxLabelNumericShare &&
+           share(count_numeric_cells(right), right.size()) >= kMinValueNumericShare &&
+           share(count_same_line_items(right, left, kSameLineTolerance), right.size()) >= kMinSameLineShare;
 }
 
 }  // namespace
@@ -98,14 +125,14 @@ std::vector<ColumnSpan> detect_column_gutters(std::span<const TextItem> items) {
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const auto left = static_cast<std::size_t>(
             std::lower_bound(centres.begin(), centres.end(), candidates[i]) - centres.begin());
-        if (std::min(left, n - left) >= n / 5) balanced.push_back(i);
+        if (std::min(left, n - left) >= n / kMinSideShareDivisor) balanced.push_back(i);
     }
     if (balanced.empty()) return {};
     std::size_t gutter = balanced.front();
     for (const std::size_t i : balanced) {
         if (crossings[i] < crossings[gutter]) gutter = i;
     }
-    if (crossings[gutter] > std::max<std::size_t>(n / 20, 2)) return {};
+    if (crossings[gutter] > std::max<std::size_t>(n / kMaxCrossingDivisor, kMinCrossingAllowance)) return {};
 
     // A second place far enough from the first that could also be a gutter
     // means the page is not a clean two-column page.
@@ -128,7 +155,7 @@ std::size_t count_numeric_cells(std::span<const TextItem* const> items) {
         for (std::size_t pos = 0; pos < t.size(); ++characters) {
             if (is_number_char(next_code_point(t, pos))) ++numeric;
         }
-        if (static_cast<float>(numeric) / static_cast<float>(characters) >= 0.6f) ++count;
+        if (static_cast<float>(numeric) / static_cast<float>(characters) >= kMinNumericCharShare) ++count;
     }
     return count;
 }
@@ -158,7 +185,7 @@ std::vector<PageRect> rects_over_span(std::span<const PageRect> rects, std::uint
         const float width = rect_right - rect_left;
         const float overlap = std::fmin(rect_right, right) - std::fmax(rect_left, left);
         if (!(overlap > 0.0f)) continue;
-        if (width < 0.7f * (right - left) || overlap >= 0.7f * width) chosen.push_back(rect);
+        if (width < kMaxNarrowRectShare * (right - left) || overlap >= kMinRectOverlapShare * width) chosen.push_back(rect);
     }
     return chosen;
 }

@@ -13,7 +13,9 @@ namespace folioscope {
 
 namespace {
 
+// A margin ruler holds at least this many numbered lines on a page.
 constexpr std::size_t kFewestLineNumbers = 10;
+// A line number has at most this many digits.
 constexpr std::size_t kLongestNumber = 3;
 
 // The number of an item that holds one: one to three digits, with at most

@@ -15,12 +15,85 @@ namespace folioscope {
 
 namespace {
 
+// Without a measured word gap for the page, a gap wider than this share of
+// the font size separates words.
 constexpr float kDefaultWordGap = 0.1f;
 
 // The bands along the top and bottom edge where a folio stands, as shares of
 // the page's height: on Letter, above 720 and below 100 points.
 constexpr float kFolioTopBand = 72.0f / 792.0f;
 constexpr float kFolioBottomBand = 100.0f / 792.0f;
+
+// A folio has at most this many digits.
+constexpr std::size_t kMaxFolioDigits = 4;
+// Items that arrive jumping up or down the page by more than this many
+// points, at least the count of times and mostly upwards by this share,
+// came in drawing order.
+constexpr std::size_t kMinItemsForOrderCheck = 5;
+constexpr float kOrderJump = 50.0f;
+constexpr std::size_t kMinOrderJumps = 3;
+constexpr float kMinUpwardJumpShare = 0.4f;
+// An item this far or farther below a line's first item, in points, starts
+// a new line...
+constexpr float kNewLineDrop = 3.0f;
+// ...and one lower by more than this starts one too when it returns to the
+// line's left edge (within the tolerance) or steps back left past its last item.
+constexpr float kLineBaselineSlack = 0.5f;
+constexpr float kLineStartTolerance = 5.0f;
+constexpr float kLineStepBack = 10.0f;
+// An overlap with a column is substantial beyond this many points or this
+// share of the column's width.
+constexpr float kSubstantialOverlap = 20.0f;
+constexpr float kSubstantialOverlapShare = 0.1f;
+// A row reaching wider than this multiple of the widest column may span
+// the columns.
+constexpr float kSpanningRowWidthFactor = 1.3f;
+// Items within this many points of height form one row when spanning rows
+// are sought.
+constexpr float kRowTolerance = 5.0f;
+// Gaps narrower than this, in points, do not break a row...
+constexpr float kMinRowBreakGap = 5.0f;
+// ...and a gap breaks at a column boundary that lies within this many points.
+constexpr float kBoundaryTolerance = 15.0f;
+// Columns of fewer lines than this are one block.
+constexpr std::size_t kMinLinesForBlockSplit = 3;
+// A vertical break larger than this multiple of the median line gap (and
+// at least the floor, in points) cuts a column's text into blocks.
+constexpr float kBlockBreakFactor = 3.0f;
+constexpr float kMinBlockBreak = 30.0f;
+// Lines this far above the highest column top, in points, are read first.
+constexpr float kAboveColumnsSlack = 5.0f;
+// Lines of two columns read as rows merge when nearer in height than this.
+constexpr float kSameRowTolerance = 3.0f;
+// A sidebar is narrower than this share of the text column's width...
+constexpr float kMaxSidebarWidthShare = 0.5f;
+// ...holds fewer than this share of its lines...
+constexpr float kMaxSidebarLineShare = 0.35f;
+// ...beside a text column of at least this many lines...
+constexpr std::size_t kMinTextColumnLines = 20;
+// ...is at least this wide in points...
+constexpr float kMinSidebarWidth = 160.0f;
+// ...and its lines stand at least this multiple of the text's spacing apart.
+constexpr float kMinSidebarSpacingFactor = 2.5f;
+// A column of running text has a widest line of at least this many points...
+constexpr float kMinProseColumnWidth = 120.0f;
+// ...and at least this share of its lines reach this share of that width.
+constexpr float kMinFullLineShare = 0.6f;
+constexpr float kFullLineWidthShare = 0.6f;
+// Prose columns are at least this share of the widest one's width...
+constexpr float kMinProseColumnWidthShare = 0.6f;
+// ...and their spacings differ by at most this factor.
+constexpr float kMaxSpacingFactor = 1.5f;
+// Lines of two columns pair up within this many points of height, and the
+// columns pair up when more than this share of the shortest one's lines do.
+constexpr float kPairTolerance = 5.0f;
+constexpr float kMinPairedShare = 0.5f;
+// Columns whose shortest holds fewer lines than this are no text columns;
+// up to the short limit, they must read as prose or a sidebar.
+constexpr std::size_t kMinColumnLines = 5;
+constexpr std::size_t kMaxShortColumnLines = 14;
+// Columns whose line counts are nearer than this ratio are text columns.
+constexpr float kMinBalancedLineRatio = 0.7f;
 
 // How far from a number's baseline, in its own font sizes, another piece
 // still stands on its line (a raised footnote mark before its note is).
@@ -40,7 +113,7 @@ constexpr std::ptrdiff_t kFolioLinePieces = 64;
 // One to four digits near the top or bottom edge of the box.
 bool is_folio_candidate(const TextItem& item, const PageBox& box) {
     const auto t = trim(item.text);
-    if (t.empty() || t.size() > 4) return false;
+    if (t.empty() || t.size() > kMaxFolioDigits) return false;
     if (!std::all_of(t.begin(), t.end(), [](char c) { return is_ascii_digit(c); })) return false;
     const float height = box.top - box.bottom;
     return item.y > box.top - kFolioTopBand * height || item.y < box.bottom + kFolioBottomBand * height;
@@ -148,15 +221,15 @@ bool descending_y_then_x(const TextItem& a, const TextItem& b) {
 // Items that jump up and down the page by more than 50 points often enough
 // came in drawing order, not reading order.
 bool out_of_reading_order(const std::vector<TextItem>& items) {
-    if (items.size() < 5) return false;
+    if (items.size() < kMinItemsForOrderCheck) return false;
     std::size_t up = 0;
     std::size_t down = 0;
     for (std::size_t i = 1; i < items.size(); ++i) {
         const float dy = items[i].y - items[i - 1].y;
-        if (dy > 50.0f) ++up;
-        else if (dy < -50.0f) ++down;
+        if (dy > kOrderJump) ++up;
+        else if (dy < -kOrderJump) ++down;
     }
-    return up + down >= 3 && static_cast<float>(up) / static_cast<float>(up + down) > 0.4f;
+    return up + down >= kMinOrderJumps && static_cast<float>(up) / static_cast<float>(up + down) > kMinUpwardJumpShare;
 }
 
 // Whether `item` starts a new line after the line running from `first` to
@@ -164,8 +237,8 @@ bool out_of_reading_order(const std::vector<TextItem>& items) {
 bool opens_new_line(const TextItem& first, const TextItem& last, const TextItem& item) {
     if (item.page != first.page) return true;
     const float d = std::fabs(first.y - item.y);
-    if (d >= 3.0f) return true;
-    return d > 0.5f && (std::fabs(item.x - first.x) < 5.0f || item.x < last.x - 10.0f);
+    if (d >= kNewLineDrop) return true;
+    return d > kLineBaselineSlack && (std::fabs(item.x - first.x) < kLineStartTolerance || item.x < last.x - kLineStepBack);
 }
 
 float span_width(const ColumnSpan& span) { return span.right - span.left; }
@@ -175,7 +248,7 @@ float overlap_with(const TextItem& item, const ColumnSpan& span) {
 }
 
 bool is_substantial(float overlap, const ColumnSpan& span) {
-    return overlap > 20.0f || overlap > 0.1f * span_width(span);
+    return overlap > kSubstantialOverlap || overlap > kSubstantialOverlapShare * span_width(span);
 }
 
 // A row of items at one height that runs across the columns without
@@ -193,9 +266,9 @@ bool row_spans_columns(std::vector<std::size_t>& row, const std::vector<TextItem
         const TextItem& b = items[row[k + 1]];
         const float end = a.x + layout_width(a);
         const float gap = b.x - end;
-        if (gap < 5.0f) continue;
+        if (gap < kMinRowBreakGap) continue;
         const bool breaks_at_boundary = std::any_of(boundaries.begin(), boundaries.end(),
-                                                    [&](float g) { return end - 15.0f < g && g < b.x + 15.0f; });
+                                                    [&](float g) { return end - kBoundaryTolerance < g && g < b.x + kBoundaryTolerance; });
         if (breaks_at_boundary) return false;
     }
     return true;
@@ -206,7 +279,7 @@ std::vector<bool> mark_spanning_rows(const std::vector<TextItem>& items, const s
     if (items.size() <= 2) return spanning;
     float widest = 0.0f;
     for (const auto& span : spans) widest = std::fmax(widest, span_width(span));
-    const float limit = 1.3f * widest;
+    const float limit = kSpanningRowWidthFactor * widest;
     std::vector<float> boundaries;
     for (std::size_t i = 0; i + 1 < spans.size(); ++i) boundaries.push_back(spans[i].right);
     std::vector<std::size_t> order(items.size());
@@ -217,7 +290,7 @@ std::vector<bool> mark_spanning_rows(const std::vector<TextItem>& items, const s
     for (std::size_t start = 0; start < order.size();) {
         const float anchor_y = items[order[start]].y;
         std::size_t end = start + 1;
-        while (end < order.size() && std::fabs(anchor_y - items[order[end]].y) < 5.0f) ++end;
+        while (end < order.size() && std::fabs(anchor_y - items[order[end]].y) < kRowTolerance) ++end;
         if (end - start >= 2) {
             row.assign(order.begin() + static_cast<std::ptrdiff_t>(start),
                        order.begin() + static_cast<std::ptrdiff_t>(end));
@@ -255,7 +328,7 @@ struct ColumnLines {
 ColumnLines split_main_block(std::vector<TextLine> lines) {
     ColumnLines result;
     const std::size_t m = lines.size();
-    if (m < 3) {
+    if (m < kMinLinesForBlockSplit) {
         result.main = std::move(lines);
         return result;
     }
@@ -263,7 +336,7 @@ ColumnLines split_main_block(std::vector<TextLine> lines) {
     for (std::size_t k = 0; k + 1 < m; ++k) gaps[k] = lines[k].y - lines[k + 1].y;
     std::vector<float> sorted = gaps;
     sort_total(sorted);
-    const float threshold = std::fmax(3.0f * sorted[(m - 1) / 2], 30.0f);
+    const float threshold = std::fmax(kBlockBreakFactor * sorted[(m - 1) / 2], kMinBlockBreak);
     std::size_t best_start = 0;
     std::size_t best_length = 0;
     std::size_t segment_start = 0;
@@ -308,7 +381,7 @@ void read_as_text_columns(std::vector<TextLine>& out, std::vector<std::vector<Te
         top = any_main ? std::fmin(top, highest) : highest;
         any_main = true;
     }
-    if (any_main) top = top + 5.0f;
+    if (any_main) top = top + kAboveColumnsSlack;
     std::vector<TextLine> above;
     std::vector<TextLine> below;
     for (auto& line : spanning) (line.y > top ? above : below).push_back(std::move(line));
@@ -339,7 +412,7 @@ void read_as_rows(std::vector<TextLine>& out, std::vector<std::vector<TextLine>>
     for (auto& line : all) {
         if (out.size() > first_of_page) {
             TextLine& previous = out.back();
-            if (previous.page == line.page && std::fabs(previous.y - line.y) < 3.0f) {
+            if (previous.page == line.page && std::fabs(previous.y - line.y) < kSameRowTolerance) {
                 for (auto& item : line.items) previous.items.push_back(std::move(item));
                 order_line_items(previous.items);
                 continue;
@@ -407,14 +480,16 @@ bool sidebar_beside_text(std::span<const std::vector<TextLine>> columns, std::sp
     const float wide = std::fmax(w0, w1);
     const auto f = static_cast<float>(fewest);
     const auto b = static_cast<float>(most);
-    if (!(narrow / wide < 0.5f) || !(f / b < 0.35f) || most < 20 || !(narrow >= 160.0f)) return false;
+    if (!(narrow / wide < kMaxSidebarWidthShare) || !(f / b < kMaxSidebarLineShare) || most < kMinTextColumnLines ||
+        !(narrow >= kMinSidebarWidth))
+        return false;
     const bool narrow_is_first = !(w1 <= w0);
     const bool narrow_has_fewer = narrow_is_first ? columns[0].size() <= columns[1].size()
                                                   : columns[0].size() > columns[1].size();
     if (!narrow_has_fewer) return false;
     const float narrow_spacing = mean_line_spacing(columns[narrow_is_first ? 0 : 1]);
     const float wide_spacing = mean_line_spacing(columns[narrow_is_first ? 1 : 0]);
-    return wide_spacing > 0.0f && narrow_spacing / wide_spacing >= 2.5f;
+    return wide_spacing > 0.0f && narrow_spacing / wide_spacing >= kMinSidebarSpacingFactor;
 }
 
 // A column of running text: most of its lines are long (at least 20
@@ -435,13 +510,13 @@ float line_extent(const TextLine& line) {
 bool column_reads_as_prose(const std::vector<TextLine>& lines) {
     float widest = 0.0f;
     for (const auto& line : lines) widest = std::fmax(widest, line_extent(line));
-    if (!(widest >= 120.0f)) return false;
+    if (!(widest >= kMinProseColumnWidth)) return false;
     const auto full = std::count_if(lines.begin(), lines.end(), [&](const TextLine& line) {
         std::size_t characters = 0;
         for (const auto& item : line.items) characters += count_scalars(item.text);
-        return characters >= kProseLineCharacters && line_extent(line) >= 0.6f * widest;
+        return characters >= kProseLineCharacters && line_extent(line) >= kFullLineWidthShare * widest;
     });
-    return static_cast<float>(full) >= 0.6f * static_cast<float>(lines.size());
+    return static_cast<float>(full) >= kMinFullLineShare * static_cast<float>(lines.size());
 }
 
 // Columns of about one width and line spacing, each of running text.
@@ -452,7 +527,7 @@ bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::
         narrow = std::fmin(narrow, span_width(span));
         wide = std::fmax(wide, span_width(span));
     }
-    if (!(narrow >= 0.6f * wide)) return false;
+    if (!(narrow >= kMinProseColumnWidthShare * wide)) return false;
     // Lines of running text keep one spacing in every column; a column
     // whose lines stand far apart holds a table's cells.
     float tightest = std::numeric_limits<float>::infinity();
@@ -462,7 +537,7 @@ bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::
         tightest = std::fmin(tightest, spacing);
         loosest = std::fmax(loosest, spacing);
     }
-    if (!(tightest > 0.0f) || !(loosest <= 1.5f * tightest)) return false;
+    if (!(tightest > 0.0f) || !(loosest <= kMaxSpacingFactor * tightest)) return false;
     return std::all_of(columns.begin(), columns.end(), column_reads_as_prose);
 }
 
@@ -482,9 +557,9 @@ bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
     const auto& lines = columns[shortest];
     const auto paired = std::count_if(lines.begin(), lines.end(), [&](const TextLine& line) {
         return std::any_of(others.begin(), others.end(),
-                           [&](const std::vector<float>& ys) { return has_partner_within(ys, line.y, 5.0f); });
+                           [&](const std::vector<float>& ys) { return has_partner_within(ys, line.y, kPairTolerance); });
     });
-    return static_cast<float>(paired) / static_cast<float>(lines.size()) > 0.5f;
+    return static_cast<float>(paired) / static_cast<float>(lines.size()) > kMinPairedShare;
 }
 
 }  // namespace
@@ -553,12 +628,12 @@ bool is_multi_column_text(std::span<const std::vector<TextLine>> columns, std::s
         fewest = std::min(fewest, column.size());
         most = std::max(most, column.size());
     }
-    if (fewest < 5) return false;
+    if (fewest < kMinColumnLines) return false;
     // Short columns of running text (a column that ends early beside a
     // figure, a page of few lines) are columns too; read as rows their
     // lines would alternate between the columns.
-    if (fewest <= 14) return sidebar_beside_text(columns, spans, fewest, most) || columns_read_as_prose(columns, spans);
-    if (static_cast<float>(fewest) / static_cast<float>(most) > 0.7f) return true;
+    if (fewest <= kMaxShortColumnLines) return sidebar_beside_text(columns, spans, fewest, most) || columns_read_as_prose(columns, spans);
+    if (static_cast<float>(fewest) / static_cast<float>(most) > kMinBalancedLineRatio) return true;
     return lines_pair_up(columns);
 }
 

@@ -15,10 +15,68 @@ namespace {
 
 using ItemRefs = std::span<const TextItem* const>;
 
+// Text narrower than this, in points, is one column.
 constexpr float kMinTextWidth = 200.0f;
+// A page with fewer items is one column.
 constexpr std::size_t kMinItems = 20;
+// A page needs this many items before a coverage valley may split it.
 constexpr std::size_t kValleyItems = 100;
+// A valley's peaks are sought this many bins to either side of it.
 constexpr std::size_t kValleyWindow = 25;
+// The larger side of a gutter holds at least this many items, the smaller
+// at least this many.
+constexpr std::size_t kMinLargerSide = 10;
+constexpr std::size_t kMinSmallerSide = 3;
+// A side that is at least this share lone bullets is a list, not a column.
+constexpr float kMaxBulletShare = 0.8f;
+// The two sides of a gutter share at least this share of the text's height.
+constexpr float kMinGutterSideOverlap = 0.3f;
+// At most this many gutters are kept on a page.
+constexpr std::size_t kMaxGutters = 3;
+// Items wider than this share of the text width are left out of coverage.
+constexpr float kMaxBinnedWidthShare = 0.6f;
+// Bins covered by at most this share of the peak coverage are gaps.
+constexpr float kLowCoverageShare = 0.15f;
+// A gutter lies further than this share of the text width from either side.
+constexpr float kMarginShare = 0.05f;
+// A gap run narrower than this many points holds no gutter.
+constexpr std::size_t kMinRunWidth = 8;
+// The coverage profile is smoothed over this many bins either side.
+constexpr std::size_t kSmoothRadius = 2;
+// A valley's floor is covered at least this much, and stays within the slack
+// of its value this many bins to either side.
+constexpr float kMinValleyCoverage = 1.0f;
+constexpr std::size_t kValleyFloorBins = 3;
+constexpr float kValleyFloorSlack = 0.5f;
+// The peaks either side of a valley reach at least this coverage...
+constexpr float kMinValleyPeak = 20.0f;
+// ...the lower is at least this share of the higher...
+constexpr float kMinPeakBalance = 0.4f;
+// ...and the valley is below this share of the lower.
+constexpr float kMaxValleyDepth = 0.6f;
+// The gap run made from a valley reaches this many bins before and after it.
+constexpr std::size_t kValleyRunBefore = 2;
+constexpr std::size_t kValleyRunAfter = 3;
+// A prose column is at least this wide in points...
+constexpr float kMinProseWidth = 120.0f;
+// ...holds at least this many items and lines...
+constexpr std::size_t kMinProseItems = 8;
+constexpr std::size_t kMinProseLines = 8;
+// ...(items within this many points of height form a line)...
+constexpr float kProseLineTolerance = 3.0f;
+// ...of which at least this share reach this share of its width...
+constexpr float kMinFullLineShare = 0.4f;
+constexpr float kFullLineWidthShare = 0.45f;
+// ...with at most this many items a line.
+constexpr float kMaxItemsPerLine = 3.5f;
+// Two columns split at a gap of at least this many points...
+constexpr float kMinSplitGap = 15.0f;
+// ...at least this share of the text width from either side...
+constexpr float kMinSplitMarginShare = 0.1f;
+// ...whose sides share at least this share of their height (over at least
+// the floor, in points).
+constexpr float kMinSplitOverlap = 0.2f;
+constexpr float kMinSplitExtent = 1.0f;
 // Gutter runs up to this many are judged by a pass over the items each.
 constexpr std::size_t kScannedRuns = 4;
 
@@ -74,7 +132,7 @@ Extent extent_of(const std::vector<const TextItem*>& items) {
 bool sides_too_small(const Sides& sides) {
     const auto larger = std::max(sides.left.size(), sides.right.size());
     const auto smaller = std::min(sides.left.size(), sides.right.size());
-    return larger < 10 || smaller < 3;
+    return larger < kMinLargerSide || smaller < kMinSmallerSide;
 }
 
 // Size, vertical extent and lone bullets of one side of a split.
@@ -204,18 +262,18 @@ std::optional<AcceptedRun> judge_run(const GapRun& run, const SidePair& sides, f
     const auto& [left, right] = sides;
     const std::size_t larger = std::max(left.count, right.count);
     const SideStats& smaller = right.count < left.count ? right : left;
-    if (larger < 10 || smaller.count < 3) return std::nullopt;
-    if (static_cast<float>(smaller.bullets) / static_cast<float>(smaller.count) >= 0.8f) return std::nullopt;
-    if (y_range > 0.0f && vertical_overlap(left.extent, right.extent) / y_range < 0.3f) return std::nullopt;
+    if (larger < kMinLargerSide || smaller.count < kMinSmallerSide) return std::nullopt;
+    if (static_cast<float>(smaller.bullets) / static_cast<float>(smaller.count) >= kMaxBulletShare) return std::nullopt;
+    if (y_range > 0.0f && vertical_overlap(left.extent, right.extent) / y_range < kMinGutterSideOverlap) return std::nullopt;
     return AcceptedRun{run, left.count, right.count};
 }
 
 // At most three runs: the best scoring ones, back in position order.
 void keep_best_three(std::vector<AcceptedRun>& runs) {
-    if (runs.size() <= 3) return;
+    if (runs.size() <= kMaxGutters) return;
     sort_stably(runs.begin(), runs.end(),
                 [](const AcceptedRun& a, const AcceptedRun& b) { return a.score() > b.score(); });
-    runs.resize(3);
+    runs.resize(kMaxGutters);
     sort_stably(runs.begin(), runs.end(),
                 [](const AcceptedRun& a, const AcceptedRun& b) { return a.run.start < b.run.start; });
 }
@@ -231,7 +289,7 @@ std::vector<std::uint32_t> coverage_histogram(ItemRefs items, float min_x, float
         return static_cast<std::size_t>(std::min(value, limit));
     };
     for (const TextItem* item : items) {
-        if (!(layout_width(*item) <= 0.6f * range)) continue;
+        if (!(layout_width(*item) <= kMaxBinnedWidthShare * range)) continue;
         const std::size_t start = to_bin(std::floor((item->x - min_x) * 0.5f));
         const std::size_t end = to_bin(std::ceil((right_end(*item) - min_x) * 0.5f));
         if (start >= end) continue;
@@ -249,7 +307,7 @@ std::vector<std::uint32_t> coverage_histogram(ItemRefs items, float min_x, float
 
 std::vector<GapRun> low_runs(const std::vector<std::uint32_t>& counts) {
     const std::uint32_t peak = *std::max_element(counts.begin(), counts.end());
-    const auto threshold = static_cast<std::uint32_t>(0.15f * static_cast<float>(peak));
+    const auto threshold = static_cast<std::uint32_t>(kLowCoverageShare * static_cast<float>(peak));
     std::vector<GapRun> runs;
     for (std::size_t k = 0; k < counts.size();) {
         if (counts[k] > threshold) {
@@ -265,13 +323,13 @@ std::vector<GapRun> low_runs(const std::vector<std::uint32_t>& counts) {
 }
 
 bool strictly_inside_margins(float units_from_min_x, float range) {
-    return units_from_min_x > 0.05f * range && units_from_min_x < range - 0.05f * range;
+    return units_from_min_x > kMarginShare * range && units_from_min_x < range - kMarginShare * range;
 }
 
 std::vector<GapRun> retained_runs(const std::vector<GapRun>& runs, float range) {
     std::vector<GapRun> kept;
     for (const auto& run : runs) {
-        if ((run.end - run.start) * 2 < 8) continue;
+        if ((run.end - run.start) * 2 < kMinRunWidth) continue;
         if (strictly_inside_margins(static_cast<float>(run.start + run.end), range)) kept.push_back(run);
     }
     return kept;
@@ -281,8 +339,8 @@ std::vector<float> smoothed_profile(const std::vector<std::uint32_t>& counts) {
     const std::size_t bins = counts.size();
     std::vector<float> smooth(bins);
     for (std::size_t k = 0; k < bins; ++k) {
-        const std::size_t first = k >= 2 ? k - 2 : 0;
-        const std::size_t last = std::min(k + 2, bins - 1);
+        const std::size_t first = k >= kSmoothRadius ? k - kSmoothRadius : 0;
+        const std::size_t last = std::min(k + kSmoothRadius, bins - 1);
         std::uint64_t sum = 0;
         for (std::size_t j = first; j <= last; ++j) sum += counts[j];
         smooth[k] = static_cast<float>(sum) / static_cast<float>(last - first + 1);
@@ -303,17 +361,17 @@ float window_peak(const std::vector<float>& smooth, std::size_t first, std::size
 
 std::optional<Valley> valley_at(const std::vector<float>& smooth, std::size_t k, float range) {
     const float v = smooth[k];
-    if (!(v >= 1.0f)) return std::nullopt;
-    for (std::size_t j = k - 3; j <= k + 3; ++j) {
-        if (!(smooth[j] >= v - 0.5f)) return std::nullopt;
+    if (!(v >= kMinValleyCoverage)) return std::nullopt;
+    for (std::size_t j = k - kValleyFloorBins; j <= k + kValleyFloorBins; ++j) {
+        if (!(smooth[j] >= v - kValleyFloorSlack)) return std::nullopt;
     }
     const float left_peak = window_peak(smooth, k - kValleyWindow, k - 1);
     const float right_peak = window_peak(smooth, k + 1, k + kValleyWindow);
-    if (left_peak < 20.0f || right_peak < 20.0f) return std::nullopt;
+    if (left_peak < kMinValleyPeak || right_peak < kMinValleyPeak) return std::nullopt;
     const float low = std::fmin(left_peak, right_peak);
-    if (low / std::fmax(left_peak, right_peak) < 0.4f) return std::nullopt;
+    if (low / std::fmax(left_peak, right_peak) < kMinPeakBalance) return std::nullopt;
     const float ratio = v / low;
-    if (!(ratio < 0.6f)) return std::nullopt;
+    if (!(ratio < kMaxValleyDepth)) return std::nullopt;
     if (!strictly_inside_margins(static_cast<float>(2 * k), range)) return std::nullopt;
     return Valley{k, ratio};
 }
@@ -342,7 +400,7 @@ std::vector<ColumnSpan> two_columns_or_one(ItemRefs items, float min_x, float ma
 std::vector<ColumnSpan> columns_from_valley(ItemRefs items, const std::vector<std::uint32_t>& counts,
                                             float min_x, float max_right, float range) {
     if (const auto valley = deepest_valley(counts, range)) {
-        const GapRun run{valley->bin - 2, valley->bin + 3};
+        const GapRun run{valley->bin - kValleyRunBefore, valley->bin + kValleyRunAfter};
         auto spans = split_at_gutters(std::span(&run, 1), items, min_x, max_right, true);
         if (spans.size() >= 2 && is_prose_column(spans, items)) return spans;
     }
@@ -367,18 +425,18 @@ struct ProseLine {
 
 bool span_reads_as_prose(const ColumnSpan& span, ItemRefs items) {
     const float width = span.right - span.left;
-    if (width < 120.0f) return false;
+    if (width < kMinProseWidth) return false;
     std::vector<const TextItem*> members;
     for (const TextItem* item : items) {
         const float centre = centre_x(*item);
         if (centre >= span.left && centre <= span.right) members.push_back(item);
     }
-    if (members.size() < 8) return false;
+    if (members.size() < kMinProseItems) return false;
     sort_stably(members.begin(), members.end(),
                 [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
     std::vector<ProseLine> lines;
     for (const TextItem* item : members) {
-        if (lines.empty() || !(std::fabs(lines.back().reference_y - item->y) < 3.0f)) {
+        if (lines.empty() || !(std::fabs(lines.back().reference_y - item->y) < kProseLineTolerance)) {
             lines.push_back({item->y});
         }
         auto& line = lines.back();
@@ -386,11 +444,11 @@ bool span_reads_as_prose(const ColumnSpan& span, ItemRefs items) {
         line.right = std::fmax(line.right, std::fmin(right_end(*item), span.right));
     }
     const auto full = std::count_if(lines.begin(), lines.end(), [&](const ProseLine& line) {
-        return std::fmax(line.right - line.left, 0.0f) >= 0.45f * width;
+        return std::fmax(line.right - line.left, 0.0f) >= kFullLineWidthShare * width;
     });
     const auto line_count = static_cast<float>(lines.size());
-    return lines.size() >= 8 && static_cast<float>(full) / line_count >= 0.4f &&
-           static_cast<float>(members.size()) / line_count <= 3.5f;
+    return lines.size() >= kMinProseLines && static_cast<float>(full) / line_count >= kMinFullLineShare &&
+           static_cast<float>(members.size()) / line_count <= kMaxItemsPerLine;
 }
 
 }  // namespace
@@ -477,15 +535,15 @@ std::vector<ColumnSpan> split_two_columns(ItemRefs items, float min_x, float max
             split = (intervals[k + 1].first + reach) / 2.0f;
         }
     }
-    if (best < 15.0f) return {};
-    if (split - a < 0.1f * (b - a) || b - split < 0.1f * (b - a)) return {};
+    if (best < kMinSplitGap) return {};
+    if (split - a < kMinSplitMarginShare * (b - a) || b - split < kMinSplitMarginShare * (b - a)) return {};
     const Sides sides = split_by_centre(items, split);
     if (sides_too_small(sides)) return {};
     const Extent left = extent_of(sides.left);
     const Extent right = extent_of(sides.right);
     const float extent =
-        std::fmax(1.0f, std::fmax(left.top, right.top) - std::fmin(left.bottom, right.bottom));
-    if (vertical_overlap(left, right) / extent < 0.2f) return {};
+        std::fmax(kMinSplitExtent, std::fmax(left.top, right.top) - std::fmin(left.bottom, right.bottom));
+    if (vertical_overlap(left, right) / extent < kMinSplitOverlap) return {};
     return {ColumnSpan{a, split}, ColumnSpan{split, b}};
 }
 

@@ -16,6 +16,10 @@ std::size_t count_scalars(std::string_view text) {
 // properties hold for the letters A to Z (upper case) and a to z (lower
 // case) only.
 namespace {
+// Without a drawn width, a character is taken as this fraction of the font
+// size wide: an average advance for Latin text.
+constexpr float kEstimatedCharWidth = 0.5f;
+
 bool is_ascii_upper(char32_t c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_lower(char32_t c) { return c >= 'a' && c <= 'z'; }
 }  // namespace
@@ -42,7 +46,7 @@ bool contains_letter(std::string_view text) {
 
 float layout_width(const TextItem& item) {
     if (item.width > 0.0f) return item.width;
-    return static_cast<float>(count_scalars(item.text)) * item.font_size * 0.5f;
+    return static_cast<float>(count_scalars(item.text)) * item.font_size * kEstimatedCharWidth;
 }
 
 }  // namespace folioscope

@@ -15,9 +15,79 @@ namespace folioscope {
 
 namespace {
 
+// An alignment grid has at most this many columns and rows.
 constexpr std::size_t kMaxColumns = 25;
 constexpr std::size_t kMaxRows = 200;
+// An item lies in a row within this many points of its height.
 constexpr float kRowReach = 15.0f;
+// Left edges cluster within the mean spacing, clamped to these points.
+constexpr float kMinSpacing = 25.0f;
+constexpr float kMaxSpacing = 50.0f;
+// Gaps of at most this many points are the same edge.
+constexpr float kMinEdgeGap = 0.1f;
+// The spacing is taken from the gaps only with at least this many of them;
+// the largest jump between sorted gaps is sought this far from either end.
+constexpr std::size_t kMinSpacingGaps = 3;
+constexpr std::size_t kJumpSearchMargin = 3;
+// Many items (at least the count) with a small jump point (under the mid
+// gap in points) past the least jump cluster by their last member...
+constexpr float kMaxDenseMidGap = 15.0f;
+constexpr float kMinDenseJump = 2.0f;
+constexpr std::size_t kMinDenseItems = 501;
+// ...and a jump over this many points narrows the spacing to the mid gap;
+// the spacing never falls under the floor.
+constexpr float kMinWideJump = 10.0f;
+constexpr float kMinClusterSpacing = 8.0f;
+// Neighbouring clusters merge when over this share of the larger is numbers
+// and the smaller holds at most this many pieces and half the larger's.
+constexpr float kMinMergeNumericShare = 0.5f;
+constexpr std::size_t kMaxMergedPieces = 5;
+// Numeric merging needs at least this many clusters, at most this multiple
+// of the spacing apart.
+constexpr std::size_t kMinMergeClusters = 3;
+constexpr float kMergeReachFactor = 1.5f;
+// A column is supported by at least the floor of items or one n-th of the
+// mean cluster size; a strict grid rejects a column with over this share.
+constexpr std::size_t kMinColumnSupport = 2;
+constexpr std::size_t kColumnSupportDivisor = 4;
+constexpr float kMaxStrictColumnShare = 0.6f;
+// A grid has at least this many columns.
+constexpr std::size_t kMinColumns = 2;
+// A new row starts this share of the median font size below the row's mean
+// (at least the floor in points).
+constexpr float kRowBreakShare = 0.8f;
+constexpr float kMinRowBreak = 4.0f;
+// Items lie within this many points of a column (strict, loose), and this
+// share of them (strict, loose) must.
+constexpr float kStrictCoverWindow = 30.0f;
+constexpr float kLooseCoverWindow = 40.0f;
+constexpr float kMinStrictCoverShare = 0.7f;
+constexpr float kMinLooseCoverShare = 0.5f;
+// The column tolerance is half the narrowest column gap, clamped to these points.
+constexpr float kMinColumnTolerance = 25.0f;
+constexpr float kMaxColumnTolerance = 50.0f;
+constexpr float kColumnToleranceShare = 0.5f;
+// A data row holds at least this many numbers or this share of filled cells.
+constexpr std::size_t kMinNumericCells = 2;
+constexpr float kDataFillShare = 0.4f;
+// A leading row with labels is skipped below this fill share or when no
+// more than this multiple of its labels is filled; a row of at least this
+// many cells repeating a text is skipped when data follows within this many rows.
+constexpr float kMinLeadingFill = 0.3f;
+constexpr std::size_t kLabelCellFactor = 2;
+constexpr std::size_t kMinFilledCells = 2;
+constexpr std::size_t kDataLookahead = 3;
+// A row with at least this many filled cells counts towards the one n-th of
+// the rows (strict, loose) that must have them.
+constexpr std::ptrdiff_t kMinRowCells = 2;
+constexpr std::size_t kStrictRowsDivisor = 2;
+constexpr std::size_t kLooseRowsDivisor = 3;
+// The grid holds at least this many filled cells a row on average.
+constexpr float kMinCellsPerRow = 1.5f;
+// Only grids of at most this many columns may be contents listings.
+constexpr std::size_t kMaxContentsColumns = 5;
+// At least one n-th of the rows have a filled first cell.
+constexpr std::size_t kFirstColumnRowsDivisor = 4;
 
 bool within(float a, float b, float d) { return std::fabs(a - b) < d; }
 
@@ -94,16 +164,16 @@ struct Spacing {
 Spacing spacing_threshold(const std::vector<float>& xs) {
     const std::size_t n = xs.size();
     float s = (xs.back() - xs.front()) / static_cast<float>(n - 1);
-    s = std::fmin(50.0f, std::fmax(25.0f, s));
+    s = std::fmin(kMaxSpacing, std::fmax(kMinSpacing, s));
     std::vector<float> gaps;
     for (std::size_t i = 1; i < n; ++i) {
         float gap = xs[i] - xs[i - 1];
-        if (gap > 0.1f) gaps.push_back(gap);
+        if (gap > kMinEdgeGap) gaps.push_back(gap);
     }
     const std::size_t m = gaps.size();
-    if (m < 3) return {s, ClusterMode::Mean};
+    if (m < kMinSpacingGaps) return {s, ClusterMode::Mean};
     sort_total(gaps);
-    std::size_t lo = std::min<std::size_t>(m / 2, 3);
+    std::size_t lo = std::min<std::size_t>(m / 2, kJumpSearchMargin);
     std::size_t best = m / 2;
     float max_jump = 0.0f;
     for (std::size_t i = lo - 1; i + lo <= m - 1; ++i) {
@@ -114,8 +184,10 @@ Spacing spacing_threshold(const std::vector<float>& xs) {
         }
     }
     float mid = (gaps[best] + gaps[std::min(best + 1, m - 1)]) * 0.5f;
-    if (mid < 15.0f && max_jump > 2.0f && n >= 501) return {std::fmax(8.0f, mid), ClusterMode::LastMember};
-    if (max_jump > 10.0f && s > mid) s = std::fmax(mid, 8.0f);
+    if (mid < kMaxDenseMidGap && max_jump > kMinDenseJump && n >= kMinDenseItems) {
+        return {std::fmax(kMinClusterSpacing, mid), ClusterMode::LastMember};
+    }
+    if (max_jump > kMinWideJump && s > mid) s = std::fmax(mid, kMinClusterSpacing);
     return {s, ClusterMode::Mean};
 }
 
@@ -153,15 +225,15 @@ bool should_merge(const XIndex& index, float ma, float mb, float s) {
     }
     std::size_t fewer = std::min(a.count, b.count);
     std::size_t more = std::max(a.count, b.count);
-    return share > 0.5f && fewer <= 5 && fewer <= more / 2;
+    return share > kMinMergeNumericShare && fewer <= kMaxMergedPieces && fewer <= more / 2;
 }
 
 // Joins neighbouring clusters whose pieces are mostly numbers when one of
 // them holds few pieces: right-aligned figures spread over two x clusters.
 // False when the work budget ran out.
 bool merge_numeric_neighbours(std::vector<XCluster>& clusters, const XIndex& index, float s) {
-    if (clusters.size() < 3) return true;
-    const float tol = 1.5f * s;
+    if (clusters.size() < kMinMergeClusters) return true;
+    const float tol = kMergeReachFactor * s;
     const auto& xs = index.sorted();
     std::uint64_t work = 0;
     bool merged = true;
@@ -188,16 +260,16 @@ bool merge_numeric_neighbours(std::vector<XCluster>& clusters, const XIndex& ind
 
 std::optional<std::vector<float>> kept_columns(const std::vector<XCluster>& clusters, const XIndex& index,
                                                std::size_t n, float s, bool strict) {
-    std::size_t need = std::max<std::size_t>(2, (n / clusters.size()) / 4);
+    std::size_t need = std::max<std::size_t>(kMinColumnSupport, (n / clusters.size()) / kColumnSupportDivisor);
     std::vector<float> kept;
     for (const auto& cluster : clusters) {
         float column = cluster.mean();
         std::size_t support = index.near(column, s).count;
         if (support < need) continue;
-        if (strict && static_cast<float>(support) / static_cast<float>(n) > 0.6f) return std::nullopt;
+        if (strict && static_cast<float>(support) / static_cast<float>(n) > kMaxStrictColumnShare) return std::nullopt;
         kept.push_back(column);
     }
-    if (kept.size() < 2 || kept.size() > kMaxColumns) return std::nullopt;
+    if (kept.size() < kMinColumns || kept.size() > kMaxColumns) return std::nullopt;
     return kept;
 }
 
@@ -211,7 +283,7 @@ std::vector<float> row_positions(std::span<const AlignmentCandidate> candidates)
         ys.push_back(c.item->y);
     }
     sort_total(sizes);
-    float rt = std::fmax(0.8f * sizes[sizes.size() / 2], 4.0f);
+    float rt = std::fmax(kRowBreakShare * sizes[sizes.size() / 2], kMinRowBreak);
     sort_total_descending(ys);
     std::vector<float> rows;
     float sum = ys[0];
@@ -232,7 +304,7 @@ std::vector<float> row_positions(std::span<const AlignmentCandidate> candidates)
 }
 
 bool covers_enough(std::span<const AlignmentCandidate> candidates, const std::vector<float>& columns, bool strict) {
-    const float window = strict ? 30.0f : 40.0f;
+    const float window = strict ? kStrictCoverWindow : kLooseCoverWindow;
     std::size_t count = 0;
     for (const auto& c : candidates) {
         if (std::any_of(columns.begin(), columns.end(), [&](float col) { return within(c.item->x, col, window); })) {
@@ -240,7 +312,7 @@ bool covers_enough(std::span<const AlignmentCandidate> candidates, const std::ve
         }
     }
     float share = static_cast<float>(count) / static_cast<float>(candidates.size());
-    return share >= (strict ? 0.7f : 0.5f);
+    return share >= (strict ? kMinStrictCoverShare : kMinLooseCoverShare);
 }
 
 // Nearest column (ties: the leftmost) and whether x lies close enough to it.
@@ -268,7 +340,7 @@ std::optional<std::size_t> row_of(float y, const std::vector<float>& rows) {
 float column_tolerance(const std::vector<float>& columns) {
     float g = columns[1] - columns[0];
     for (std::size_t k = 2; k < columns.size(); ++k) g = std::fmin(g, columns[k] - columns[k - 1]);
-    return std::fmin(50.0f, std::fmax(25.0f, 0.5f * g));
+    return std::fmin(kMaxColumnTolerance, std::fmax(kMinColumnTolerance, kColumnToleranceShare * g));
 }
 
 // The candidates placed in cells, grouped by row then column, each cell's
@@ -322,7 +394,7 @@ struct RowMeasures {
     std::size_t labels = 0;
     std::size_t numeric = 0;
     bool repeats_text = false;
-    bool is_data() const { return numeric >= 2 || fill >= 0.4f; }
+    bool is_data() const { return numeric >= kMinNumericCells || fill >= kDataFillShare; }
 };
 
 RowMeasures measure_row(std::span<const AlignmentCandidate> candidates, const PlacedGrid& grid, std::size_t row) {
@@ -357,21 +429,21 @@ std::size_t first_table_row(std::span<const AlignmentCandidate> candidates, cons
     for (std::size_t r = 0; r < rows; ++r) {
         auto m = measures(r);
         if (m.filled == 0) continue;
-        if (m.labels > 0 && (m.fill < 0.3f || m.filled <= 2 * m.labels)) continue;
-        if (m.filled >= 2 && m.numeric >= 2) return r;
-        if (m.filled >= 2 && m.repeats_text) {
+        if (m.labels > 0 && (m.fill < kMinLeadingFill || m.filled <= kLabelCellFactor * m.labels)) continue;
+        if (m.filled >= kMinFilledCells && m.numeric >= kMinNumericCells) return r;
+        if (m.filled >= kMinFilledCells && m.repeats_text) {
             bool data_follows = false;
-            for (std::size_t next = r + 1; next < rows && next <= r + 3 && !data_follows; ++next) {
+            for (std::size_t next = r + 1; next < rows && next <= r + kDataLookahead && !data_follows; ++next) {
                 data_follows = measures(next).is_data();
             }
             if (data_follows) continue;
         }
-        if (m.fill >= 0.4f) return r;
-        if (m.fill < 0.3f) continue;
+        if (m.fill >= kDataFillShare) return r;
+        if (m.fill < kMinLeadingFill) continue;
         if (r + 1 >= rows) continue;
         auto next = measures(r + 1);
         if (next.labels > 0) continue;
-        if (next.fill >= 0.4f || next.numeric >= 2) return r;
+        if (next.fill >= kDataFillShare || next.numeric >= kMinNumericCells) return r;
     }
     return 0;
 }
@@ -434,18 +506,18 @@ bool passes_validators(const CellGrid& cells, std::size_t columns, bool strict) 
     for (const auto& row : cells) {
         if (!row.empty() && !row[0].empty()) ++first_filled;
         auto raw = std::count_if(row.begin(), row.end(), [](const std::string& c) { return !c.empty(); });
-        if (raw >= 2) ++two_filled;
+        if (raw >= kMinRowCells) ++two_filled;
     }
-    if (two_filled < std::max<std::size_t>(1, strict ? rows / 2 : rows / 3)) return false;
-    if (static_cast<float>(count_filled_cells(cells)) / static_cast<float>(rows) < 1.5f) return false;
+    if (two_filled < std::max<std::size_t>(1, strict ? rows / kStrictRowsDivisor : rows / kLooseRowsDivisor)) return false;
+    if (static_cast<float>(count_filled_cells(cells)) / static_cast<float>(rows) < kMinCellsPerRow) return false;
     if (looks_like_key_value_form(cells)) return false;
     if (!column_count_consistency(cells)) return false;
     std::optional<bool> toc;
     const auto is_toc = [&] {
-        if (!toc) toc = columns <= 5 && is_toc_like(cells);
+        if (!toc) toc = columns <= kMaxContentsColumns && is_toc_like(cells);
         return *toc;
     };
-    if (first_filled < rows / 4 && !is_toc()) return false;
+    if (first_filled < rows / kFirstColumnRowsDivisor && !is_toc()) return false;
     if (char_class_ratios_test(cells) && !is_toc()) return false;
     if (!looks_like_data_grid(cells, strict)) return false;
     return !dot_leader_ratio(cells).first;

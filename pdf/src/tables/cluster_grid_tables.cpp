@@ -16,12 +16,34 @@ namespace folioscope {
 
 namespace {
 
+// Items this many points outside a cluster still belong to it.
+constexpr float kClusterMargin = 15.0f;
+// Box left edges within this many points are one column position.
+constexpr float kSameEdgeTolerance = 2.0f;
+// An item belongs to a column whose position lies up to this many points
+// right of it.
+constexpr float kColumnSlack = 4.0f;
+// Piece heights within this many points are one row.
+constexpr float kRowTolerance = 5.0f;
+// A row of at least this many filled cells is wide.
+constexpr std::ptrdiff_t kWideRowCells = 5;
+// A gap over this multiple of the median gap hides missing columns, filled
+// in when it spans at least this many steps.
+constexpr float kMissingColumnGapFactor = 1.5f;
+constexpr float kMinFilledSteps = 2.0f;
+// Numeric words snap to a column position up to this many points right of them.
+constexpr float kSnapSlack = 2.0f;
+// A cluster grid has at least this many column positions.
+constexpr std::size_t kMinGridPositions = 5;
+// Pieces further right than this many spacings past the last column are left out.
+constexpr float kRightReachSpacings = 1.5f;
+
 bool within_band(const TextItem& item, const RectArea& cluster) {
-    return cluster.bottom - 15.0f <= item.y && item.y <= cluster.top + 15.0f;
+    return cluster.bottom - kClusterMargin <= item.y && item.y <= cluster.top + kClusterMargin;
 }
 
 bool within_box(const TextItem& item, const RectArea& cluster) {
-    return within_band(item, cluster) && cluster.left - 15.0f <= item.x && item.x <= cluster.right + 15.0f;
+    return within_band(item, cluster) && cluster.left - kClusterMargin <= item.x && item.x <= cluster.right + kClusterMargin;
 }
 
 std::vector<std::string_view> split_words(std::string_view text) {
@@ -58,14 +80,14 @@ std::vector<float> distinct_left_edges(const RectArea& cluster) {
     std::sort(xs.begin(), xs.end(), total_less);
     std::vector<float> positions;
     for (float x : xs) {
-        if (positions.empty() || x - positions.back() > 2.0f) positions.push_back(x);
+        if (positions.empty() || x - positions.back() > kSameEdgeTolerance) positions.push_back(x);
     }
     return positions;
 }
 
 // The largest column whose position less 4 lies at or left of x.
 std::optional<std::size_t> column_of(std::span<const float> positions, float x) {
-    auto end = std::partition_point(positions.begin(), positions.end(), [&](float p) { return p - 4.0f <= x; });
+    auto end = std::partition_point(positions.begin(), positions.end(), [&](float p) { return p - kColumnSlack <= x; });
     if (end == positions.begin()) return std::nullopt;
     return static_cast<std::size_t>(end - positions.begin()) - 1;
 }
@@ -80,15 +102,15 @@ std::vector<float> piece_rows(std::span<const WordPiece> pieces) {
     std::sort(ys.begin(), ys.end(), [](float a, float b) { return total_less(b, a); });
     std::vector<float> rows;
     for (float y : ys) {
-        if (rows.empty() || std::fabs(rows.back() - y) > 5.0f) rows.push_back(y);
+        if (rows.empty() || std::fabs(rows.back() - y) > kRowTolerance) rows.push_back(y);
     }
     return rows;
 }
 
 // The first row (top first) within 5 of y.
 std::optional<std::size_t> row_of(std::span<const float> rows, float y) {
-    auto it = std::partition_point(rows.begin(), rows.end(), [&](float row) { return row - y > 5.0f; });
-    if (it == rows.end() || !(std::fabs(*it - y) <= 5.0f)) return std::nullopt;
+    auto it = std::partition_point(rows.begin(), rows.end(), [&](float row) { return row - y > kRowTolerance; });
+    if (it == rows.end() || !(std::fabs(*it - y) <= kRowTolerance)) return std::nullopt;
     return static_cast<std::size_t>(it - rows.begin());
 }
 
@@ -101,7 +123,7 @@ void cut_at_tildes(std::string& cell) {
 
 bool has_wide_row(const CellGrid& cells) {
     return std::any_of(cells.begin(), cells.end(), [](const std::vector<std::string>& row) {
-        return std::count_if(row.begin(), row.end(), [](const std::string& c) { return !c.empty(); }) >= 5;
+        return std::count_if(row.begin(), row.end(), [](const std::string& c) { return !c.empty(); }) >= kWideRowCells;
     });
 }
 
@@ -124,12 +146,12 @@ std::vector<float> regular_grid_positions(std::span<const float> positions) {
     std::vector<float> result{positions.front()};
     for (std::size_t i = 1; i < positions.size(); ++i) {
         const float gap = positions[i] - positions[i - 1];
-        if (gap > 1.5f * median) {
+        if (gap > kMissingColumnGapFactor * median) {
             const float steps = std::round(gap / median);
             const bool bounded = std::isfinite(steps) &&
                                  steps < static_cast<float>(cascade_limits::grid_positions) &&
                                  result.size() + static_cast<std::size_t>(steps) <= cascade_limits::grid_positions;
-            if (bounded && steps >= 2.0f) {
+            if (bounded && steps >= kMinFilledSteps) {
                 const auto k = static_cast<std::size_t>(steps);
                 const float step = gap / static_cast<float>(k);
                 for (std::size_t j = 1; j < k; ++j) result.push_back(positions[i - 1] + static_cast<float>(j) * step);
@@ -148,7 +170,7 @@ std::vector<TextItem> split_numeric_words(const TextItem& item, std::span<const 
     if (numbers == 0) return {item};
 
     const float w = item.width / static_cast<float>(words.size());
-    const std::size_t first = last_position_at_or_before(positions, item.x + 2.0f).value_or(0);
+    const std::size_t first = last_position_at_or_before(positions, item.x + kSnapSlack).value_or(0);
     auto piece = [&](std::string text, float x) {
         TextItem copy = item;
         copy.text = std::move(text);
@@ -165,7 +187,7 @@ std::vector<TextItem> split_numeric_words(const TextItem& item, std::span<const 
             x = positions[k];
         } else {
             const float estimate = static_cast<float>(j) * w + item.x + w * 0.5f;
-            auto snapped = last_position_at_or_before(positions, estimate + 2.0f);
+            auto snapped = last_position_at_or_before(positions, estimate + kSnapSlack);
             x = snapped ? positions[*snapped] : estimate;
         }
         pieces.push_back(piece(std::string(words[j]), x));
@@ -190,7 +212,7 @@ void grid_table_from_cluster(const RectArea& cluster, const LayoutRegion& region
     }
     if (cluster_items.empty()) return;
     std::vector<float> positions = distinct_left_edges(cluster);
-    if (positions.size() < 5) return;
+    if (positions.size() < kMinGridPositions) return;
     positions = regular_grid_positions(positions);
 
     std::vector<WordPiece> pieces;
@@ -205,7 +227,7 @@ void grid_table_from_cluster(const RectArea& cluster, const LayoutRegion& region
 
     CellGrid cells(rows.size(), std::vector<std::string>(positions.size()));
     const float spacing = (positions.back() - positions.front()) / static_cast<float>(positions.size() - 1);
-    const float limit = positions.back() + 1.5f * spacing;
+    const float limit = positions.back() + kRightReachSpacings * spacing;
     std::vector<std::size_t> placed;
     for (const auto& piece : pieces) {
         if (piece.item.x > limit) continue;

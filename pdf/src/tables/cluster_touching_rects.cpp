@@ -12,7 +12,9 @@ namespace folioscope {
 
 namespace {
 
+// Boxes within this many points of each other touch.
 constexpr float kGrow = 3.0f;
+// A group stops growing at this many boxes, which bounds the work per page.
 constexpr std::size_t kGroupCap = 2000;
 // A box spanning more grid cells than this is checked by a plain scan.
 constexpr std::int64_t kMaxCellsPerBox = 64;

@@ -14,9 +14,15 @@ namespace {
 
 constexpr float kBandShare = 0.95f;    // of the group's width, for a band
 constexpr float kBandHeightShare = 0.25f;  // of the group's height, at most
+// A table of bands has at least this many, and they are at least one
+// n-th of the group's boxes.
 constexpr std::size_t kMinBands = 4;
+constexpr std::size_t kMinBandShareDivisor = 4;
 constexpr float kEdgeMerge = 2.0f;     // band edges this close are one
+// Text this close to the leftmost item, in points, stands at the first column.
 constexpr float kFirstColumnReach = 3.0f;
+// A drop of more than this share of the median line height starts a new line.
+constexpr float kNewLineShare = 0.8f;
 
 // Across the group's whole width and low beside it: a page-sized box (a
 // background, a clip) is no band.
@@ -49,7 +55,7 @@ std::vector<float> splits_inside_bands(std::span<const TextItem* const> inside, 
         first_column = std::fmin(first_column, item->x);
         heights.push_back(item->height > 0.0f ? item->height : item->font_size);
     }
-    const float line_reach = 0.8f * median_value(std::move(heights));
+    const float line_reach = kNewLineShare * median_value(std::move(heights));
     std::size_t band = 0;
     float line_y = inside.front()->y;
     for (std::size_t k = 1; k < inside.size(); ++k) {
@@ -79,7 +85,7 @@ std::optional<DetectedTable> colour_band_table(std::span<const TextItem> items, 
     const BoxBounds group = bounds_of(boxes);
     const auto bands = static_cast<std::size_t>(
         std::count_if(boxes.begin(), boxes.end(), [&](const RectBox& box) { return is_band(box, group); }));
-    if (bands < kMinBands || 4 * bands < boxes.size()) return std::nullopt;
+    if (bands < kMinBands || kMinBandShareDivisor * bands < boxes.size()) return std::nullopt;
     std::vector<float> ys;
     for (const auto& box : boxes) {
         ys.push_back(box.y);

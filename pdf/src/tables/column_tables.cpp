@@ -18,7 +18,41 @@ namespace folioscope {
 namespace {
 
 // A column table has 3 to 40 rows.
+constexpr std::size_t kMinRows = 3;
 constexpr std::size_t kMaxRows = 40;
+// Item heights within this many points are one row position.
+constexpr float kRowPositionTolerance = 3.0f;
+// Lines and items within this many points of a row's height lie in it.
+constexpr float kRowTolerance = 5.0f;
+// An item overlapping this many spans or more belongs to none.
+constexpr std::size_t kMaxOverlappedSpans = 2;
+// A thin rect is at least this long and thinner than this, in points.
+constexpr float kMinThinRectLength = 10.0f;
+constexpr float kMaxThinRectThickness = 2.0f;
+// Spans are refined from this many top rows at most; a span splits at the
+// first two items of a row inside it.
+constexpr std::size_t kRefinedRows = 5;
+constexpr std::size_t kMinSplitItems = 2;
+// A column table: cells of at least this many bytes are long; a row of
+// this many filled cells counts, and the rows are at most this multiple of
+// those rows; at least this share of the cells filled; at most this mean
+// length in bytes; at most these shares of long and sentence cells; no
+// column holds more than this share of the filled cells.
+constexpr std::size_t kLongCellBytes = 81;
+constexpr std::size_t kMinRowCells = 2;
+constexpr std::size_t kTwoCellRowsFactor = 2;
+constexpr float kMinFilledShare = 0.15f;
+constexpr float kMaxMeanCellBytes = 40.0f;
+constexpr float kMaxLongCellShare = 0.1f;
+constexpr float kMaxSentenceShare = 0.15f;
+constexpr float kMaxColumnShare = 0.6f;
+// Regions with more rects than this or at least this many segments are
+// left to the other detectors; a column table has at least this many spans.
+constexpr std::size_t kMaxRegionRects = 5;
+constexpr std::size_t kMaxRegionSegments = 4;
+constexpr std::size_t kMinColumnSpans = 4;
+// Thin rects stand in for rules from this many on.
+constexpr std::size_t kMinRuleSegments = 10;
 
 float span_overlap(const TextItem& item, const ColumnSpan& span) {
     return std::max(0.0f, std::min(item.x + item.width, span.right) - std::max(item.x, span.left));
@@ -53,7 +87,7 @@ std::vector<float> row_positions(std::span<const TextItem> items) {
     std::sort(ys.begin(), ys.end(), [](float a, float b) { return total_less(b, a); });
     std::vector<float> kept;
     for (float y : ys) {
-        if (kept.empty() || !(std::fabs(y - kept.back()) < 3.0f)) kept.push_back(y);
+        if (kept.empty() || !(std::fabs(y - kept.back()) < kRowPositionTolerance)) kept.push_back(y);
     }
     return kept;
 }
@@ -65,13 +99,13 @@ std::optional<std::vector<float>> line_rows(const std::vector<std::vector<TextLi
     for (const auto& lines : columns) {
         for (const auto& line : lines) {
             const bool near = std::any_of(rows.begin(), rows.end(),
-                                          [&](float row) { return std::fabs(row - line.y) < 5.0f; });
+                                          [&](float row) { return std::fabs(row - line.y) < kRowTolerance; });
             if (near) continue;
             rows.push_back(line.y);
             if (rows.size() > kMaxRows) return std::nullopt;
         }
     }
-    if (rows.size() < 3) return std::nullopt;
+    if (rows.size() < kMinRows) return std::nullopt;
     std::sort(rows.begin(), rows.end(), [](float a, float b) { return total_less(b, a); });
     return rows;
 }
@@ -91,7 +125,7 @@ std::vector<std::vector<TextLine>> column_lines(const LayoutRegion& region, std:
                 best_overlap = overlap;
             }
         }
-        if (overlapping >= 2) continue;
+        if (overlapping >= kMaxOverlappedSpans) continue;
         column_items[best].push_back(item);
     }
     std::vector<std::vector<TextLine>> lines;
@@ -106,10 +140,10 @@ void add_segment_from_rect(const PageRect& rect, std::uint32_t page, std::vector
     const RectBox box = normalise_rect(rect);
     const float w = box.width;
     const float h = box.height;
-    if (w >= 10.0f && h < 2.0f) {
+    if (w >= kMinThinRectLength && h < kMaxThinRectThickness) {
         const float y = box.y + h * 0.5f;
         out.push_back({box.x, y, box.x + w, y, page});
-    } else if (w < 2.0f && h >= 10.0f) {
+    } else if (w < kMaxThinRectThickness && h >= kMinThinRectLength) {
         const float x = box.x + w * 0.5f;
         out.push_back({x, box.y, x, box.y + h, page});
     }
@@ -119,11 +153,11 @@ void add_segment_from_rect(const PageRect& rect, std::uint32_t page, std::vector
 
 std::vector<ColumnSpan> refine_spans_by_rows(std::vector<ColumnSpan> spans, std::span<const TextItem> items) {
     const std::vector<float> rows = row_positions(items);
-    const std::size_t visited = std::min<std::size_t>(rows.size(), 5);
+    const std::size_t visited = std::min<std::size_t>(rows.size(), kRefinedRows);
     for (std::size_t r = 0; r < visited; ++r) {
         std::vector<const TextItem*> row_items;
         for (const auto& item : items) {
-            if (std::fabs(item.y - rows[r]) < 3.0f) row_items.push_back(&item);
+            if (std::fabs(item.y - rows[r]) < kRowPositionTolerance) row_items.push_back(&item);
         }
         if (row_items.size() < spans.size()) continue;
         std::vector<ColumnSpan> refined;
@@ -133,7 +167,7 @@ std::vector<ColumnSpan> refine_spans_by_rows(std::vector<ColumnSpan> spans, std:
             for (const TextItem* item : row_items) {
                 if (span.left <= item->x && item->x < span.right) inside.push_back(item);
             }
-            if (inside.size() < 2) {
+            if (inside.size() < kMinSplitItems) {
                 refined.push_back(span);
                 continue;
             }
@@ -168,26 +202,26 @@ bool accept_column_table(const CellGrid& cells, std::size_t span_count, std::siz
             ++filled;
             ++in_row;
             total_length += length;
-            if (length >= 81) ++long_cells;
+            if (length >= kLongCellBytes) ++long_cells;
             if (c < per_column.size()) ++per_column[c];
         }
-        if (in_row >= 2) ++rows_with_two;
+        if (in_row >= kMinRowCells) ++rows_with_two;
     }
     const auto f = [](std::size_t v) { return static_cast<float>(v); };
-    if (!(f(filled) / f(span_count * row_count) >= 0.15f)) return false;
-    if (2 * rows_with_two < row_count) return false;
-    if (!(f(total_length) / f(filled) <= 40.0f)) return false;
-    if (!(f(long_cells) / f(filled) <= 0.1f)) return false;
-    if (!(f(count_sentence_cells(cells)) / f(filled) <= 0.15f)) return false;
+    if (!(f(filled) / f(span_count * row_count) >= kMinFilledShare)) return false;
+    if (kTwoCellRowsFactor * rows_with_two < row_count) return false;
+    if (!(f(total_length) / f(filled) <= kMaxMeanCellBytes)) return false;
+    if (!(f(long_cells) / f(filled) <= kMaxLongCellShare)) return false;
+    if (!(f(count_sentence_cells(cells)) / f(filled) <= kMaxSentenceShare)) return false;
     const std::size_t fullest = per_column.empty() ? 0 : *std::max_element(per_column.begin(), per_column.end());
-    return f(fullest) / f(filled) <= 0.6f;
+    return f(fullest) / f(filled) <= kMaxColumnShare;
 }
 
 void build_column_table(const LayoutRegion& region, const PageCascadeInput& input, CascadeRecords& records) {
-    if (region.items.empty() || region.rects.size() > 5 || region.segments.size() >= 4) return;
+    if (region.items.empty() || region.rects.size() > kMaxRegionRects || region.segments.size() >= kMaxRegionSegments) return;
     if (any_item_taken(region, input, records)) return;
     std::vector<ColumnSpan> spans = region.columns ? *region.columns : detect_columns(region.items, input.page, false);
-    if (spans.size() < 4) return;
+    if (spans.size() < kMinColumnSpans) return;
     spans = refine_spans_by_rows(std::move(spans), region.items);
 
     const auto lines = column_lines(region, spans);
@@ -201,7 +235,7 @@ void build_column_table(const LayoutRegion& region, const PageCascadeInput& inpu
         const TextItem& item = region.items[i];
         auto span = single_overlapping_span(item, spans);
         if (!span) continue;
-        auto row = std::find_if(rows->begin(), rows->end(), [&](float r) { return std::fabs(r - item.y) < 5.0f; });
+        auto row = std::find_if(rows->begin(), rows->end(), [&](float r) { return std::fabs(r - item.y) < kRowTolerance; });
         if (row == rows->end()) continue;
         std::string& cell = cells[static_cast<std::size_t>(row - rows->begin())][*span];
         if (!cell.empty()) cell += ' ';
@@ -228,7 +262,7 @@ std::vector<PageSegment> segments_from_thin_rects(std::span<const PageRect> rect
 void page_table_fallback(const PageRegions& regions, const PageCascadeInput& input, CascadeRecords& records) {
     if (records.tables_by_page.contains(input.page)) return;
     const std::vector<PageSegment> segments = segments_from_thin_rects(input.rects, input.page);
-    if (segments.size() >= 10) {
+    if (segments.size() >= kMinRuleSegments) {
         for (const auto& table : detect_line_tables(input.items, segments, input.page)) {
             std::vector<std::size_t> documents;
             for (auto k : table.item_indices) {

@@ -19,6 +19,70 @@ namespace {
 
 using ConsumedSet = std::unordered_set<std::size_t>;
 
+// A small-print band holds at least this many pieces with gaps of at most
+// the gap in points, and reaches this many points beyond them.
+constexpr std::size_t kMinBandPieces = 4;
+constexpr float kMaxBandGap = 30.0f;
+constexpr float kBandMargin = 5.0f;
+// A header phrase lies within half the narrowest column gap of its column,
+// clamped to these points.
+constexpr float kMinHeaderTolerance = 25.0f;
+constexpr float kMaxHeaderTolerance = 50.0f;
+constexpr float kHeaderToleranceShare = 0.5f;
+// The header is sought within two row heights above the table, clamped to
+// these points (a one-row table uses the fixed window).
+constexpr float kOneRowHeaderWindow = 30.0f;
+constexpr float kHeaderWindowRows = 2.0f;
+constexpr float kMinHeaderWindow = 10.0f;
+constexpr float kMaxHeaderWindow = 40.0f;
+// Header phrases within this many points of height form one line.
+constexpr float kHeaderLineTolerance = 5.0f;
+// A header row places at least this many phrases in as many columns.
+constexpr std::size_t kMinHeaderPhrases = 2;
+constexpr std::ptrdiff_t kMinHeaderColumns = 2;
+// A cell of this share of figure characters is a figure, and a table of
+// this share of figure cells a table of figures.
+constexpr float kMinFigureCharShare = 0.6f;
+constexpr float kMinFigureCellShare = 0.7f;
+// A row label lies within this many points of the row's height and this
+// many points left of the first column.
+constexpr float kRowLabelTolerance = 5.0f;
+constexpr float kRowLabelGap = 10.0f;
+// Label columns are added to tables of this many columns and at least this
+// many rows, when at least two fifths of the rows have a label.
+constexpr std::size_t kMinLabelledColumns = 2;
+constexpr std::size_t kMaxLabelledColumns = 3;
+constexpr std::size_t kMinLabelledRows = 5;
+constexpr std::size_t kLabelledShareNumerator = 2;
+constexpr std::size_t kLabelledShareDenominator = 5;
+// Small print is at least this size in points and at most this share of the
+// body size; larger text is over that share.
+constexpr float kMinPrintSize = 6.0f;
+constexpr float kSmallPrintShare = 0.9f;
+// A pass needs at least this many phrases, and a band or region as many.
+constexpr std::size_t kMinTablePhrases = 6;
+// Body-band phrases lie between these shares of the body size.
+constexpr float kMinBodyShare = 0.85f;
+constexpr float kMaxBodyShare = 1.05f;
+// Tabular lines group phrases within this many points of height and have
+// starts more than this many points apart.
+constexpr float kTabularLineTolerance = 8.0f;
+constexpr float kMinStartGap = 20.0f;
+// Starts of two lines match within this many points.
+constexpr float kStartMatchTolerance = 10.0f;
+// A block is aligned from this mean pair score.
+constexpr float kMinAlignedScore = 0.5f;
+// Aligned regions: more than this many lines, split at gaps over this
+// multiple of the median gap (at least the floor in points), blocks of at
+// least this many lines, reaching this many points beyond them.
+constexpr std::size_t kMinRegionLines = 2;
+constexpr float kRegionGapFactor = 3.0f;
+constexpr float kMinRegionGap = 25.0f;
+constexpr std::size_t kMinBlockLines = 3;
+constexpr float kRegionMargin = 5.0f;
+// A sentence cell is longer than this many bytes.
+constexpr std::size_t kMinSentenceBytes = 20;
+
 bool within(float a, float b, float d) { return std::fabs(a - b) < d; }
 
 // Split-phrase indices ordered by y, for range lookups; NaN ys are left out
@@ -62,10 +126,10 @@ std::vector<Band> small_print_bands(const std::vector<TextItem>& split, const st
     std::vector<Band> bands;
     std::size_t start = 0;
     auto close = [&](std::size_t end) {
-        if (end - start >= 4) bands.push_back({ys[start] - 5.0f, ys[end - 1] + 5.0f});
+        if (end - start >= kMinBandPieces) bands.push_back({ys[start] - kBandMargin, ys[end - 1] + kBandMargin});
     };
     for (std::size_t i = 1; i < ys.size(); ++i) {
-        if (!(ys[i] - ys[i - 1] <= 30.0f)) {
+        if (!(ys[i] - ys[i - 1] <= kMaxBandGap)) {
             close(i);
             start = i;
         }
@@ -87,7 +151,7 @@ std::optional<std::size_t> header_column(float x, const std::vector<float>& colu
     if (columns.empty()) return std::nullopt;
     float g = INFINITY;
     for (std::size_t k = 1; k < columns.size(); ++k) g = std::fmin(g, columns[k] - columns[k - 1]);
-    float tolerance = std::fmin(50.0f, std::fmax(25.0f, 0.5f * g));
+    float tolerance = std::fmin(kMaxHeaderTolerance, std::fmax(kMinHeaderTolerance, kHeaderToleranceShare * g));
     std::size_t best = 0;
     for (std::size_t k = 1; k < columns.size(); ++k) {
         if (std::fabs(x - columns[k]) < std::fabs(x - columns[best])) best = k;
@@ -97,9 +161,9 @@ std::optional<std::size_t> header_column(float x, const std::vector<float>& colu
 }
 
 float header_window(const DetectedTable& table) {
-    if (table.rows.size() == 1) return 30.0f;
-    float window = 2.0f * (table.rows.front() - table.rows.back()) / static_cast<float>(table.rows.size() - 1);
-    return std::fmin(40.0f, std::fmax(10.0f, window));
+    if (table.rows.size() == 1) return kOneRowHeaderWindow;
+    float window = kHeaderWindowRows * (table.rows.front() - table.rows.back()) / static_cast<float>(table.rows.size() - 1);
+    return std::fmin(kMaxHeaderWindow, std::fmax(kMinHeaderWindow, window));
 }
 
 // A line of larger text just above the table becomes its header row when at
@@ -109,7 +173,7 @@ void add_header_row(DetectedTable& table, const std::vector<TextItem>& split, co
     float top = table.rows.front();
     std::vector<std::size_t> ids = large.between(top, top + header_window(table), true);
     sort_stably(ids.begin(), ids.end(), [&](std::size_t a, std::size_t b) { return split[a].y > split[b].y; });
-    FirstLineWithin lines(5.0f);
+    FirstLineWithin lines(kHeaderLineTolerance);
     std::vector<std::vector<std::size_t>> members;
     for (auto i : ids) {
         auto line = lines.place(split[i].y);
@@ -129,7 +193,7 @@ void add_header_row(DetectedTable& table, const std::vector<TextItem>& split, co
         placed.push_back(i);
     }
     auto filled = std::count_if(header.begin(), header.end(), [](const std::string& h) { return !h.empty(); });
-    if (placed.size() < 2 || filled < 2) return;
+    if (placed.size() < kMinHeaderPhrases || filled < kMinHeaderColumns) return;
     table.rows.insert(table.rows.begin(), lines.line_y(members.size() - 1));
     table.cells.insert(table.cells.begin(), std::move(header));
     table.item_indices.insert(table.item_indices.end(), placed.begin(), placed.end());
@@ -147,7 +211,7 @@ bool is_mostly_figures(std::string_view text) {
         ++total;
         if (is_figure_char(next_code_point(text, pos))) ++figures;
     }
-    return static_cast<float>(figures) / static_cast<float>(total) >= 0.6f;
+    return static_cast<float>(figures) / static_cast<float>(total) >= kMinFigureCharShare;
 }
 
 bool is_figure_table(const CellGrid& cells) {
@@ -161,14 +225,14 @@ bool is_figure_table(const CellGrid& cells) {
             if (is_mostly_figures(text)) ++figures;
         }
     }
-    return static_cast<float>(figures) / static_cast<float>(filled) >= 0.7f;
+    return static_cast<float>(figures) / static_cast<float>(filled) >= kMinFigureCellShare;
 }
 
 bool is_row_label_candidate(const TextItem& piece, std::size_t index, const ConsumedSet& consumed,
                             const DetectedTable& table, float row_y, const Band& band) {
     return !consumed.contains(index) &&
            std::find(table.item_indices.begin(), table.item_indices.end(), index) == table.item_indices.end() &&
-           within(piece.y, row_y, 5.0f) && piece.x < table.columns.front() - 10.0f && piece.y >= band.low &&
+           within(piece.y, row_y, kRowLabelTolerance) && piece.x < table.columns.front() - kRowLabelGap && piece.y >= band.low &&
            piece.y <= band.high;
 }
 
@@ -178,18 +242,18 @@ void add_label_column(DetectedTable& table, const std::vector<TextItem>& split, 
                       const ConsumedSet& consumed, const Band& band) {
     const std::size_t columns = table.columns.size();
     const std::size_t rows = table.rows.size();
-    if (columns < 2 || columns > 3 || rows < 5 || !is_figure_table(table.cells)) return;
+    if (columns < kMinLabelledColumns || columns > kMaxLabelledColumns || rows < kMinLabelledRows || !is_figure_table(table.cells)) return;
     std::vector<std::vector<std::size_t>> labels(rows);
     std::size_t labelled = 0;
     for (std::size_t r = 0; r < rows; ++r) {
         float row_y = table.rows[r];
-        for (auto i : small.between(row_y - 5.0f, row_y + 5.0f)) {
+        for (auto i : small.between(row_y - kRowLabelTolerance, row_y + kRowLabelTolerance)) {
             if (is_row_label_candidate(split[i], i, consumed, table, row_y, band)) labels[r].push_back(i);
         }
         sort_stably_by(labels[r].begin(), labels[r].end(), [&](std::size_t i) { return split[i].x; });
         if (!labels[r].empty()) ++labelled;
     }
-    if (labelled < 2 * rows / 5) return;
+    if (labelled < kLabelledShareNumerator * rows / kLabelledShareDenominator) return;
     std::optional<float> left;
     for (const auto& row : labels) {
         for (auto i : row) left = left ? std::fmin(*left, split[i].x) : split[i].x;
@@ -208,7 +272,7 @@ void add_label_column(DetectedTable& table, const std::vector<TextItem>& split, 
 }
 
 bool is_small_print(const TextItem& piece, float body_size) {
-    return piece.font_size >= 6.0f && piece.font_size <= 0.9f * body_size;
+    return piece.font_size >= kMinPrintSize && piece.font_size <= kSmallPrintShare * body_size;
 }
 
 void small_print_pass(const std::vector<TextItem>& split, float body_size, ConsumedSet& consumed,
@@ -217,14 +281,14 @@ void small_print_pass(const std::vector<TextItem>& split, float body_size, Consu
     std::vector<std::size_t> large;
     for (std::size_t i = 0; i < split.size(); ++i) {
         if (is_small_print(split[i], body_size)) small.push_back(i);
-        if (split[i].font_size > 0.9f * body_size) large.push_back(i);
+        if (split[i].font_size > kSmallPrintShare * body_size) large.push_back(i);
     }
-    if (small.size() < 6) return;
+    if (small.size() < kMinTablePhrases) return;
     YIndex small_index(split, small);
     YIndex large_index(split, large);
     for (const auto& band : small_print_bands(split, small)) {
         auto ids = small_index.between(band.low, band.high);
-        if (ids.size() < 6) continue;
+        if (ids.size() < kMinTablePhrases) continue;
         auto candidates = candidates_of(split, ids);
         auto table = build_alignment_grid(candidates, false);
         if (!table) continue;
@@ -236,8 +300,8 @@ void small_print_pass(const std::vector<TextItem>& split, float body_size, Consu
 }
 
 bool is_body_band_phrase(const TextItem& piece, std::size_t index, const ConsumedSet& consumed, float body_size) {
-    return !consumed.contains(index) && piece.font_size >= 0.85f * body_size && piece.font_size <= 1.05f * body_size &&
-           piece.font_size >= 6.0f;
+    return !consumed.contains(index) && piece.font_size >= kMinBodyShare * body_size &&
+           piece.font_size <= kMaxBodyShare * body_size && piece.font_size >= kMinPrintSize;
 }
 
 struct TabularLine {
@@ -248,7 +312,7 @@ struct TabularLine {
 // Lines of body-band phrases (the first line within 8 takes a phrase) whose
 // phrases start at two or more x positions more than 20 apart.
 std::vector<TabularLine> tabular_lines(const std::vector<TextItem>& split, const std::vector<std::size_t>& band) {
-    FirstLineWithin grouping(8.0f);
+    FirstLineWithin grouping(kTabularLineTolerance);
     grouping.reserve(band.size());
     std::vector<std::size_t> line_of;
     line_of.reserve(band.size());
@@ -272,7 +336,7 @@ std::vector<TabularLine> tabular_lines(const std::vector<TextItem>& split, const
         // Keep, in place, each start more than 20 past the last one kept.
         std::size_t kept = 1;
         for (std::size_t k = 1; k < starts.size(); ++k) {
-            if (starts[k] - starts[kept - 1] > 20.0f) starts[kept++] = starts[k];
+            if (starts[k] - starts[kept - 1] > kMinStartGap) starts[kept++] = starts[k];
         }
         if (kept < 2) continue;
         const auto kept_starts = starts.first(kept);
@@ -285,8 +349,8 @@ std::vector<TabularLine> tabular_lines(const std::vector<TextItem>& split, const
 std::size_t matched_starts(const std::vector<float>& a, const std::vector<float>& b) {
     std::size_t count = 0;
     for (float x : a) {
-        auto it = std::partition_point(b.begin(), b.end(), [&](float v) { return v - x <= -10.0f; });
-        if (it != b.end() && within(*it, x, 10.0f)) ++count;
+        auto it = std::partition_point(b.begin(), b.end(), [&](float v) { return v - x <= -kStartMatchTolerance; });
+        if (it != b.end() && within(*it, x, kStartMatchTolerance)) ++count;
     }
     return count;
 }
@@ -308,24 +372,24 @@ bool is_aligned_block(std::span<const TabularLine> block) {
             auto matched = matched_starts(a, b) + matched_starts(b, a);
             sum += static_cast<float>(matched) / static_cast<float>(2 * std::max(a.size(), b.size()));
         }
-        if (sum / pairs >= 0.5f) return true;
+        if (sum / pairs >= kMinAlignedScore) return true;
     }
     return false;
 }
 
 std::vector<Band> aligned_regions(std::vector<TabularLine> lines) {
     std::vector<Band> regions;
-    if (lines.size() <= 2) return regions;
+    if (lines.size() <= kMinRegionLines) return regions;
     sort_stably(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return total_less(a.y, b.y); });
     std::vector<float> diffs;
     for (std::size_t i = 1; i < lines.size(); ++i) diffs.push_back(lines[i].y - lines[i - 1].y);
     sort_total(diffs);
-    float window = std::fmax(3.0f * diffs[diffs.size() / 2], 25.0f);
+    float window = std::fmax(kRegionGapFactor * diffs[diffs.size() / 2], kMinRegionGap);
     std::size_t start = 0;
     auto close = [&](std::size_t end) {
-        if (end - start < 3) return;
+        if (end - start < kMinBlockLines) return;
         std::span<const TabularLine> block(lines.data() + start, end - start);
-        if (is_aligned_block(block)) regions.push_back({block.front().y - 5.0f, block.back().y + 5.0f});
+        if (is_aligned_block(block)) regions.push_back({block.front().y - kRegionMargin, block.back().y + kRegionMargin});
     };
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (!(lines[i].y - lines[i - 1].y <= window)) {
@@ -343,11 +407,11 @@ void body_size_pass(const std::vector<TextItem>& split, float body_size, const C
     for (std::size_t i = 0; i < split.size(); ++i) {
         if (is_body_band_phrase(split[i], i, consumed, body_size)) band.push_back(i);
     }
-    if (band.size() < 6) return;
+    if (band.size() < kMinTablePhrases) return;
     YIndex band_index(split, band);
     for (const auto& region : aligned_regions(tabular_lines(split, band))) {
         auto ids = band_index.between(region.low, region.high);
-        if (ids.size() < 6) continue;
+        if (ids.size() < kMinTablePhrases) continue;
         auto candidates = candidates_of(split, ids);
         if (auto table = build_alignment_grid(candidates, true)) results.push_back(std::move(*table));
     }
@@ -369,7 +433,7 @@ void to_item_indices(DetectedTable& table, const SplitPhrases& split, const Phra
 
 std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> items, bool multi_column,
                                                    float body_size) {
-    if (items.size() < 6) return {};
+    if (items.size() < kMinTablePhrases) return {};
     auto phrases = build_phrases(items);
     auto split = split_amount_rows(std::move(phrases.phrases));  // only the phrases' items are used below
     ConsumedSet consumed;
@@ -385,7 +449,7 @@ std::size_t count_sentence_cells(const CellGrid& rows) {
     for (const auto& row : rows) {
         for (const auto& cell : row) {
             auto text = trim(cell);
-            if (text.size() > 20 && std::string_view(".!?:").find(text.back()) != std::string_view::npos) ++count;
+            if (text.size() > kMinSentenceBytes && std::string_view(".!?:").find(text.back()) != std::string_view::npos) ++count;
         }
     }
     return count;

@@ -14,8 +14,52 @@ namespace folioscope {
 
 namespace {
 
+// Rectangles narrower or lower than this, in points, are rules, not boxes.
 constexpr float kMinBoxSide = 5.0f;
+// Pages with this many boxes or more skip the containment test.
 constexpr std::size_t kContainmentLimit = 2000;
+// A box holds another with this much slack in points, is under this
+// multiple of its height and over this multiple of its area.
+constexpr float kContainSlack = 2.0f;
+constexpr float kMaxContainerHeightFactor = 4.0f;
+constexpr float kMinContainerAreaFactor = 1.2f;
+// Pages of at most this many boxes go straight to the area search.
+constexpr std::size_t kFewBoxes = 5;
+// Boxes wider than this multiple of the median width are backgrounds.
+constexpr float kMaxBoxWidthFactor = 10.0f;
+// A frame starts within this many points of the origin and is taller than
+// this multiple of the median height.
+constexpr float kFrameOrigin = 5.0f;
+constexpr float kFrameHeightFactor = 20.0f;
+// Touching groups hold at least this many boxes.
+constexpr std::size_t kMinGroupBoxes = 6;
+// Box edges this close, in points, are one row edge.
+constexpr float kRowEdgeTolerance = 6.0f;
+// A table from boxes has at least this many row edges.
+constexpr std::size_t kMinRowEdges = 4;
+// Tables of fewer columns than this are narrow.
+constexpr std::size_t kNarrowTableColumns = 4;
+// Narrow tables are pooled into one when there are at least this many groups
+// holding at least this many boxes.
+constexpr std::size_t kMinPooledGroups = 3;
+constexpr std::size_t kMinPooledBoxes = 50;
+// Items this many points outside a band of boxes still count as in it.
+constexpr float kBandMargin = 5.0f;
+// A band needs at least this many items to find text lines in it.
+constexpr std::size_t kMinBandItems = 4;
+// A baseline further than this share of the median height from the line's
+// mean starts a new line.
+constexpr float kNewLineShare = 0.8f;
+// Line bounds this close, in points, are one row edge.
+constexpr float kLineBoundTolerance = 3.0f;
+// A leftover group with more row edges than this is read by its edges.
+constexpr std::size_t kMinEdgeRows = 3;
+// Leftover boxes taller than this multiple of the median height are left out.
+constexpr float kMaxLeftoverHeightFactor = 10.0f;
+// A page of at least this many boxes in no group may be banded rows, kept
+// when they make at least this many rows.
+constexpr std::size_t kMinBandedBoxes = 15;
+constexpr std::size_t kMinBandedRows = 10;
 
 using BoxList = std::vector<RectBox>;
 
@@ -35,9 +79,9 @@ BoxList page_boxes(std::span<const PageRect> rects, std::uint32_t page) {
 // j holds i with 2 units of slack, is under 4 times its height and has over
 // 1.2 times its area: i is a cell inside a row stripe.
 bool is_inside_larger(const RectBox& i, const RectBox& j) {
-    return j.x <= i.x + 2.0f && j.y <= i.y + 2.0f && right_edge(j) >= right_edge(i) - 2.0f &&
-           top_edge(j) >= top_edge(i) - 2.0f && j.height < 4.0f * i.height &&
-           j.width * j.height > 1.2f * i.width * i.height;
+    return j.x <= i.x + kContainSlack && j.y <= i.y + kContainSlack && right_edge(j) >= right_edge(i) - kContainSlack &&
+           top_edge(j) >= top_edge(i) - kContainSlack && j.height < kMaxContainerHeightFactor * i.height &&
+           j.width * j.height > kMinContainerAreaFactor * i.width * i.height;
 }
 
 float area_of(const RectBox& box) { return box.width * box.height; }
@@ -56,7 +100,7 @@ BoxList drop_boxes_inside_larger(std::span<const RectBox> boxes) {
                 [&](std::size_t a, std::size_t b) { return area_of(boxes[a]) > area_of(boxes[b]); });
     BoxList kept;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const float larger_than = 1.2f * boxes[i].width * boxes[i].height;
+        const float larger_than = kMinContainerAreaFactor * boxes[i].width * boxes[i].height;
         const auto end = std::partition_point(by_area.begin(), by_area.end(),
                                               [&](std::size_t j) { return area_of(boxes[j]) > larger_than; });
         const bool inside = std::any_of(by_area.begin(), end, [&](std::size_t j) {
@@ -70,9 +114,9 @@ BoxList drop_boxes_inside_larger(std::span<const RectBox> boxes) {
 namespace {
 
 BoxList clean_boxes(BoxList boxes) {
-    if (boxes.size() <= 5) return boxes;
+    if (boxes.size() <= kFewBoxes) return boxes;
     float m = median_width(boxes);
-    std::erase_if(boxes, [&](const RectBox& box) { return box.width > 10.0f * m; });
+    std::erase_if(boxes, [&](const RectBox& box) { return box.width > kMaxBoxWidthFactor * m; });
     if (boxes.size() < kContainmentLimit) boxes = drop_boxes_inside_larger(boxes);
     return boxes;
 }
@@ -81,7 +125,7 @@ std::vector<bool> frame_flags(const BoxList& boxes) {
     float mh = median_height(boxes);
     std::vector<bool> flags;
     flags.reserve(boxes.size());
-    for (const auto& box : boxes) flags.push_back(box.x < 5.0f && box.y < 5.0f && box.height > 20.0f * mh);
+    for (const auto& box : boxes) flags.push_back(box.x < kFrameOrigin && box.y < kFrameOrigin && box.height > kFrameHeightFactor * mh);
     return flags;
 }
 
@@ -96,7 +140,7 @@ std::vector<BoxList> touching_groups(const BoxList& boxes, const std::vector<boo
         origin.push_back(i);
     }
     std::vector<BoxList> groups;
-    for (const auto& group : cluster_touching_rects(unflagged, 6)) {
+    for (const auto& group : cluster_touching_rects(unflagged, kMinGroupBoxes)) {
         BoxList members;
         members.reserve(group.size());
         for (auto k : group) members.push_back(boxes[origin[k]]);
@@ -120,15 +164,15 @@ void sort_descending(std::vector<float>& values) {
 }
 
 bool narrow_tables_only(const std::vector<DetectedTable>& tables) {
-    return std::all_of(tables.begin(), tables.end(), [](const DetectedTable& t) { return t.columns.size() < 4; });
+    return std::all_of(tables.begin(), tables.end(), [](const DetectedTable& t) { return t.columns.size() < kNarrowTableColumns; });
 }
 
 std::optional<DetectedTable> pooled_table(std::span<const TextItem> items, const std::vector<BoxList>& groups,
                                           std::uint32_t page) {
     BoxList pooled;
     for (const auto& group : groups) pooled.insert(pooled.end(), group.begin(), group.end());
-    auto rows = edge_rows(pooled, 6.0f);
-    if (rows.size() < 4) return std::nullopt;
+    auto rows = edge_rows(pooled, kRowEdgeTolerance);
+    if (rows.size() < kMinRowEdges) return std::nullopt;
     sort_descending(rows);
     return text_column_grid(items, pooled, rows, page, TextGridProfile::Pooled);
 }
@@ -138,16 +182,16 @@ std::optional<DetectedTable> pooled_table(std::span<const TextItem> items, const
 std::vector<float> text_line_rows(std::span<const TextItem> items, const BoxList& boxes,
                                   const std::vector<float>& ys, std::uint32_t page) {
     auto b = bounds_of(boxes);
-    float low = ys.front() - 5.0f;
-    float high = ys.back() + 5.0f;
+    float low = ys.front() - kBandMargin;
+    float high = ys.back() + kBandMargin;
     std::vector<const TextItem*> inside;
     for (const auto& item : items) {
-        if (item.page == page && item.y >= low && item.y <= high && item.x >= b.left - 5.0f &&
-            item.x <= b.right + 5.0f) {
+        if (item.page == page && item.y >= low && item.y <= high && item.x >= b.left - kBandMargin &&
+            item.x <= b.right + kBandMargin) {
             inside.push_back(&item);
         }
     }
-    if (inside.size() < 4) return {};
+    if (inside.size() < kMinBandItems) return {};
     std::vector<float> heights;
     std::vector<float> baselines;
     for (const auto* item : inside) {
@@ -166,7 +210,7 @@ std::vector<float> text_line_rows(std::span<const TextItem> items, const BoxList
     };
     for (std::size_t i = 1; i < baselines.size(); ++i) {
         float mean = sum / static_cast<float>(count);
-        if (std::fabs(baselines[i] - mean) > 0.8f * hm) {
+        if (std::fabs(baselines[i] - mean) > kNewLineShare * hm) {
             close_line();
             sum = baselines[i];
             count = 1;
@@ -176,17 +220,17 @@ std::vector<float> text_line_rows(std::span<const TextItem> items, const BoxList
         }
     }
     close_line();
-    auto rows = dedup_coords(bounds, 3.0f);
-    if (rows.size() < 4) return {};
+    auto rows = dedup_coords(bounds, kLineBoundTolerance);
+    if (rows.size() < kMinRowEdges) return {};
     sort_descending(rows);
     return rows;
 }
 
 std::optional<DetectedTable> leftover_table(std::span<const TextItem> items, const BoxList& boxes,
                                             std::uint32_t page) {
-    auto ys = edge_rows(boxes, 6.0f);
+    auto ys = edge_rows(boxes, kRowEdgeTolerance);
     std::vector<float> rows;
-    if (ys.size() > 3) {
+    if (ys.size() > kMinEdgeRows) {
         rows = ys;
         sort_descending(rows);
     } else if (!ys.empty()) {
@@ -196,7 +240,7 @@ std::optional<DetectedTable> leftover_table(std::span<const TextItem> items, con
     float mh = median_height(boxes);
     BoxList extent;
     for (const auto& box : boxes) {
-        if (box.height < 10.0f * mh) extent.push_back(box);
+        if (box.height < kMaxLeftoverHeightFactor * mh) extent.push_back(box);
     }
     if (extent.empty()) return std::nullopt;
     return text_column_grid(items, extent, rows, page, TextGridProfile::Leftover);
@@ -233,22 +277,22 @@ std::size_t box_count(const std::vector<BoxList>& groups) {
 RectTablesResult detect_rect_tables(std::span<const TextItem> items, std::span<const PageRect> rects,
                                     std::uint32_t page) {
     auto boxes = clean_boxes(page_boxes(rects, page));
-    if (boxes.size() <= 5) return {{}, find_rect_areas(items, boxes, {})};
+    if (boxes.size() <= kFewBoxes) return {{}, find_rect_areas(items, boxes, {})};
     auto frames = frame_flags(boxes);
     auto groups = touching_groups(boxes, frames);
     auto pass = tables_per_group(items, groups, page);
-    if (narrow_tables_only(pass.tables) && groups.size() >= 3 && box_count(groups) >= 50) {
+    if (narrow_tables_only(pass.tables) && groups.size() >= kMinPooledGroups && box_count(groups) >= kMinPooledBoxes) {
         if (auto pooled = pooled_table(items, groups, page)) pass.tables = {std::move(*pooled)};
     }
     if (pass.tables.empty()) {
         for (const auto& group : pass.leftover) {
-            if (group.size() < 6) continue;
+            if (group.size() < kMinGroupBoxes) continue;
             if (auto table = leftover_table(items, group, page)) pass.tables.push_back(std::move(*table));
         }
     }
-    if (pass.tables.empty() && groups.empty() && boxes.size() >= 15) {
+    if (pass.tables.empty() && groups.empty() && boxes.size() >= kMinBandedBoxes) {
         auto table = banded_rows_table(items, boxes, page);
-        if (table && table->rows.size() >= 10) pass.tables.push_back(std::move(*table));
+        if (table && table->rows.size() >= kMinBandedRows) pass.tables.push_back(std::move(*table));
     }
     if (!pass.tables.empty()) return {std::move(pass.tables), {}};
     return {{}, find_rect_areas(items, boxes, pass.leftover)};

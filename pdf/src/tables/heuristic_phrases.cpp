@@ -13,6 +13,27 @@
 
 namespace folioscope {
 
+namespace {
+
+// Items within this many points of height form one line.
+constexpr float kLineTolerance = 5.0f;
+// A run of figures is wider than this multiple of its font size and holds
+// at least this many amounts.
+constexpr float kMinFigureRunWidth = 20.0f;
+constexpr std::size_t kMinFigures = 3;
+// A gap wider than this share of the font size between two items of a
+// phrase is a space.
+constexpr float kWordGapShare = 0.13f;
+// A figure split from a run takes this share of its slot's width.
+constexpr float kFigureWidthShare = 0.9f;
+// The next item joins a phrase when its size differs by at most this share
+// and its gap lies between this overlap and this gap, as shares of the size.
+constexpr float kSameSizeShare = 0.2f;
+constexpr float kMaxOverlapShare = 0.5f;
+constexpr float kMaxPhraseGapShare = 0.75f;
+
+}  // namespace
+
 std::size_t FirstLineWithin::place(float y) {
     std::optional<std::size_t> found;
     if (std::isfinite(y)) {
@@ -47,7 +68,7 @@ struct LineOrder {
 };
 
 LineOrder group_lines(std::span<const TextItem> items) {
-    FirstLineWithin grouping(5.0f);
+    FirstLineWithin grouping(kLineTolerance);
     grouping.reserve(items.size());
     std::vector<std::size_t> line_of(items.size());
     std::vector<std::size_t> counts;
@@ -85,7 +106,8 @@ LineOrder group_lines(std::span<const TextItem> items) {
 
 bool continues_phrase(const TextItem& e, float size, float right) {
     float gap = e.x - right;
-    return std::fabs(e.font_size - size) <= 0.2f * size && gap >= -0.5f * size && gap <= 0.75f * size;
+    return std::fabs(e.font_size - size) <= kSameSizeShare * size && gap >= -kMaxOverlapShare * size &&
+           gap <= kMaxPhraseGapShare * size;
 }
 
 bool is_split_letter(char32_t c) {
@@ -155,9 +177,9 @@ std::optional<std::vector<std::string>> amount_tokens(std::string_view text) {
 // The figures of a phrase that is a run wider than 20 times its size of at
 // least three amounts; nothing for any other phrase.
 std::optional<std::vector<std::string>> split_figures(const TextItem& phrase) {
-    if (!(phrase.width > 20.0f * phrase.font_size) || has_two_letters_in_a_row(phrase.text)) return std::nullopt;
+    if (!(phrase.width > kMinFigureRunWidth * phrase.font_size) || has_two_letters_in_a_row(phrase.text)) return std::nullopt;
     auto tokens = amount_tokens(phrase.text);
-    if (!tokens || tokens->size() < 3) return std::nullopt;
+    if (!tokens || tokens->size() < kMinFigures) return std::nullopt;
     return tokens;
 }
 
@@ -189,7 +211,7 @@ Phrases build_phrases(std::span<const TextItem> items) {
             right = first.x + first.width;
             for (std::size_t m = begin + 1; m < k; ++m) {
                 const TextItem& e = items[lines.order[m]];
-                if (e.x - right > 0.13f * size) phrase.text += ' ';
+                if (e.x - right > kWordGapShare * size) phrase.text += ' ';
                 phrase.text += e.text;
                 right = e.x + e.width;
             }
@@ -233,7 +255,7 @@ SplitPhrases split_amount_rows(std::vector<TextItem> phrases) {
             TextItem piece = clone_text_item(phrase);
             piece.text = std::move((*figures)[k]);
             piece.x = phrase.x + static_cast<float>(k) * slot + 0.5f * slot;
-            piece.width = 0.9f * slot;
+            piece.width = kFigureWidthShare * slot;
             out.phrases.push_back(std::move(piece));
             out.origin.push_back(p);
         }

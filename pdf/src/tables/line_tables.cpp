@@ -10,10 +10,54 @@ namespace folioscope {
 
 namespace {
 
+// Rules shorter than this, in points, are no table rules.
 constexpr float kMinRuleLength = 20.0f;
+// A segment within two degrees of the axis is horizontal or vertical.
 constexpr float kTanTwoDegrees = 0.03492077f;
+// Rules this close, in points, are one boundary.
 constexpr float kBoundaryTolerance = 3.0f;
+// An item this far outside a cell, in points, still lies in it.
 constexpr float kCellSlack = 2.0f;
+// A segment must run further than this along its axis, in points.
+constexpr float kMinAxisRun = 0.01f;
+// Rows are ruled by more than this many rules over the long share of the
+// width, or at least this many over the short share...
+constexpr std::size_t kMinLongRowRules = 2;
+constexpr float kLongRowRuleShare = 0.5f;
+constexpr std::size_t kMinShortRowRules = 6;
+constexpr float kShortRowRuleShare = 0.15f;
+// ...and columns likewise over the height.
+constexpr std::size_t kMinLongColumnRules = 1;
+constexpr float kLongColumnRuleShare = 0.3f;
+constexpr std::size_t kMinShortColumnRules = 4;
+constexpr float kShortColumnRuleShare = 0.1f;
+// More boundaries than this, with a mean gap over the floor in points and a
+// spread under this share of it, are evenly spaced.
+constexpr std::size_t kMaxUnevenBoundaries = 4;
+constexpr float kMinMeanGap = 0.1f;
+constexpr float kMaxGapDeviation = 0.02f;
+// A grid with content has text in at least this many rows and columns, at
+// least this share of its cells filled and this share of the page's items.
+constexpr std::size_t kMinTextRows = 2;
+constexpr std::ptrdiff_t kMinTextColumns = 2;
+constexpr float kMinFilledShare = 0.15f;
+constexpr float kMinItemShare = 0.2f;
+// A row over this share of the grid's height may frame unruled rows.
+constexpr float kTallRowShare = 0.5f;
+// A grid has from the minimum to the maximum number of row and column
+// boundaries, and rules enough in both directions to make one.
+constexpr std::size_t kMinHorizontalRules = 3;
+constexpr std::size_t kMinVerticalRules = 2;
+constexpr std::size_t kMinRowBounds = 3;
+constexpr std::size_t kMaxRowBounds = 80;
+constexpr std::size_t kMinColumnBounds = 3;
+constexpr std::size_t kMaxColumnBounds = 21;
+// A grid is at least this wide and high in points, and not both wider and
+// higher than the page-sized limits.
+constexpr float kMinGridWidth = 50.0f;
+constexpr float kMinGridHeight = 20.0f;
+constexpr float kPageSizedWidth = 500.0f;
+constexpr float kPageSizedHeight = 700.0f;
 // Pieces of one rule: at most this far apart across the line, and at most
 // this far apart along it.
 constexpr float kSameLine = 0.5f;
@@ -57,9 +101,9 @@ Rulings classify_segments(std::span<const PageSegment> segments, std::uint32_t p
         if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2)) continue;
         const float dx = s.x2 - s.x1;
         const float dy = s.y2 - s.y1;
-        if (std::fabs(dx) > 0.01f && std::fabs(dy) / std::fabs(dx) <= kTanTwoDegrees) {
+        if (std::fabs(dx) > kMinAxisRun && std::fabs(dy) / std::fabs(dx) <= kTanTwoDegrees) {
             pieces.horizontal.push_back({(s.y1 + s.y2) * 0.5f, std::fmin(s.x1, s.x2), std::fmax(s.x1, s.x2)});
-        } else if (std::fabs(dy) > 0.01f && std::fabs(dx) / std::fabs(dy) <= kTanTwoDegrees) {
+        } else if (std::fabs(dy) > kMinAxisRun && std::fabs(dx) / std::fabs(dy) <= kTanTwoDegrees) {
             pieces.vertical.push_back({(s.x1 + s.x2) * 0.5f, std::fmin(s.y1, s.y2), std::fmax(s.y1, s.y2)});
         }
     }
@@ -81,26 +125,26 @@ std::vector<float> positions_of(const std::vector<RulingLine>& lines) {
 
 // Both directions need rules that run across a good part of the table.
 bool has_long_rules(const Rulings& rulings, float width, float height) {
-    const bool rows_ruled = count_long_rules(rulings.horizontal, width, 0.5f) > 2 ||
-                            count_long_rules(rulings.horizontal, width, 0.15f) >= 6;
-    const bool columns_ruled = count_long_rules(rulings.vertical, height, 0.3f) > 1 ||
-                               count_long_rules(rulings.vertical, height, 0.1f) >= 4;
+    const bool rows_ruled = count_long_rules(rulings.horizontal, width, kLongRowRuleShare) > kMinLongRowRules ||
+                            count_long_rules(rulings.horizontal, width, kShortRowRuleShare) >= kMinShortRowRules;
+    const bool columns_ruled = count_long_rules(rulings.vertical, height, kLongColumnRuleShare) > kMinLongColumnRules ||
+                               count_long_rules(rulings.vertical, height, kShortColumnRuleShare) >= kMinShortColumnRules;
     return rows_ruled && columns_ruled;
 }
 
 // Five or more boundaries at (nearly) equal distances are a ruled form or
 // lined paper rather than a table.
 bool rows_evenly_spaced(const std::vector<float>& ys) {
-    if (ys.size() <= 4) return false;
+    if (ys.size() <= kMaxUnevenBoundaries) return false;
     const auto gaps = coord_gaps(ys);
     float sum = 0.0f;
     for (const float gap : gaps) sum += gap;
     const float mean = sum / static_cast<float>(gaps.size());
-    if (!(mean > 0.1f)) return false;
+    if (!(mean > kMinMeanGap)) return false;
     float squares = 0.0f;
     for (const float gap : gaps) squares += (gap - mean) * (gap - mean);
     const float deviation = std::sqrt(squares / static_cast<float>(gaps.size()));
-    return deviation / mean < 0.02f;
+    return deviation / mean < kMaxGapDeviation;
 }
 
 bool grid_has_content(const PlacedCellGrid& grid, std::span<const TextItem> items, std::uint32_t page) {
@@ -118,16 +162,16 @@ bool grid_has_content(const PlacedCellGrid& grid, std::span<const TextItem> item
         }
         if (any) ++rows_with_text;
     }
-    if (rows_with_text < 2) return false;
+    if (rows_with_text < kMinTextRows) return false;
     if (!cells.empty() && !cells.front().empty()) {
         const float filled = static_cast<float>(cells_with_text) /
                              static_cast<float>(cells.size() * cells.front().size());
-        if (filled < 0.15f) return false;
+        if (filled < kMinFilledShare) return false;
     }
-    if (std::count(column_has_text.begin(), column_has_text.end(), true) < 2) return false;
+    if (std::count(column_has_text.begin(), column_has_text.end(), true) < kMinTextColumns) return false;
     const auto on_page = std::count_if(items.begin(), items.end(), [page](const TextItem& i) { return i.page == page; });
     if (on_page > 0 &&
-        static_cast<float>(grid.item_indices.size()) / static_cast<float>(on_page) < 0.2f) {
+        static_cast<float>(grid.item_indices.size()) / static_cast<float>(on_page) < kMinItemShare) {
         return false;
     }
     return true;
@@ -166,7 +210,7 @@ bool frames_unruled_rows(std::span<const TextItem> items, std::span<const std::s
         if (auto row = cell_index(rows, items[i].y, true)) baselines[*row].push_back(items[i].y);
     }
     for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
-        if (rows[r] - rows[r + 1] <= 0.5f * height) continue;
+        if (rows[r] - rows[r + 1] <= kTallRowShare * height) continue;
         if (dedup_coords(baselines[r], kBoundaryTolerance).size() >= kManyLines) return true;
     }
     return false;
@@ -190,13 +234,16 @@ std::vector<float> open_side_columns(std::vector<float> xs, const Rulings& rulin
 
 // The table ruled by one grid of rules, if the grid is one and holds text.
 std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const Rulings& rulings, std::uint32_t page) {
-    if (rulings.horizontal.size() < 3 || rulings.vertical.size() < 2) return std::nullopt;
+    if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.size() < kMinVerticalRules) return std::nullopt;
     auto ys = dedup_coords(positions_of(rulings.horizontal), kBoundaryTolerance);
     const auto xs = open_side_columns(dedup_coords(positions_of(rulings.vertical), kBoundaryTolerance), rulings);
-    if (ys.size() < 3 || ys.size() > 80 || xs.size() < 3 || xs.size() > 21) return std::nullopt;
+    if (ys.size() < kMinRowBounds || ys.size() > kMaxRowBounds || xs.size() < kMinColumnBounds ||
+        xs.size() > kMaxColumnBounds)
+        return std::nullopt;
     const float width = xs.back() - xs.front();
     const float height = std::fabs(ys.back() - ys.front());
-    if (!(width >= 50.0f) || !(height >= 20.0f) || (width > 500.0f && height > 700.0f)) return std::nullopt;
+    if (!(width >= kMinGridWidth) || !(height >= kMinGridHeight) || (width > kPageSizedWidth && height > kPageSizedHeight))
+        return std::nullopt;
     if (!has_long_rules(rulings, width, height)) return std::nullopt;
     std::reverse(ys.begin(), ys.end());
     auto grid = build_cell_grid(items, xs, ys, page);
@@ -348,7 +395,7 @@ std::size_t count_long_rules(std::span<const RulingLine> lines, float reference,
 std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items, std::span<const PageSegment> segments,
                                               std::uint32_t page) {
     const Rulings rulings = classify_segments(segments, page);
-    if (rulings.horizontal.size() < 3 || rulings.vertical.size() < 2) return {};
+    if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.size() < kMinVerticalRules) return {};
     // A page of this many rules in both directions is a drawing, not tables,
     // and meeting every rule with every other would cost too much.
     if (rulings.horizontal.size() * rulings.vertical.size() > kMaxRulePairs) return {};

@@ -9,6 +9,9 @@ namespace folioscope {
 
 namespace {
 
+// The heuristic detectors need at least this many items to find a table.
+constexpr std::size_t kMinItems = 6;
+
 // Item index of the detector -> region-local -> page-local -> document
 // index; nothing when one of the lists does not reach.
 std::optional<std::size_t> document_index(const PageHeuristicContext& context,
@@ -25,7 +28,7 @@ std::optional<std::size_t> document_index(const PageHeuristicContext& context,
 
 void detect_page_heuristic_tables(PageHeuristicContext& context, std::span<const TextItem> items,
                                   std::span<const std::size_t> region_indices) {
-    if (items.size() < 6) return;
+    if (items.size() < kMinItems) return;
     for (const auto& table : detect_heuristic_tables(items, false, context.body_size)) {
         std::vector<std::size_t> documents;
         documents.reserve(table.item_indices.size());

@@ -10,6 +10,43 @@ namespace folioscope {
 
 namespace {
 
+// A dense field is a cluster of at least this many touching boxes...
+constexpr std::size_t kMinDenseBoxes = 30;
+// ...counted from clusters of at least this size...
+constexpr std::size_t kMinDenseCluster = 6;
+// ...between these widths and heights in points.
+constexpr float kMinDenseWidth = 30.0f;
+constexpr float kMaxDenseWidth = 400.0f;
+constexpr float kMinDenseHeight = 10.0f;
+constexpr float kMaxDenseHeight = 400.0f;
+// Items this many points outside a block's bounds still count as in it.
+constexpr float kNearBlockMargin = 15.0f;
+// A leftover group encloses a text block when it has at least this many
+// boxes and items near it, is between these heights, and no wider than the
+// limit (the wider one for a group of the dense size).
+constexpr std::size_t kMinBlockBoxes = 6;
+constexpr std::size_t kMinBlockItems = 6;
+constexpr float kMinBlockHeight = 100.0f;
+constexpr float kMaxBlockHeight = 600.0f;
+constexpr float kMaxBlockWidth = 500.0f;
+constexpr float kMaxDenseBlockWidth = 800.0f;
+// Areas join when they overlap in height by more than this share of the
+// lower one, stand nearer than the gap in points, and join no wider than
+// the limit.
+constexpr float kMinJoinOverlap = 0.5f;
+constexpr float kMaxJoinGap = 50.0f;
+constexpr float kMaxJoinedWidth = 400.0f;
+// A small page holds from the minimum to the maximum number of boxes; its
+// clusters of at least the minimum keep boxes up to this multiple of the
+// median height, need two of them, and lie between these heights.
+constexpr std::size_t kMinSmallPageBoxes = 4;
+constexpr std::size_t kMaxSmallPageBoxes = 6;
+constexpr float kMaxBoxHeightFactor = 4.0f;
+constexpr float kMinSmallAreaHeight = 10.0f;
+constexpr float kMaxSmallAreaHeight = 300.0f;
+// The main search runs on pages of at least this many boxes.
+constexpr std::size_t kMinMainSearchBoxes = 6;
+
 RectArea area_of(std::vector<RectBox> rects, const BoxBounds& bounds) {
     return {std::move(rects), bounds.top, bounds.bottom, bounds.left, bounds.right};
 }
@@ -25,11 +62,11 @@ std::vector<RectBox> boxes_at(std::span<const RectBox> boxes, const RectGroup& g
 
 // Fields of at least 30 touching boxes of a modest size.
 void add_dense_clusters(std::span<const RectBox> boxes, std::vector<RectArea>& areas) {
-    for (const auto& group : cluster_touching_rects(boxes, 6)) {
-        if (group.size() < 30) continue;
+    for (const auto& group : cluster_touching_rects(boxes, kMinDenseCluster)) {
+        if (group.size() < kMinDenseBoxes) continue;
         auto members = boxes_at(boxes, group);
         auto b = bounds_of(members);
-        if (within(b.right - b.left, 30.0f, 400.0f) && within(b.top - b.bottom, 10.0f, 400.0f)) {
+        if (within(b.right - b.left, kMinDenseWidth, kMaxDenseWidth) && within(b.top - b.bottom, kMinDenseHeight, kMaxDenseHeight)) {
             areas.push_back(area_of(std::move(members), b));
         }
     }
@@ -37,7 +74,8 @@ void add_dense_clusters(std::span<const RectBox> boxes, std::vector<RectArea>& a
 
 std::size_t count_items_near(std::span<const TextItem> items, const BoxBounds& b) {
     return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const TextItem& item) {
-        return within(item.x, b.left - 15.0f, b.right + 15.0f) && within(item.y, b.bottom - 15.0f, b.top + 15.0f);
+        return within(item.x, b.left - kNearBlockMargin, b.right + kNearBlockMargin) &&
+               within(item.y, b.bottom - kNearBlockMargin, b.top + kNearBlockMargin);
     }));
 }
 
@@ -46,11 +84,12 @@ bool add_text_blocks(std::span<const TextItem> items, std::span<const std::vecto
                      std::vector<RectArea>& areas) {
     bool made = false;
     for (const auto& group : leftover) {
-        if (group.size() < 6) continue;
+        if (group.size() < kMinBlockBoxes) continue;
         auto b = bounds_of(group);
         float width = b.right - b.left;
-        float max_width = group.size() >= 30 ? 800.0f : 500.0f;
-        if (within(b.top - b.bottom, 100.0f, 600.0f) && width <= max_width && count_items_near(items, b) >= 6) {
+        float max_width = group.size() >= kMinDenseBoxes ? kMaxDenseBlockWidth : kMaxBlockWidth;
+        if (within(b.top - b.bottom, kMinBlockHeight, kMaxBlockHeight) && width <= max_width &&
+            count_items_near(items, b) >= kMinBlockItems) {
             areas.push_back(area_of(group, b));
             made = true;
         }
@@ -64,7 +103,8 @@ bool joins(const RectArea& a, const RectArea& m) {
     float overlap = std::min(a.top, m.top) - std::max(a.bottom, m.bottom);
     float gap = std::max(a.left, m.left) - std::min(a.right, m.right);
     float joined_width = std::max(a.right, m.right) - std::min(a.left, m.left);
-    return overlap > 0.5f * std::min(height_of(a), height_of(m)) && gap < 50.0f && joined_width <= 400.0f;
+    return overlap > kMinJoinOverlap * std::min(height_of(a), height_of(m)) && gap < kMaxJoinGap &&
+           joined_width <= kMaxJoinedWidth;
 }
 
 void absorb(RectArea& into, RectArea& from) {
@@ -106,16 +146,16 @@ std::vector<RectArea> main_search(std::span<const TextItem> items, std::span<con
 
 std::vector<RectArea> small_page_areas(std::span<const RectBox> boxes) {
     std::vector<RectArea> areas;
-    for (const auto& group : cluster_touching_rects(boxes, 4)) {
+    for (const auto& group : cluster_touching_rects(boxes, kMinSmallPageBoxes)) {
         auto members = boxes_at(boxes, group);
         float hm = median_height(members);
         std::vector<RectBox> retained;
         for (const auto& box : members) {
-            if (box.height <= 4.0f * hm) retained.push_back(box);
+            if (box.height <= kMaxBoxHeightFactor * hm) retained.push_back(box);
         }
         if (retained.size() < 2) continue;
         auto b = bounds_of(retained);
-        if (within(b.top - b.bottom, 10.0f, 300.0f)) areas.push_back(area_of({}, b));
+        if (within(b.top - b.bottom, kMinSmallAreaHeight, kMaxSmallAreaHeight)) areas.push_back(area_of({}, b));
     }
     return areas;
 }
@@ -125,8 +165,8 @@ std::vector<RectArea> small_page_areas(std::span<const RectBox> boxes) {
 std::vector<RectArea> find_rect_areas(std::span<const TextItem> items, std::span<const RectBox> boxes,
                                       std::span<const std::vector<RectBox>> leftover) {
     std::vector<RectArea> areas;
-    if (boxes.size() >= 6) areas = main_search(items, boxes, leftover);
-    if (areas.empty() && boxes.size() >= 4 && boxes.size() <= 6) areas = small_page_areas(boxes);
+    if (boxes.size() >= kMinMainSearchBoxes) areas = main_search(items, boxes, leftover);
+    if (areas.empty() && boxes.size() >= kMinSmallPageBoxes && boxes.size() <= kMaxSmallPageBoxes) areas = small_page_areas(boxes);
     return areas;
 }
 

@@ -14,9 +14,39 @@ namespace folioscope {
 
 namespace {
 
+// Box edges this close, in points, are one grid edge.
 constexpr float kEdgeTolerance = 6.0f;
+// A grid of more column edges is no page table.
 constexpr std::size_t kMaxColumnEdges = 26;
+// Boxes spanning several rows are joined only in grids of fewer column edges.
 constexpr std::size_t kSpanningEdgeLimit = 12;
+// A grid has at least this many column and row edges.
+constexpr std::size_t kMinColumnEdges = 3;
+constexpr std::size_t kMinRowEdges = 4;
+// Rows with content needed on a first try (a second try needs half the rows).
+constexpr std::size_t kMinContentRows = 2;
+// The share of filled cells needed on a first and on a second try.
+constexpr float kMinFilledShare = 0.25f;
+constexpr float kMinFilledShareRetry = 0.4f;
+// On a second try, a cell longer than this many bytes is running text.
+constexpr std::size_t kMaxCellLengthRetry = 200;
+// A frame box starts within this many points of the origin and covers these
+// shares of the group's width and height.
+constexpr float kFrameOrigin = 5.0f;
+constexpr float kFrameWidthShare = 0.95f;
+constexpr float kFrameHeightShare = 0.9f;
+// Boxes cover at least this share of the grid's cells.
+constexpr float kMinCoveredShare = 0.3f;
+// A retry without frames needs more than this many row edges.
+constexpr std::size_t kMinRetryRowEdges = 11;
+// Banded rows: at least this many boxes, a median width over this many
+// points, more than this share of them within this share of the median
+// width, and at least this many row edges.
+constexpr std::size_t kMinBandBoxes = 3;
+constexpr float kMinBandWidth = 200.0f;
+constexpr float kSimilarWidthShare = 0.1f;
+constexpr float kMinSimilarShare = 0.75f;
+constexpr std::size_t kMinBandRowEdges = 4;
 
 using Outcome = EdgeGridOutcome;
 
@@ -145,7 +175,7 @@ std::optional<Edges> grid_edges(std::span<const RectBox> boxes, const std::vecto
         ys.push_back(top_edge(boxes[i]));
     }
     Edges edges{dedup_coords(xs, kEdgeTolerance), dedup_coords(ys, kEdgeTolerance)};
-    if (edges.xs.size() < 3 || edges.ys.size() < 4) return std::nullopt;
+    if (edges.xs.size() < kMinColumnEdges || edges.ys.size() < kMinRowEdges) return std::nullopt;
     sort_descending(edges.ys);
     if (edges.xs.size() > kMaxColumnEdges) return std::nullopt;
     // A grid past these bounds (or with an edge at infinity) is no page table.
@@ -160,11 +190,11 @@ Outcome judge_grid(CellGrid cells, std::vector<std::size_t> item_indices, const 
     const std::size_t row_bands = edges.ys.size() - 1;
     const std::size_t column_bands = edges.xs.size() - 1;
     if (item_indices.empty()) return rejected();
-    std::size_t required = second_try ? row_bands / 2 : 2;
+    std::size_t required = second_try ? row_bands / 2 : kMinContentRows;
     if (count_content_rows(cells) < required) return {Outcome::Kind::RetryWithoutFrame, std::nullopt};
     float share = filled_share(cells, row_bands, column_bands);
-    if (share < (second_try ? 0.4f : 0.25f)) return rejected();
-    if (second_try && longest_cell(cells) > 200) return rejected();
+    if (share < (second_try ? kMinFilledShareRetry : kMinFilledShare)) return rejected();
+    if (second_try && longest_cell(cells) > kMaxCellLengthRetry) return rejected();
     auto content = content_columns(cells, column_bands);
     auto span = content_column_span(content);
     if (!span || span->first >= span->last) return rejected();
@@ -182,8 +212,8 @@ Outcome judge_grid(CellGrid cells, std::vector<std::size_t> item_indices, const 
 }
 
 bool is_frame_box(const RectBox& box, const BoxBounds& group) {
-    return box.x < 5.0f && box.y < 5.0f && box.width >= 0.95f * (group.right - group.left) &&
-           box.height >= 0.9f * (group.top - group.bottom);
+    return box.x < kFrameOrigin && box.y < kFrameOrigin && box.width >= kFrameWidthShare * (group.right - group.left) &&
+           box.height >= kFrameHeightShare * (group.top - group.bottom);
 }
 
 }  // namespace
@@ -194,7 +224,7 @@ EdgeGridOutcome edge_grid_table(std::span<const TextItem> items, std::span<const
     if (!edges) return rejected();
     const std::size_t cell_count = (edges->ys.size() - 1) * (edges->xs.size() - 1);
     if (static_cast<float>(count_covered_cells(boxes, edges->xs, edges->ys)) / static_cast<float>(cell_count) <
-        0.3f) {
+        kMinCoveredShare) {
         return rejected();
     }
     auto grid = build_cell_grid(items, edges->xs, edges->ys, page);
@@ -219,7 +249,7 @@ std::optional<DetectedTable> edge_grid_table_with_frame_retry(std::span<const Te
         ys.push_back(boxes[i].y);
         ys.push_back(top_edge(boxes[i]));
     }
-    if (!any_frame || dedup_coords(ys, kEdgeTolerance).size() <= 11) return std::nullopt;
+    if (!any_frame || dedup_coords(ys, kEdgeTolerance).size() <= kMinRetryRowEdges) return std::nullopt;
     auto second = edge_grid_table(items, boxes, page, frames, true);
     if (second.kind == EdgeGridOutcome::Kind::Built) return std::move(second.table);
     return std::nullopt;
@@ -227,19 +257,19 @@ std::optional<DetectedTable> edge_grid_table_with_frame_retry(std::span<const Te
 
 std::optional<DetectedTable> banded_rows_table(std::span<const TextItem> items, std::span<const RectBox> boxes,
                                                std::uint32_t page) {
-    if (boxes.size() < 3) return std::nullopt;
+    if (boxes.size() < kMinBandBoxes) return std::nullopt;
     float m = median_width(boxes);
-    if (!(m > 200.0f)) return std::nullopt;
+    if (!(m > kMinBandWidth)) return std::nullopt;
     auto similar = std::count_if(boxes.begin(), boxes.end(),
-                                 [&](const RectBox& box) { return std::fabs(box.width - m) <= 0.1f * m; });
-    if (!(static_cast<float>(similar) / static_cast<float>(boxes.size()) > 0.75f)) return std::nullopt;
+                                 [&](const RectBox& box) { return std::fabs(box.width - m) <= kSimilarWidthShare * m; });
+    if (!(static_cast<float>(similar) / static_cast<float>(boxes.size()) > kMinSimilarShare)) return std::nullopt;
     std::vector<float> ys;
     for (const auto& box : boxes) {
         ys.push_back(box.y);
         ys.push_back(top_edge(box));
     }
     auto rows = dedup_coords(ys, kEdgeTolerance);
-    if (rows.size() < 4) return std::nullopt;
+    if (rows.size() < kMinBandRowEdges) return std::nullopt;
     sort_descending(rows);
     return text_column_grid(items, boxes, rows, page, TextGridProfile::Band);
 }

@@ -15,6 +15,29 @@ namespace folioscope {
 
 namespace {
 
+// Column positions are at least this many points apart.
+constexpr float kMinColumnSeparation = 18.0f;
+// Header text lies up to this many points above the table, from this many
+// points left of its first column to this many right of its last.
+constexpr float kMaxHeaderRise = 90.0f;
+constexpr float kHeaderLeftReach = 25.0f;
+constexpr float kHeaderRightReach = 120.0f;
+// Header items within this many points of height form one line.
+constexpr float kHeaderLineTolerance = 5.0f;
+// The nearest header line is at most this many points above the table,
+// with at most this many lines each at most this many points above the last.
+constexpr float kMaxFirstHeaderRise = 35.0f;
+constexpr std::size_t kMaxHeaderLines = 3;
+constexpr float kMaxHeaderLineGap = 25.0f;
+// From this many columns a header may miss one; its nearest line reaches
+// at least this many columns.
+constexpr std::size_t kMinColumnsForMissingHeader = 5;
+constexpr std::size_t kMinNearestHeaderColumns = 2;
+// A structure table keeps at least this share of its cells matched to text.
+constexpr float kMinMatchedShare = 0.3f;
+// Incomplete tables of at least this many columns are laid out by alignment.
+constexpr std::size_t kMinAlignedColumns = 3;
+
 // The page's items by marked-content id: (id, item index) pairs sorted, so
 // the items of one id are a run in ascending item order.
 class McidIndex {
@@ -140,7 +163,7 @@ void add_distinct_positions(std::vector<float>& positions, std::span<const float
     for (const float value : values) {
         if (positions.size() >= columns) break;
         const bool distinct = std::all_of(positions.begin(), positions.end(),
-                                          [value](float taken) { return std::fabs(value - taken) > 18.0f; });
+                                          [value](float taken) { return std::fabs(value - taken) > kMinColumnSeparation; });
         if (distinct) positions.push_back(value);
     }
     sort_total(positions);
@@ -216,9 +239,11 @@ std::vector<HeaderLine> header_candidate_lines(std::span<const TextItem> items, 
         if (std::binary_search(table.item_indices.begin(), table.item_indices.end(), i)) continue;
         if (trim(item.text).empty()) continue;
         const float rise = item.y - top;
-        if (!(rise > 0.0f && rise <= 90.0f && item.x >= left - 25.0f && item.x <= right + 120.0f)) continue;
+        if (!(rise > 0.0f && rise <= kMaxHeaderRise && item.x >= left - kHeaderLeftReach &&
+              item.x <= right + kHeaderRightReach))
+            continue;
         const auto line = std::find_if(lines.begin(), lines.end(),
-                                       [&](const HeaderLine& l) { return std::fabs(l.y - item.y) < 5.0f; });
+                                       [&](const HeaderLine& l) { return std::fabs(l.y - item.y) < kHeaderLineTolerance; });
         if (line != lines.end()) line->items.push_back(i);
         else lines.push_back({item.y, {i}});
     }
@@ -232,10 +257,10 @@ std::vector<HeaderLine> header_candidate_lines(std::span<const TextItem> items, 
 
 std::vector<HeaderLine> accepted_header_lines(std::vector<HeaderLine> lines, float top) {
     std::vector<HeaderLine> accepted;
-    if (lines.empty() || lines.front().y - top > 35.0f) return accepted;
+    if (lines.empty() || lines.front().y - top > kMaxFirstHeaderRise) return accepted;
     for (auto& line : lines) {
-        if (accepted.size() == 3) break;
-        if (!accepted.empty() && !(line.y - accepted.back().y <= 25.0f)) break;
+        if (accepted.size() == kMaxHeaderLines) break;
+        if (!accepted.empty() && !(line.y - accepted.back().y <= kMaxHeaderLineGap)) break;
         accepted.push_back(std::move(line));
     }
     return accepted;
@@ -275,8 +300,8 @@ std::optional<HeaderRows> header_rows(std::span<const TextItem> items, const Det
         header.y = l == 0 ? line.y : std::fmax(header.y, line.y);
     }
     const auto all_reached = static_cast<std::size_t>(std::count(reached.begin(), reached.end(), true));
-    const std::size_t needed = columns >= 5 ? columns - 1 : columns;
-    if (nearest_reached < 2 || all_reached < needed) return std::nullopt;
+    const std::size_t needed = columns >= kMinColumnsForMissingHeader ? columns - 1 : columns;
+    if (nearest_reached < kMinNearestHeaderColumns || all_reached < needed) return std::nullopt;
     return header;
 }
 
@@ -324,7 +349,7 @@ std::optional<DetectedTable> detect_one_table(std::span<const TextItem> items, c
         }
         rows.push_back(std::move(laid));
     }
-    if (total == 0 || static_cast<float>(matched) / static_cast<float>(total) < 0.3f) return std::nullopt;
+    if (total == 0 || static_cast<float>(matched) / static_cast<float>(total) < kMinMatchedShare) return std::nullopt;
 
     const bool incomplete = std::any_of(rows.begin(), rows.end(),
                                         [columns](const LaidRow& row) { return cells_with_items(row) < columns; });
@@ -332,7 +357,7 @@ std::optional<DetectedTable> detect_one_table(std::span<const TextItem> items, c
     const auto headers = std::count_if(first.begin(), first.end(), [](const LaidCell& c) { return c.is_header; });
     const bool few_headers = 2 * static_cast<std::size_t>(headers) < first.size();
     const auto first_positions = first_column_positions(rows, columns);
-    if (incomplete && few_headers && columns >= 3) {
+    if (incomplete && few_headers && columns >= kMinAlignedColumns) {
         auto aligned = aligned_layout(rows, aligned_column_positions(rows, first_positions, columns));
         if (auto header = header_rows(items, aligned)) {
             insert_header_row(aligned, std::move(*header));

@@ -20,6 +20,37 @@ namespace folioscope {
 
 namespace {
 
+// Rectangles narrower or lower than this, in points, are left out of the
+// area split, as are those wider than this multiple of the median width.
+constexpr float kMinAreaBoxSide = 5.0f;
+constexpr float kMaxAreaBoxWidthFactor = 10.0f;
+// The area split needs at least this many boxes...
+constexpr std::size_t kMinAreaSplitBoxes = 60;
+// ...grouped in clusters of at least the minimum, areas of at least this
+// many boxes between these widths and heights in points...
+constexpr std::size_t kMinTouchingCluster = 6;
+constexpr std::size_t kMinAreaBoxes = 30;
+constexpr float kMinAreaWidth = 30.0f;
+constexpr float kMaxAreaWidth = 400.0f;
+constexpr float kMinAreaHeight = 10.0f;
+constexpr float kMaxAreaHeight = 400.0f;
+// ...at least this many areas, and at least this many pairs on opposite
+// sides overlapping in height by more than this share of the lower.
+constexpr std::size_t kMinSplitAreas = 4;
+constexpr std::size_t kMinStraddlingPairs = 3;
+constexpr float kMinStraddleOverlap = 0.5f;
+// A table across a gutter has at least this share of numeric items on each
+// side, and this share of each side's items on a line (within the tolerance
+// in points) of the other side.
+constexpr float kMinSideNumericShare = 0.3f;
+constexpr float kSharedLineTolerance = 2.0f;
+constexpr float kMinSharedLineShare = 0.6f;
+// An item this many points outside every span belongs to the nearest one.
+constexpr float kSpanSlack = 2.0f;
+// A structure table is filed for a region when it holds this share of the
+// region's items.
+constexpr float kMinStructItemShare = 0.5f;
+
 // The box of one group of touching rectangles.
 struct AreaBox {
     float top = 0.0f;
@@ -37,19 +68,19 @@ std::vector<RectBox> area_split_boxes(std::span<const PageRect> rects, std::uint
     for (const auto& rect : rects) {
         if (rect.page != page) continue;
         RectBox box = normalise_rect(rect);
-        if (box.width < 5.0f || box.height < 5.0f) continue;
+        if (box.width < kMinAreaBoxSide || box.height < kMinAreaBoxSide) continue;
         boxes.push_back(box);
     }
-    if (boxes.size() < 60) return {};
-    const float limit = 10.0f * median_width(boxes);
+    if (boxes.size() < kMinAreaSplitBoxes) return {};
+    const float limit = kMaxAreaBoxWidthFactor * median_width(boxes);
     std::erase_if(boxes, [&](const RectBox& box) { return box.width > limit; });
     return boxes;
 }
 
 std::vector<AreaBox> rect_area_boxes(std::span<const RectBox> boxes) {
     std::vector<AreaBox> areas;
-    for (const auto& group : cluster_touching_rects(boxes, 6)) {
-        if (group.size() < 30) continue;
+    for (const auto& group : cluster_touching_rects(boxes, kMinTouchingCluster)) {
+        if (group.size() < kMinAreaBoxes) continue;
         std::vector<RectBox> members;
         members.reserve(group.size());
         for (auto index : group) members.push_back(boxes[index]);
@@ -57,7 +88,9 @@ std::vector<AreaBox> rect_area_boxes(std::span<const RectBox> boxes) {
         const AreaBox area{b.top, b.bottom, b.left, b.right};
         const float width = area.right - area.left;
         const float height = area.height();
-        if (width >= 30.0f && width <= 400.0f && height >= 10.0f && height <= 400.0f) areas.push_back(area);
+        if (width >= kMinAreaWidth && width <= kMaxAreaWidth && height >= kMinAreaHeight && height <= kMaxAreaHeight) {
+            areas.push_back(area);
+        }
     }
     return areas;
 }
@@ -132,11 +165,11 @@ bool one_table_across_gutter(std::span<const TextItem> page_items, std::span<con
         (item.x + 0.5f * item.width < gutter ? left : right).push_back(&item);
     }
     if (left.empty() || right.empty()) return false;
-    if (numeric_share(left) < 0.3f || numeric_share(right) < 0.3f) return false;
+    if (numeric_share(left) < kMinSideNumericShare || numeric_share(right) < kMinSideNumericShare) return false;
     const auto shared_lines = [](std::span<const TextItem* const> side, std::span<const TextItem* const> other) {
-        return static_cast<float>(count_same_line_items(side, other, 2.0f)) / static_cast<float>(side.size());
+        return static_cast<float>(count_same_line_items(side, other, kSharedLineTolerance)) / static_cast<float>(side.size());
     };
-    return shared_lines(left, right) >= 0.6f && shared_lines(right, left) >= 0.6f;
+    return shared_lines(left, right) >= kMinSharedLineShare && shared_lines(right, left) >= kMinSharedLineShare;
 }
 
 // Whether filled bands run across the gutter: four or more rectangles low
@@ -166,7 +199,7 @@ std::optional<std::size_t> owning_span(std::span<const ColumnSpan> spans, float 
         if (spans[s].left <= x && x < spans[s].right) return s;
     }
     for (std::size_t s = 0; s < spans.size(); ++s) {
-        if (spans[s].left - 2.0f <= x && x < spans[s].right + 2.0f) return s;
+        if (spans[s].left - kSpanSlack <= x && x < spans[s].right + kSpanSlack) return s;
     }
     return std::nullopt;
 }
@@ -174,9 +207,9 @@ std::optional<std::size_t> owning_span(std::span<const ColumnSpan> spans, float 
 std::optional<std::array<ColumnSpan, 2>> split_by_rect_areas(std::span<const TextItem> page_items,
                                                              std::uint32_t page, std::span<const PageRect> rects) {
     const std::vector<RectBox> boxes = area_split_boxes(rects, page);
-    if (boxes.size() < 60) return std::nullopt;
+    if (boxes.size() < kMinAreaSplitBoxes) return std::nullopt;
     const std::vector<AreaBox> areas = rect_area_boxes(boxes);
-    if (areas.size() < 4 || page_items.empty()) return std::nullopt;
+    if (areas.size() < kMinSplitAreas || page_items.empty()) return std::nullopt;
 
     float min_x = page_items.front().x;
     float max_right = page_items.front().x + page_items.front().width;
@@ -193,10 +226,10 @@ std::optional<std::array<ColumnSpan, 2>> split_by_rect_areas(std::span<const Tex
             const float smaller = std::min(areas[a].height(), areas[b].height());
             const bool a_left = areas[a].middle() < centre;
             const bool b_left = areas[b].middle() < centre;
-            if (overlap > 0.5f * smaller && a_left != b_left) ++straddling;
+            if (overlap > kMinStraddleOverlap * smaller && a_left != b_left) ++straddling;
         }
     }
-    if (straddling < 3) return std::nullopt;
+    if (straddling < kMinStraddlingPairs) return std::nullopt;
 
     std::optional<float> left_edge;   // largest right edge of the left areas
     std::optional<float> right_edge;  // smallest left edge of the right areas
@@ -261,7 +294,7 @@ RegionDetection run_region_detectors(const LayoutRegion& region, const PageCasca
     if (!input.struct_tables.empty()) {
         for (const auto& table : detect_struct_tables(region.items, input.struct_tables, input.page)) {
             const float share = static_cast<float>(table.item_indices.size()) / static_cast<float>(n);
-            if (share >= 0.5f) file_region_table(table, region, std::nullopt, &result.consumed, input, records);
+            if (share >= kMinStructItemShare) file_region_table(table, region, std::nullopt, &result.consumed, input, records);
         }
     }
     RectTablesResult rect = detect_rect_tables(region.items, region.rects, input.page);

@@ -12,7 +12,10 @@ namespace folioscope {
 
 namespace {
 
+// Each half of a table folded into two page columns holds at least this many rows.
 constexpr std::size_t kMinRunOnRows = 3;
+// A folded table has at least this many columns (two halves of two or more).
+constexpr std::size_t kMinFoldedColumns = 4;
 
 bool half_empty(const std::vector<std::string>& row, std::size_t first, std::size_t count) {
     return std::all_of(row.begin() + static_cast<std::ptrdiff_t>(first),
@@ -45,7 +48,7 @@ bool numeric_column(const CellGrid& cells, std::size_t c) {
 // the left half's are full, where the halves of one wide table end
 // together. Such a table reads down the left half, then down the right.
 std::optional<CellGrid> unfolded_halves(const CellGrid& cells) {
-    if (cells.size() < 2 * kMinRunOnRows || cells.front().size() < 4 || cells.front().size() % 2 != 0) {
+    if (cells.size() < 2 * kMinRunOnRows || cells.front().size() < kMinFoldedColumns || cells.front().size() % 2 != 0) {
         return std::nullopt;
     }
     const std::size_t half = cells.front().size() / 2;

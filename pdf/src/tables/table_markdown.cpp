@@ -12,6 +12,22 @@ namespace {
 
 using Row = std::vector<std::string>;
 
+// A page label word has at most this many bytes, a page number this many digits.
+constexpr std::size_t kMaxLabelWordBytes = 8;
+constexpr std::size_t kMaxPageNumberDigits = 4;
+// A leader cell holds at least this many dots.
+constexpr std::size_t kMinLeaderDots = 3;
+// A cell shorter than this many bytes is short.
+constexpr std::size_t kShortCellBytes = 6;
+// Cells after the label of at most this many bytes on average, mostly
+// numbers, make a numeric row.
+constexpr float kMaxNumericMeanBytes = 10.0f;
+// A header-like row has at least this many cells.
+constexpr std::size_t kMinHeaderCells = 4;
+// Up to this many filled header cells a continuation fills one fewer; past
+// it, at most half.
+constexpr std::size_t kFewHeadCells = 4;
+
 bool all_digits(std::string_view text) { return std::all_of(text.begin(), text.end(), is_ascii_digit); }
 
 std::vector<std::string_view> split_words(std::string_view text) {
@@ -34,8 +50,8 @@ std::vector<std::string_view> split_words(std::string_view text) {
 
 // "12", "1 2", "A-1", "2-15": words of page numbers or lettered page labels.
 bool is_label_word(std::string_view word) {
-    if (word.empty() || word.size() > 8) return false;
-    if (all_digits(word)) return word.size() <= 4;
+    if (word.empty() || word.size() > kMaxLabelWordBytes) return false;
+    if (all_digits(word)) return word.size() <= kMaxPageNumberDigits;
     const bool label_chars = std::all_of(word.begin(), word.end(), [](char c) {
         return c == '-' || is_ascii_digit(c) || (c >= 'A' && c <= 'Z');
     });
@@ -54,7 +70,7 @@ bool is_leader_only_cell(std::string_view cell) {
         if (c == U'.') ++dots;
         else if (!is_white_space_char(c)) return false;
     }
-    return dots >= 3;
+    return dots >= kMinLeaderDots;
 }
 
 void write_toc_row(std::string& out, const Row& row) {
@@ -135,7 +151,7 @@ RowMeasures measure_row(const Row& trimmed) {
         if (!trimmed[i].empty()) m.others.push_back(trimmed[i]);
     }
     const std::size_t n = m.others.size();
-    m.single_short = n == 1 && m.others.front().size() < 6;
+    m.single_short = n == 1 && m.others.front().size() < kShortCellBytes;
     if (n >= 2) {
         std::size_t bytes = 0;
         std::size_t numbers = 0;
@@ -143,9 +159,9 @@ RowMeasures measure_row(const Row& trimmed) {
             bytes += other.size();
             if (is_number_text(other)) ++numbers;
         }
-        m.numeric_like = static_cast<float>(bytes) / static_cast<float>(n) <= 10.0f && numbers > n / 2;
+        m.numeric_like = static_cast<float>(bytes) / static_cast<float>(n) <= kMaxNumericMeanBytes && numbers > n / 2;
     }
-    if (m.first_empty && trimmed.size() >= 4 && n == trimmed.size() - 1) {
+    if (m.first_empty && trimmed.size() >= kMinHeaderCells && n == trimmed.size() - 1) {
         const auto capitalised = std::count_if(m.others.begin(), m.others.end(), is_capitalised);
         m.header_like = static_cast<std::size_t>(capitalised) + 1 >= n;
     }
@@ -154,7 +170,7 @@ RowMeasures measure_row(const Row& trimmed) {
 }
 
 std::size_t continuation_limit(std::size_t head_filled) {
-    if (head_filled <= 4) return head_filled == 0 ? 0 : head_filled - 1;
+    if (head_filled <= kFewHeadCells) return head_filled == 0 ? 0 : head_filled - 1;
     return head_filled / 2;
 }
 
@@ -173,7 +189,7 @@ bool fills_only_empty_cells(const Row& row, const Row& above) {
 bool continues_row_above(const RowMeasures& m, const Row& row, const std::vector<Row>& output) {
     if (output.size() < 2) return false;
     if (m.first_empty) {
-        const bool enough_text = m.others.size() >= 2 || (m.others.size() == 1 && m.others.front().size() >= 6);
+        const bool enough_text = m.others.size() >= 2 || (m.others.size() == 1 && m.others.front().size() >= kShortCellBytes);
         if (!enough_text || m.header_like) return false;
         return !m.numeric_like || fills_only_empty_cells(row, output.back());
     }

@@ -12,6 +12,74 @@ namespace folioscope {
 
 namespace {
 
+// A page reference piece has at most this many digits.
+constexpr std::size_t kMaxPageReferenceDigits = 4;
+// A leader cell has at least this many dots; a dotted title ends in as many.
+constexpr std::size_t kMinLeaderDots = 3;
+// A section number has at most this many digits in a group and this many groups.
+constexpr std::size_t kMaxSectionGroupDigits = 3;
+constexpr std::size_t kMaxSectionGroups = 6;
+// A numbered section listing: at least this many filled last cells, this
+// share of them numbers, and this share of rows opening with a section number.
+constexpr std::size_t kMinListingEntries = 3;
+constexpr float kMinListingNumberShare = 0.7f;
+constexpr float kMinSectionRowShare = 0.6f;
+// An upper-case key cell is longer than this many bytes.
+constexpr std::size_t kMinKeyCellBytes = 3;
+// Dates and short codes are at most this many bytes; a date has at least
+// this many digits.
+constexpr std::size_t kMaxShortCellBytes = 10;
+constexpr std::size_t kMinDateDigits = 4;
+// Letter-spaced text has at least this many characters.
+constexpr std::size_t kMinLetterSpacedChars = 9;
+// A grid is a contents listing from this share of contents rows, or with
+// at least this many rows and columns a numbered section listing.
+constexpr float kMinContentsRowShare = 0.3f;
+constexpr std::size_t kMinListingRows = 4;
+constexpr std::size_t kMinListingColumns = 2;
+// Dot leader entries: at least this many filled cells, this share entries.
+constexpr std::size_t kMinLeaderCells = 4;
+constexpr float kMinLeaderShare = 0.25f;
+// Items whose font sizes differ by a ratio under this, on different
+// baselines (more than this many points apart), are glued without a space.
+constexpr float kSameSizeRatio = 0.85f;
+constexpr float kBaselineShift = 1.0f;
+// A key-value form: fewer than this many columns, more than this share of
+// rows with fewer than this many filled cells, and this share opening with a key.
+constexpr std::size_t kMaxFormColumns = 7;
+constexpr std::size_t kShortRowCells = 3;
+constexpr float kMinShortRowShare = 0.7f;
+constexpr float kMinKeyRowShare = 0.5f;
+// Grids of fewer rows are consistent. From this many columns a filled count
+// within one n-th of the columns of the mode is in band (else within the
+// small tolerance), and the rows in band exceed the share.
+constexpr std::size_t kMinConsistencyRows = 3;
+constexpr std::size_t kWideGridColumns = 16;
+constexpr std::size_t kWideToleranceDivisor = 4;
+constexpr std::size_t kNarrowTolerance = 2;
+constexpr float kWideInBandShare = 0.25f;
+constexpr float kNarrowInBandShare = 0.4f;
+// Grids of this many columns pass as data once any cell holds text.
+constexpr std::size_t kMinDataColumns = 3;
+// Over this share of data cells passes loosely, over this share strictly;
+// a strict two-column grid passes with cells shorter than this on average.
+constexpr float kMinLooseDataShare = 0.2f;
+constexpr float kMinStrictDataShare = 0.3f;
+constexpr std::size_t kMaxMeanCellBytes = 26;
+// Cells of running text: longer than this many bytes; the grid reads as
+// text with more than this many filled cells and over these shares of
+// broken words, of empty cells (with more rows than the floor), of
+// letter-spaced cells, of long cells (or fewer long cells with long means).
+constexpr std::size_t kLongCellBytes = 60;
+constexpr std::size_t kMinTextCells = 3;
+constexpr float kMaxBrokenShare = 0.03f;
+constexpr std::size_t kMinSparseRows = 10;
+constexpr float kMaxEmptyShare = 0.55f;
+constexpr float kMaxSpacedShare = 0.08f;
+constexpr float kMaxLongCellShare = 0.3f;
+constexpr float kSomeLongCellShare = 0.2f;
+constexpr float kMaxMeanTextBytes = 40.0f;
+
 bool is_capital_byte(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool all_bytes(std::string_view text, bool (*allowed)(char)) {
@@ -40,7 +108,7 @@ bool is_page_reference_cell(std::string_view t) {
     while (true) {
         const auto comma = t.find(", ", start);
         const auto piece = t.substr(start, comma == std::string_view::npos ? t.npos : comma - start);
-        if (piece.empty() || piece.size() > 4 || !all_bytes(piece, [](char c) { return is_ascii_digit(c); })) return false;
+        if (piece.empty() || piece.size() > kMaxPageReferenceDigits || !all_bytes(piece, [](char c) { return is_ascii_digit(c); })) return false;
         if (comma == std::string_view::npos) return true;
         start = comma + 2;
     }
@@ -50,7 +118,7 @@ bool is_page_reference_cell(std::string_view t) {
 // than half the bytes.
 bool is_leader_cell(std::string_view t) {
     const auto dots = count_byte(t, '.');
-    if (dots < 3 || dots <= t.size() / 2) return false;
+    if (dots < kMinLeaderDots || dots <= t.size() / 2) return false;
     for (std::size_t pos = 0; pos < t.size();) {
         const char32_t c = next_code_point(t, pos);
         if (c != U'.' && !is_white_space_char(c)) return false;
@@ -62,7 +130,7 @@ bool is_leader_cell(std::string_view t) {
 bool is_dotted_title_cell(std::string_view t) {
     std::size_t run_start = t.size();
     while (run_start > 0 && t[run_start - 1] == '.') --run_start;
-    if (t.size() - run_start < 3 || run_start == 0 || t[run_start - 1] != ' ') return false;
+    if (t.size() - run_start < kMinLeaderDots || run_start == 0 || t[run_start - 1] != ' ') return false;
     return contains_letter(trim(t.substr(0, run_start)));
 }
 
@@ -99,8 +167,8 @@ bool is_section_number(std::string_view cell) {
     while (true) {
         const auto dot = word.find('.', start);
         const auto piece = word.substr(start, dot == std::string_view::npos ? word.npos : dot - start);
-        if (piece.empty() || piece.size() > 3 || !all_bytes(piece, [](char c) { return is_ascii_digit(c); })) return false;
-        if (++pieces > 6) return false;
+        if (piece.empty() || piece.size() > kMaxSectionGroupDigits || !all_bytes(piece, [](char c) { return is_ascii_digit(c); })) return false;
+        if (++pieces > kMaxSectionGroups) return false;
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
@@ -136,9 +204,9 @@ bool is_numbered_section_listing(const CellGrid& grid) {
         ++nonempty_last;
         if (only_digits_and_white_space(t)) ++numeric_last;
     }
-    if (nonempty_last < 3 || share(numeric_last, nonempty_last) < 0.7f) return false;
+    if (nonempty_last < kMinListingEntries || share(numeric_last, nonempty_last) < kMinListingNumberShare) return false;
     const auto section_rows = static_cast<std::size_t>(std::count_if(grid.begin(), grid.end(), row_starts_with_section_number));
-    return share(section_rows, grid.size()) >= 0.6f;
+    return share(section_rows, grid.size()) >= kMinSectionRowShare;
 }
 
 // "Title ..... 12" or "... 12": dots after a space (or at the start), a
@@ -163,7 +231,7 @@ bool is_dot_leader_entry(std::string_view t) {
 bool is_key_cell(std::string_view t) {
     if (t.empty()) return false;
     if (t.back() == ':') return true;
-    if (t.size() <= 3) return false;
+    if (t.size() <= kMinKeyCellBytes) return false;
     for (std::size_t pos = 0; pos < t.size();) {
         const char32_t c = next_code_point(t, pos);
         if (!is_upper_char(c) && !is_white_space_char(c) && c != U'(' && c != U')') return false;
@@ -188,10 +256,10 @@ bool all_alphanumeric(std::string_view t) {
 bool is_data_cell(std::string_view t) {
     if (is_numeric_cell(t)) return true;
     const bool digit = any_digit(t);
-    if (t.size() <= 10) {
+    if (t.size() <= kMaxShortCellBytes) {
         const auto digits = static_cast<std::size_t>(std::count_if(t.begin(), t.end(), is_ascii_digit));
         const bool date_chars = all_bytes(t, [](char c) { return is_ascii_digit(c) || c == '/' || c == '-'; });
-        if (digits >= 4 && contains_any(t, {"/", "-"}) && date_chars) return true;
+        if (digits >= kMinDateDigits && contains_any(t, {"/", "-"}) && date_chars) return true;
         if (digit && all_alphanumeric(t)) return true;
     }
     if (digit && contains_any(t, {"\u00B0", "V", "A", "Hz", "mA", "\u00B5", "pin", "MHz", "kHz"})) return true;
@@ -219,7 +287,7 @@ bool is_letter_spaced(std::string_view t) {
         const bool want_letter = characters % 2 == 0;
         if (want_letter ? !is_letter_char(c) : c != U' ') return false;
     }
-    return characters >= 9 && characters % 2 == 1;
+    return characters >= kMinLetterSpacedChars && characters % 2 == 1;
 }
 
 }  // namespace
@@ -227,9 +295,9 @@ bool is_letter_spaced(std::string_view t) {
 bool is_toc_like(const CellGrid& grid) {
     if (grid.empty()) return false;
     const auto contents_rows = static_cast<std::size_t>(std::count_if(grid.begin(), grid.end(), is_contents_row));
-    if (share(contents_rows, grid.size()) >= 0.3f) return true;
+    if (share(contents_rows, grid.size()) >= kMinContentsRowShare) return true;
     if (dot_leader_ratio(grid).first) return true;
-    if (grid.size() < 4 || grid.front().size() < 2) return false;
+    if (grid.size() < kMinListingRows || grid.front().size() < kMinListingColumns) return false;
     return is_numbered_section_listing(grid);
 }
 
@@ -245,7 +313,7 @@ std::pair<bool, float> dot_leader_ratio(const CellGrid& grid) {
         }
     }
     const float ratio = share(entries, cells);
-    return {cells >= 4 && ratio >= 0.25f, ratio};
+    return {cells >= kMinLeaderCells && ratio >= kMinLeaderShare, ratio};
 }
 
 std::string join_cell_items(std::span<const TextItem* const> items) {
@@ -263,9 +331,9 @@ std::string join_cell_items(std::span<const TextItem* const> items) {
         const TextItem& previous = *items[i - 1];
         const float cur = current.font_size;
         const float prev = previous.font_size;
-        const bool sizes_differ = cur / prev < 0.85f || prev / cur < 0.85f;
+        const bool sizes_differ = cur / prev < kSameSizeRatio || prev / cur < kSameSizeRatio;
         const bool glued = out.back() == '-' || (t.front() == '-' && !starts_with_minus_number(t)) ||
-                           (sizes_differ && std::fabs(current.y - previous.y) > 1.0f);
+                           (sizes_differ && std::fabs(current.y - previous.y) > kBaselineShift);
         if (!glued) out += ' ';
         out += t;
     }
@@ -292,15 +360,15 @@ bool looks_like_key_value_form(const CellGrid& grid) {
     std::size_t short_rows = 0;
     std::size_t key_rows = 0;
     for (const auto& row : grid) {
-        if (count_filled_cells(std::span(&row, 1)) < 3) ++short_rows;
+        if (count_filled_cells(std::span(&row, 1)) < kShortRowCells) ++short_rows;
         if (!row.empty() && is_key_cell(trim(row.front()))) ++key_rows;
     }
-    return grid.front().size() < 7 && share(short_rows, grid.size()) > 0.7f &&
-           share(key_rows, grid.size()) > 0.5f;
+    return grid.front().size() < kMaxFormColumns && share(short_rows, grid.size()) > kMinShortRowShare &&
+           share(key_rows, grid.size()) > kMinKeyRowShare;
 }
 
 bool column_count_consistency(const CellGrid& grid) {
-    if (grid.size() < 3) return true;
+    if (grid.size() < kMinConsistencyRows) return true;
     std::map<std::size_t, std::size_t> rows_per_count;
     std::vector<std::size_t> counts;
     counts.reserve(grid.size());
@@ -314,8 +382,8 @@ bool column_count_consistency(const CellGrid& grid) {
         if (rows >= best) mode = count, best = rows;  // ascending keys: ties go to the larger count
     }
     const std::size_t c = grid.front().size();
-    const std::size_t tolerance = c >= 16 ? c / 4 : 2;
-    const float threshold = c >= 16 ? 0.25f : 0.4f;
+    const std::size_t tolerance = c >= kWideGridColumns ? c / kWideToleranceDivisor : kNarrowTolerance;
+    const float threshold = c >= kWideGridColumns ? kWideInBandShare : kNarrowInBandShare;
     const std::size_t low = mode > tolerance ? mode - tolerance : 0;
     const auto in_band = static_cast<std::size_t>(std::count_if(
         counts.begin(), counts.end(), [&](std::size_t n) { return n >= low && n <= mode + tolerance; }));
@@ -325,7 +393,7 @@ bool column_count_consistency(const CellGrid& grid) {
 bool looks_like_data_grid(const CellGrid& grid, bool strict) {
     const std::size_t columns = grid.empty() ? 0 : grid.front().size();
     // Three or more columns pass once any cell holds text.
-    if (columns >= 3) {
+    if (columns >= kMinDataColumns) {
         return std::any_of(grid.begin(), grid.end(), [](const std::vector<std::string>& row) {
             return std::any_of(row.begin(), row.end(), [](const std::string& cell) { return !trim(cell).empty(); });
         });
@@ -343,9 +411,9 @@ bool looks_like_data_grid(const CellGrid& grid, bool strict) {
         }
     }
     if (non_empty == 0) return false;
-    if (!strict) return share(data, non_empty) > 0.2f;
-    if (share(data, non_empty) > 0.3f) return true;
-    return columns == 2 && total_length / non_empty < 26;
+    if (!strict) return share(data, non_empty) > kMinLooseDataShare;
+    if (share(data, non_empty) > kMinStrictDataShare) return true;
+    return columns == 2 && total_length / non_empty < kMaxMeanCellBytes;
 }
 
 bool char_class_ratios_test(const CellGrid& grid) {
@@ -364,15 +432,15 @@ bool char_class_ratios_test(const CellGrid& grid) {
             total_length += t.size();
             if (ends_with_broken_word(t)) ++broken;
             if (is_letter_spaced(t)) ++spaced;
-            if (t.size() > 60) ++long_cells;
+            if (t.size() > kLongCellBytes) ++long_cells;
         }
     }
-    if (rows == 0 || rows * columns == 0 || n <= 3) return false;
-    if (share(broken, n) > 0.03f) return true;
-    if (rows > 10 && 1.0f - share(n, rows * columns) > 0.55f) return true;
-    if (spaced >= 1 && share(spaced, n) > 0.08f) return true;
-    if (share(long_cells, n) > 0.3f) return true;
-    return share(long_cells, n) > 0.2f && share(total_length, n) > 40.0f;
+    if (rows == 0 || rows * columns == 0 || n <= kMinTextCells) return false;
+    if (share(broken, n) > kMaxBrokenShare) return true;
+    if (rows > kMinSparseRows && 1.0f - share(n, rows * columns) > kMaxEmptyShare) return true;
+    if (spaced >= 1 && share(spaced, n) > kMaxSpacedShare) return true;
+    if (share(long_cells, n) > kMaxLongCellShare) return true;
+    return share(long_cells, n) > kSomeLongCellShare && share(total_length, n) > kMaxMeanTextBytes;
 }
 
 }  // namespace folioscope

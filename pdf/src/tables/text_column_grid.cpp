@@ -14,6 +14,40 @@ namespace folioscope {
 
 namespace {
 
+// Items this many points beyond the row bounds still belong to the grid...
+constexpr float kRowBoundSlack = 2.0f;
+// ...and this many beyond the boxes' sides; the outer column bounds lie as
+// far outside the text.
+constexpr float kColumnSlack = 5.0f;
+// Band grids of at least this many columns allow the long cell limit.
+constexpr std::size_t kWideBandColumns = 3;
+constexpr std::size_t kLongCellLimit = 2000;
+constexpr std::size_t kCellLimit = 500;
+// A grid has at least this many rows with content.
+constexpr std::size_t kMinContentRows = 2;
+// The share of filled cells needed for a leftover grid and for others.
+constexpr float kMinLeftoverFilledShare = 0.25f;
+constexpr float kMinFilledShare = 0.4f;
+// A leftover grid of more rows than this in at most this many columns is
+// running text.
+constexpr std::size_t kMaxLeftoverRows = 20;
+constexpr std::size_t kNarrowLeftoverColumns = 3;
+// A leftover grid has content in at least this many columns...
+constexpr std::ptrdiff_t kMinContentColumns = 2;
+// ...and from this many columns on it must not read as prose.
+constexpr std::size_t kProseCheckColumns = 4;
+// The column spread of a lone item, in points.
+constexpr float kLoneItemStep = 60.0f;
+// Left edges cluster within the mean step, clamped to these points.
+constexpr float kMaxClusterTolerance = 50.0f;
+constexpr float kMinClusterTolerance = 15.0f;
+// A column holds at least the floor of items, or one n-th of the mean
+// number of items per cluster.
+constexpr std::size_t kMinColumnItems = 2;
+constexpr std::size_t kColumnItemsDivisor = 4;
+// Cells read as prose when more than one in this many hold a stop word.
+constexpr long long kProseStopWordDivisor = 5;
+
 // Counts the xs (sorted ascending) with |x - m| < t. NaN values sort to the
 // ends and are never close to anything, so they are cut off first.
 std::size_t count_close(std::span<const float> sorted, float m, float t) {
@@ -65,12 +99,12 @@ bool holds_stop_word(std::string_view text) {
 std::vector<const TextItem*> select_items(std::span<const TextItem> items, std::span<const RectBox> extent_boxes,
                                           std::span<const float> row_bounds, std::uint32_t page) {
     auto extent = bounds_of(extent_boxes);
-    float low = row_bounds.back() - 2.0f;
-    float high = row_bounds.front() + 2.0f;
+    float low = row_bounds.back() - kRowBoundSlack;
+    float high = row_bounds.front() + kRowBoundSlack;
     std::vector<const TextItem*> selected;
     for (const auto& item : items) {
-        if (item.page == page && item.y >= low && item.y <= high && item.x >= extent.left - 5.0f &&
-            item.x + item.width <= extent.right + 5.0f) {
+        if (item.page == page && item.y >= low && item.y <= high && item.x >= extent.left - kColumnSlack &&
+            item.x + item.width <= extent.right + kColumnSlack) {
             selected.push_back(&item);
         }
     }
@@ -84,32 +118,32 @@ std::vector<float> column_bounds(std::span<const TextItem* const> selected, std:
         left = std::fmin(left, item->x);
         right = std::fmax(right, item->x + item->width);
     }
-    std::vector<float> bounds{left - 5.0f};
+    std::vector<float> bounds{left - kColumnSlack};
     auto middles = midpoints(positions);
     bounds.insert(bounds.end(), middles.begin(), middles.end());
-    bounds.push_back(right + 5.0f);
+    bounds.push_back(right + kColumnSlack);
     return bounds;
 }
 
 std::size_t longest_allowed(TextGridProfile profile, std::size_t column_bands) {
-    if (profile == TextGridProfile::Band && column_bands >= 3) return 2000;
-    return 500;
+    if (profile == TextGridProfile::Band && column_bands >= kWideBandColumns) return kLongCellLimit;
+    return kCellLimit;
 }
 
 bool passes_profile(const CellGrid& cells, std::size_t row_bands, std::size_t column_bands,
                     TextGridProfile profile) {
-    if (count_content_rows(cells) < 2) return false;
-    float min_share = profile == TextGridProfile::Leftover ? 0.25f : 0.4f;
+    if (count_content_rows(cells) < kMinContentRows) return false;
+    float min_share = profile == TextGridProfile::Leftover ? kMinLeftoverFilledShare : kMinFilledShare;
     if (filled_share(cells, row_bands, column_bands) < min_share) return false;
     if (longest_cell(cells) > longest_allowed(profile, column_bands)) return false;
     auto content = content_columns(cells, column_bands);
     if (profile == TextGridProfile::Leftover) {
-        if (row_bands > 20 && column_bands <= 3) return false;
+        if (row_bands > kMaxLeftoverRows && column_bands <= kNarrowLeftoverColumns) return false;
         // With all its text in one column the grid is a block of prose whose
         // ragged line starts made up the other columns: the filled share of a
         // single full column out of three or four still reaches 0.25.
-        if (std::count(content.begin(), content.end(), true) < 2) return false;
-        return column_bands < 4 || !reads_as_prose(cells);
+        if (std::count(content.begin(), content.end(), true) < kMinContentColumns) return false;
+        return column_bands < kProseCheckColumns || !reads_as_prose(cells);
     }
     if (profile == TextGridProfile::Pooled) return std::all_of(content.begin(), content.end(), [](bool c) { return c; });
     auto span = content_column_span(content);
@@ -126,8 +160,8 @@ std::vector<float> text_column_positions(std::span<const TextItem* const> items)
     xs.reserve(items.size());
     for (const auto* item : items) xs.push_back(item->x);
     sort_total(xs);
-    float step = xs.size() == 1 ? 60.0f : (xs.back() - xs.front()) / static_cast<float>(xs.size() - 1);
-    float t = std::min(50.0f, std::max(15.0f, step));
+    float step = xs.size() == 1 ? kLoneItemStep : (xs.back() - xs.front()) / static_cast<float>(xs.size() - 1);
+    float t = std::min(kMaxClusterTolerance, std::max(kMinClusterTolerance, step));
     std::vector<Cluster> clusters{{xs[0], 1}};
     for (std::size_t i = 1; i < xs.size(); ++i) {
         if (xs[i] - clusters.back().mean() > t) {
@@ -138,7 +172,7 @@ std::vector<float> text_column_positions(std::span<const TextItem* const> items)
         }
     }
     std::size_t q = xs.size() / clusters.size();
-    std::size_t need = std::max<std::size_t>(2, q / 4);
+    std::size_t need = std::max<std::size_t>(kMinColumnItems, q / kColumnItemsDivisor);
     std::vector<float> positions;
     for (const auto& cluster : clusters) {
         float m = cluster.mean();
@@ -158,7 +192,7 @@ bool reads_as_prose(const CellGrid& cells) {
             if (holds_stop_word(text)) ++stop;
         }
     }
-    return 5 * stop > filled - 1;
+    return kProseStopWordDivisor * stop > filled - 1;
 }
 
 std::optional<DetectedTable> text_column_grid(std::span<const TextItem> items,
