@@ -10,15 +10,6 @@ namespace folioscope {
 
 namespace {
 
-// A dense field is a cluster of at least this many touching boxes...
-constexpr std::size_t kMinDenseBoxes = 30;
-// ...counted from clusters of at least this size...
-constexpr std::size_t kMinDenseCluster = 6;
-// ...between these widths and heights in points.
-constexpr float kMinDenseWidth = 30.0f;
-constexpr float kMaxDenseWidth = 400.0f;
-constexpr float kMinDenseHeight = 10.0f;
-constexpr float kMaxDenseHeight = 400.0f;
 // Items this many points outside a block's bounds still count as in it.
 constexpr float kNearBlockMargin = 15.0f;
 // A leftover group encloses a text block when it has at least this many
@@ -62,11 +53,11 @@ std::vector<RectBox> boxes_at(std::span<const RectBox> boxes, const RectGroup& g
 
 // Fields of at least 30 touching boxes of a modest size.
 void add_dense_clusters(std::span<const RectBox> boxes, std::vector<RectArea>& areas) {
-    for (const auto& group : cluster_touching_rects(boxes, kMinDenseCluster)) {
-        if (group.size() < kMinDenseBoxes) continue;
+    for (const auto& group : cluster_touching_rects(boxes, dense_field::min_cluster)) {
+        if (group.size() < dense_field::min_boxes) continue;
         auto members = boxes_at(boxes, group);
         auto b = bounds_of(members);
-        if (within(b.right - b.left, kMinDenseWidth, kMaxDenseWidth) && within(b.top - b.bottom, kMinDenseHeight, kMaxDenseHeight)) {
+        if (within(b.right - b.left, dense_field::min_width, dense_field::max_width) && within(b.top - b.bottom, dense_field::min_height, dense_field::max_height)) {
             areas.push_back(area_of(std::move(members), b));
         }
     }
@@ -87,7 +78,7 @@ bool add_text_blocks(std::span<const TextItem> items, std::span<const std::vecto
         if (group.size() < kMinBlockBoxes) continue;
         auto b = bounds_of(group);
         float width = b.right - b.left;
-        float max_width = group.size() >= kMinDenseBoxes ? kMaxDenseBlockWidth : kMaxBlockWidth;
+        float max_width = group.size() >= dense_field::min_boxes ? kMaxDenseBlockWidth : kMaxBlockWidth;
         if (within(b.top - b.bottom, kMinBlockHeight, kMaxBlockHeight) && width <= max_width &&
             count_items_near(items, b) >= kMinBlockItems) {
             areas.push_back(area_of(group, b));

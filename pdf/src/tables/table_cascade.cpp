@@ -10,6 +10,7 @@
 #include "tables/column_tables.hpp"
 #include "tables/monospace_columns.hpp"
 #include "tables/page_heuristic_tables.hpp"
+#include "tables/rect_areas.hpp"
 #include "tables/prose_lines.hpp"
 #include "tables/cluster_touching_rects.hpp"
 #include "tables/detect_rect_tables.hpp"
@@ -26,14 +27,7 @@ constexpr float kMinAreaBoxSide = 5.0f;
 constexpr float kMaxAreaBoxWidthFactor = 10.0f;
 // The area split needs at least this many boxes...
 constexpr std::size_t kMinAreaSplitBoxes = 60;
-// ...grouped in clusters of at least the minimum, areas of at least this
-// many boxes between these widths and heights in points...
-constexpr std::size_t kMinTouchingCluster = 6;
-constexpr std::size_t kMinAreaBoxes = 30;
-constexpr float kMinAreaWidth = 30.0f;
-constexpr float kMaxAreaWidth = 400.0f;
-constexpr float kMinAreaHeight = 10.0f;
-constexpr float kMaxAreaHeight = 400.0f;
+// ...grouped into dense fields (see `dense_field`)...
 // ...at least this many areas, and at least this many pairs on opposite
 // sides overlapping in height by more than this share of the lower.
 constexpr std::size_t kMinSplitAreas = 4;
@@ -79,8 +73,8 @@ std::vector<RectBox> area_split_boxes(std::span<const PageRect> rects, std::uint
 
 std::vector<AreaBox> rect_area_boxes(std::span<const RectBox> boxes) {
     std::vector<AreaBox> areas;
-    for (const auto& group : cluster_touching_rects(boxes, kMinTouchingCluster)) {
-        if (group.size() < kMinAreaBoxes) continue;
+    for (const auto& group : cluster_touching_rects(boxes, dense_field::min_cluster)) {
+        if (group.size() < dense_field::min_boxes) continue;
         std::vector<RectBox> members;
         members.reserve(group.size());
         for (auto index : group) members.push_back(boxes[index]);
@@ -88,7 +82,7 @@ std::vector<AreaBox> rect_area_boxes(std::span<const RectBox> boxes) {
         const AreaBox area{b.top, b.bottom, b.left, b.right};
         const float width = area.right - area.left;
         const float height = area.height();
-        if (width >= kMinAreaWidth && width <= kMaxAreaWidth && height >= kMinAreaHeight && height <= kMaxAreaHeight) {
+        if (width >= dense_field::min_width && width <= dense_field::max_width && height >= dense_field::min_height && height <= dense_field::max_height) {
             areas.push_back(area);
         }
     }

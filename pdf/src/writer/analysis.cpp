@@ -44,10 +44,6 @@ constexpr float kMinTextWidth = 1.0f;
 constexpr float kSizeSteps = 10.0f;
 // Smaller text is never body text (notes, captions, page furniture).
 constexpr float kMinBodyFontSize = 9.0f;
-// A line at least this many times the body size sets a heading tier.
-constexpr float kMinHeadingRatio = 1.2f;
-// Heading sizes closer than this many points are one tier.
-constexpr float kTierTolerance = 0.5f;
 // Only the largest this many tiers give heading levels.
 constexpr std::size_t kMaxHeadingTiers = 4;
 // A baseline step larger than this many body sizes is no line gap.

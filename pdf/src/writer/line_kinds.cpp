@@ -11,10 +11,6 @@ namespace folioscope {
 
 namespace {
 
-// A line at least this many times the body size may be a heading.
-constexpr float kMinHeadingRatio = 1.2f;
-// A size within this many points of a heading tier belongs to that tier.
-constexpr float kTierTolerance = 0.5f;
 // A size outside every tier and at least this many times the body size is a
 // heading one level below the deepest tier counted...
 constexpr float kUntieredHeadingRatio = 1.5f;

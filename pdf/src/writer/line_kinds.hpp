@@ -10,6 +10,12 @@
 
 namespace folioscope {
 
+// A line at least this many times the body size may be a heading, and sets a
+// heading tier.
+inline constexpr float kMinHeadingRatio = 1.2f;
+// Heading sizes within this many points of each other are one tier.
+inline constexpr float kTierTolerance = 0.5f;
+
 // Heading level 1-6 from the tagged structure (H, H1-H6) or, without a tag,
 // from the line's font size against the heading tiers (largest first) and the
 // body size.
