@@ -322,18 +322,18 @@ bool ends_list_block(const MarkdownWriter& writer, const TextLine& line, const L
 // The line goes on with the open list item: it lies at or right of the
 // item's marker and is the item's text wrapped: indented under it, or at
 // the marker's x after a line that ran to the block's right edge. A line
-// set all in bold after one that is not, or set at a heading's size, heads
-// what follows instead.
+// set at a heading's size, or at the marker's x all in bold after one that
+// is not, heads what follows instead.
 bool continues_list(const MarkdownWriter& writer, const TextLine& line, const LineFacts& facts) {
     if (!writer.list_open || line.items.empty() || !writer.list_x || !(*writer.list_x - 5.0f <= facts.first_x) ||
         !(facts.first_x <= *writer.list_x + 50.0f)) {
         return false;
     }
+    if (writer.list_size > 0.0f && facts.size >= kHeadingSizeRatio * writer.list_size) return false;
+    if (facts.first_x > *writer.list_x + kHangingIndentShare * facts.size) return true;
     const std::optional<char32_t> first = text::first_char(facts.plain);
     if (facts.all_bold && !writer.list_line_bold && first && !text::is_lower(*first)) return false;
-    if (writer.list_size > 0.0f && facts.size >= kHeadingSizeRatio * writer.list_size) return false;
-    const bool hangs = facts.first_x > *writer.list_x + kHangingIndentShare * facts.size;
-    return hangs || !ends_list_block(writer, line, facts);
+    return !ends_list_block(writer, line, facts);
 }
 
 // Notes the open list item's last line.
