@@ -297,7 +297,11 @@ constexpr float kHeadingSizeRatio = 1.2f;
 // asking whether it would have fit at the end of the line above.
 constexpr float kWrapSpaceShare = 0.5f;
 
-float right_end_of(const TextLine& line) { return line.items.back().x + line.items.back().width; }
+// NaN when the last item's width is unknown: no wrap is judged from it.
+float right_end_of(const TextLine& line) {
+    const TextItem& last = line.items.back();
+    return last.width > 0.0f ? last.x + last.width : std::numeric_limits<float>::quiet_NaN();
+}
 
 // The width of the line's first word, estimated from its first item's
 // width shared out over that item's characters.
@@ -312,9 +316,9 @@ float first_word_width(const TextLine& line) {
 
 // The list item's last line was cut short of its block's right edge by more
 // than this line's first word needs: the item ended there, and a line at its
-// marker's x starts a block of its own.
+// marker's x starts a block of its own. Unknown widths decide nothing.
 bool ends_list_block(const MarkdownWriter& writer, const TextLine& line, const LineFacts& facts) {
-    const float block_right = std::max(writer.list_block_right, right_end_of(line));
+    const float block_right = std::fmax(writer.list_block_right, right_end_of(line));
     const float room = block_right - writer.list_line_right;
     return room > first_word_width(line) + kWrapSpaceShare * facts.size;
 }
@@ -341,7 +345,7 @@ void note_list_line(MarkdownWriter& writer, const TextLine& line, const LineFact
     if (line.items.empty()) return;
     const float right = right_end_of(line);
     writer.list_line_right = right;
-    writer.list_block_right = opens_item ? right : std::max(writer.list_block_right, right);
+    writer.list_block_right = opens_item ? right : std::fmax(writer.list_block_right, right);
     if (opens_item) writer.list_size = facts.size;
     writer.list_line_bold = facts.all_bold;
 }
