@@ -372,3 +372,89 @@ def test_paragraph_well_below_a_list_is_no_list_item(qv, tmp_path):
     markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw))
     item = next(line for line in markdown.splitlines() if "Item 3" in line)
     assert "that wraps onto a second line" in item and "b00" not in item
+
+
+def long_prose_line(tag, index):
+    return prose_line(tag, index) + " " + prose_line(tag.lower(), index)
+
+
+def bold_title_after_bullets(canvas):
+    """A bullet list whose last item runs to the right edge, then a bold
+    title at the bullets' x."""
+    y = 610
+    for index in range(3):
+        canvas.drawString(72, y, "\u2022 Item %d: %s" % (index + 1, long_prose_line("I", index)))
+        y -= 12
+    canvas.setFont("VeraBd", 10)
+    canvas.drawString(72, y, "Opening Hours")
+    canvas.setFont("Vera", 10)
+    return y - 12
+
+
+def paragraph_after_lettered_items(canvas):
+    """Lettered items, the first wrapped under its text, then a paragraph at
+    the items' x."""
+    y = 610
+    canvas.drawString(72, y, "A. The first office keeps the records of the board and sends")
+    canvas.drawString(86, y - 12, "them on to the archive every year.")
+    canvas.drawString(72, y - 24, "B. The second office answers letters.")
+    return y - 36
+
+
+def title_after_lettered_item(canvas):
+    """A lettered item, then a title set larger at the item's x."""
+    canvas.drawString(72, 610, "A. The first office keeps the records of the board and sends them on.")
+    canvas.setFont("Vera", 13)
+    canvas.drawString(72, 596, "Opening Hours")
+    canvas.setFont("Vera", 10)
+    return 582
+
+
+@pytest.mark.parametrize("draw_list, item_end, own_line, joined", [
+    (bold_title_after_bullets, "Item 3: I02", "Opening Hours", "Item 3: I02"),
+    (paragraph_after_lettered_items, "B. The second office answers letters.", "P00 ",
+     "A. The first office keeps the records of the board and sends them on to the archive every year."),
+    (title_after_lettered_item, "and sends them on.", "Opening Hours", "A. The first office"),
+])
+def test_list_item_ends_before_a_title_or_paragraph_at_its_margin(qv, tmp_path, draw_list, item_end, own_line,
+                                                                  joined):
+    """A list item holds only its own wrapped lines: a bold or larger title
+    and a paragraph at the item's marker, right after it, stand on lines of
+    their own; a line hanging under the item's text still joins it."""
+    def draw(canvas, _):
+        from reportlab.pdfbase import pdfmetrics, ttfonts
+        pdfmetrics.registerFont(ttfonts.TTFont("VeraBd", "VeraBd.ttf"))
+        canvas.setFont("Vera", 10)
+        for index in range(8):
+            canvas.drawString(72, 720 - 12 * index, long_prose_line("A", index))
+        y = draw_list(canvas)
+        for index in range(3):
+            canvas.drawString(72, y - 12 * index, long_prose_line("P", index))
+
+    lines = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw)).splitlines()
+    item = next(line for line in lines if item_end.split(":")[0] in line)
+    assert item.startswith(("- ", "A. ", "B. ")) and "P00" not in item and "Opening" not in item
+    assert any(line.lstrip("#* ").startswith(own_line) for line in lines)
+    assert any(line.startswith(("- ", "A. ")) and joined in line for line in lines)
+
+
+def hyphenated_cell_table(canvas, _):
+    """A ruled table whose first column breaks words over the cell's lines."""
+    rows = [["Poste", "Montant"], [["Co\u00fbt de la main-", "d'\u0153uvre directe"], "1 200"],
+            [["Frais de sous-", "Traitance externe"], "3 400"], [["Achats de mati\u00e8res"], "5 400"]]
+    canvas.setFont("Vera", 10)
+    xs = [72, 252, 372]
+    for r, row in enumerate(rows):
+        top = 700 - 30 * r
+        for k, cell in enumerate(row):
+            canvas.rect(xs[k], top - 30, xs[k + 1] - xs[k], 30)
+            for j, text in enumerate(cell if isinstance(cell, list) else [cell]):
+                canvas.drawString(xs[k] + 4, top - 12 - 11 * j, text)
+
+
+def test_word_hyphenated_over_the_lines_of_a_cell_stays_one_word(qv, tmp_path):
+    """The hyphen that ends a cell's line before a letter stays, with no
+    space on either side of it."""
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, hyphenated_cell_table))
+    assert "|Co\u00fbt de la main-d'\u0153uvre directe|1 200|" in markdown
+    assert "|Frais de sous-Traitance externe|3 400|" in markdown

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "layout/text_measures.hpp"
+#include "tables/cell_lines.hpp"
 
 namespace folioscope {
 
@@ -370,11 +371,17 @@ PlacedCellGrid build_cell_grid(std::span<const TextItem> items, std::span<const 
             return items[a].x < items[b].x;
         });
         std::string& text = grid.cells[cell / column_count][cell % column_count];
+        std::optional<std::size_t> previous;
         for (const std::size_t i : members) {
             const auto t = trim(items[i].text);
             if (t.empty()) continue;
-            if (!text.empty()) text += ' ';
-            text += t;
+            if (previous && starts_cell_line(items[*previous], items[i])) {
+                append_cell_line(text, t);
+            } else {
+                if (!text.empty()) text += ' ';
+                text += t;
+            }
+            previous = i;
         }
     }
     return grid;

@@ -9,6 +9,7 @@
 #include "tables/line_tables.hpp"
 #include "tables/table_limits.hpp"
 #include "tables/text_column_grid.hpp"
+#include "tables/cell_lines.hpp"
 
 namespace folioscope {
 
@@ -148,9 +149,7 @@ void join_spanning_boxes(CellGrid& cells, std::span<const RectBox> boxes, const 
             std::string joined;
             for (std::size_t j = range->first; j <= range->second; ++j) {
                 auto text = trim(cells[j][k]);
-                if (text.empty()) continue;
-                if (!joined.empty()) joined += ' ';
-                joined += text;
+                if (!text.empty()) append_cell_line(joined, text);
             }
             cells[range->first][k] = std::move(joined);
             for (std::size_t j = range->first + 1; j <= range->second; ++j) cells[j][k].clear();

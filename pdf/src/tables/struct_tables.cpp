@@ -10,6 +10,7 @@
 
 #include "core/limits.hpp"
 #include "layout/text_measures.hpp"
+#include "tables/cell_lines.hpp"
 
 namespace folioscope {
 
@@ -105,8 +106,12 @@ std::optional<LaidCell> lay_out_cell(const StructCell& cell, std::span<const Tex
         const std::size_t grown = (k > 0 ? 1 : 0) + items[i].text.size();
         if (grown > text_left) return std::nullopt;
         text_left -= grown;
-        if (k > 0) laid.text += ' ';
-        laid.text += items[i].text;
+        if (k > 0 && starts_cell_line(items[laid.items[k - 1]], items[i])) {
+            append_cell_line(laid.text, items[i].text);
+        } else {
+            if (k > 0) laid.text += ' ';
+            laid.text += items[i].text;
+        }
         laid.left = std::fmin(laid.left.value_or(std::numeric_limits<float>::quiet_NaN()), items[i].x);
         laid.top = std::fmax(laid.top.value_or(std::numeric_limits<float>::quiet_NaN()), items[i].y);
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "layout/text_measures.hpp"
+#include "tables/cell_lines.hpp"
 
 namespace folioscope {
 
@@ -205,9 +206,7 @@ bool continues_row_above(const RowMeasures& m, const Row& row, const std::vector
 
 void merge_into(Row& target, const Row& row) {
     for (std::size_t i = 0; i < row.size() && i < target.size(); ++i) {
-        if (row[i].empty()) continue;
-        if (!target[i].empty()) target[i] += ' ';
-        target[i] += row[i];
+        if (!row[i].empty()) append_cell_line(target[i], row[i]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 #include "layout/text_measures.hpp"
+#include "tables/cell_lines.hpp"
 
 namespace folioscope {
 
@@ -267,18 +268,6 @@ bool is_data_cell(std::string_view t) {
     return contains_any(t, {"\u00B0C", "\u00B0F"}) && contains_any(t, {"to"});
 }
 
-// A cell such as "exam-": a letter right before a closing hyphen.
-bool ends_with_broken_word(std::string_view t) {
-    if (t.size() < 2 || t.back() != '-') return false;
-    std::size_t start = t.size() - 1;
-    while (start > 0 && quorvane::is_utf8_continuation(t[start - 1])) --start;
-    if (start == 0) return false;
-    std::size_t lead = start - 1;
-    std::size_t pos = lead;
-    const char32_t before = next_code_point(t, pos);
-    return pos == t.size() - 1 && is_letter_char(before);
-}
-
 // "S U M M A R Y": letters separated by single spaces, nine characters or more.
 bool is_letter_spaced(std::string_view t) {
     std::size_t characters = 0;
@@ -430,7 +419,7 @@ bool char_class_ratios_test(const CellGrid& grid) {
             if (t.empty()) continue;
             ++n;
             total_length += t.size();
-            if (ends_with_broken_word(t)) ++broken;
+            if (ends_with_hyphenated_letter(t)) ++broken;
             if (is_letter_spaced(t)) ++spaced;
             if (t.size() > kLongCellBytes) ++long_cells;
         }

@@ -65,6 +65,12 @@ struct MarkdownWriter {
     bool code_block_open = false;
     bool list_open = false;
     std::optional<float> list_x;
+    // The open list item: the right end of its last line and of its widest
+    // one, the size of its text and whether its last line is all bold.
+    float list_line_right = 0.0f;
+    float list_block_right = 0.0f;
+    float list_size = 0.0f;
+    bool list_line_bold = false;
     float prev_y = kPageStartY;
     float prev_first_x = 0.0f;
     bool prev_dot_leaders = false;
@@ -282,9 +288,66 @@ bool starts_with_any(std::string_view s, std::span<const std::string_view> prefi
     return false;
 }
 
+// A line indented past the item's marker by more than this share of its
+// size hangs under the item's text.
+constexpr float kHangingIndentShare = 0.25f;
+// A line this many times the item's size is set as a heading.
+constexpr float kHeadingSizeRatio = 1.2f;
+// A word gap, as a share of the size, counted with the first word when
+// asking whether it would have fit at the end of the line above.
+constexpr float kWrapSpaceShare = 0.5f;
+
+// NaN when the last item's width is unknown: no wrap is judged from it.
+float right_end_of(const TextLine& line) {
+    const TextItem& last = line.items.back();
+    return last.width > 0.0f ? last.x + last.width : std::numeric_limits<float>::quiet_NaN();
+}
+
+// The width of the line's first word, estimated from its first item's
+// width shared out over that item's characters.
+float first_word_width(const TextLine& line) {
+    const TextItem& item = line.items.front();
+    const std::string_view t = text::trim(item.text);
+    const std::size_t chars = text::char_count(t);
+    if (chars == 0) return 0.0f;
+    const std::size_t word = text::char_count(t.substr(0, std::min(t.find(' '), t.size())));
+    return item.width * static_cast<float>(word) / static_cast<float>(chars);
+}
+
+// The list item's last line was cut short of its block's right edge by more
+// than this line's first word needs: the item ended there, and a line at its
+// marker's x starts a block of its own. Unknown widths decide nothing.
+bool ends_list_block(const MarkdownWriter& writer, const TextLine& line, const LineFacts& facts) {
+    const float block_right = std::fmax(writer.list_block_right, right_end_of(line));
+    const float room = block_right - writer.list_line_right;
+    return room > first_word_width(line) + kWrapSpaceShare * facts.size;
+}
+
+// The line goes on with the open list item: it lies at or right of the
+// item's marker and is the item's text wrapped: indented under it, or at
+// the marker's x after a line that ran to the block's right edge. A line
+// set at a heading's size, or at the marker's x all in bold after one that
+// is not, heads what follows instead.
 bool continues_list(const MarkdownWriter& writer, const TextLine& line, const LineFacts& facts) {
-    return writer.list_open && !line.items.empty() && writer.list_x && *writer.list_x - 5.0f <= facts.first_x &&
-           facts.first_x <= *writer.list_x + 50.0f;
+    if (!writer.list_open || line.items.empty() || !writer.list_x || !(*writer.list_x - 5.0f <= facts.first_x) ||
+        !(facts.first_x <= *writer.list_x + 50.0f)) {
+        return false;
+    }
+    if (writer.list_size > 0.0f && facts.size >= kHeadingSizeRatio * writer.list_size) return false;
+    if (facts.first_x > *writer.list_x + kHangingIndentShare * facts.size) return true;
+    const std::optional<char32_t> first = text::first_char(facts.plain);
+    if (facts.all_bold && !writer.list_line_bold && first && !text::is_lower(*first)) return false;
+    return !ends_list_block(writer, line, facts);
+}
+
+// Notes the open list item's last line.
+void note_list_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts, bool opens_item) {
+    if (line.items.empty()) return;
+    const float right = right_end_of(line);
+    writer.list_line_right = right;
+    writer.list_block_right = opens_item ? right : std::fmax(writer.list_block_right, right);
+    if (opens_item) writer.list_size = facts.size;
+    writer.list_line_bold = facts.all_bold;
 }
 
 // The next line of the same page goes on with the sentence: it follows
@@ -532,6 +595,7 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             out += '\n';
             writer.list_open = true;
             writer.list_x = line.items.empty() ? std::nullopt : std::optional<float>(facts.first_x);
+            note_list_line(writer, line, facts, true);
             return;
         case LineKind::ListItem:
             writer.close_quote();
@@ -540,6 +604,7 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             out += '\n';
             writer.list_open = true;
             writer.list_x = line.items.empty() ? std::nullopt : std::optional<float>(facts.first_x);
+            note_list_line(writer, line, facts, true);
             return;
         case LineKind::ListContinuation:
             if (out.ends_with('\n')) {
@@ -549,6 +614,7 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             out += facts.styled;
             out += '\n';
             writer.list_open = true;
+            note_list_line(writer, line, facts, false);
             return;
         case LineKind::StructQuote:
             writer.close_quote();
