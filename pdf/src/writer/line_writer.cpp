@@ -563,6 +563,16 @@ bool join_broken_word(std::string& out, std::string_view next) {
     return true;
 }
 
+// The same join across the lines of an open quote: the written quote line
+// ends in "-" and its line break, and the next quote line goes on from it.
+bool join_broken_quote_word(std::string& out, std::string_view next) {
+    if (out.empty() || out.back() != '\n') return false;
+    out.pop_back();
+    if (join_broken_word(out, next)) return true;
+    out += '\n';
+    return false;
+}
+
 void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts, LineKind kind, int level) {
     const bool list_was_open = writer.list_open;
     std::string& out = writer.output;
@@ -631,7 +641,13 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             out += "</center>\n\n";
             break;
         case LineKind::IndentedQuote:
-            if (!writer.quote_open) writer.close_paragraph();
+            if (!writer.quote_open) {
+                writer.close_paragraph();
+            } else if (join_broken_quote_word(out, facts.styled)) {
+                out += facts.styled;
+                out += '\n';
+                break;
+            }
             out += "> ";
             out += facts.styled;
             out += '\n';
