@@ -2,6 +2,7 @@
 // UTF-8: the one decoder and encoder of the library. Well-formed means no
 // overlong forms, no surrogates and nothing above U+10FFFF.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,20 @@ inline char32_t next_code_point(std::string_view text, std::size_t& pos) {
 
 // True for the bytes that continue a sequence (10xxxxxx), never its start.
 inline bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The first and the last code point of `text`, decoded as `next_code_point`
+// does; none for empty text.
+inline std::optional<char32_t> first_code_point(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::size_t pos = 0;
+    return next_code_point(text, pos);
+}
+inline std::optional<char32_t> last_code_point(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::size_t lead = text.size() - 1;
+    while (lead > 0 && is_utf8_continuation(text[lead])) --lead;
+    return next_code_point(text, lead);
+}
 
 // The length of the longest prefix of `text` that is well-formed UTF-8.
 std::size_t utf8_valid_prefix(std::string_view text);

@@ -29,7 +29,7 @@ std::optional<int> line_number_of(const TextItem& item) {
     if (text.empty() || text.size() > kLongestNumber) return std::nullopt;
     int value = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!is_ascii_digit(c)) return std::nullopt;
         value = value * 10 + (c - '0');
     }
     return value;
@@ -115,13 +115,7 @@ void drop_margin_line_numbers(std::vector<TextItem>& page_items) {
     if (!beside_the_text(page_items, column)) return;
     std::vector<bool> dropped(page_items.size(), false);
     for (const Candidate& candidate : column) dropped[candidate.index] = true;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < page_items.size(); ++i) {
-        if (dropped[i]) continue;
-        if (kept != i) page_items[kept] = std::move(page_items[i]);
-        ++kept;
-    }
-    page_items.erase(page_items.begin() + static_cast<std::ptrdiff_t>(kept), page_items.end());
+    remove_marked_items(page_items, dropped);
 }
 
 }  // namespace folioscope

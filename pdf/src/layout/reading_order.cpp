@@ -156,13 +156,7 @@ void drop_page_numbers(std::vector<TextItem>& items, const PageBox& box) {
     std::sort(pieces.begin(), pieces.end(), [](const PieceAt& a, const PieceAt& b) { return a.y < b.y; });
     std::vector<bool> folio(items.size(), false);
     for (const std::size_t i : candidates) folio[i] = !opens_a_line(items[i], i, pieces);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (folio[i]) continue;
-        if (kept != i) items[kept] = std::move(items[i]);
-        ++kept;
-    }
-    items.resize(kept);
+    remove_marked_items(items, folio);
 }
 
 PageBox box_of_page(const PageBoxes& boxes, std::uint32_t page) {

@@ -49,4 +49,14 @@ float layout_width(const TextItem& item) {
     return static_cast<float>(count_scalars(item.text)) * item.font_size * kEstimatedCharWidth;
 }
 
+void remove_marked_items(std::vector<TextItem>& items, const std::vector<bool>& marked) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (marked[i]) continue;
+        if (kept != i) items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+}
+
 }  // namespace folioscope

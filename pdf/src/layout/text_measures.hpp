@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/unicode_text.hpp"
 #include "content/page_records.hpp"
@@ -52,6 +53,10 @@ inline bool starts_with_minus_number(std::string_view text) {
 // The width an item occupies: its measured width, or an estimate of half the
 // font size per character when it carries none.
 float layout_width(const TextItem& item);
+
+// Removes the items whose flag in `marked` (one per item) is set, keeping
+// the others in order.
+void remove_marked_items(std::vector<TextItem>& items, const std::vector<bool>& marked);
 inline float right_end(const TextItem& item) { return item.x + layout_width(item); }
 inline float centre_x(const TextItem& item) { return item.x + layout_width(item) * 0.5f; }
 

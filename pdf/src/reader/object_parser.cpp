@@ -13,6 +13,7 @@
 #include "core/hex_digit.hpp"
 #include "core/limits.hpp"
 #include "core/unicode_text.hpp"
+#include "reader/pdf_bytes.hpp"
 
 namespace folioscope {
 namespace {
@@ -22,20 +23,6 @@ namespace limits = quorvane::limits;
 constexpr std::size_t kMaxIntegerDigits = 18;  // fits std::int64_t
 constexpr std::size_t kMaxPairwiseKeyChecks = 16;
 constexpr std::size_t kTypicalValues = 24;  // a structure element with a few kids
-
-// The three classes of bytes outside strings.
-enum class CharClass : std::uint8_t { Regular, Whitespace, Delimiter };
-
-constexpr std::array<CharClass, 256> kCharClasses = [] {
-    std::array<CharClass, 256> classes{};
-    for (unsigned char c : std::string_view(" \n\r\t\f\0", 6)) classes[c] = CharClass::Whitespace;
-    for (unsigned char c : std::string_view("()<>[]{}/%")) classes[c] = CharClass::Delimiter;
-    return classes;
-}();
-
-CharClass class_of(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
-bool is_whitespace(char c) { return class_of(c) == CharClass::Whitespace; }
-bool is_regular(char c) { return class_of(c) == CharClass::Regular; }
 
 // A run of digits only, as an unsigned number of at most 18 digits.
 std::optional<std::uint64_t> plain_unsigned(std::string_view run) {
@@ -56,13 +43,13 @@ public:
     std::size_t position() const { return position_; }
 
     void skip_whitespace() {
-        while (position_ < source_.size() && is_whitespace(source_[position_])) ++position_;
+        while (position_ < source_.size() && is_pdf_whitespace(source_[position_])) ++position_;
     }
 
     // The run of regular characters at the position (a number or keyword).
     std::string_view regular_run() {
         const std::size_t start = position_;
-        while (position_ < source_.size() && is_regular(source_[position_])) ++position_;
+        while (position_ < source_.size() && is_pdf_regular(source_[position_])) ++position_;
         return source_.substr(start, position_ - start);
     }
 
@@ -101,7 +88,7 @@ private:
             default: break;
         }
         if (quorvane::is_ascii_digit(c) || c == '+' || c == '-' || c == '.') return parse_number();
-        if (!is_regular(c)) return false;
+        if (!is_pdf_regular(c)) return false;
         const std::string_view word = regular_run();
         if (word == "true" || word == "false") {
             const auto index = push(ParsedKind::Boolean);
@@ -300,7 +287,7 @@ private:
                 const auto index = push(ParsedKind::String);
                 return index && set_text(*index, offset, out_.text.size() - offset, true);
             }
-            if (is_whitespace(c)) continue;
+            if (is_pdf_whitespace(c)) continue;
             const int digit = quorvane::hex_digit_value(c);
             if (digit < 0) return false;
             if (pending < 0) {

@@ -5,19 +5,10 @@
 
 #include <cstddef>
 
+#include "pdf_bytes.hpp"
+
 namespace folioscope::detail {
 namespace {
-
-bool is_whitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-
-bool is_delimiter(char c) {
-    switch (c) {
-        case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
-            return true;
-        default:
-            return false;
-    }
-}
 
 class ValueCounter {
 public:
@@ -27,7 +18,7 @@ public:
         skip_header();
         while (position_ < bytes_.size()) {
             const char c = bytes_[position_];
-            if (is_whitespace(c)) {
+            if (is_pdf_whitespace(c)) {
                 ++position_;
             } else if (c == '%') {
                 skip_comment();
@@ -48,7 +39,7 @@ public:
                 ++position_;
                 regular_run();
                 ++values_;
-            } else if (is_delimiter(c)) {
+            } else if (pdf_char_class(c) == PdfCharClass::Delimiter) {
                 ++position_;
             } else if (!count_keyword_or_number(regular_run())) {
                 break;
@@ -62,7 +53,7 @@ private:
 
     std::string_view regular_run() {
         const std::size_t start = position_;
-        while (position_ < bytes_.size() && !is_whitespace(bytes_[position_]) && !is_delimiter(bytes_[position_])) {
+        while (position_ < bytes_.size() && is_pdf_regular(bytes_[position_])) {
             ++position_;
         }
         return bytes_.substr(start, position_ - start);
@@ -71,7 +62,7 @@ private:
     // Past the "obj" keyword of the header (or nowhere, when there is none).
     void skip_header() {
         while (position_ < bytes_.size()) {
-            if (is_whitespace(bytes_[position_])) {
+            if (is_pdf_whitespace(bytes_[position_])) {
                 ++position_;
                 continue;
             }

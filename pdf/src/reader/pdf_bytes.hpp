@@ -1,9 +1,26 @@
 #pragma once
 // Byte helpers of the raw-byte tests on PDF input. Only TAB, LF, FF, CR and
 // space count as blanks here; vertical tab and NUL do not.
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace folioscope {
+
+// The three classes of bytes of the PDF syntax outside strings: here NUL is
+// white space too, as the object syntax has it.
+enum class PdfCharClass : std::uint8_t { Regular, Whitespace, Delimiter };
+
+inline constexpr std::array<PdfCharClass, 256> kPdfCharClasses = [] {
+    std::array<PdfCharClass, 256> classes{};
+    for (unsigned char c : std::string_view(" \n\r\t\f\0", 6)) classes[c] = PdfCharClass::Whitespace;
+    for (unsigned char c : std::string_view("()<>[]{}/%")) classes[c] = PdfCharClass::Delimiter;
+    return classes;
+}();
+
+inline PdfCharClass pdf_char_class(char c) { return kPdfCharClasses[static_cast<unsigned char>(c)]; }
+inline bool is_pdf_whitespace(char c) { return pdf_char_class(c) == PdfCharClass::Whitespace; }
+inline bool is_pdf_regular(char c) { return pdf_char_class(c) == PdfCharClass::Regular; }
 
 inline bool is_pdf_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 

@@ -291,8 +291,6 @@ bool starts_with_any(std::string_view s, std::span<const std::string_view> prefi
 // A line indented past the item's marker by more than this share of its
 // size hangs under the item's text.
 constexpr float kHangingIndentShare = 0.25f;
-// A line this many times the item's size is set as a heading.
-constexpr float kHeadingSizeRatio = 1.2f;
 // A word gap, as a share of the size, counted with the first word when
 // asking whether it would have fit at the end of the line above.
 constexpr float kWrapSpaceShare = 0.5f;
@@ -333,7 +331,7 @@ bool continues_list(const MarkdownWriter& writer, const TextLine& line, const Li
         !(facts.first_x <= *writer.list_x + 50.0f)) {
         return false;
     }
-    if (writer.list_size > 0.0f && facts.size >= kHeadingSizeRatio * writer.list_size) return false;
+    if (writer.list_size > 0.0f && facts.size >= kMinHeadingRatio * writer.list_size) return false;
     if (facts.first_x > *writer.list_x + kHangingIndentShare * facts.size) return true;
     const std::optional<char32_t> first = text::first_char(facts.plain);
     if (facts.all_bold && !writer.list_line_bold && first && !text::is_lower(*first)) return false;
