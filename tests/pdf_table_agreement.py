@@ -136,3 +136,49 @@ def reference_files(corpus_pdf_folder):
         if pdf.exists():
             pairs.append((pdf, reference))
     return pairs
+
+
+# Per-table truth: one CSV per table (<pdf>.icdar.<n>.csv), each scored against
+# the pipe table of the Markdown that agrees with it best. Emphasis markers
+# (bold and italic) are removed on our side before comparing.
+_SINGLE_EMPHASIS = re.compile(r"(?<![\\*])\*(?!\*)")
+FOUND = 0.5
+
+
+def pipe_tables(markdown):
+    """Every pipe table of the Markdown as its own list of normalised rows,
+    in document order; a table is a run of consecutive pipe lines."""
+    tables, current = [], []
+    for line in markdown.splitlines() + [""]:
+        if line.lstrip().startswith("|"):
+            current.append(_SINGLE_EMPHASIS.sub("", line))
+            continue
+        if current:
+            rows = pipe_table_rows("\n".join(current))
+            if rows:
+                tables.append(rows)
+            current = []
+    return tables
+
+
+def best_table_agreement(reference_rows, tables):
+    """(matched cells of the best-matching table, filled reference cells)."""
+    total = sum(1 for row in reference_rows for cell in row if cell)
+    best = max((aligned_score(reference_rows, rows) for rows in tables), default=0)
+    return best, total
+
+
+def table_truth_files(corpus_pdf_folder):
+    """(pdf path, [csv path of table 1, table 2, ...]) for every PDF with
+    per-table truth, tables in the order of the structure file."""
+    folder = pathlib.Path(corpus_pdf_folder)
+    grouped = {}
+    for reference in (folder / "groundtruth").glob("*.pdf.icdar.*.csv"):
+        name, _, number = reference.name.removesuffix(".csv").rpartition(".icdar.")
+        grouped.setdefault(name, []).append((int(number), reference))
+    pairs = []
+    for name in sorted(grouped):
+        pdf = folder / name
+        if pdf.exists():
+            pairs.append((pdf, [path for _, path in sorted(grouped[name])]))
+    return pairs

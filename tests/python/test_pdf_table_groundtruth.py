@@ -8,7 +8,8 @@ them). A file falling under its floor means cells we used to get right are
 now lost, merged or split."""
 import pytest
 
-from pdf_table_agreement import agreement, pipe_table_rows, read_reference_rows
+from pdf_table_agreement import (FOUND, agreement, best_table_agreement, pipe_table_rows, pipe_tables,
+                                 read_reference_rows, table_truth_files)
 
 # Measured agreement, then the floor asserted.
 FLOORS = {
@@ -42,6 +43,37 @@ def test_agreement_measure_on_small_tables():
 
 def test_markdown_escapes_are_undone_before_comparing():
     assert pipe_table_rows("|a\\*\\*|**b**|c\\\\|d \\| e|\n") == [["a**", "b", "c\\", "d|e"]]
+
+
+def test_each_truth_table_is_scored_against_its_best_matching_table():
+    markdown = ("|x|y|\n|---|---|\n|1|2|\n\ntext between\n\n"
+                "|*Name*|**Total**|\n|---|---|\n|a|1|\n|b|3|\n")
+    tables = pipe_tables(markdown)
+    assert tables == [[["x", "y"], ["1", "2"]], [["name", "total"], ["a", "1"], ["b", "3"]]]
+    reference = [["name", "total"], ["a", "1"], ["b", "2"]]
+    assert best_table_agreement(reference, tables) == (5, 6)
+    assert best_table_agreement(reference, []) == (0, 6)
+
+
+# The per-table truth set (one CSV per table): the mean agreement over its
+# tables and how many are found, a little below what was measured.
+TRUTH_MEAN_FLOOR = 0.74  # 0.751
+TRUTH_FOUND_FLOOR = 86  # 87 of 111
+
+
+def test_truth_tables_agree_with_our_tables(qv, corpus):
+    scores = []
+    for pdf, csv_paths in table_truth_files(corpus / "pdf"):
+        tables = pipe_tables(qv.markdown_from_bytes(pdf.read_bytes()))
+        for index, csv_path in enumerate(csv_paths, 1):
+            matched, total = best_table_agreement(read_reference_rows(csv_path), tables)
+            scores.append((f"{pdf.name} table {index}", matched / total if total else 0.0))
+    if not scores:
+        pytest.skip("no per-table truth in the corpus")
+    mean = sum(score for _, score in scores) / len(scores)
+    found = sum(score >= FOUND for _, score in scores)
+    report = "\n".join(f"{name}: {score:.3f}" for name, score in scores)
+    assert mean >= TRUTH_MEAN_FLOOR and found >= TRUTH_FOUND_FLOOR, f"mean {mean:.3f}, found {found}\n{report}"
 
 
 @pytest.mark.parametrize("name", sorted(FLOORS))
