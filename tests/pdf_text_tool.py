@@ -79,8 +79,14 @@ def pdfium_pages(path):
 _BIDI_CONTROLS = dict.fromkeys(map(ord, "\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069"))
 
 
+# Lone bullet glyphs, which the Markdown writes as list markers ("- "): they
+# are list syntax there, not words, so no side counts them.
+_BULLETS = frozenset("\u2022\u25cf\u25cb\u25e6")
+
+
 def words(text):
-    return unicodedata.normalize("NFKC", text).translate(_BIDI_CONTROLS).split()
+    return [word for word in unicodedata.normalize("NFKC", text).translate(_BIDI_CONTROLS).split()
+            if word not in _BULLETS]
 
 
 def _longest_increasing(values):
@@ -134,10 +140,15 @@ _LINK = re.compile(r"\[([^\]]*)\]\([^)\s]*\)")
 _LINE_PREFIX = re.compile(r"^\\?(?:#{1,6} )?(?:> )?(?:- )?")
 _SEPARATOR_ROW = re.compile(r"^\|(?:\s*:?-{3,}:?\s*\|)+\s*$")
 _FENCE = re.compile(r"^```")
-_UNESCAPED_PIPE = re.compile(r"(?<!\\)\|")
 # A run of emphasis: the same one to three "*" or "_" on both sides of text
 # that neither starts nor ends with a space. A lone "*" of the text stays.
 _EMPHASIS = re.compile(r"(?<![\w*_])(\*{1,3}|_{1,3})(?=\S)(.+?)(?<=\S)\1(?![\w*_])")
+# A backslash escape of ASCII punctuation: the character as written. While
+# the syntax is taken away, an escaped character stands as a private-use
+# code point so that no rule above mistakes it for syntax.
+_ESCAPE = re.compile(r"\\([!-/:-@\[-`{-~])")
+_ESCAPED_BASE = 0xF0000
+_ESCAPED = re.compile("[\U000F0000-\U000F007F]")
 
 
 def markdown_pages(markdown):
@@ -157,8 +168,10 @@ def markdown_pages(markdown):
 def markdown_plain_text(markdown):
     """The words of Markdown text without its syntax: comments, centring tags,
     image placeholders, link targets, heading, quote and list prefixes, code
-    fences, table pipes and separator rows, and emphasis markers."""
-    text = _COMMENT.sub(" ", markdown)
+    fences, table pipes and separator rows, emphasis markers, and the
+    backslashes of escaped punctuation."""
+    text = _ESCAPE.sub(lambda m: chr(_ESCAPED_BASE + ord(m.group(1))), markdown)
+    text = _COMMENT.sub(" ", text)
     text = _TAG.sub(" ", text)
     text = _IMAGE.sub(" ", text)
     text = _LINK.sub(r"\1", text)
@@ -168,9 +181,9 @@ def markdown_plain_text(markdown):
             continue
         line = _LINE_PREFIX.sub("", line)
         if line.startswith("|"):
-            line = _UNESCAPED_PIPE.sub(" ", line).replace("\\|", "|")
+            line = line.replace("|", " ")
         plain.append(_EMPHASIS.sub(r"\2", line))
-    return "\n".join(plain)
+    return _ESCAPED.sub(lambda m: chr(ord(m.group(0)) - _ESCAPED_BASE), "\n".join(plain))
 
 
 def markdown_text_pages(module, path):

@@ -29,6 +29,8 @@ KNOWN_GAPS = {
     "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
     "encrypted-rc4-real-table.pdf": "a table shaded in bands, read row by row between its bands where the "
                                     "reference reads it column by column",
+    "threecol-irs-instructions-50p.pdf": "dot leaders set with character spacing: the reference gives each dot as a "
+                                         "word (over 6% of its words), we keep a leader as one word",
 }
 
 
@@ -183,6 +185,11 @@ MARKDOWN_KNOWN_GAPS = {
                                     "text-column order places it",
     "twocol-tracemonkey-paper-14p.pdf": "a block set apart at the foot of the first column comes after both "
                                         "columns, as the text-column order places it",
+    "threecol-irs-instructions-50p.pdf": "dot leaders set with character spacing: the reference gives each dot as a "
+                                         "word (over 6% of its words); the proofs' running header is removed by "
+                                         "design",
+    "table-icdar-eu-003.pdf": "one table of five columns is found as two tables, the second's header written as a "
+                              "paragraph after the first (table detection)",
 }
 
 
@@ -218,6 +225,8 @@ def test_markdown_words_and_order_against_pdftotext(qv, corpus, references):
      {1: ["Title", "a", "b", "x", "|", "y", "bold", "it", "more"],
       2: ["quoted", "link", "item", "mid", "code"]}),
     ("text before any marker\n## Page: 3\n\nwith a|pipe in text", {3: ["with", "a|pipe", "in", "text"]}),
+    ("## Page: 1\n\n|5.3\\*\\*|\\*\\* P|\n1\\. \\# not \\*emphasis\\* C:\\\\dir", {1: ["5.3**", "**", "P", "1.", "#", "not",
+                                                                              "*emphasis*", "C:\\dir"]}),
     ("## Page: 1\n\n***both*** and *ALLOBJ or *JOBCTL, a * b", {1: ["both", "and", "*ALLOBJ", "or", "*JOBCTL,",
                                                                    "a", "*", "b"]}),
 ])
@@ -326,3 +335,103 @@ def test_code_in_a_monospace_base_font_becomes_a_code_block(qv, tmp_path):
     canvas.save()
     assert b"/Courier" in path.read_bytes() and b"/F2" in path.read_bytes()
     assert "```\nprint('hello')\n```" in qv.markdown_from_bytes(path.read_bytes())
+
+
+def test_a_show_that_moves_the_pen_back_after_its_text_keeps_the_next_glyph_in_its_word(qv):
+    """A producer that places each show on its own closes a TJ array with an
+    adjustment moving the pen back, then steps to the next glyph: the comma
+    drawn right after "m11" belongs to its word."""
+    from fixtures.pdf_builder import build_pdf, stream
+
+    content = ("BT /F1 8.52 Tf 132 343.4 Td (float ) Tj 20 0 Td [(m11) 585.938] TJ 17.52 0 Td (, float m12.) Tj ET")
+    font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+    pdf = build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                     " /Resources << /Font << /F1 %s >> >> >>" % font, stream(content)])
+    assert "float m11, float m12." in qv.markdown_from_bytes(pdf)
+
+
+_PROSE = ("the committee reviewed each of the proposals submitted during the year and found that most of them met "
+          "the standards set out in the guidance for local programs and their partners").split()
+
+
+def _prose_lines(tag, count, width, size):
+    """`count` lines of running text that fill `width` points, each opened by
+    its tag and number ("a00", "a01", ...)."""
+    from reportlab.pdfbase.pdfmetrics import stringWidth
+
+    lines, k = [], 0
+    for number in range(count):
+        words = [f"{tag}{number:02d}"]
+        while stringWidth(" ".join(words + [_PROSE[k % len(_PROSE)]]), "Helvetica", size) <= width:
+            words.append(_PROSE[k % len(_PROSE)])
+            k += 1
+        lines.append(" ".join(words))
+    return lines
+
+
+def _short_column_beside_figures(canvas):
+    """A short right column beside a long left one, over photographs whose
+    labels stand in the gutter band, two captions on one baseline across the
+    gutter, and a line holding only "."."""
+    width, gutter = 246, 12
+    left, right = _prose_lines("a", 22, width, 9.5), _prose_lines("b", 10, width, 9.5)
+    left[12] = "."
+    canvas.setFont("Helvetica", 9.5)
+    for column, lines in ((54, left), (54 + width + gutter, right)):
+        for number, text in enumerate(lines):
+            canvas.drawString(column, 740 - 12 * number, text)
+    canvas.setFont("Helvetica-Oblique", 8)
+    canvas.drawString(54, 466, "Figure 1 shows the site plan")
+    canvas.drawString(54 + width + gutter, 466, "Figure 2 shows the finished hall")
+    canvas.setFont("Helvetica", 7)
+    for x, y, label in ((280, 560, "Door A"), (304, 600, "Ramp"), (298, 520, "Exit"), (330, 540, "Hall")):
+        canvas.drawString(x, y, label)
+    return left + right
+
+
+def _columns_between_tables(canvas):
+    """Two short columns between the notes of a table across the page above
+    them and a small table below them whose caption and notes run across the
+    gutter."""
+    width, gutter = 254, 16
+    left, right = _prose_lines("a", 16, width, 9.25), _prose_lines("b", 14, width, 9.25)
+    canvas.setFont("Helvetica", 8)
+    canvas.drawString(36, 670, "NOTE: Detail may not sum to totals due to rounding.")
+    canvas.drawString(36, 660, "SOURCE: The survey of programs and their partners in the year of the study, all regions.")
+    canvas.setFont("Helvetica", 9.25)
+    for column, lines, top in ((36, left, 600), (36 + width + gutter, right, 604)):
+        for number, text in enumerate(lines):
+            canvas.drawString(column, top - 12.1 * number, text)
+    canvas.setFont("Helvetica-Bold", 10)
+    for x, y, text in ((166, 392, "Table 4. Number and percentage of reading items"),
+                       (218, 380, "in the assessment, by item format and year"),
+                       (218, 368, "format and the year of the assessment: 2011")):
+        canvas.drawString(x, y, text)
+    canvas.setFont("Helvetica", 7.75)
+    for row, (name, count, share) in enumerate((("Total", "135", "100"), ("Multiple choice", "74", "55"),
+                                                ("Constructed", "61", "45"))):
+        canvas.drawString(166, 350 - 11 * row, name)
+        canvas.drawRightString(368, 350 - 11 * row, count)
+        canvas.drawRightString(408, 350 - 11 * row, share)
+    canvas.setFont("Helvetica", 7.25)
+    canvas.drawString(166, 305, "SOURCE: International Association for the Evaluation of Educational")
+    canvas.drawString(166, 296, "Achievement (IEA), Progress in International Reading Literacy Study")
+    return left + right
+
+
+@pytest.mark.parametrize("draw", [_short_column_beside_figures, _columns_between_tables])
+def test_two_columns_with_figures_and_tables_are_read_column_by_column(qv, tmp_path, draw):
+    """What a page adds to two columns (labels in the gutter band, captions
+    across it, a column cut short, tables above and below them) never has
+    the columns read across: every line of the left column comes before the
+    right one's."""
+    canvas_module = pytest.importorskip("reportlab.pdfgen.canvas")
+    path = tmp_path / "columns.pdf"
+    canvas = canvas_module.Canvas(str(path), pagesize=(612, 792))
+    lines = draw(canvas)
+    canvas.save()
+    import re
+
+    expected = [line.split()[0] for line in lines if line != "."]
+    assert re.findall(r"\b[ab]\d\d\b", qv.markdown_from_bytes(path.read_bytes())) == expected

@@ -89,6 +89,10 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
     std::string current;
     float start = 0.0F;
     float advance = 0.0F;
+    // Where the piece's last glyph ends: an adjustment after it moves the
+    // pen for what follows (often back over the glyphs, to place the next
+    // show), but the piece's text ends where its glyphs do.
+    float text_end = 0.0F;
     for (std::size_t index = 0; index < elements.size(); ++index) {
         const Operand& element = elements[index];
         if (element.kind == OperandKind::String) {
@@ -110,11 +114,12 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
                 }
             }
             if (current.empty()) start = advance;
+            text_end = advance;
         } else if (element.is_number()) {
             const float n = *element.number();
             const float d = n / -1000.0F * options.font_size * options.horizontal_scale;
             if (!options.suppressed && n < -wide_gap && !current.empty()) {
-                result.pieces.push_back(ShownPiece{std::move(current), start, advance});
+                result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
                 current.clear();
                 advance += d;
                 start = advance;
@@ -131,7 +136,7 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
         }
     }
     if (!options.suppressed && !quorvane::is_unicode_blank(current))
-        result.pieces.push_back(ShownPiece{std::move(current), start, advance});
+        result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
     result.advance = advance;
 }
 

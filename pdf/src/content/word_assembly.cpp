@@ -374,6 +374,33 @@ std::vector<TextItem> attach_digits(std::vector<TextItem> words) {
     return result;
 }
 
+// A dot leader: at least this many full stops in a row (three are an
+// ellipsis, which may close up to a word).
+constexpr std::size_t kMinLeaderDots = 4;
+
+// A dot leader stands apart from the text on either side: "Adjustments....15"
+// drawn as a word, a leader set with character spacing and a page number is
+// three words, as its gaps show on the page.
+void space_dot_leaders(std::string& text) {
+    if (text.find("....") == std::string::npos) return;
+    std::string spaced;
+    spaced.reserve(text.size() + 4);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        while (end < text.size() && text[end] == '.') ++end;
+        if (end - i < kMinLeaderDots) {
+            spaced.append(text, i, std::max(end - i, std::size_t{1}));
+            i = std::max(end, i + 1);
+            continue;
+        }
+        if (!spaced.empty() && spaced.back() != ' ') spaced += ' ';
+        spaced.append(text, i, end - i);
+        if (end < text.size() && text[end] != ' ') spaced += ' ';
+        i = end;
+    }
+    text = std::move(spaced);
+}
+
 }  // namespace
 
 float shown_string_width(std::string_view bytes, const FontWidths& font, float font_size, float char_spacing,
@@ -421,6 +448,7 @@ std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
     words.reserve(runs.size());
     std::string joined;
     for (const RunLine& line : lines) merge_line(line, runs, words, joined);
+    for (TextItem& word : words) space_dot_leaders(word.text);
     if (words.size() < 2) return words;
     return attach_digits(std::move(words));
 }

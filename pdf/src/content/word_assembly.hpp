@@ -34,7 +34,8 @@ float estimated_item_width(const TextItem& item);
 // space where the gap calls for one (on a right-to-left line the gap runs
 // from the next run's right end to the word's left edge, and the word spans
 // from its leftmost run to the right end of its first); small digit runs
-// right after a word (footnote marks) are attached to it.
+// right after a word (footnote marks) are attached to it; a dot leader
+// (four full stops or more) is set apart from the text on either side.
 std::vector<TextItem> assemble_words(std::vector<TextItem> runs);
 
 }  // namespace folioscope

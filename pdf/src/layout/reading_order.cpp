@@ -448,7 +448,7 @@ void layout_one_page(std::vector<TextLine>& out, std::vector<TextItem> items, st
                      const WordGapRatios& word_gaps, const std::unordered_set<std::uint32_t>& table_pages) {
     const auto gap = word_gaps.find(page);
     const float ratio = gap == word_gaps.end() ? kDefaultWordGap : gap->second;
-    const auto spans = detect_columns(items, page, table_pages.contains(page));
+    const auto spans = detect_band_columns(items, page, table_pages.contains(page));
     if (spans.size() < 2) {
         auto lines = group_items_into_lines(std::move(items), ratio);
         append_lines(out, lines);
@@ -513,6 +513,22 @@ bool column_reads_as_prose(const std::vector<TextLine>& lines) {
     return static_cast<float>(full) >= kMinFullLineShare * static_cast<float>(lines.size());
 }
 
+// The median vertical step between neighbouring lines, from the top down
+// (0 for fewer than two lines).
+float median_line_step(std::span<const TextLine> lines) {
+    if (lines.size() < 2) return 0.0f;
+    std::vector<float> ys;
+    ys.reserve(lines.size());
+    for (const auto& line : lines) ys.push_back(line.y);
+    sort_total_descending(ys);
+    std::vector<float> steps;
+    steps.reserve(ys.size() - 1);
+    for (std::size_t k = 0; k + 1 < ys.size(); ++k) steps.push_back(ys[k] - ys[k + 1]);
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end(), total_less);
+    return *middle;
+}
+
 // Columns of about one width and line spacing, each of running text.
 bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::span<const ColumnSpan> spans) {
     float narrow = std::numeric_limits<float>::infinity();
@@ -523,11 +539,13 @@ bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::
     }
     if (!(narrow >= kMinProseColumnWidthShare * wide)) return false;
     // Lines of running text keep one spacing in every column; a column
-    // whose lines stand far apart holds a table's cells.
+    // whose lines stand far apart holds a table's cells. The typical step
+    // between lines counts: a caption or a label below a short column
+    // stretches the column's height, not the step of its text.
     float tightest = std::numeric_limits<float>::infinity();
     float loosest = 0.0f;
     for (const auto& column : columns) {
-        const float spacing = mean_line_spacing(column);
+        const float spacing = median_line_step(column);
         tightest = std::fmin(tightest, spacing);
         loosest = std::fmax(loosest, spacing);
     }

@@ -79,6 +79,11 @@ constexpr float kMinSplitOverlap = 0.2f;
 constexpr float kMinSplitExtent = 1.0f;
 // Gutter runs up to this many are judged by a pass over the items each.
 constexpr std::size_t kScannedRuns = 4;
+// A vertical gap of more than this many font sizes (and this many points)
+// with no item at any x cuts a page into bands: a table or figure set across
+// the page above or below the columns.
+constexpr float kBandGapFactor = 2.5f;
+constexpr float kMinBandGap = 18.0f;
 
 // Lone characters that mark list items; a "column" of them is a bulleted list.
 constexpr std::array<char32_t, 10> kBullets = {0x2022, 0x25A0, 0x25A1, 0x25AA, 0x25AB,
@@ -451,20 +456,9 @@ bool span_reads_as_prose(const ColumnSpan& span, ItemRefs items) {
            static_cast<float>(members.size()) / line_count <= kMaxItemsPerLine;
 }
 
-}  // namespace
-
-std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page) {
-    std::vector<const TextItem*> page_items;
-    page_items.reserve(items.size());
-    float min_x = std::numeric_limits<float>::quiet_NaN();
-    float max_right = std::numeric_limits<float>::quiet_NaN();
-    for (const auto& item : items) {
-        if (item.page != page) continue;
-        page_items.push_back(&item);
-        min_x = std::fmin(min_x, item.x);
-        max_right = std::fmax(max_right, right_end(item));
-    }
-    if (page_items.empty()) return {};
+// The columns of a set of items of one page, [min_x, max_right] their
+// horizontal extent.
+std::vector<ColumnSpan> columns_of_items(ItemRefs page_items, float min_x, float max_right, bool table_page) {
     const float range = max_right - min_x;
     if (!(range >= kMinTextWidth) || page_items.size() < kMinItems) return single_span(min_x, max_right);
     const float half_range = std::ceil(range * 0.5f);
@@ -480,6 +474,86 @@ std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uin
         return columns_from_valley(page_items, counts, min_x, max_right, range);
     }
     return columns_from_runs(page_items, runs, min_x, max_right, table_page);
+}
+
+struct PageItemRefs {
+    std::vector<const TextItem*> items;
+    float min_x = std::numeric_limits<float>::quiet_NaN();
+    float max_right = std::numeric_limits<float>::quiet_NaN();
+};
+
+PageItemRefs items_of_page(std::span<const TextItem> items, std::uint32_t page) {
+    PageItemRefs refs;
+    refs.items.reserve(items.size());
+    for (const auto& item : items) {
+        if (item.page != page) continue;
+        refs.items.push_back(&item);
+        refs.min_x = std::fmin(refs.min_x, item.x);
+        refs.max_right = std::fmax(refs.max_right, right_end(item));
+    }
+    return refs;
+}
+
+float median_font_size(ItemRefs items) {
+    std::vector<float> sizes;
+    sizes.reserve(items.size());
+    for (const TextItem* item : items) {
+        if (item->font_size > 0.0f) sizes.push_back(item->font_size);
+    }
+    if (sizes.empty()) return 0.0f;
+    const auto middle = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
+    std::nth_element(sizes.begin(), middle, sizes.end());
+    return *middle;
+}
+
+// The items of the page's fullest band: bands are cut where no item of the
+// page stands over a vertical gap of more than kBandGapFactor font sizes
+// (at least kMinBandGap points), whatever its x. Empty when the page is one
+// band.
+std::vector<const TextItem*> fullest_band(ItemRefs page_items) {
+    std::vector<const TextItem*> by_y(page_items.begin(), page_items.end());
+    std::erase_if(by_y, [](const TextItem* item) { return std::isnan(item->y); });
+    sort_stably(by_y.begin(), by_y.end(), [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
+    const float cut = std::fmax(kBandGapFactor * median_font_size(by_y), kMinBandGap);
+    std::size_t best_start = 0;
+    std::size_t best_end = 0;
+    for (std::size_t start = 0; start < by_y.size();) {
+        std::size_t end = start + 1;
+        while (end < by_y.size() && !(by_y[end - 1]->y - by_y[end]->y > cut)) ++end;
+        if (end - start > best_end - best_start) best_start = start, best_end = end;
+        start = end;
+    }
+    if (best_end - best_start == by_y.size()) return {};
+    return {by_y.begin() + static_cast<std::ptrdiff_t>(best_start), by_y.begin() + static_cast<std::ptrdiff_t>(best_end)};
+}
+
+}  // namespace
+
+std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page) {
+    const PageItemRefs refs = items_of_page(items, page);
+    if (refs.items.empty()) return {};
+    return columns_of_items(refs.items, refs.min_x, refs.max_right, table_page);
+}
+
+std::vector<ColumnSpan> detect_band_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page) {
+    const PageItemRefs refs = items_of_page(items, page);
+    if (refs.items.empty()) return {};
+    auto spans = columns_of_items(refs.items, refs.min_x, refs.max_right, table_page);
+    if (spans.size() >= 2) return spans;
+    const auto band = fullest_band(refs.items);
+    if (band.size() < kMinItems) return spans;
+    float min_x = std::numeric_limits<float>::quiet_NaN();
+    float max_right = std::numeric_limits<float>::quiet_NaN();
+    for (const TextItem* item : band) {
+        min_x = std::fmin(min_x, item->x);
+        max_right = std::fmax(max_right, right_end(*item));
+    }
+    auto band_spans = columns_of_items(band, min_x, max_right, table_page);
+    if (band_spans.size() < 2) return spans;
+    // The band's columns reach out to the page's text on either side.
+    band_spans.front().left = std::fmin(band_spans.front().left, refs.min_x);
+    band_spans.back().right = std::fmax(band_spans.back().right, refs.max_right);
+    return band_spans;
 }
 
 std::vector<ColumnSpan> split_at_gutters(std::span<const GapRun> runs, ItemRefs items, float min_x,

@@ -24,6 +24,13 @@ struct GapRun {
 // from clear gutters.
 std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page);
 
+// The columns of the page as `detect_columns` finds them; where it finds
+// one, the columns of the page's fullest band (its items between vertical
+// gaps that cross the whole page), widened to the page's text: columns that
+// a table or figure set across the page above or below them hides from the
+// page-wide search.
+std::vector<ColumnSpan> detect_band_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page);
+
 // The helpers of `detect_columns`, on the items of one page.
 std::vector<ColumnSpan> split_at_gutters(std::span<const GapRun> runs, std::span<const TextItem* const> items,
                                          float min_x, float max_right, bool by_centre);

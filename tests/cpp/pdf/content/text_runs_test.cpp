@@ -5,6 +5,7 @@
 
 #include "content/page_content.hpp"
 #include "content/text_runs.hpp"
+#include "fonts/font_widths.hpp"
 
 namespace folioscope {
 namespace {
@@ -29,6 +30,33 @@ TEST(SplitShownArray, OneListServesArrayAfterArray) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         split_shown_array(operations.operations()[i].operands[0].items(), ShowArrayOptions{}, decode, shown);
         EXPECT_EQ(piece_texts(shown), expected[i]) << i;
+    }
+}
+
+// A piece ends where its last glyph does: an adjustment after it moves the
+// pen for the next show (here back by half a glyph, or on by a word gap)
+// and takes no part in the piece's extent; the array's advance keeps it.
+TEST(SplitShownArray, PieceEndsAtItsLastGlyph) {
+    FontWidths widths;
+    widths.default_width = 500;
+    ShowArrayOptions options;
+    options.widths = &widths;
+    options.font_size = 10.0F;
+    const auto decode = [](const Operand& operand) { return std::optional<std::string>(operand.text()); };
+    struct Case {
+        const char* content;
+        float end;
+        float advance;
+    };
+    for (const Case& c : {Case{"[(m11) 500] TJ", 15.0F, 10.0F}, Case{"[(m11) -300] TJ", 15.0F, 18.0F},
+                          Case{"[(ab) 20 (c) 250] TJ", 14.8F, 12.3F}}) {
+        auto operations = operations_of_content(c.content);
+        ShownArray shown;
+        split_shown_array(operations.operations()[0].operands[0].items(), options, decode, shown);
+        ASSERT_EQ(shown.pieces.size(), 1u) << c.content;
+        EXPECT_FLOAT_EQ(shown.pieces[0].start, 0.0F) << c.content;
+        EXPECT_FLOAT_EQ(shown.pieces[0].end, c.end) << c.content;
+        EXPECT_FLOAT_EQ(shown.advance, c.advance) << c.content;
     }
 }
 

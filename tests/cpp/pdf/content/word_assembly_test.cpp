@@ -101,6 +101,10 @@ TEST(AssembleWords, MergesRunsIntoWords) {
         {"non-finite", {run("n", 0, kNaN, 5), run("a", kNaN, 0, 5), run("i", 0, kInf, 5), run("b", 0, 0, 5)},
          "[n][i][b][a]"},
         {"one run", {run("a b", 0, 0, 30)}, "[a b]"},
+        // A dot leader is a word of its own; an ellipsis stays in its word.
+        {"leader", {run("deduction", 0, 0, 40), run("........15", 41, 0, 40)}, "[deduction ........ 15]"},
+        {"leader in one run", {run("Tax....9, 18 .....", 0, 0, 80)}, "[Tax .... 9, 18 .....]"},
+        {"ellipsis", {run("wait...what", 0, 0, 50)}, "[wait...what]"},
     };
     for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
 }
