@@ -1,6 +1,7 @@
 """Fonts whose codes say nothing by themselves: TeX text fonts drawn as Type 3
 fonts that name their glyphs by code, and TrueType subsets whose codes pick
 glyphs through the program's own cmap. Generated pages, read to Markdown."""
+import json
 import pathlib
 import re
 
@@ -65,20 +66,37 @@ def test_tex_codes_of_type3_fonts_decode_in_the_fonts_layout(qv):
             assert line in markdown, (layout, markdown)
 
 
-def test_truetype_subset_codes_read_through_the_programs_glyph_names(qv):
-    """A subset TrueType font with MacRomanEncoding and no ToUnicode whose
-    program has only a Macintosh Roman cmap, at codes other than the MacRoman
-    ones of its glyphs: the codes read as the glyphs' post names, not as
-    MacRoman characters."""
-    program = (FONTS / "mac_subset.ttf").read_bytes()
+def truetype_subset_page(program, label):
+    """A page with `label` shown large in a subset TrueType font (MacRomanEncoding,
+    no ToUnicode, the program embedded) above a line of Helvetica prose."""
     widths = " ".join("500" for _ in range(32, 127))
     font = ("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Helvetica /Encoding /MacRomanEncoding "
             f"/FirstChar 32 /LastChar 126 /Widths [{widths}] /FontDescriptor 7 0 R >>")
     descriptor = ("<< /Type /FontDescriptor /FontName /ABCDEF+Helvetica /Flags 32 /FontBBox [0 0 1000 1000] "
                   "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>")
-    content = ("BT /F1 18 Tf 72 700 Td (J\\)*.;,) Tj ET\n"
-               "BT /F2 11 Tf 72 660 Td (The chart labels above name the tables of the appendix.) Tj ET")
-    markdown = qv.markdown_from_bytes(one_page_pdf(content, font, "<< >>", descriptor,
-                                                   stream(program, "/Length1 %d" % len(program))))
-    assert "Tables" in markdown
-    assert "J)*" not in markdown
+    content = ("BT /F1 18 Tf 72 700 Td (%s) Tj ET\n"
+               "BT /F2 11 Tf 72 660 Td (The chart labels above name the tables of the appendix.) Tj ET"
+               % label.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)"))
+    return one_page_pdf(content, font, "<< >>", descriptor, stream(program, "/Length1 %d" % len(program)))
+
+
+def test_truetype_subset_codes_read_through_the_programs_glyph_names(qv):
+    """A subset TrueType font with MacRomanEncoding and no ToUnicode whose
+    program has only a Macintosh Roman cmap, at codes other than the MacRoman
+    ones of its glyphs: the codes read as the glyphs' post names, not as
+    MacRoman characters."""
+    data = truetype_subset_page((FONTS / "mac_subset.ttf").read_bytes(), "J)*.;,")
+    markdown = qv.markdown_from_bytes(data)
+    assert "Tables" in markdown and "J)*" not in markdown
+    assert json.loads(qv.inspect_pdf_json(data))["pages_needing_ocr"] == []
+
+
+def test_truetype_subset_without_glyph_names_is_left_to_ocr(qv):
+    """The same subset without glyph names: its codes read through MacRoman
+    as a string of signs, which is not written (never as a heading), and the
+    page is listed for OCR; the prose of the page stays."""
+    data = truetype_subset_page((FONTS / "mac_subset_unnamed.ttf").read_bytes(), "J)*.;,1);@3)-2.;,-))(=")
+    markdown = qv.markdown_from_bytes(data)
+    assert "J)*" not in markdown and "#" not in markdown.replace("## Page: 1", "")
+    assert "The chart labels above name the tables of the appendix." in markdown
+    assert json.loads(qv.inspect_pdf_json(data))["pages_needing_ocr"] == [1]
