@@ -15,6 +15,7 @@
 #include "content/path_collector.hpp"
 #include "content/record_budget.hpp"
 #include "content/text_runs.hpp"
+#include "content/unverified_runs.hpp"
 #include "content/word_assembly.hpp"
 #include "load/text_strings.hpp"
 
@@ -119,6 +120,8 @@ struct PageOutput {
     std::uint32_t rotated_runs = 0;
     std::uint32_t upside_down_runs = 0;  // of the upright ones
     std::uint32_t downward_runs = 0;     // of the rotated ones
+    // Runs (by index, ascending) decoded with a font whose codes nothing verifies.
+    std::vector<std::size_t> unverified_runs;
 };
 
 // What sets one content stream apart from another: the page's own content
@@ -350,6 +353,15 @@ private:
         output_.runs.push_back(std::move(run));
     }
 
+    // A run decoded from the font's codes (not given by ActualText).
+    void push_decoded_run(std::string decoded, const Matrix& rendering, float x, float y, float width,
+                          std::optional<std::int64_t> mcid) {
+        const std::uint32_t* key = text().font.decoder_key;
+        if (key != nullptr && context_.table.codes_unverified(*key))
+            output_.unverified_runs.push_back(output_.runs.size());
+        push_run(std::move(decoded), rendering, x, y, width, mcid);
+    }
+
     void record_first_show() {
         if (!span_shown_) {
             first_show_ = text_matrix_;
@@ -378,7 +390,7 @@ private:
             width = advance_length(*w, rendering);
         }
         if (quorvane::is_unicode_blank(*decoded)) return;
-        push_run(std::move(*decoded), rendering, rendering.e, rendering.f, width, innermost_mcid());
+        push_decoded_run(std::move(*decoded), rendering, rendering.e, rendering.f, width, innermost_mcid());
     }
 
     void show_array(std::span<const Operand> elements) {
@@ -400,7 +412,8 @@ private:
             for (ShownPiece& piece : shown_array_.pieces) {
                 const PlacedPiece placed =
                     place_shown_piece(piece, text_matrix_, graphics_.ctm, rendering, widths != nullptr);
-                push_run(std::move(piece.text), rendering, placed.origin.x, placed.origin.y, placed.width, mcid);
+                push_decoded_run(std::move(piece.text), rendering, placed.origin.x, placed.origin.y, placed.width,
+                                 mcid);
             }
         }
         if (widths != nullptr) advance(shown_array_.advance);
@@ -657,6 +670,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
 
     PathRecords records = std::move(output.paths).finish();
     PageRuns result;
+    result.unreadable_font_runs = drop_runs_reading_as_signs(output.runs, output.unverified_runs);
     result.runs = std::move(output.runs);
     result.rects = std::move(records.rects);
     result.segments = std::move(records.segments);
@@ -679,6 +693,7 @@ std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     PageContent content;
     content.rotated = turn_rotated_page(*walked);
     content.gid_names = walked->gid_names;
+    content.unreadable_font_runs = walked->unreadable_font_runs;
     content.content_fault = std::move(walked->content_fault);
     content.rects = std::move(walked->rects);
     content.segments = std::move(walked->segments);

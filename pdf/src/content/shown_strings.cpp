@@ -83,6 +83,7 @@ void append_byte_via_map(const FontDecoder& decoder, const DifferencesMap* diffe
             append_utf8(out, *character);
             return;
         }
+        if (differences->textless(byte)) return;
     }
     if (byte >= 0x20) append_utf8(out, byte);
 }
@@ -162,20 +163,28 @@ std::optional<std::string> decode_with_font_decoder(const FontDecoder& decoder, 
     return non_empty(std::move(chosen));
 }
 
+// The text of the bytes through Differences; none when no byte has an entry.
+// Bytes whose entry gives no text (accents) leave nothing, so a string of
+// them alone reads as the empty text rather than as its bytes.
 std::optional<std::string> decode_with_differences(std::string_view bytes, const DifferencesMap& differences) {
-    bool any_entry = false;
-    for (char byte : bytes) any_entry = any_entry || differences.find(static_cast<unsigned char>(byte)).has_value();
-    if (!any_entry) return std::nullopt;
+    bool any_character = false;
+    bool any_textless = false;
+    for (char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        any_character = any_character || differences.find(code).has_value();
+        any_textless = any_textless || differences.textless(code);
+    }
+    if (!any_character && !any_textless) return std::nullopt;
     std::string out;
     for (char byte : bytes) {
         const auto code = static_cast<unsigned char>(byte);
         if (auto character = differences.find(code)) {
             append_utf8(out, *character);
-        } else if (code >= 0x20) {
+        } else if (code >= 0x20 && !differences.textless(code)) {
             append_utf8(out, code);
         }
     }
-    return non_empty(std::move(out));
+    return out;
 }
 
 bool mostly_zero_bytes(std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include "core/utf8.hpp"
 #include "cmap/glyph_names.hpp"
 #include "pdf_values.hpp"
+#include "encodings/tex_text_layouts.hpp"
 
 namespace folioscope {
 
@@ -15,18 +16,19 @@ bool is_gid_glyph_name(std::string_view name) {
          std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A name "a" followed by the decimal code of a printable character ("a65"
-// for "A"), as TeX's bitmap-font drivers name the glyphs of Type 3 fonts;
-// the character of that code.
-std::optional<char32_t> coded_glyph_name(std::string_view name) {
-  if (name.size() < 2 || name.size() > 4 || name[0] != 'a') return std::nullopt;
+constexpr std::size_t longest_coded_name = 4;  // "a" and three digits
+
+// The code of a name "a" followed by a decimal code up to 255 ("a65"), as
+// TeX's bitmap-font drivers name the glyphs of Type 3 fonts.
+std::optional<std::uint8_t> coded_glyph_name(std::string_view name) {
+  if (name.size() < 2 || name.size() > longest_coded_name || name[0] != 'a') return std::nullopt;
   std::uint32_t code = 0;
   for (char c : name.substr(1)) {
     if (c < '0' || c > '9') return std::nullopt;
     code = code * 10 + static_cast<std::uint32_t>(c - '0');
   }
-  if (code < 0x20 || code == 0x7F || code > 0xFF || (code >= 0x80 && code < 0xA0)) return std::nullopt;
-  return static_cast<char32_t>(code);
+  if (code > 0xFF) return std::nullopt;
+  return static_cast<std::uint8_t>(code);
 }
 
 // Calls visit(code, glyph name) for each name of a Differences array, with
@@ -48,19 +50,37 @@ void for_each_difference(const Object& differences, Visit&& visit) {
   }
 }
 
+// The codes that the coded names of a Differences array stand for.
+std::bitset<256> coded_name_codes(const Object& differences) {
+  std::bitset<256> codes;
+  for_each_difference(differences, [&](std::uint8_t, const std::string& name) {
+    if (auto coded = coded_glyph_name(name)) codes.set(*coded);
+  });
+  return codes;
+}
+
 }  // namespace
 
 std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document&, const Object& encoding,
                                                                           bool coded_names) {
   const Object differences = encoding.get("Differences");
   if (!differences.is_array()) return std::nullopt;
+  const TexLayout layout = coded_names ? tex_layout_of(coded_name_codes(differences)) : TexLayout::Unknown;
   DifferencesMap map;
   std::uint32_t gid_names = 0;
   for_each_difference(differences, [&](std::uint8_t code, const std::string& name) {
     if (is_gid_glyph_name(name)) ++gid_names;
-    std::optional<char32_t> character = coded_names ? coded_glyph_name(name) : std::nullopt;
-    if (!character) character = glyph_name_to_unicode(name);
-    if (character) map.set(code, *character);
+    const std::optional<std::uint8_t> coded = coded_names ? coded_glyph_name(name) : std::nullopt;
+    if (coded) {
+      // Never the Dingbats glyph of the name: the layout's character or nothing.
+      if (auto character = tex_code_character(layout, *coded)) {
+        map.set(code, *character);
+      } else {
+        map.set_textless(code);
+      }
+    } else if (auto character = glyph_name_to_unicode(name)) {
+      map.set(code, *character);
+    }
   });
   return std::pair{map, gid_names};
 }

@@ -16,7 +16,8 @@
 
 namespace folioscope {
 
-// One-byte code to one Unicode character.
+// One-byte code to one Unicode character, or to no text at all (a glyph
+// that is drawn but reads as nothing, such as a TeX accent).
 class DifferencesMap {
  public:
   std::optional<char32_t> find(std::uint8_t code) const {
@@ -26,13 +27,21 @@ class DifferencesMap {
   void set(std::uint8_t code, char32_t character) {
     characters_[code] = character;
     present_.set(code);
+    textless_.reset(code);
   }
-  std::size_t size() const { return present_.count(); }
-  bool empty() const { return present_.none(); }
+  void set_textless(std::uint8_t code) {
+    present_.reset(code);
+    textless_.set(code);
+  }
+  // True for a code set to no text: it gives nothing, not its own byte.
+  bool textless(std::uint8_t code) const { return textless_[code]; }
+  std::size_t size() const { return present_.count() + textless_.count(); }
+  bool empty() const { return present_.none() && textless_.none(); }
 
  private:
   std::array<char32_t, 256> characters_{};
   std::bitset<256> present_;
+  std::bitset<256> textless_;
 };
 
 struct FontDifferences {
@@ -52,8 +61,10 @@ FontDifferences build_differences_map(const Document& document, const FontResour
 // The map of one Encoding dictionary and the count of its "gid" glyph names;
 // none when it has no Differences array. With `coded_names` (the encoding of
 // a Type 3 font) a name "a" followed by a decimal code ("a65") stands for the
-// character of that code, as bitmap-font drivers write them, rather than for
-// the Dingbats glyph of the standard glyph list.
+// character of that code in the TeX text layout that the font's coded names
+// point to, as bitmap-font drivers write them, rather than for the Dingbats
+// glyph of the standard glyph list: codes that the layout leaves to accents
+// (and every code outside ASCII when no layout shows) give no text.
 std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document& document,
                                                                           const Object& encoding,
                                                                           bool coded_names = false);

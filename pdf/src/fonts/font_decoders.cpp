@@ -8,6 +8,7 @@
 #include "fonts/builtin_encoding.hpp"
 #include "fonts/cid_maps.hpp"
 #include "encodings/differences.hpp"
+#include "encodings/standard_encodings.hpp"
 #include "fonts/embedded_font_maps.hpp"
 #include "fonts/program_maps.hpp"
 #include "load/font_probes.hpp"
@@ -204,6 +205,56 @@ void add_program_decoder(const Object& font, const Document& document, FontDecod
   if (auto map = font_program_glyph_map(*bytes)) table.insert(*key, FontDecoder{std::move(*map), std::nullopt, std::nullopt});
 }
 
+// The standard encoding a simple font names, by its Encoding name or by a
+// dictionary with a base encoding and no Differences; none otherwise.
+std::optional<StandardEncoding> plain_named_encoding(const Object& font) {
+  const Object encoding = font.get("Encoding");
+  std::optional<std::string> name = encoding.as_name();
+  if (!name && encoding.is_dictionary() && !encoding.has("Differences")) name = encoding.get("BaseEncoding").as_name();
+  if (!name) return std::nullopt;
+  return standard_encoding_by_name(*name);
+}
+
+// The program's glyph names over a standard encoding: the encoding's
+// character for each code the names leave.
+void fill_from_encoding(StandardEncoding encoding, ToUnicodeMap& map) {
+  for (unsigned code = 32; code <= 255; ++code) {
+    if (map.chars.contains(static_cast<std::uint16_t>(code))) continue;
+    const auto character = decode_standard(encoding, static_cast<unsigned char>(code));
+    if (!character) continue;
+    std::string text;
+    quorvane::append_utf8(text, *character);
+    map.chars.set(static_cast<std::uint16_t>(code), text);
+  }
+}
+
+// TrueType fonts without ToUnicode whose Encoding names a standard encoding
+// but whose program has no Unicode subtable: each code then draws the glyph
+// the program's Macintosh Roman (or Windows Symbol) subtable gives it, which
+// subset fonts need not keep at the encoding's character, so the text is
+// what the program names those glyphs. A program whose glyphs carry no
+// names leaves the encoding's reading standing, unverified.
+void add_code_selected_decoder(const Object& font, const Document& document, FontDecoderTable& table) {
+  if (fonts_detail::direct_name(font.get("Subtype")) != "TrueType") return;
+  const auto encoding = plain_named_encoding(font);
+  if (!encoding) return;
+  const Object descriptor = font.get("FontDescriptor");
+  const auto program = descriptor.is_dictionary() ? font_program_ref(descriptor) : std::nullopt;
+  if (!program) return;
+  const std::uint32_t key = program->reference_id()->number;
+  if (table.contains(key)) return;
+  const auto bytes = font_program_bytes(descriptor, document);
+  if (!bytes) return;
+  auto glyphs = code_selected_glyphs(*bytes);
+  if (!glyphs || !glyphs->selects_by_code) return;
+  if (!glyphs->names) {
+    table.mark_codes_unverified(key);
+    return;
+  }
+  fill_from_encoding(*encoding, *glyphs->names);
+  table.insert(key, FontDecoder{std::move(*glyphs->names), std::nullopt, std::nullopt});
+}
+
 // Type 1 fonts whose Differences apply to their program's built-in encoding.
 void add_differences_over_builtin_decoder(const Object& font, const Document& document, FontDecoderTable& table) {
   const auto key = differences_over_builtin_key(font);
@@ -269,6 +320,9 @@ void build_page_font_decoders(const FontResources& fonts, const Document& docume
   }
   for (const Object* font : pending) {
     if (!font->has("ToUnicode")) add_differences_over_builtin_decoder(*font, document, table);
+  }
+  for (const Object* font : pending) {
+    if (!font->has("ToUnicode")) add_code_selected_decoder(*font, document, table);
   }
   for (const Object* font : pending) {
     if (auto id = font->reference_id()) table.mark_font_handled(*id);

@@ -57,8 +57,15 @@ class FontDecoderTable {
   }
   void keep_page_fonts(const ObjectId& page, FontResources fonts);
 
+  // Programs (by key) of TrueType fonts whose codes pick glyphs directly but
+  // whose glyphs carry no names to read: their Encoding's reading of the
+  // codes is unverified.
+  bool codes_unverified(std::uint32_t key) const { return unverified_programs_.contains(key); }
+  void mark_codes_unverified(std::uint32_t key) { unverified_programs_.insert(key); }
+
  private:
   std::unordered_map<std::uint32_t, FontDecoder> decoders_;
+  std::unordered_set<std::uint32_t> unverified_programs_;
   std::unordered_set<ObjectId, ObjectIdHash> fonts_handled_;
   std::unordered_map<ObjectId, FontResources, ObjectIdHash> page_fonts_;
   std::size_t page_font_bytes_ = 0;
@@ -72,7 +79,10 @@ using VisitedObjects = std::unordered_set<ObjectId, ObjectIdHash>;
 // or CFF program gives its built-in encoding), then Type 1 fonts without
 // ToUnicode whose Encoding dictionary names no base encoding and whose
 // Differences therefore apply to their Type 1 or CFF program's built-in
-// encoding. Fonts whose key the table holds are passed over.
+// encoding, then TrueType fonts without ToUnicode whose Encoding names a
+// standard encoding but whose program picks glyphs by code (no Unicode cmap
+// subtable): their glyph names. Fonts whose key the table holds are passed
+// over.
 void build_page_font_decoders(const FontResources& fonts, const Document& document, FontDecoderTable& table,
                               const BcmapsDir& bcmaps);
 

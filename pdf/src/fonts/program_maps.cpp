@@ -139,7 +139,40 @@ void map_glyph_ids(const FontProgram& program, const GlyphMap& glyphs, CodeTextT
   }
 }
 
+bool is_unicode_subtable(const CmapSubtable& subtable) {
+  return subtable.platform_id == 0 ||
+         (subtable.platform_id == 3 && (subtable.encoding_id == 1 || subtable.encoding_id == 10));
+}
+
+// The subtable by which a code selects its glyph in a program without a
+// Unicode subtable: the first Macintosh Roman one, else the first Windows
+// Symbol one; none when the program has a Unicode subtable or neither.
+const CmapSubtable* code_selecting_subtable(const FontProgram& program) {
+  const auto& subtables = program.subtables();
+  if (std::any_of(subtables.begin(), subtables.end(), is_unicode_subtable)) return nullptr;
+  return simple_font_subtable(program);  // Macintosh Roman, else Windows Symbol: no Unicode one is left
+}
+
 }  // namespace
+
+std::optional<CodeSelectedGlyphs> code_selected_glyphs(std::string_view program_bytes) {
+  const auto program = FontProgram::parse(program_bytes);
+  if (!program) return std::nullopt;
+  const CmapSubtable* subtable = code_selecting_subtable(*program);
+  if (subtable == nullptr) return CodeSelectedGlyphs{};
+  const bool symbol = subtable->platform_id == 3;
+  ToUnicodeMap map;
+  map.code_width = 1;
+  for (std::uint32_t code = 32; code <= 255; ++code) {
+    const auto glyph = program->glyph_for_code(*subtable, symbol ? 0xF000 + code : code);
+    if (!glyph) continue;
+    const auto name = program->glyph_name(*glyph);
+    if (!name) continue;
+    if (auto text = glyph_name_text(*name)) map.chars.set(static_cast<std::uint16_t>(code), *text);
+  }
+  if (map.chars.empty()) return CodeSelectedGlyphs{true, std::nullopt};
+  return CodeSelectedGlyphs{true, std::move(map)};
+}
 
 std::optional<GlyphMap> truetype_gid_unicode_map(const FontProgram& program) {
   GlyphMap glyphs(program.glyph_count());

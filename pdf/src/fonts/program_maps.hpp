@@ -55,4 +55,20 @@ std::optional<ToUnicodeMap> cid_unicode_via_truetype(std::string_view program_by
 // names (ligature names such as "f_f_i" included) fill what the cmap did not.
 std::optional<ToUnicodeMap> font_program_glyph_map(std::string_view program_bytes);
 
+// What the glyph names of a TrueType program say about its one-byte codes
+// when the codes select its glyphs directly: a program without a Unicode
+// subtable, whose Macintosh Roman (else Windows Symbol) subtable picks each
+// code's glyph. With a Unicode subtable a font's encoding picks glyphs by
+// character instead, and says what they are.
+struct CodeSelectedGlyphs {
+  bool selects_by_code = false;  // the program picks glyphs by code
+  // Code to the text of its glyph's name (code_width 1; ligature names
+  // included); none when no glyph the codes reach has a name the glyph list
+  // knows.
+  std::optional<ToUnicodeMap> names;
+};
+
+// None when the bytes are no font program.
+std::optional<CodeSelectedGlyphs> code_selected_glyphs(std::string_view program_bytes);
+
 }  // namespace folioscope

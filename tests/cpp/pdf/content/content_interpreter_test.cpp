@@ -380,6 +380,38 @@ TEST(PageInterpreter, Type3CodedGlyphNamesDecodeAsTheirCodes) {
     EXPECT_EQ(texts(walk(pdf.build()).runs), "Hello");
 }
 
+// TeX text fonts drawn as Type 3 fonts name their glyphs by code ("a28");
+// below 32 the font's layout decides the character, never a Dingbat.
+TEST(PageInterpreter, Type3TexCodesDecodeInTheFontsLayout) {
+    const std::string letters = "65 /a65 67 /a67 83 /a83 87 /a87 99 /a99 101 /a101 102 /a102 103 /a103 105 /a105 "
+                                "107 /a107 110 /a110 114 /a114 115 /a115 117 /a117 ";
+    const struct Case {
+        const char* name;
+        std::string subtype;
+        std::string differences;
+        std::string content;
+        std::string text;
+    } cases[] = {
+        {"T1: quotes, ligatures and an accent", "Type3", "1 /a1 16 /a16 17 /a17 28 /a28 30 /a30 ",
+         "(\\020Wor\\001ks\\021 signi\\034er su\\036ce)", "\u201CWorks\u201D signifier suffice"},
+        {"T1 from a code above 127", "Type3", "21 /a21 201 /a201 ", "(A\\025\\311)", "A\u2013\u00C9"},
+        {"OT1: ligatures, sharp s and an accent", "Type3", "12 /a12 14 /a14 19 /a19 25 /a25 ",
+         "(signi\\014er su\\016ce Stra\\031e \\023e)", "signifier suffice Stra\u00DFe e"},
+        {"no layout: nothing below 32", "Type3", "16 /a16 17 /a17 ", "(\\020Work\\021)", "Work"},
+        {"an accent alone gives no run", "Type3", "1 /a1 28 /a28 ", "(\\001)", ""},
+        {"a Type 1 font keeps the Dingbats names", "Type1", "16 /a16 ", "(\\020)", "\u270F"},
+    };
+    for (const Case& c : cases) {
+        PdfBuilder pdf;
+        const int font = pdf.add("<< /Type /Font /Subtype /" + c.subtype +
+                                 " /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1000 1000] /CharProcs << >> "
+                                 "/Encoding << /Type /Encoding /Differences [" + c.differences + letters + "] >> >>");
+        const int stream = pdf.add_stream("", "BT /T3 10 Tf " + c.content + " Tj ET");
+        pdf.add_page_tree({PdfBuilder::page(stream, "/Font << /T3 " + ref(font) + " >>")});
+        EXPECT_EQ(texts(walk(pdf.build()).runs), c.text) << c.name;
+    }
+}
+
 TEST(FormXObjects, FormPaintedManyTimesIsBounded) {
     std::string content;
     content.reserve(8 * 999'990);

@@ -214,6 +214,45 @@ TEST(FontDecoders, SimpleFontsWithoutToUnicode) {
   }
 }
 
+// A TrueType subset without a Unicode cmap: its codes pick glyphs through the
+// Macintosh Roman subtable, so a standard Encoding name does not say what they
+// are; the glyph names do, and the encoding fills the codes they leave.
+TEST(FontDecoders, TrueTypeSubsetWithoutUnicodeCmapReadsItsGlyphNames) {
+  const std::string program_bytes = testing::read_fixture_font("mac_subset.ttf");
+  const struct Case {
+    const char* name;
+    std::string encoding;
+    bool decoded;
+  } cases[] = {
+      {"an Encoding name", "/MacRomanEncoding", true},
+      {"a base encoding without Differences", "<< /BaseEncoding /WinAnsiEncoding >>", true},
+      {"Differences over the encoding", "<< /Differences [74 /A] >>", false},
+      {"an unknown Encoding name", "/Custom", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder pdf;
+    const int program = pdf.add_stream("", program_bytes, true);
+    const Document document = testing::load_with_fonts(
+        pdf, "/F1 << /Subtype /TrueType /Encoding " + c.encoding + " /FontDescriptor << /FontFile2 " +
+                 ref(program) + " >> >>");
+    const FontDecoderTable table = page_table(document);
+    const FontDecoder* decoder = table.find(static_cast<std::uint32_t>(program));
+    ASSERT_EQ(decoder != nullptr, c.decoded);
+    if (!decoder) continue;
+    const Chars chars = testing::chars_of(decoder->primary);
+    for (const auto& [code, text] : Chars{{'J', "T"}, {')', "a"}, {';', "e"}, {'@', "\uFB01"}, {'~', "~"}, {'A', "A"}})
+      EXPECT_EQ(chars.at(code), text) << static_cast<char>(code);
+  }
+  // A program with a Unicode subtable: the Encoding picks glyphs by character.
+  PdfBuilder pdf;
+  const int program = pdf.add_stream("", testing::read_fixture_font("mac_and_unicode.ttf"), true);
+  const Document document = testing::load_with_fonts(
+      pdf, "/F1 << /Subtype /TrueType /Encoding /MacRomanEncoding /FontDescriptor << /FontFile2 " + ref(program) +
+               " >> >>");
+  EXPECT_EQ(page_table(document).size(), 0u);
+}
+
 TEST(FontDecoders, PredefinedCMapFontWithoutToUnicode) {
   PdfBuilder pdf;
   const int descendant = pdf.add("<< /Subtype /CIDFontType0 " + std::string(japan1) + " >>");

@@ -88,6 +88,30 @@ TEST(ProgramMaps, GlyphIdsAndNamesWithoutCmap) {
   // ft (unknown), a__b, _x and x_ (empty parts) and .notdef stay unmapped.
 }
 
+TEST(ProgramMaps, CodesSelectingGlyphsReadTheGlyphNames) {
+  auto glyphs = code_selected_glyphs(read_fixture_font("mac_subset.ttf"));
+  ASSERT_TRUE(glyphs && glyphs->selects_by_code && glyphs->names);
+  EXPECT_EQ(glyphs->names->code_width, 1);
+  EXPECT_EQ(chars_of(*glyphs->names), (std::map<std::uint16_t, std::string>{{' ', " "},
+                                                                            {'J', "T"},
+                                                                            {')', "a"},
+                                                                            {'*', "b"},
+                                                                            {'.', "l"},
+                                                                            {';', "e"},
+                                                                            {',', "s"},
+                                                                            {'@', "\xEF\xAC\x81"}}));  // g9 at "~": unknown
+  // A Unicode subtable: the encoding picks glyphs by character.
+  glyphs = code_selected_glyphs(read_fixture_font("mac_and_unicode.ttf"));
+  ASSERT_TRUE(glyphs);
+  EXPECT_FALSE(glyphs->selects_by_code);
+  // Codes pick glyphs whose names the glyph list does not know: nothing to read.
+  glyphs = code_selected_glyphs(read_fixture_font("symbol_only.ttf"));
+  ASSERT_TRUE(glyphs);
+  EXPECT_TRUE(glyphs->selects_by_code);
+  EXPECT_FALSE(glyphs->names);
+  EXPECT_FALSE(code_selected_glyphs("not a font"));
+}
+
 TEST(ProgramMaps, CidMapIsKeyedByGlyphId) {
   auto map = cid_unicode_via_truetype(read_fixture_font("cff_unicode.otf"));
   ASSERT_TRUE(map);
