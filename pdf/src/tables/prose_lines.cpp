@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "layout/text_measures.hpp"
 
@@ -15,6 +16,10 @@ constexpr float kLineReach = 3.0f;     // baselines this close share a line
 constexpr float kPhraseGap = 1.5f;     // wider gaps, in font sizes, break a line
 constexpr float kProseCover = 0.45f;   // share of the span a prose line covers
 constexpr float kMarkReach = 0.7f;     // marks this close, in font sizes, ride on a line
+// A line of at least this many figures, at least this share of its words,
+// is a row of a table (one running beside or across the columns).
+constexpr std::size_t kMinFigureRowPieces = 3;
+constexpr float kMinFigureRowShare = 0.5f;
 
 std::optional<std::size_t> span_of_centre(std::span<const ColumnSpan> spans, float centre) {
     for (std::size_t s = 0; s < spans.size(); ++s) {
@@ -23,8 +28,42 @@ std::optional<std::size_t> span_of_centre(std::span<const ColumnSpan> spans, flo
     return std::nullopt;
 }
 
+// A word of digits and the signs figures carry (separators, sign, per
+// cent, brackets, currency), with at least one digit.
+bool is_figure_word(std::string_view word) {
+    bool digit = false;
+    for (std::size_t pos = 0; pos < word.size();) {
+        const char32_t c = next_code_point(word, pos);
+        if (is_ascii_digit(c)) {
+            digit = true;
+        } else if (std::u32string_view(U",.-+%()$\u20AC\u00A3\u00A5\u2013").find(c) == std::u32string_view::npos) {
+            return false;
+        }
+    }
+    return digit;
+}
+
+// A line most of whose words are figures: a row of a table.
+bool is_row_of_figures(std::span<const TextItem* const> line) {
+    std::size_t words = 0;
+    std::size_t figures = 0;
+    for (const TextItem* item : line) {
+        std::string_view text = item->text;
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find(' ', start), text.size());
+            if (end > start) {
+                ++words;
+                if (is_figure_word(text.substr(start, end - start))) ++figures;
+            }
+            start = end + 1;
+        }
+    }
+    return figures >= kMinFigureRowPieces && static_cast<float>(figures) >= kMinFigureRowShare * static_cast<float>(words);
+}
+
 // One line of one span: its pieces in left-to-right order.
 bool reads_as_prose_line(std::span<const TextItem* const> line, const ColumnSpan& span) {
+    if (is_row_of_figures(line)) return false;
     float reach = right_end(*line.front());
     for (std::size_t k = 1; k < line.size(); ++k) {
         const float size = std::fmax(line[k]->font_size, line[k - 1]->font_size);

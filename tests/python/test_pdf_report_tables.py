@@ -1,0 +1,33 @@
+"""Generated report pages (tests/fixtures/pdf_hard_tables.py) drawn as real
+government reports draw their tables: each table is found with its cells,
+measured with the agreement of tests/pdf_table_agreement.py, and the text
+around it stays out of it."""
+import pytest
+
+from fixtures.pdf_hard_tables import CASES
+from pdf_table_agreement import agreement, normalise_cell, pipe_table_rows
+
+# The agreement each page reaches at least.
+FLOORS = {
+    "framed_exhibit": 0.9,
+    "fixed_pitch_leaders": 0.9,
+    "wide_spanning_header": 0.9,
+    "group_rows_two_level": 0.9,
+    "zebra_pages": 0.9,
+}
+NOT_YET = {"fixed_pitch_leaders": "fixed-pitch tables with dot leaders are read as text"}
+
+
+def markdown_and_expected(qv, name):
+    data, expected = CASES[name]()
+    return qv.markdown_from_bytes(data), [[normalise_cell(cell) for cell in row] for row in expected]
+
+
+@pytest.mark.parametrize("name", [
+    pytest.param(name, marks=pytest.mark.xfail(strict=True, reason=NOT_YET[name])) if name in NOT_YET else name
+    for name in CASES
+])
+def test_report_table_is_found_with_its_cells(qv, name):
+    markdown, expected = markdown_and_expected(qv, name)
+    matched, total = agreement(expected, pipe_table_rows(markdown))
+    assert matched / total >= FLOORS[name], f"{name}: {matched}/{total}\n{markdown}"
