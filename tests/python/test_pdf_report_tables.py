@@ -15,7 +15,7 @@ FLOORS = {
     "group_rows_two_level": 0.9,
     "zebra_pages": 0.9,
 }
-NOT_YET = {"fixed_pitch_leaders": "fixed-pitch tables with dot leaders are read as text"}
+NOT_YET: dict[str, str] = {}
 
 
 def markdown_and_expected(qv, name):

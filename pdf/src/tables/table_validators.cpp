@@ -38,6 +38,8 @@ constexpr std::size_t kMinLetterSpacedChars = 9;
 constexpr float kMinContentsRowShare = 0.3f;
 constexpr std::size_t kMinListingRows = 4;
 constexpr std::size_t kMinListingColumns = 2;
+// A contents entry holds at most this many page references.
+constexpr std::size_t kMaxContentsReferences = 2;
 // Dot leader entries: at least this many filled cells, this share entries.
 constexpr std::size_t kMinLeaderCells = 4;
 constexpr float kMinLeaderShare = 0.25f;
@@ -151,12 +153,17 @@ bool row_has_entry_cell(const std::vector<std::string>& row) {
     return false;
 }
 
+// An entry of a contents listing refers to one page, or two (a range); a
+// row whose leader runs on to more figures is a row of a table of figures
+// whose labels are set with dot leaders.
 bool is_contents_row(const std::vector<std::string>& row) {
-    const auto has_reference = [&] {
-        return std::any_of(row.begin(), row.end(),
-                           [](const std::string& cell) { return is_page_reference_cell(trim(cell)); });
+    const auto references = [&] {
+        return static_cast<std::size_t>(std::count_if(
+            row.begin(), row.end(), [](const std::string& cell) { return is_page_reference_cell(trim(cell)); }));
     };
-    return row_has_entry_cell(row) && has_reference();
+    if (!row_has_entry_cell(row)) return false;
+    const std::size_t count = references();
+    return count >= 1 && count <= kMaxContentsReferences;
 }
 
 // "1.2", "3.1.4.": two to six dot-separated groups of one to three digits.
@@ -176,7 +183,11 @@ bool is_section_number(std::string_view cell) {
     return pieces >= 2;
 }
 
+// A row opened by a section number and holding a title: a row of figures
+// whose first figure looks like a section number ("0.95") is no entry.
 bool row_starts_with_section_number(const std::vector<std::string>& row) {
+    const bool titled = std::any_of(row.begin(), row.end(), [](const std::string& cell) { return contains_letter(cell); });
+    if (!titled) return false;
     for (const auto& cell : row) {
         const auto t = trim(cell);
         if (!t.empty()) return is_section_number(t);
