@@ -14,6 +14,7 @@ FLOORS = {
     "wide_spanning_header": 0.9,
     "group_rows_two_level": 0.9,
     "zebra_pages": 0.9,
+    "leader_labels": 0.75,  # the header line reads as a line of prose
 }
 NOT_YET: dict[str, str] = {}
 

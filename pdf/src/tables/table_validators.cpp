@@ -38,8 +38,10 @@ constexpr std::size_t kMinLetterSpacedChars = 9;
 constexpr float kMinContentsRowShare = 0.3f;
 constexpr std::size_t kMinListingRows = 4;
 constexpr std::size_t kMinListingColumns = 2;
-// A contents entry holds at most this many page references.
+// A contents entry holds at most this many page references; a row of
+// this many figures is a row of a table.
 constexpr std::size_t kMaxContentsReferences = 2;
+constexpr std::size_t kMinFigureRowCells = 3;
 // Dot leader entries: at least this many filled cells, this share entries.
 constexpr std::size_t kMinLeaderCells = 4;
 constexpr float kMinLeaderShare = 0.25f;
@@ -292,8 +294,22 @@ bool is_letter_spaced(std::string_view t) {
 
 }  // namespace
 
+// Whether most rows hold three or more figures: a table of figures, though
+// its row labels run on in dot leaders, is no contents listing (an entry
+// refers to one page).
+bool rows_hold_figures(const CellGrid& grid) {
+    const auto figure_row = [](const std::vector<std::string>& row) {
+        return static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](const std::string& cell) {
+                   return is_numeric_cell(cell);
+               })) >= kMinFigureRowCells;
+    };
+    const auto rows = static_cast<std::size_t>(std::count_if(grid.begin(), grid.end(), figure_row));
+    return 2 * rows > grid.size();
+}
+
 bool is_toc_like(const CellGrid& grid) {
     if (grid.empty()) return false;
+    if (rows_hold_figures(grid)) return false;
     const auto contents_rows = static_cast<std::size_t>(std::count_if(grid.begin(), grid.end(), is_contents_row));
     if (share(contents_rows, grid.size()) >= kMinContentsRowShare) return true;
     if (dot_leader_ratio(grid).first) return true;
