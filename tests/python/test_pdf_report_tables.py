@@ -15,6 +15,7 @@ FLOORS = {
     "group_rows_two_level": 0.9,
     "zebra_pages": 0.9,
     "leader_labels": 0.75,  # the header line reads as a line of prose
+    "larger_page_table": 0.9,
 }
 NOT_YET: dict[str, str] = {}
 
