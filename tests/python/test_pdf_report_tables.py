@@ -16,6 +16,7 @@ FLOORS = {
     "zebra_pages": 0.9,
     "leader_labels": 0.75,  # the header line reads as a line of prose
     "larger_page_table": 0.9,
+    "ruled_block_of_figures": 0.9,
 }
 NOT_YET: dict[str, str] = {}
 

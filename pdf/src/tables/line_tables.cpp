@@ -259,6 +259,10 @@ std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const R
         ys = std::move(*split);
         grid = build_cell_grid(items, xs, ys, page);
     }
+    if (auto split = split_rows_of_figures(items, grid.item_indices, ys, xs)) {
+        ys = std::move(*split);
+        grid = build_cell_grid(items, xs, ys, page);
+    }
     std::vector<float> tops(ys.begin(), ys.end() - 1);
     return new_detected_table(xs, std::move(tops), std::move(grid.cells), std::move(grid.item_indices));
 }

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "layout/text_measures.hpp"
+#include "tables/table_validators.hpp"
 
 namespace folioscope {
 
@@ -24,11 +26,14 @@ constexpr std::size_t kRowLineDenominator = 2;
 // filled cells may be (running text makes long cells).
 constexpr std::size_t kLongCellBytes = 40;
 constexpr float kMaxLongCellShare = 0.1f;
+// A line of a ruled row is a row of figures with this many cells of them.
+constexpr std::size_t kMinFigureCells = 2;
 
 struct BodyLine {
     float top = 0.0f;     // highest baseline of the line
     float bottom = 0.0f;  // lowest baseline of the line
     std::vector<std::size_t> bytes_by_column;
+    std::vector<std::string> text_by_column;
 };
 
 std::optional<std::size_t> column_of(std::span<const float> columns, float x) {
@@ -59,12 +64,16 @@ std::optional<std::vector<BodyLine>> body_lines(std::span<const TextItem> items,
     for (const TextItem* item : inside) {
         if (crosses_column_rule(*item, columns)) return std::nullopt;
         if (lines.empty() || lines.back().bottom - item->y > kSameLineShare * item->font_size) {
-            lines.push_back({item->y, item->y, std::vector<std::size_t>(columns.size() - 1, 0)});
+            lines.push_back({item->y, item->y, std::vector<std::size_t>(columns.size() - 1, 0),
+                             std::vector<std::string>(columns.size() - 1)});
         }
         BodyLine& line = lines.back();
         line.bottom = std::fmin(line.bottom, item->y);
         if (auto column = column_of(columns, item->x + 0.5f * item->width)) {
             line.bytes_by_column[*column] += trim(item->text).size() + 1;
+            std::string& text = line.text_by_column[*column];
+            if (!text.empty()) text += ' ';
+            text += trim(item->text);
         }
     }
     return lines;
@@ -89,7 +98,40 @@ bool lines_read_as_rows(const std::vector<BodyLine>& lines) {
     return static_cast<float>(long_cells) <= kMaxLongCellShare * static_cast<float>(filled);
 }
 
+// Every line holds two or more cells of figures: each line is a row of
+// the table (a label and its figures), not a line of a wrapped cell.
+bool lines_hold_figures(const std::vector<BodyLine>& lines) {
+    if (lines.size() < kMinLines) return false;
+    return std::all_of(lines.begin(), lines.end(), [](const BodyLine& line) {
+        return static_cast<std::size_t>(std::count_if(line.text_by_column.begin(), line.text_by_column.end(),
+                                                      [](const std::string& text) { return is_numeric_cell(text); })) >=
+               kMinFigureCells;
+    });
+}
+
+void push_line_boundaries(const std::vector<BodyLine>& lines, std::vector<float>& bounds) {
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k) bounds.push_back((lines[k].bottom + lines[k + 1].top) * 0.5f);
+}
+
 }  // namespace
+
+std::optional<std::vector<float>> split_rows_of_figures(std::span<const TextItem> items,
+                                                        std::span<const std::size_t> placed,
+                                                        std::span<const float> rows, std::span<const float> columns) {
+    if (rows.size() < 2 || columns.size() < 3) return std::nullopt;
+    std::vector<float> split;
+    bool any = false;
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+        split.push_back(rows[r]);
+        const auto lines = body_lines(items, placed, rows[r], rows[r + 1], columns);
+        if (!lines || !lines_hold_figures(*lines)) continue;
+        push_line_boundaries(*lines, split);
+        any = true;
+    }
+    split.push_back(rows.back());
+    if (!any) return std::nullopt;
+    return split;
+}
 
 std::optional<std::vector<float>> split_unruled_rows(std::span<const TextItem> items,
                                                      std::span<const std::size_t> placed,
@@ -104,9 +146,7 @@ std::optional<std::vector<float>> split_unruled_rows(std::span<const TextItem> i
         if (rows[r] - rows[r + 1] <= tall_share * height) continue;
         const auto lines = body_lines(items, placed, rows[r], rows[r + 1], columns);
         if (!lines || !lines_read_as_rows(*lines)) return std::nullopt;
-        for (std::size_t k = 0; k + 1 < lines->size(); ++k) {
-            split.push_back(((*lines)[k].bottom + (*lines)[k + 1].top) * 0.5f);
-        }
+        push_line_boundaries(*lines, split);
         any = true;
     }
     split.push_back(rows.back());

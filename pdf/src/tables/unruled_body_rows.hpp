@@ -21,4 +21,11 @@ std::optional<std::vector<float>> split_unruled_rows(std::span<const TextItem> i
                                                      std::span<const float> rows, std::span<const float> columns,
                                                      float tall_share);
 
+// The row boundaries (descending) with every ruled row split between its
+// text lines when each line holds two or more cells of figures: rows of a
+// table ruled only around groups of rows. Nothing when no row splits.
+std::optional<std::vector<float>> split_rows_of_figures(std::span<const TextItem> items,
+                                                        std::span<const std::size_t> placed,
+                                                        std::span<const float> rows, std::span<const float> columns);
+
 }  // namespace folioscope
