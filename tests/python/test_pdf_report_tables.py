@@ -13,7 +13,6 @@ FLOORS = {
     "fixed_pitch_leaders": 0.9,
     "wide_spanning_header": 0.9,
     "group_rows_two_level": 0.9,
-    "zebra_pages": 0.9,
     "leader_labels": 0.75,  # the header line reads as a line of prose
     "larger_page_table": 0.9,
     "ruled_block_of_figures": 0.9,

@@ -16,10 +16,11 @@ constexpr float kLineReach = 3.0f;     // baselines this close share a line
 constexpr float kPhraseGap = 1.5f;     // wider gaps, in font sizes, break a line
 constexpr float kProseCover = 0.45f;   // share of the span a prose line covers
 constexpr float kMarkReach = 0.7f;     // marks this close, in font sizes, ride on a line
-// A line of at least this many figures, at least this share of its words,
-// is a row of a table (one running beside or across the columns).
+// A line of at least this many figures, with at most this many words (of
+// two letters or more) for each figure, is a row of a table (one running
+// beside or across the columns).
 constexpr std::size_t kMinFigureRowPieces = 3;
-constexpr float kMinFigureRowShare = 0.5f;
+constexpr float kMaxWordsPerFigure = 0.5f;
 
 std::optional<std::size_t> span_of_centre(std::span<const ColumnSpan> spans, float centre) {
     for (std::size_t s = 0; s < spans.size(); ++s) {
@@ -43,7 +44,17 @@ bool is_figure_word(std::string_view word) {
     return digit;
 }
 
-// A line most of whose words are figures: a row of a table.
+bool has_two_letters(std::string_view word) {
+    std::size_t letters = 0;
+    for (std::size_t pos = 0; pos < word.size() && letters < 2;) {
+        if (is_letter_char(next_code_point(word, pos))) ++letters;
+    }
+    return letters >= 2;
+}
+
+// A line of figures with few words beside them: a row of a table. A
+// sentence giving a date and a number ("1860, dated June 12, 2020") has
+// as many words as figures.
 bool is_row_of_figures(std::span<const TextItem* const> line) {
     std::size_t words = 0;
     std::size_t figures = 0;
@@ -51,14 +62,13 @@ bool is_row_of_figures(std::span<const TextItem* const> line) {
         std::string_view text = item->text;
         for (std::size_t start = 0; start < text.size();) {
             const std::size_t end = std::min(text.find(' ', start), text.size());
-            if (end > start) {
-                ++words;
-                if (is_figure_word(text.substr(start, end - start))) ++figures;
-            }
+            const std::string_view word = text.substr(start, end - start);
+            if (is_figure_word(word)) ++figures;
+            else if (has_two_letters(word)) ++words;
             start = end + 1;
         }
     }
-    return figures >= kMinFigureRowPieces && static_cast<float>(figures) >= kMinFigureRowShare * static_cast<float>(words);
+    return figures >= kMinFigureRowPieces && static_cast<float>(words) <= kMaxWordsPerFigure * static_cast<float>(figures);
 }
 
 // One line of one span: its pieces in left-to-right order.
