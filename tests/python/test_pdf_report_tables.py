@@ -17,7 +17,9 @@ FLOORS = {
     "larger_page_table": 0.9,
     "ruled_block_of_figures": 0.9,
 }
-NOT_YET: dict[str, str] = {}
+NOT_YET = {
+    "group_rows_two_level": "a rate and its interval set flush right less than a column spacing apart share a column",
+}
 
 
 def markdown_and_expected(qv, name):

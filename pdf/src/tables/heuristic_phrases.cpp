@@ -233,76 +233,13 @@ Phrases build_phrases(std::span<const TextItem> items) {
     return out;
 }
 
-namespace {
-
-// The figures of a run of amounts, each a piece in its slot of the run.
-std::optional<std::vector<TextItem>> figure_pieces(const TextItem& phrase) {
-    auto figures = split_figures(phrase);
-    if (!figures) return std::nullopt;
-    std::vector<TextItem> pieces;
-    const float slot = phrase.width / static_cast<float>(figures->size());
-    for (std::size_t k = 0; k < figures->size(); ++k) {
-        TextItem piece = clone_text_item(phrase);
-        piece.text = std::move((*figures)[k]);
-        piece.x = phrase.x + static_cast<float>(k) * slot + 0.5f * slot;
-        piece.width = kFigureWidthShare * slot;
-        pieces.push_back(std::move(piece));
-    }
-    return pieces;
-}
-
-// "(102.7-103.6)" or "(51.7)": an amount or a range of two in brackets.
-bool is_bracketed_interval(std::string_view token) {
-    if (token.size() < 3 || token.front() != '(' || token.back() != ')') return false;
-    std::string_view inside = token.substr(1, token.size() - 2);
-    for (std::string_view dash : {"\u2013", "-"}) {
-        const std::size_t at = inside.find(dash, 1);
-        if (at != std::string_view::npos) {
-            return is_amount_token(inside.substr(0, at)) && is_amount_token(inside.substr(at + dash.size()));
-        }
-    }
-    return is_amount_token(inside);
-}
-
-std::size_t count_code_points(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
-    return count;
-}
-
-// A figure and its interval set close together ("103.1 (102.7-103.6)"),
-// as two pieces placed by their share of the run's characters: the rate
-// and its confidence interval are two columns of the table.
-std::optional<std::vector<TextItem>> value_and_interval_pieces(const TextItem& phrase) {
-    const auto tokens = split_at_white_space(phrase.text);
-    if (tokens.size() != 2 || !is_amount_token(tokens[0]) || !is_bracketed_interval(tokens[1])) return std::nullopt;
-    const auto offset = static_cast<std::size_t>(tokens[1].data() - phrase.text.data());
-    const float total = static_cast<float>(count_code_points(phrase.text));
-    const float before = static_cast<float>(count_code_points(std::string_view(phrase.text).substr(0, offset)));
-    const float split_x = phrase.x + phrase.width * before / total;
-    std::vector<TextItem> pieces(2, clone_text_item(phrase));
-    pieces[0].text = std::string(tokens[0]);
-    pieces[0].width = phrase.width * static_cast<float>(count_code_points(tokens[0])) / total;
-    pieces[1].text = std::string(tokens[1]);
-    pieces[1].x = split_x;
-    pieces[1].width = phrase.x + phrase.width - split_x;
-    return pieces;
-}
-
-std::optional<std::vector<TextItem>> split_phrase(const TextItem& phrase) {
-    if (auto pieces = figure_pieces(phrase)) return pieces;
-    return value_and_interval_pieces(phrase);
-}
-
-}  // namespace
-
 SplitPhrases split_amount_rows(std::vector<TextItem> phrases) {
     SplitPhrases out;
     // The phrases before the first one that splits move on in one piece;
     // on most pages that is all of them.
     std::size_t first = 0;
-    std::optional<std::vector<TextItem>> pieces;
-    while (first < phrases.size() && !(pieces = split_phrase(phrases[first]))) ++first;
+    std::optional<std::vector<std::string>> figures;
+    while (first < phrases.size() && !(figures = split_figures(phrases[first]))) ++first;
     out.origin.resize(first);
     std::iota(out.origin.begin(), out.origin.end(), std::size_t{0});
     if (first == phrases.size()) {
@@ -315,13 +252,18 @@ SplitPhrases split_amount_rows(std::vector<TextItem> phrases) {
                        std::make_move_iterator(phrases.begin() + static_cast<std::ptrdiff_t>(first)));
     for (std::size_t p = first; p < phrases.size(); ++p) {
         TextItem& phrase = phrases[p];
-        if (p > first) pieces = split_phrase(phrase);
-        if (!pieces) {
+        if (p > first) figures = split_figures(phrase);
+        if (!figures) {
             out.phrases.push_back(std::move(phrase));
             out.origin.push_back(p);
             continue;
         }
-        for (TextItem& piece : *pieces) {
+        float slot = phrase.width / static_cast<float>(figures->size());
+        for (std::size_t k = 0; k < figures->size(); ++k) {
+            TextItem piece = clone_text_item(phrase);
+            piece.text = std::move((*figures)[k]);
+            piece.x = phrase.x + static_cast<float>(k) * slot + 0.5f * slot;
+            piece.width = kFigureWidthShare * slot;
             out.phrases.push_back(std::move(piece));
             out.origin.push_back(p);
         }
