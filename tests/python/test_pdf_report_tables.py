@@ -1,11 +1,11 @@
 """Generated report pages (tests/fixtures/pdf_hard_tables.py) drawn as real
-government reports draw their tables: each table is found with its cells,
-measured with the agreement of tests/pdf_table_agreement.py, and the text
-around it stays out of it."""
+government reports draw their tables: each table is found whole, as one
+pipe table, with its cells, measured as the per-table truth is measured
+(tests/pdf_table_agreement.py)."""
 import pytest
 
 from fixtures.pdf_hard_tables import CASES
-from pdf_table_agreement import agreement, normalise_cell, pipe_table_rows
+from pdf_table_agreement import best_table_agreement, normalise_cell, pipe_tables
 
 # The agreement each page reaches at least.
 FLOORS = {
@@ -16,6 +16,7 @@ FLOORS = {
     "leader_labels": 0.75,  # the header line reads as a line of prose
     "larger_page_table": 0.9,
     "ruled_block_of_figures": 0.9,
+    "group_labels_apart": 0.9,
 }
 NOT_YET = {
     "group_rows_two_level": "a rate and its interval set flush right less than a column spacing apart share a column",
@@ -33,5 +34,5 @@ def markdown_and_expected(qv, name):
 ])
 def test_report_table_is_found_with_its_cells(qv, name):
     markdown, expected = markdown_and_expected(qv, name)
-    matched, total = agreement(expected, pipe_table_rows(markdown))
+    matched, total = best_table_agreement(expected, pipe_tables(markdown))
     assert matched / total >= FLOORS[name], f"{name}: {matched}/{total}\n{markdown}"
