@@ -311,8 +311,7 @@ struct TabularLine {
 
 // Lines of body-band phrases (the first line within 8 takes a phrase) whose
 // phrases start at two or more x positions more than 20 apart.
-std::vector<TabularLine> tabular_lines(const std::vector<TextItem>& split, const std::vector<std::size_t>& band,
-                                       std::vector<float>& line_ys) {
+std::vector<TabularLine> tabular_lines(const std::vector<TextItem>& split, const std::vector<std::size_t>& band) {
     FirstLineWithin grouping(kTabularLineTolerance);
     grouping.reserve(band.size());
     std::vector<std::size_t> line_of;
@@ -331,8 +330,6 @@ std::vector<TabularLine> tabular_lines(const std::vector<TextItem>& split, const
     std::vector<float> xs(band.size());
     for (std::size_t k = 0; k < band.size(); ++k) xs[next[line_of[k]]++] = split[band[k]].x;
     std::vector<TabularLine> tabular;
-    line_ys.clear();
-    for (std::size_t line = 0; line < counts.size(); ++line) line_ys.push_back(grouping.line_y(line));
     for (std::size_t line = 0; line < counts.size(); ++line) {
         const auto starts = std::span(xs).subspan(begin[line], counts[line]);
         sort_total(starts);
@@ -380,17 +377,7 @@ bool is_aligned_block(std::span<const TabularLine> block) {
     return false;
 }
 
-// Whether two tabular lines further apart than the window still belong to
-// one block: a single line of the band between them (a group label row),
-// with no empty stretch wider than the window on either side of it.
-bool bridged_by_one_line(const std::vector<float>& sorted_line_ys, float low, float high, float window) {
-    auto first = std::upper_bound(sorted_line_ys.begin(), sorted_line_ys.end(), low);
-    auto last = std::lower_bound(first, sorted_line_ys.end(), high);
-    if (last - first != 1) return false;
-    return *first - low <= window && high - *first <= window;
-}
-
-std::vector<Band> aligned_regions(std::vector<TabularLine> lines, std::vector<float> line_ys) {
+std::vector<Band> aligned_regions(std::vector<TabularLine> lines) {
     std::vector<Band> regions;
     if (lines.size() <= kMinRegionLines) return regions;
     sort_stably(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return total_less(a.y, b.y); });
@@ -398,7 +385,6 @@ std::vector<Band> aligned_regions(std::vector<TabularLine> lines, std::vector<fl
     for (std::size_t i = 1; i < lines.size(); ++i) diffs.push_back(lines[i].y - lines[i - 1].y);
     sort_total(diffs);
     float window = std::fmax(kRegionGapFactor * diffs[diffs.size() / 2], kMinRegionGap);
-    sort_total(line_ys);
     std::size_t start = 0;
     auto close = [&](std::size_t end) {
         if (end - start < kMinBlockLines) return;
@@ -406,8 +392,7 @@ std::vector<Band> aligned_regions(std::vector<TabularLine> lines, std::vector<fl
         if (is_aligned_block(block)) regions.push_back({block.front().y - kRegionMargin, block.back().y + kRegionMargin});
     };
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const bool near = lines[i].y - lines[i - 1].y <= window;
-        if (!near && !bridged_by_one_line(line_ys, lines[i - 1].y, lines[i].y, window)) {
+        if (!(lines[i].y - lines[i - 1].y <= window)) {
             close(i);
             start = i;
         }
@@ -424,9 +409,7 @@ void body_size_pass(const std::vector<TextItem>& split, float body_size, const C
     }
     if (band.size() < kMinTablePhrases) return;
     YIndex band_index(split, band);
-    std::vector<float> line_ys;
-    std::vector<TabularLine> lines = tabular_lines(split, band, line_ys);
-    for (const auto& region : aligned_regions(std::move(lines), std::move(line_ys))) {
+    for (const auto& region : aligned_regions(tabular_lines(split, band))) {
         auto ids = band_index.between(region.low, region.high);
         if (ids.size() < kMinTablePhrases) continue;
         auto candidates = candidates_of(split, ids);
