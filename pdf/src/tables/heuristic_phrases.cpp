@@ -156,6 +156,14 @@ std::vector<std::string_view> split_at_white_space(std::string_view text) {
     return tokens;
 }
 
+// An amount written right after its currency sign ("$49,497").
+bool is_currency_amount(std::string_view token) {
+    for (std::string_view sign : {"$", "\u20AC", "\u00A3", "\u00A5"}) {
+        if (token.size() > sign.size() && token.starts_with(sign)) return is_amount_token(token.substr(sign.size()));
+    }
+    return false;
+}
+
 // The figures of a run of amounts, or nothing when some token is no figure.
 std::optional<std::vector<std::string>> amount_tokens(std::string_view text) {
     auto tokens = split_at_white_space(text);
@@ -165,7 +173,7 @@ std::optional<std::vector<std::string>> amount_tokens(std::string_view text) {
             if (i + 1 >= tokens.size() || !is_amount_token(tokens[i + 1])) return std::nullopt;
             result.push_back("$ " + std::string(tokens[i + 1]));
             ++i;
-        } else if (is_amount_token(tokens[i]) || is_dash_token(tokens[i])) {
+        } else if (is_amount_token(tokens[i]) || is_currency_amount(tokens[i]) || is_dash_token(tokens[i])) {
             result.emplace_back(tokens[i]);
         } else {
             return std::nullopt;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "layout/text_measures.hpp"
 #include "tables/cell_lines.hpp"
+#include "tables/unruled_body_rows.hpp"
 
 namespace folioscope {
 
@@ -249,7 +251,18 @@ std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const R
     std::reverse(ys.begin(), ys.end());
     auto grid = build_cell_grid(items, xs, ys, page);
     if (!grid_has_content(grid, items, page) || rows_evenly_spaced(ys)) return std::nullopt;
-    if (frames_unruled_rows(items, grid.item_indices, ys)) return std::nullopt;
+    if (frames_unruled_rows(items, grid.item_indices, ys)) {
+        // A frame around running text is no table; a frame whose tall row
+        // holds one line per table row is an exhibit with unruled body rows.
+        auto split = split_unruled_rows(items, grid.item_indices, ys, xs, kTallRowShare);
+        if (!split) return std::nullopt;
+        ys = std::move(*split);
+        grid = build_cell_grid(items, xs, ys, page);
+    }
+    if (auto split = split_rows_of_figures(items, grid.item_indices, ys, xs)) {
+        ys = std::move(*split);
+        grid = build_cell_grid(items, xs, ys, page);
+    }
     std::vector<float> tops(ys.begin(), ys.end() - 1);
     return new_detected_table(xs, std::move(tops), std::move(grid.cells), std::move(grid.item_indices));
 }

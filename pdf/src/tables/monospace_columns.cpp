@@ -1,6 +1,7 @@
 #include "tables/monospace_columns.hpp"
 
 #include <cmath>
+#include <algorithm>
 #include <string_view>
 
 #include "core/utf8.hpp"
@@ -16,6 +17,8 @@ namespace {
 constexpr float kFixedAdvance = 0.6f;
 constexpr float kAdvanceTolerance = 0.03f;
 constexpr std::size_t kMinRunCharacters = 8;
+// A leader is a word of at least this many dots.
+constexpr std::size_t kMinLeaderDots = 3;
 
 std::size_t count_characters(std::string_view text) {
     std::size_t count = 0;
@@ -35,26 +38,82 @@ std::optional<float> fixed_advance(const TextItem& item, std::size_t characters)
     return advance;
 }
 
-// The pieces of the run between gaps of two or more spaces, each with its
-// first character's position in the run.
+// A word of a run: its text and its first character's position in the run.
 struct Piece {
     std::string_view text;
     std::size_t first_character;
 };
 
-std::vector<Piece> pieces_between_gaps(std::string_view text) {
-    std::vector<Piece> pieces;
+bool is_figure_word(std::string_view word) {
+    bool digit = false;
+    for (const char c : word) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (std::string_view(",.-+%()$").find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return digit;
+}
+
+// Dot leaders ("........") fill the gap between a row label and its
+// figures as the spaces do.
+bool is_leader_word(std::string_view word) {
+    return word.size() >= kMinLeaderDots && word.find_first_not_of('.') == std::string_view::npos;
+}
+
+std::vector<Piece> words_of(std::string_view text) {
+    std::vector<Piece> words;
+    std::size_t characters = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        while (pos < text.size() && text[pos] == ' ') ++pos;
-        if (pos == text.size()) break;
-        const std::size_t gap = text.find("  ", pos);
-        std::string_view piece = text.substr(pos, gap == std::string_view::npos ? std::string_view::npos : gap - pos);
-        while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
-        pieces.push_back({piece, count_characters(text.substr(0, pos))});
-        if (gap == std::string_view::npos) break;
-        pos = gap;
+        if (text[pos] == ' ') {
+            ++pos;
+            ++characters;
+            continue;
+        }
+        const std::size_t end = std::min(text.find(' ', pos), text.size());
+        const std::string_view word = text.substr(pos, end - pos);
+        words.push_back({word, characters});
+        characters += count_characters(word);
+        pos = end;
     }
+    return words;
+}
+
+// The pieces of the run: its words joined with their single spaces, cut at
+// gaps of two or more spaces, at a single space between two figures (right-
+// aligned figures wide enough to close the gap to their neighbour) and at
+// dot leaders, which are left out.
+std::vector<Piece> pieces_between_gaps(std::string_view text) {
+    std::vector<Piece> pieces;
+    const std::vector<Piece> words = words_of(text);
+    std::size_t piece_start = 0;  // byte offset of the open piece in `text`
+    std::size_t piece_end = 0;
+    bool open = false;
+    const auto close = [&] {
+        if (open) pieces.back().text = text.substr(piece_start, piece_end - piece_start);
+        open = false;
+    };
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        const Piece& word = words[w];
+        if (is_leader_word(word.text)) {
+            close();
+            continue;
+        }
+        const std::size_t offset = static_cast<std::size_t>(word.text.data() - text.data());
+        const bool joins = open && w > 0 && word.first_character == words[w - 1].first_character +
+                                                                         count_characters(words[w - 1].text) + 1 &&
+                           !(is_figure_word(words[w - 1].text) && is_figure_word(word.text));
+        if (!joins) {
+            close();
+            pieces.push_back({word.text, word.first_character});
+            piece_start = offset;
+            open = true;
+        }
+        piece_end = offset + word.text.size();
+    }
+    close();
     return pieces;
 }
 
@@ -67,7 +126,7 @@ std::optional<MonospaceSplit> split_monospace_columns(std::span<const TextItem> 
     for (std::size_t i = 0; i < items.size() && i < entries.size(); ++i) {
         const TextItem& item = items[i];
         const std::optional<float> advance =
-            item.text.find("  ") == std::string::npos ? std::nullopt : fixed_advance(item, count_characters(item.text));
+            item.text.find(' ') == std::string::npos ? std::nullopt : fixed_advance(item, count_characters(item.text));
         const std::vector<Piece> pieces = advance ? pieces_between_gaps(item.text) : std::vector<Piece>{};
         if (pieces.size() < 2) {
             split.items.push_back(item);

@@ -2,7 +2,8 @@
 // packages write a table row as one run of a fixed-pitch font, its columns
 // set apart by runs of spaces; the table pass sees such a run as one item
 // and reads the row as text. Here each run of two or more spaces inside a
-// fixed-pitch run becomes a gap between items of their own.
+// fixed-pitch run becomes a gap between items of their own, and so do a
+// single space between two figures and a dot leader.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,8 @@
 
 namespace folioscope {
 
-// The page's items with every fixed-pitch run that holds a gap of two or
-// more spaces cut at those gaps, each piece placed where its characters
+// The page's items with every fixed-pitch run that holds such gaps cut at
+// them, each piece placed where its characters
 // stand; `entries` gives each piece the document index of the run it came
 // from. No value when no run was cut.
 struct MonospaceSplit {

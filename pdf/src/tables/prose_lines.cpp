@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "layout/text_measures.hpp"
 
@@ -15,6 +16,11 @@ constexpr float kLineReach = 3.0f;     // baselines this close share a line
 constexpr float kPhraseGap = 1.5f;     // wider gaps, in font sizes, break a line
 constexpr float kProseCover = 0.45f;   // share of the span a prose line covers
 constexpr float kMarkReach = 0.7f;     // marks this close, in font sizes, ride on a line
+// A line of at least this many figures, with at most this many words (of
+// two letters or more) for each figure, is a row of a table (one running
+// beside or across the columns).
+constexpr std::size_t kMinFigureRowPieces = 3;
+constexpr float kMaxWordsPerFigure = 0.5f;
 
 std::optional<std::size_t> span_of_centre(std::span<const ColumnSpan> spans, float centre) {
     for (std::size_t s = 0; s < spans.size(); ++s) {
@@ -23,8 +29,51 @@ std::optional<std::size_t> span_of_centre(std::span<const ColumnSpan> spans, flo
     return std::nullopt;
 }
 
+// A word of digits and the signs figures carry (separators, sign, per
+// cent, brackets, currency), with at least one digit.
+bool is_figure_word(std::string_view word) {
+    bool digit = false;
+    for (std::size_t pos = 0; pos < word.size();) {
+        const char32_t c = next_code_point(word, pos);
+        if (is_ascii_digit(c)) {
+            digit = true;
+        } else if (std::u32string_view(U",.-+%()$\u20AC\u00A3\u00A5\u2013").find(c) == std::u32string_view::npos) {
+            return false;
+        }
+    }
+    return digit;
+}
+
+bool has_two_letters(std::string_view word) {
+    std::size_t letters = 0;
+    for (std::size_t pos = 0; pos < word.size() && letters < 2;) {
+        if (is_letter_char(next_code_point(word, pos))) ++letters;
+    }
+    return letters >= 2;
+}
+
+// A line of figures with few words beside them: a row of a table. A
+// sentence giving a date and a number ("1860, dated June 12, 2020") has
+// as many words as figures.
+bool is_row_of_figures(std::span<const TextItem* const> line) {
+    std::size_t words = 0;
+    std::size_t figures = 0;
+    for (const TextItem* item : line) {
+        std::string_view text = item->text;
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find(' ', start), text.size());
+            const std::string_view word = text.substr(start, end - start);
+            if (is_figure_word(word)) ++figures;
+            else if (has_two_letters(word)) ++words;
+            start = end + 1;
+        }
+    }
+    return figures >= kMinFigureRowPieces && static_cast<float>(words) <= kMaxWordsPerFigure * static_cast<float>(figures);
+}
+
 // One line of one span: its pieces in left-to-right order.
 bool reads_as_prose_line(std::span<const TextItem* const> line, const ColumnSpan& span) {
+    if (is_row_of_figures(line)) return false;
     float reach = right_end(*line.front());
     for (std::size_t k = 1; k < line.size(); ++k) {
         const float size = std::fmax(line[k]->font_size, line[k - 1]->font_size);

@@ -9,6 +9,7 @@
 #include "tables/cluster_grid_tables.hpp"
 #include "tables/column_tables.hpp"
 #include "tables/monospace_columns.hpp"
+#include "tables/page_body_size.hpp"
 #include "tables/page_heuristic_tables.hpp"
 #include "tables/rect_areas.hpp"
 #include "tables/prose_lines.hpp"
@@ -383,7 +384,9 @@ void run_cascade_over(const PageCascadeInput& input, CascadeRecords& records) {
 
 // A page whose fixed-pitch runs hold column gaps is read with those runs cut
 // at the gaps; a table taking any piece takes the run it came from.
-void run_page_table_cascade(const PageCascadeInput& input, CascadeRecords& records) {
+void run_page_table_cascade(const PageCascadeInput& document_input, CascadeRecords& records) {
+    PageCascadeInput input = document_input;
+    input.body_size = page_body_size(input.items, input.body_size);
     const std::optional<MonospaceSplit> split = split_monospace_columns(input.items, input.entries);
     if (!split) {
         run_cascade_over(input, records);

@@ -38,6 +38,10 @@ constexpr std::size_t kMinLetterSpacedChars = 9;
 constexpr float kMinContentsRowShare = 0.3f;
 constexpr std::size_t kMinListingRows = 4;
 constexpr std::size_t kMinListingColumns = 2;
+// A contents entry holds at most this many page references; a row of
+// this many figures is a row of a table.
+constexpr std::size_t kMaxContentsReferences = 2;
+constexpr std::size_t kMinFigureRowCells = 3;
 // Dot leader entries: at least this many filled cells, this share entries.
 constexpr std::size_t kMinLeaderCells = 4;
 constexpr float kMinLeaderShare = 0.25f;
@@ -151,12 +155,17 @@ bool row_has_entry_cell(const std::vector<std::string>& row) {
     return false;
 }
 
+// An entry of a contents listing refers to one page, or two (a range); a
+// row whose leader runs on to more figures is a row of a table of figures
+// whose labels are set with dot leaders.
 bool is_contents_row(const std::vector<std::string>& row) {
-    const auto has_reference = [&] {
-        return std::any_of(row.begin(), row.end(),
-                           [](const std::string& cell) { return is_page_reference_cell(trim(cell)); });
+    const auto references = [&] {
+        return static_cast<std::size_t>(std::count_if(
+            row.begin(), row.end(), [](const std::string& cell) { return is_page_reference_cell(trim(cell)); }));
     };
-    return row_has_entry_cell(row) && has_reference();
+    if (!row_has_entry_cell(row)) return false;
+    const std::size_t count = references();
+    return count >= 1 && count <= kMaxContentsReferences;
 }
 
 // "1.2", "3.1.4.": two to six dot-separated groups of one to three digits.
@@ -176,7 +185,11 @@ bool is_section_number(std::string_view cell) {
     return pieces >= 2;
 }
 
+// A row opened by a section number and holding a title: a row of figures
+// whose first figure looks like a section number ("0.95") is no entry.
 bool row_starts_with_section_number(const std::vector<std::string>& row) {
+    const bool titled = std::any_of(row.begin(), row.end(), [](const std::string& cell) { return contains_letter(cell); });
+    if (!titled) return false;
     for (const auto& cell : row) {
         const auto t = trim(cell);
         if (!t.empty()) return is_section_number(t);
@@ -281,8 +294,22 @@ bool is_letter_spaced(std::string_view t) {
 
 }  // namespace
 
+// Whether most rows hold three or more figures: a table of figures, though
+// its row labels run on in dot leaders, is no contents listing (an entry
+// refers to one page).
+bool rows_hold_figures(const CellGrid& grid) {
+    const auto figure_row = [](const std::vector<std::string>& row) {
+        return static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](const std::string& cell) {
+                   return is_numeric_cell(cell);
+               })) >= kMinFigureRowCells;
+    };
+    const auto rows = static_cast<std::size_t>(std::count_if(grid.begin(), grid.end(), figure_row));
+    return 2 * rows > grid.size();
+}
+
 bool is_toc_like(const CellGrid& grid) {
     if (grid.empty()) return false;
+    if (rows_hold_figures(grid)) return false;
     const auto contents_rows = static_cast<std::size_t>(std::count_if(grid.begin(), grid.end(), is_contents_row));
     if (share(contents_rows, grid.size()) >= kMinContentsRowShare) return true;
     if (dot_leader_ratio(grid).first) return true;
