@@ -54,11 +54,12 @@ from fixtures.patch_packages import docx_with_runs, patch_text, scoped, parts_of
 """
 
 PATCH_ATTACKS = [
-    # Seventeen doublings of every "a": a 131 MB part from a small document.
+    # Seventeen doublings of every run of ten "a": a 786 MB part from a small
+    # document, in fewer replacements than a patch may make.
     ("doubling-replacements", PACKAGES + """
 def attack():
-    document = docx_with_runs([("a" * 600, False, False)])
-    edits = [scoped("body", "a", "aa") for _ in range(17)]
+    document = docx_with_runs([("a" * 6000, False, False)])
+    edits = [scoped("body", "a" * 10, "a" * 20) for _ in range(17)]
     return qv._patch_docx_json(document, patch_text(scoped_replacements=edits))
 """, "ValueError: io error: part too large: "),
     # One replacement whose text is 10,000 characters, over 600 matches in
@@ -317,7 +318,7 @@ def test_docling_json_of_one_long_string_in_many_cells_is_refused_before_it_is_b
 def attack():
     return qv.docling_from_bytes(book(3000), "xlsx")
 """)
-    assert result["outcome"].startswith("ValueError: output too large: "), result["outcome"]
+    assert result["outcome"].startswith("ValueError: XML parse error: output too large: "), result["outcome"]
     assert result["peak_mib"] < 256
 
 

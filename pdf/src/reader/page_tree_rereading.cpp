@@ -58,7 +58,9 @@ void reread_page_tree_nodes(QPDF& qpdf, std::string_view file) {
     try {
         if (qpdf.isEncrypted()) return;
         QPDFObjectHandle root = qpdf.getRoot();
-        if (!root.isDictionary() || !root.hasKey("/Pages")) return;
+        // Not hasKey: the library holds a key whose value it read as null
+        // for absent.
+        if (!root.isDictionary()) return;
         NodeRereader rereader(qpdf, file);
         std::vector<PendingNode> pending{{root.getKey("/Pages"), 0}};
         std::set<QPDFObjGen> seen;
@@ -68,7 +70,7 @@ void reread_page_tree_nodes(QPDF& qpdf, std::string_view file) {
             QPDFObjectHandle& node = next.node;
             if (!node.isIndirect() || !seen.insert(node.getObjGen()).second) continue;
             rereader.reread(node);
-            if (next.depth >= quorvane::limits::pdf_page_tree_depth || !node.isDictionary() || !node.hasKey("/Kids")) continue;
+            if (next.depth >= quorvane::limits::pdf_page_tree_depth || !node.isDictionary()) continue;
             QPDFObjectHandle kids = node.getKey("/Kids");
             if (!kids.isArray()) continue;
             for (int i = kids.getArrayNItems(); i-- > 0;) pending.push_back({kids.getArrayItem(i), next.depth + 1});
