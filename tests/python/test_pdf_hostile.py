@@ -517,6 +517,16 @@ def test_text_that_grows_inside_one_page_is_bounded(tmp_path, build):
     assert_clean(run_hostile(tmp_path, build()))
 
 
+def test_one_long_string_on_a_page_is_written_in_bounded_memory(tmp_path):
+    # A 200 KB page shows one string of 200 MB: its Markdown is within the
+    # output budget, and the call holds few copies of it at once.
+    content = b"BT /F1 12 Tf 72 720 Td (" + b"a" * (200 << 20) + b") Tj ET"
+    data = one_page(stream(zlib.compress(content, 9), "/Filter /FlateDecode"))
+    for function in ("markdown_from_bytes", "extract_ir_json"):  # one at a time: the child keeps each result
+        (result,) = run_hostile(tmp_path, data, (function,))
+        assert result["ok"] and "a" * 1000 in result["text"]
+
+
 def test_a_tounicode_destination_is_read_to_its_bound(tmp_path):
     (result,) = run_hostile(tmp_path, tounicode_amplifier(shows=2), ("markdown_from_bytes",))
     assert result["ok"] and "B" * 512 in result["text"] and "B" * 513 not in result["text"]

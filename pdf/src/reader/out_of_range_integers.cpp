@@ -83,6 +83,9 @@ std::optional<std::string> value_without_out_of_range_integers(std::string_view 
         } else if (c == '<') {  // a hex string
             const std::size_t close = bytes.find('>', i);
             i = close == std::string_view::npos ? bytes.size() : close + 1;
+        } else if (c == '/') {  // a name, whatever its bytes
+            ++i;
+            while (i < bytes.size() && is_pdf_regular(bytes[i])) ++i;
         } else if (!is_pdf_regular(c)) {
             ++i;
         } else {

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt},
         RewriteCase{"no_end", "3 0 obj << /N 99999999999999999999 >>", std::nullopt},
         RewriteCase{"no_header", "<< /N 99999999999999999999 >> endobj", std::nullopt}),
-    [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RewriteCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace folioscope
