@@ -87,7 +87,7 @@ TextResult ir_json(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
 TextResult docling_json(Bytes content, ChosenInput& input, const CmapFolder& cmaps) {
     auto document = read_for_docling(content, input, cmaps);
     if (!document) return std::unexpected(std::move(document.error()));
-    return export_docling(*document);
+    return export_docling(std::move(*document));
 }
 
 namespace {

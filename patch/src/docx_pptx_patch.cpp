@@ -23,22 +23,41 @@ const std::string kCore = "docProps/core.xml";
 
 // The part bytes one patch's replacements search together. Each replacement
 // is a pass over the parts its scope selects, so many replacements over a
-// large part multiply; a patch past the bound fails before that pass.
+// large part multiply. The passes of all edits are first counted over the
+// parts as they stand, so a patch far past the bound fails before its first
+// edit; each edit is then charged as it starts, over the parts as earlier
+// edits left them, and a patch past the bound fails before that pass.
 class SearchBudget {
 public:
     explicit SearchBudget(const PartMap& parts) : parts_(parts) {}
 
+    Status check_planned(const std::vector<std::vector<std::string>>& selections) const {
+        std::uint64_t planned = 0;
+        for (const auto& selected : selections) planned += bytes_of(selected);
+        return within(planned);
+    }
+
     Status charge(const std::vector<std::string>& selected) {
+        searched_ += bytes_of(selected);
+        return within(searched_);
+    }
+
+private:
+    std::uint64_t bytes_of(const std::vector<std::string>& selected) const {
+        std::uint64_t bytes = 0;
         for (const std::string& name : selected) {
-            if (const auto part = parts_.find(name); part != parts_.end()) searched_ += part->second.size();
+            if (const auto part = parts_.find(name); part != parts_.end()) bytes += part->second.size();
         }
-        if (searched_ <= limits::patch_search_bytes) return {};
-        return std::unexpected(PatchError::io("patch too large: " + std::to_string(searched_) +
+        return bytes;
+    }
+
+    static Status within(std::uint64_t searched) {
+        if (searched <= limits::patch_search_bytes) return {};
+        return std::unexpected(PatchError::io("patch too large: " + std::to_string(searched) +
                                               " bytes of parts to search (the limit is " +
                                               std::to_string(limits::patch_search_bytes) + " bytes)"));
     }
 
-private:
     const PartMap& parts_;
     std::uint64_t searched_ = 0;
 };
@@ -153,6 +172,11 @@ std::expected<PatchOutput, PatchError> patch_docx_within_limits(Bytes package, c
     const std::vector<std::string> names = part_names(*parts);
     PatchReport report;
     SearchBudget budget(*parts);
+    std::vector<std::vector<std::string>> planned;
+    if (patch.replace_body_title) planned.push_back({kDocument});
+    for (const ScopedDocxReplace& scoped : patch.scoped_replacements)
+        planned.push_back(docx_searched_parts(names, scoped.scope));
+    if (auto fits = budget.check_planned(planned); !fits) return std::unexpected(fits.error());
     if (patch.replace_body_title) {
         if (auto charged = budget.charge({kDocument}); !charged) return std::unexpected(charged.error());
         ReplacementSearches search(*patch.replace_body_title);
@@ -174,6 +198,10 @@ std::expected<PatchOutput, PatchError> patch_pptx_within_limits(Bytes package, c
     const std::vector<std::string> names = part_names(*parts);
     PatchReport report;
     SearchBudget budget(*parts);
+    std::vector<std::vector<std::string>> planned;
+    for (const ScopedPptxReplace& scoped : patch.scoped_replacements)
+        planned.push_back(pptx_searched_parts(names, scoped.scope));
+    if (auto fits = budget.check_planned(planned); !fits) return std::unexpected(fits.error());
     for (const ScopedPptxReplace& scoped : patch.scoped_replacements) {
         if (auto charged = budget.charge(pptx_searched_parts(names, scoped.scope)); !charged)
             return std::unexpected(charged.error());
@@ -189,6 +217,9 @@ std::expected<ByteBuffer, PatchError> apply_ooxml_patch_within_limits(Bytes pack
     if (!parts) return std::unexpected(parts.error());
     PatchReport report;
     SearchBudget budget(*parts);
+    std::vector<std::vector<std::string>> planned;
+    for (const OoxmlTextEdit& edit : request.edits) planned.push_back({edit.part});
+    if (auto fits = budget.check_planned(planned); !fits) return std::unexpected(fits.error());
     for (const OoxmlTextEdit& edit : request.edits) {
         if (auto charged = budget.charge({edit.part}); !charged) return std::unexpected(charged.error());
         // Raw edits stay raw: `to` is written as given, markup included.

@@ -109,14 +109,16 @@ std::string rebuild_block(std::string_view block, const std::vector<TextNode>& n
 }
 
 // Rewrites one block; the number of matches applied (0: block unchanged).
+// `made_before` replacements of the patch came before this block.
 std::size_t replace_in_block(std::string_view block, const ElementPattern& text_node, const TextSearch& search,
-                             std::string& rebuilt) {
+                             std::uint64_t made_before, std::string& rebuilt) {
     std::vector<TextNode> nodes = collect_text_nodes(block, text_node);
     if (nodes.empty()) return 0;
     const std::string joined = joined_text(nodes);
     std::size_t count = 0;
     auto counted = search.for_each_match(joined, [&](MatchSpan) { ++count; });
     if (!counted || count == 0) return 0;
+    check_replacement_count(made_before, count);
     // Every match writes `to` escaped into the block: refuse before building
     // a block that could not be stored.
     check_part_growth(block.size() + static_cast<std::uint64_t>(count) * escape_xml(search.replace().to).size());
@@ -127,7 +129,8 @@ std::size_t replace_in_block(std::string_view block, const ElementPattern& text_
 
 // Rewrites the blocks of one part's text; the number of matches applied.
 std::size_t replace_in_part_text(const std::string& text, const ElementPattern& block,
-                                 const ElementPattern& text_node, const TextSearch& search, std::string& out) {
+                                 const ElementPattern& text_node, const TextSearch& search,
+                                 std::uint64_t made_before, std::string& out) {
     std::size_t count = 0;
     std::size_t copied = 0;
     std::size_t pos = 0;
@@ -136,7 +139,7 @@ std::size_t replace_in_part_text(const std::string& text, const ElementPattern& 
         pos = found->end;
         if (search.replace().mode == ReplaceMode::First && count > 0) break;
         std::string_view block_text = std::string_view(text).substr(found->start, found->end - found->start);
-        std::size_t applied = replace_in_block(block_text, text_node, search, rebuilt);
+        std::size_t applied = replace_in_block(block_text, text_node, search, made_before + count, rebuilt);
         if (applied == 0) continue;
         out.append(text, copied, found->start - copied);
         out += rebuilt;
@@ -159,7 +162,7 @@ bool replace_in_paragraphs(PartMap& parts, const std::vector<std::string>& names
         if (found == parts.end()) continue;
         std::string text = utf8_lossy(as_text(found->second));
         std::string out;
-        std::size_t count = replace_in_part_text(text, block, text_node, search, out);
+        std::size_t count = replace_in_part_text(text, block, text_node, search, report.replacements_applied, out);
         if (count == 0) continue;
         store_text(parts, found->second, out);
         report.parts_modified += 1;

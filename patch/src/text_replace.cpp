@@ -31,7 +31,8 @@ TextReplace with_escaped_replacement(const TextReplace& replace) {
 // is checked against the part limit before anything is built, and once to
 // build it. Matches are never gathered (a one-letter search over a large part
 // has as many matches as letters).
-std::expected<ReplacedText, PatchError> apply_text_replace(std::string_view text, const TextSearch& search) {
+std::expected<ReplacedText, PatchError> apply_text_replace(std::string_view text, const TextSearch& search,
+                                                           std::uint64_t made_before) {
     const std::string& to = search.replace().to;
     std::uint64_t matched = 0;
     std::size_t count = 0;
@@ -45,6 +46,7 @@ std::expected<ReplacedText, PatchError> apply_text_replace(std::string_view text
         result.text.assign(text);
         return result;
     }
+    check_replacement_count(made_before, count);
     const std::uint64_t size = text.size() - matched + static_cast<std::uint64_t>(count) * to.size();
     check_part_growth(size);
     result.text.reserve(size);
@@ -71,7 +73,7 @@ namespace {
 std::expected<std::size_t, PatchError> replace_in_present_part(PartMap& parts, std::vector<std::uint8_t>& part,
                                                                const TextSearch& search, PatchReport& report) {
     std::string text = utf8_lossy(as_text(part));
-    auto replaced = apply_text_replace(text, search);
+    auto replaced = apply_text_replace(text, search, report.replacements_applied);
     if (!replaced) return std::unexpected(replaced.error());
     if (replaced->count == 0) return 0;
     store_text(parts, part, replaced->text);

@@ -94,11 +94,12 @@ def test_workbook_gives_each_sheet_its_table_and_formulas(qv):
 
 
 def test_workbook_too_large_for_the_output_is_refused_before_its_table_is_built(qv):
-    # 1,500,000 rows of one cell: at least 190 bytes of Docling JSON each.
+    # 1,500,000 rows of one cell: at least 190 bytes of Docling JSON each,
+    # and the text of the two cells that hold one.
     sheet = worksheet('<row r="1"><c r="A1"><v>1</v></c></row><row r="1500000"><c r="A1500000"><v>2</v></c></row>')
     content = one_sheet_workbook(sheet)
     assert len(json.loads(qv.extract_ir_json(content))["sheets"][0]["tables"][0]["rows"]) == 1_500_000
-    with pytest.raises(ValueError, match=r"output too large: 285000000 bytes \(the limit is 268435456 bytes\)$"):
+    with pytest.raises(ValueError, match=r"output too large: 285000002 bytes \(the limit is 268435456 bytes\)$"):
         qv.docling_from_bytes(content)
 
 

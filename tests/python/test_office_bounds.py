@@ -54,11 +54,12 @@ from fixtures.patch_packages import docx_with_runs, patch_text, scoped, parts_of
 """
 
 PATCH_ATTACKS = [
-    # Seventeen doublings of every "a": a 131 MB part from a small document.
+    # Seventeen doublings of every run of ten "a": a 786 MB part from a small
+    # document, in fewer replacements than a patch may make.
     ("doubling-replacements", PACKAGES + """
 def attack():
-    document = docx_with_runs([("a" * 600, False, False)])
-    edits = [scoped("body", "a", "aa") for _ in range(17)]
+    document = docx_with_runs([("a" * 6000, False, False)])
+    edits = [scoped("body", "a" * 10, "a" * 20) for _ in range(17)]
     return qv._patch_docx_json(document, patch_text(scoped_replacements=edits))
 """, "ValueError: io error: part too large: "),
     # One replacement whose text is 10,000 characters, over 600 matches in
@@ -270,4 +271,65 @@ def attack():
 """)
     assert result["outcome"].startswith("ValueError: io error: patch too large: "), result["outcome"]
     assert "bytes of parts to search (the limit is 1073741824 bytes)" in result["outcome"]
+    assert result["peak_mib"] < MEMORY_BOUND_MIB
+
+
+def test_many_replacements_stop_at_the_replacement_budget():
+    # Each edit replaces every "a" of a 20 MB paragraph of "a ": ten million
+    # replacements an edit, whose bytes stay far within the search budget.
+    result = run_isolated(PACKAGES + """
+def attack():
+    document = docx_with_runs([("a " * 10_000_000, False, False)])
+    edits = [scoped("body", "a", "a", preserve_formatting=preserve) for preserve in (True, False) * 25]
+    return qv._patch_docx_json(document, patch_text(scoped_replacements=edits))
+""")
+    assert result["outcome"].startswith("ValueError: io error: patch too large: 300000"), result["outcome"]
+    assert result["outcome"].endswith(" replacements (the limit is 20000000 replacements)"), result["outcome"]
+    assert result["peak_mib"] < MEMORY_BOUND_MIB
+
+
+def test_a_patch_past_the_search_budget_is_refused_before_its_first_edit():
+    # Sixty passes over a 20 MB part: the first alone would pass the part
+    # limit, but the patch is refused on its total before it starts.
+    result = run_isolated(PACKAGES + """
+def attack():
+    document = docx_with_runs([("a " * 10_000_000, False, False)])
+    edits = [scoped("body", "a", "b" * 100)] + [scoped("body", "b", "c") for _ in range(59)]
+    return qv._patch_docx_json(document, patch_text(scoped_replacements=edits))
+""")
+    assert result["outcome"].startswith("ValueError: io error: patch too large: "), result["outcome"]
+    assert result["outcome"].endswith(" bytes of parts to search (the limit is 1073741824 bytes)"), result["outcome"]
+    assert result["peak_mib"] < MEMORY_BOUND_MIB
+
+
+WORKBOOK_OF_ONE_LONG_STRING = """
+from fixtures.xlsx_builder import workbook, worksheet, shared_strings_part
+def book(rows, length=40_000, columns=3):
+    cells = "".join(f'<row r="{r + 1}">' + "".join(f'<c r="{"ABC"[c]}{r + 1}" t="s"><v>0</v></c>' for c in range(columns))
+                    + "</row>" for r in range(rows))
+    return workbook([("S", worksheet(cells))], shared_strings=shared_strings_part(["<t>" + "x" * length + "</t>"]))
+"""
+
+
+def test_docling_json_of_one_long_string_in_many_cells_is_refused_before_it_is_built():
+    # A 27 KB workbook shows one 40 KB shared string in 9,000 cells: 360 MB
+    # of cell text, though its cells' markup alone is within the budget.
+    result = run_isolated(WORKBOOK_OF_ONE_LONG_STRING + """
+def attack():
+    return qv.docling_from_bytes(book(3000), "xlsx")
+""")
+    assert result["outcome"].startswith("ValueError: XML parse error: output too large: "), result["outcome"]
+    assert result["peak_mib"] < 256
+
+
+def test_docling_json_of_one_long_string_within_the_budget_is_written():
+    # 6,000 cells of the 40 KB string: 241 MB of JSON, just within the budget.
+    result = run_isolated(WORKBOOK_OF_ONE_LONG_STRING + """
+def attack():
+    return qv.docling_from_bytes(book(2000), "xlsx")
+
+def check(json_text):
+    return len(json_text) > 240_000_000
+""")
+    assert result["outcome"] == "ok: True", result["outcome"]
     assert result["peak_mib"] < MEMORY_BOUND_MIB

@@ -241,6 +241,32 @@ def test_form_xobject_recursion_ends(tmp_path, forms):
     assert_clean(run_hostile(tmp_path, data), "Survivor")
 
 
+def form_fan_out(fan, levels):
+    """Forms 0 .. levels-1 (objects from 5): each form paints the next `fan`
+    times, the last holds `fan` operations."""
+    forms = []
+    for level in range(levels):
+        last = level + 1 == levels
+        body = ("q Q\n" if last else "/X Do\n") * fan
+        resources = "" if last else f"/XObject << /X {6 + level} 0 R >>"
+        forms.append(stream(body, f"/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << {resources} >>"))
+    return forms
+
+
+def test_pages_that_all_paint_one_form_fan_out_are_bounded(tmp_path):
+    # 3,000 pages paint the same fan-out of 1.9 million operations, just
+    # within a page's form budget: 5.7 billion operations in all, were the
+    # budget not also the document's. Pages past it keep their own text.
+    pages = 3000
+    kids = " ".join(f"{5 + 5 + i} 0 R" for i in range(pages))
+    page = (f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R "
+            f"/Resources << {HELVETICA} /XObject << /X 5 0 R >> >> >>")
+    data = build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", f"<< /Type /Pages /Kids [{kids}] /Count {pages} >>",
+                      stream("/X Do " + TEXT), "<< >>", *form_fan_out(18, 5), *([page] * pages)])
+    (result,) = run_hostile(tmp_path, data, ("markdown_from_bytes",))
+    assert result["ok"] and result["text"].count("Survivor") == pages
+
+
 # Page boxes, matrices, text positions, rectangles and widths that are huge,
 # or become infinite or NaN once multiplied.
 HUGE = "100000000000000000000000000000000000000"
@@ -268,6 +294,43 @@ def test_huge_and_non_finite_coordinates_everywhere(tmp_path, media_box):
     # Page-covering fills make the detector read the page as a scan, so the
     # outcome is Markdown without text or a clear error.
     assert_clean(run_hostile(tmp_path, data))
+
+
+PAST_64_BITS = "9223372036854775808"
+
+
+@pytest.mark.parametrize("pages_entry, page_entry", [
+    ("", f"/Rotate {PAST_64_BITS}"),
+    ("", f"/CropBox [0 0 {PAST_64_BITS}00 792]"),
+    ("", f"/UserUnit -{PAST_64_BITS}1 /Annots [{PAST_64_BITS} 0 R]"),
+    (f"/Rotate {PAST_64_BITS}", ""),
+], ids=["rotate", "crop-box", "negative-and-reference", "pages-node"])
+def test_an_integer_past_64_bits_in_the_page_tree_is_ignored(tmp_path, pages_entry, page_entry):
+    # The PDF library refuses the whole page (or Pages node) for one such
+    # number; the page keeps its text, read as if the entry were not there.
+    def document(pages_entry, page_entry):
+        return build_pdf(["<< /Type /Catalog /Pages 2 0 R >>",
+                          f"<< /Type /Pages /Kids [3 0 R] /Count 1 {pages_entry} >>",
+                          f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] {page_entry} /Contents 4 0 R "
+                          f"/Resources << {HELVETICA} >> >>", stream(TEXT)])
+    results = run_hostile(tmp_path, document(pages_entry, page_entry))
+    assert results[0]["ok"] and "Survivor" in results[0]["text"]
+    assert results == run_hostile(tmp_path, document("", ""))
+
+
+def test_a_page_that_cannot_be_read_is_reported_not_taken_for_a_scan(tmp_path):
+    # Page 1 is a number where a page dictionary belongs: it is listed as
+    # damaged beside page 2's text; alone, the document fails with its fault.
+    page = f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << {HELVETICA} >> >>"
+    both = build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [5 0 R 3 0 R] /Count 2 >>",
+                      page, stream(TEXT), "42"])
+    markdown, ir = run_hostile(tmp_path, both)
+    assert markdown["ok"] and "Survivor" in markdown["text"]
+    diagnostics = json.loads(ir["text"])["pdf"]["diagnostics"]
+    assert diagnostics["classification"] != "Scanned" and diagnostics["pages_needing_ocr"] == [1]
+    alone = build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "42"])
+    results = run_hostile(tmp_path, alone)
+    assert [result.get("error") for result in results] == ["PDF parsing error: page 1 cannot be read"] * 2
 
 
 def test_a_structure_tree_of_a_million_nodes_is_bounded(tmp_path):
@@ -452,6 +515,16 @@ def fields_nested_deep(depth=256):
                          ids=lambda build: build.__name__)
 def test_text_that_grows_inside_one_page_is_bounded(tmp_path, build):
     assert_clean(run_hostile(tmp_path, build()))
+
+
+def test_one_long_string_on_a_page_is_written_in_bounded_memory(tmp_path):
+    # A 200 KB page shows one string of 200 MB: its Markdown is within the
+    # output budget, and the call holds few copies of it at once.
+    content = b"BT /F1 12 Tf 72 720 Td (" + b"a" * (200 << 20) + b") Tj ET"
+    data = one_page(stream(zlib.compress(content, 9), "/Filter /FlateDecode"))
+    for function in ("markdown_from_bytes", "extract_ir_json"):  # one at a time: the child keeps each result
+        (result,) = run_hostile(tmp_path, data, (function,))
+        assert result["ok"] and "a" * 1000 in result["text"]
 
 
 def test_a_tounicode_destination_is_read_to_its_bound(tmp_path):

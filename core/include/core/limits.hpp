@@ -46,8 +46,15 @@ inline constexpr std::uint64_t grid_text_bytes = 1ULL << 30;  // 1 GiB
 inline constexpr std::uint64_t output_bytes = 268435456;  // 256 MiB
 
 // Patching: the most part bytes the replacements of one patch search
-// together (each replacement is a pass over the parts its scope selects).
+// together (each replacement is a pass over the parts its scope selects),
+// and the most replacements they make together. Each is checked before the
+// work it counts: the bytes of all edits over the parts as they stand before
+// the first edit, then each edit's own bytes as it starts, and each pass's
+// matches before they are written. A one-letter search over a large part
+// makes a replacement every few bytes; the second bound keeps such a patch
+// to seconds.
 inline constexpr std::uint64_t patch_search_bytes = 1073741824;  // 1 GiB
+inline constexpr std::uint64_t patch_replacements = 20'000'000;
 
 // Worker pools: the most threads one pool starts, whatever the caller asks,
 // and the stack each worker thread gets (the platform default varies with
@@ -104,6 +111,13 @@ inline constexpr std::uint64_t pdf_counted_object_values = 2'000'000;
 // walks stop with what they gathered. A sound document of a thousand pages
 // visits well under a million.
 inline constexpr std::uint64_t pdf_detector_visits = 20'000'000;
+// PDF form XObjects: the most form operations (and paintings) the pages of
+// one document may walk together, over all its text extraction passes. Each
+// page also has a budget of its own; pages that all paint one large form
+// would otherwise repeat its work page after page without end. Past it,
+// forms are no longer painted. A document of a thousand pages that each
+// paint a form of a few thousand operations stays far under it.
+inline constexpr std::uint64_t pdf_document_form_operations = 50'000'000;
 // PDF structure trees: the most elements and marked-content references one
 // walk gathers. Elements shared between parents are read once; past the
 // budget the walk stops with what it has.

@@ -14,13 +14,15 @@
 namespace quorvane {
 
 // The markup every table cell writes whatever its text and position (193
-// bytes at the least): the output budget is checked on it before a table's
-// cells are built.
+// bytes at the least): the output budget is checked on it, and on the
+// cells' text, before a table's cells are built.
 inline constexpr std::uint64_t kDoclingLeastCellBytes = 190;
 
 // Fails only when the JSON would pass the output budget (output_budget.hpp),
 // with its "output too large" text; a document whose table cells alone would
-// write more than the budget is refused before its tables are built.
-std::expected<std::string, std::string> export_docling(const DocumentIr& document);
+// write more than the budget (markup and text) is refused before its tables
+// are built.
+// A sheet's cell text moves from the document into the Docling tree.
+std::expected<std::string, std::string> export_docling(DocumentIr document);
 
 }  // namespace quorvane

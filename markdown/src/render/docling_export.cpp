@@ -1,5 +1,6 @@
 #include "markdown/docling_export.hpp"
 
+#include "core/json_writer.hpp"
 #include "core/output_budget.hpp"
 
 #include <string_view>
@@ -52,6 +53,33 @@ std::string cell_plain_text(const TableCell& cell) {
         text.append(inlines_plain_text(cell.content[i].inlines));
     }
     return text;
+}
+
+// The bytes a cell's text takes in JSON (quotation marks left out), counted
+// without building the text.
+std::uint64_t cell_json_text_bytes(const TableCell& cell) {
+    // The line feeds between paragraphs, each written as "\n".
+    std::uint64_t bytes = cell.content.empty() ? 0 : 2 * (cell.content.size() - 1);
+    for (const Paragraph& paragraph : cell.content) {
+        for (const Inline& item : paragraph.inlines) {
+            if (const auto* plain = std::get_if<std::string>(&item)) {
+                bytes += json_string_size(*plain) - 2;
+                continue;
+            }
+            const auto& link = std::get<Hyperlink>(item);
+            bytes += json_string_size(link.display.empty() ? link.target : link.display) - 2;
+        }
+    }
+    return bytes;
+}
+
+// The least bytes a table's cells write: their markup and their text.
+std::uint64_t least_table_json_bytes(const Table& table) {
+    std::uint64_t bytes = 0;
+    for (const TableRow& row : table.rows) {
+        for (const TableCell& cell : row) bytes += kDoclingLeastCellBytes + cell_json_text_bytes(cell);
+    }
+    return bytes;
 }
 
 // Builds the Docling tree of one IR.
@@ -121,9 +149,26 @@ public:
     // The caption (when there is one) comes before the table in the parent.
     // The first stored row is the Docling header row, whatever the IR headers say.
     void add_table(const Table& table, DoclingRef parent, DoclingContentLayer layer) {
-        std::uint64_t cells = 0;
-        for (const TableRow& row : table.rows) cells += row.size();
-        least_table_bytes_ += cells * kDoclingLeastCellBytes;
+        add_table_cells(table, parent, layer, [](const TableCell& cell) { return cell_plain_text(cell); });
+    }
+
+    // The same, with the cells' text moved out of the table where a cell
+    // holds one piece of plain text (a sheet's cells always do), so a large
+    // table's text is not held twice.
+    void take_table(Table& table, DoclingRef parent, DoclingContentLayer layer) {
+        add_table_cells(table, parent, layer, [](TableCell& cell) { return taken_plain_text(cell); });
+    }
+
+    static std::string taken_plain_text(TableCell& cell) {
+        if (cell.content.size() == 1 && cell.content.front().inlines.size() == 1) {
+            if (auto* plain = std::get_if<std::string>(&cell.content.front().inlines.front())) return std::move(*plain);
+        }
+        return cell_plain_text(cell);
+    }
+
+    template <class AnyTable, class TextOf>
+    void add_table_cells(AnyTable& table, DoclingRef parent, DoclingContentLayer layer, TextOf text_of) {
+        least_table_bytes_ += least_table_json_bytes(table);
         if (over_budget()) return;
         DoclingTableItem item;
         item.parent = parent;
@@ -135,9 +180,9 @@ public:
         for (const TableRow& row : table.rows) cell_count += row.size();
         item.cells.reserve(cell_count);
         for (std::size_t r = 0; r < table.rows.size(); ++r) {
-            const TableRow& row = table.rows[r];
+            auto& row = table.rows[r];
             for (std::size_t c = 0; c < row.size(); ++c) {
-                item.cells.push_back({r, c, cell_plain_text(row[c]), r == 0});
+                item.cells.push_back({r, c, text_of(row[c]), r == 0});
             }
         }
         item.num_rows = table.rows.size();
@@ -170,10 +215,10 @@ private:
     DoclingDocument doc_;
 };
 
-void add_sheets(DoclingBuilder& builder, const std::vector<Sheet>& sheets) {
-    for (const Sheet& sheet : sheets) {
+void add_sheets(DoclingBuilder& builder, std::vector<Sheet>& sheets) {
+    for (Sheet& sheet : sheets) {
         DoclingRef group = builder.add_group(sheet.name, DoclingBuilder::body());
-        for (const Table& table : sheet.tables) builder.add_table(table, group, DoclingContentLayer::Body);
+        for (Table& table : sheet.tables) builder.take_table(table, group, DoclingContentLayer::Body);
         for (const FormulaCell& formula : sheet.formulas) {
             builder.add_text(group, DoclingItemLabel::Text, formula.cell_ref + " = " + formula.formula);
         }
@@ -244,7 +289,7 @@ void add_pages(DoclingBuilder& builder, const std::optional<PdfContent>& pdf) {
 
 }  // namespace
 
-std::expected<std::string, std::string> export_docling(const DocumentIr& document) {
+std::expected<std::string, std::string> export_docling(DocumentIr document) {
     DoclingBuilder builder(document_name(document.kind));
     switch (document.kind) {
         case DocumentKind::Xlsx: add_sheets(builder, document.sheets); break;

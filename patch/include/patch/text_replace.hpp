@@ -31,7 +31,10 @@ struct ReplacedText {
 };
 
 // `to` is inserted exactly as given; the count is the number of replacements.
-std::expected<ReplacedText, PatchError> apply_text_replace(std::string_view text, const TextSearch& search);
+// With `made_before` (the replacements the patch made so far), the count is
+// held to the patch's replacement limit before the text is built.
+std::expected<ReplacedText, PatchError> apply_text_replace(std::string_view text, const TextSearch& search,
+                                                           std::uint64_t made_before = 0);
 std::expected<ReplacedText, PatchError> apply_text_replace(std::string_view text, const TextReplace& replace);
 
 // One named part: MissingPart when absent, TextNotFound when nothing changed.

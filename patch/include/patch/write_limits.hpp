@@ -21,6 +21,9 @@ struct WriteLimitExceeded {
 void check_part_growth(std::uint64_t projected_bytes);
 // Throws WriteLimitExceeded when the package would hold more than its limit.
 void check_package_growth(std::uint64_t projected_bytes);
+// Throws WriteLimitExceeded when a patch would make more replacements than
+// its limit (`made` so far and `more` about to be written).
+void check_replacement_count(std::uint64_t made, std::uint64_t more);
 
 // Runs one engine, turning a write past the limits into its error.
 template <class Result, class Engine>

@@ -1,5 +1,7 @@
 #include "content/form_xobjects.hpp"
 
+#include <algorithm>
+
 #include "core/utf8.hpp"
 
 namespace folioscope {
@@ -84,6 +86,8 @@ std::shared_ptr<const FormSetup> FormCache::setup(const Document& document, Obje
     setups_.emplace(form, setup);
     return setup;
 }
+
+void FormCache::spend_work(std::uint64_t operations) { work_left_ -= std::min(operations, work_left_); }
 
 void FormCache::start_page() {
     if (held_bytes_ <= form_cache_bytes) return;

@@ -4,9 +4,10 @@
 // the page's, so its text, paths and marked content become the page's at
 // the place where the form is painted. Each form is set up (content
 // decoded, fonts read) once per extraction run however often it is painted,
-// and the forms of one page share a work budget, so a form painted a
-// million times cannot make a page run away; a form is never painted from
-// inside its own painting.
+// and the forms of one page share a work budget (drawn from the document's),
+// so a form painted a million times cannot make a page, or a document of
+// many such pages, run away; a form is never painted from inside its own
+// painting.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/limits.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "content/content_operations.hpp"
 #include "content/font_tables.hpp"
@@ -65,17 +67,23 @@ public:
                                            const BcmapsDir& bcmaps, FontCache& fonts);
     // Called before each page.
     void start_page();
+    // The form operations the document's pages may still walk, and the
+    // charge of those one page walked.
+    std::uint64_t work_left() const { return work_left_; }
+    void spend_work(std::uint64_t operations);
 
 private:
     std::unordered_map<ObjectId, std::shared_ptr<const FormSetup>, ObjectIdHash> setups_;
     std::size_t held_bytes_ = 0;
+    std::uint64_t work_left_ = quorvane::limits::pdf_document_form_operations;
 };
 
 // The most bytes of form set-ups (content and its operations) one cache keeps.
 inline constexpr std::size_t form_cache_bytes = 256U << 20;
 
 // The most operations that the forms painted on one page may walk together,
-// nested forms included; each painting counts at least one.
+// nested forms included; each painting counts at least one. A page gets no
+// more than the document has left.
 inline constexpr std::size_t form_operations_per_page = 2'000'000;
 // The deepest nesting of forms below the one a page paints.
 inline constexpr std::uint8_t form_depth_limit = 5;

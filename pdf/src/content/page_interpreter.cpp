@@ -127,7 +127,7 @@ struct PageOutput {
 // What sets one content stream apart from another: the page's own content
 // or a form's. A form brings its own resources (fonts and XObjects) and its
 // matrix (already in the starting CTM), sits at a depth below the page, and
-// is walked against the page's form budget. Its bounding box clips nothing:
+// is walked against the page's form budget (drawn from the document's). Its bounding box clips nothing:
 // text outside it is kept, as pages keep text outside their clipping paths.
 struct ContentScope {
     const FontTables& fonts;
@@ -658,8 +658,11 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
 
     forms.start_page();
     DecodingCache cache;
+    // The page's form budget, drawn from what the document has left.
+    const auto page_form_work =
+        static_cast<std::size_t>(std::min<std::uint64_t>(form_operations_per_page, forms.work_left()));
     FormContext context{document, table, bcmaps, cache, forms, font_cache, page_number,
-                        form_operations_per_page, {}, budget};
+                        page_form_work, {}, budget};
     PageOutput output(page_number);
     const ContentScope scope{fonts, xobjects};
     GraphicsState start;
@@ -667,6 +670,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     start.text.font = select_font(fonts, std::string());
     start.text.font_tables = &fonts;
     ContentInterpreter(scope, context, include_invisible, output, start).walk(setup->operations.operations());
+    forms.spend_work(page_form_work - context.work_left);
 
     PathRecords records = std::move(output.paths).finish();
     PageRuns result;

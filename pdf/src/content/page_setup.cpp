@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "core/limits.hpp"
 #include "core/utf8.hpp"
@@ -145,7 +146,11 @@ ContentOperations page_operations(const Document& document, const Object& page) 
         // Stored bytes of streams that failed to decode, repeated by a page,
         // could otherwise grow the content without bound.
         if (content.size() + bytes->size() + 1 > quorvane::limits::pdf_stream_decoded_bytes) continue;
-        append_content_stream(content, *bytes, first);
+        if (first) {
+            content = std::move(*bytes);  // the one stream of most pages is not copied
+        } else {
+            append_content_stream(content, *bytes, first);
+        }
         first = false;
     }
     return operations_of_content(std::move(content));

@@ -101,6 +101,12 @@ bool is_one_character(std::string_view text) {
     return count == 1;
 }
 
+// The fault of a page listed by the page tree whose object cannot be read
+// (damaged, or not a dictionary).
+quorvane::InspectError unreadable_page(std::uint32_t page_number) {
+    return quorvane::InspectError::parse("page " + std::to_string(page_number) + " cannot be read");
+}
+
 // Charges a page's rectangles and segments to the budget (its text runs
 // were charged as they were made).
 void charge_shapes(RecordBudget& budget, const PageContent& content) {
@@ -216,6 +222,11 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
         const std::optional<ObjectId> page_id = page_list[index].reference_id();
         if (!page_id) continue;
         if (budget.spent()) break;
+        if (!page_list[index].is_dictionary()) {  // the page object itself cannot be read
+            if (!first_failure) first_failure = unreadable_page(page_number);
+            extraction.damaged_pages.insert(page_number);
+            continue;
+        }
         std::expected<PageContent, quorvane::InspectError> content = interpret_page_content(
             document, *page_id, page_number, table, include_invisible, bcmaps, forms, font_cache, &budget);
         // A run of this page spent the budget: its interpretation stopped

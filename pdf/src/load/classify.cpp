@@ -41,15 +41,21 @@ std::vector<std::uint32_t> spread_sample(std::uint32_t count, std::uint32_t page
 }
 
 // The pages of one classification share one detector budget and the scans
-// of the streams that several pages draw.
+// of the streams that several pages draw. A page whose object cannot be read is not measured: it is neither a text
+// page nor a scan, and the text extraction reports it damaged.
 struct Measurer {
     const Document& document;
     DetectorBudget budget;
     DetectorCache cache;
+    std::uint32_t unreadable = 0;  // sampled pages whose object cannot be read
 
     std::optional<PageStats> operator()(std::uint32_t page_number) {
         const auto page = document.page(page_number);
         if (!page) return std::nullopt;
+        if (!page->is_dictionary()) {
+            ++unreadable;
+            return std::nullopt;
+        }
         const auto id = page->reference_id();
         if (!id) return std::nullopt;
         return analyze_page(document, *id, budget, cache);
@@ -145,6 +151,11 @@ Decision decide(const SampleCounters& c, float threshold) {
     return {C::TextBased, std::max(text_share, 0.5f), OcrPages::None};
 }
 
+// When no sampled page could be read, nothing says the document is a scan:
+// its text is extracted, and the pages that cannot be read are reported
+// damaged there (the document fails with their fault when no page is left).
+constexpr Decision kUnreadablePagesDecision{PdfClassification::TextBased, 0.0f, OcrPages::None};
+
 bool has_font_trouble(const PageStats& stats) { return stats.undecodable_cid_fonts || stats.only_type3_fonts; }
 
 // Pages whose fonts cannot be decoded need OCR whatever the class: the cached
@@ -207,7 +218,9 @@ DocumentClassification classify_document(const Document& document, const Classif
     PageStatsCache cache;
     Measurer measure{document, {}, {}};
     const SampleCounters counters = sample(measure, options, cache);
-    const Decision decision = decide(counters, options.text_ratio_threshold);
+    const Decision decision = counters.analysed == 0 && measure.unreadable > 0
+                                  ? kUnreadablePagesDecision
+                                  : decide(counters, options.text_ratio_threshold);
 
     DocumentClassification result{decision.classification, decision.confidence, {}};
     if (decision.ocr == OcrPages::Every) result.pages_needing_ocr = every_page(page_count);

@@ -56,12 +56,22 @@ quorvane::DocumentProperties analysis_properties(const PdfAnalysis& analysis) {
 
 }  // namespace
 
-std::vector<PdfPage> document_pages(std::span<const PageMarkdown> written, std::uint64_t page_count) {
+// The page's text trimmed in place: a page's Markdown moves into the IR
+// without a copy.
+std::string trimmed(std::string text) {
+    const std::string_view kept = quorvane::trim(text);
+    const auto start = static_cast<std::size_t>(kept.data() - text.data());
+    text.erase(start + kept.size());
+    text.erase(0, start);
+    return text;
+}
+
+std::vector<PdfPage> document_pages(std::vector<PageMarkdown> written, std::uint64_t page_count) {
     std::vector<PdfPage> chunks;
-    for (const PageMarkdown& page : written) {
-        const std::string_view text = quorvane::trim(page.markdown);
+    for (PageMarkdown& page : written) {
+        std::string text = trimmed(std::move(page.markdown));
         if (page.page == 0 && text.empty()) continue;
-        chunks.push_back({page.page == 0 ? 1 : page.page, std::string(text)});
+        chunks.push_back({page.page == 0 ? 1 : page.page, std::move(text)});
     }
     const bool numbered = std::any_of(chunks.begin(), chunks.end(), [](const PdfPage& page) { return page.number >= 2; });
     if (!numbered || page_count == 0) return chunks;
@@ -78,7 +88,7 @@ std::expected<DocumentIr, quorvane::PdfError> pdf_to_document_ir(std::string_vie
     document.kind = quorvane::DocumentKind::Pdf;
     document.properties = analysis_properties(*analysis);
     quorvane::PdfContent content;
-    if (analysis->markdown) content.pages = document_pages(analysis->markdown_pages, analysis->page_count);
+    if (analysis->markdown) content.pages = document_pages(std::move(*analysis->markdown), analysis->page_count);
     content.diagnostics = analysis_diagnostics(*analysis);
     document.pdf = std::move(content);
     return document;

@@ -174,13 +174,22 @@ std::vector<std::uint32_t> all_pages(std::uint32_t page_count) { return processe
 
 // The last look at the Markdown, which may discard it, demote a Mixed
 // document to Scanned or mark pages for OCR.
-void drop_markdown(PdfAnalysis& analysis) {
-    analysis.markdown.reset();
-    analysis.markdown_pages.clear();
+void drop_markdown(PdfAnalysis& analysis) { analysis.markdown.reset(); }
+
+// Whether the document's Markdown is short for the pages processed. Its
+// visible characters (page markers included) are a floor of its size, so
+// only Markdown of few of them is joined to be measured.
+bool short_markdown(const std::vector<PageMarkdown>& pages, const TextCounts& counts, const MarkdownOptions& options,
+                    std::size_t processed) {
+    if (counts.visible > kShortMarkdownBytes) return false;
+    const std::size_t size = joined_markdown(pages, options).size();
+    return size <= kShortMarkdownBytes && static_cast<float>(size) / static_cast<float>(processed) < kShortBytesPerPage;
 }
 
-void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, const std::vector<std::uint32_t>& processed) {
-    const bool garbled = analysis.markdown && looks_like_garbage(*analysis.markdown);
+void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, const std::vector<std::uint32_t>& processed,
+                    const MarkdownOptions& options) {
+    const TextCounts counts = analysis.markdown ? markdown_text_counts(*analysis.markdown, options) : TextCounts{};
+    const bool garbled = analysis.markdown && counts.garbage();
     bool text_garbled = false;
     if (garbled && analysis.classification == PdfClassification::Mixed) {
         analysis.classification = PdfClassification::Scanned;
@@ -203,8 +212,8 @@ void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, con
     const auto& damaged = extraction.damaged_pages;
     analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), damaged.begin(), damaged.end());
     if (analysis.classification == PdfClassification::TextBased && !text_garbled &&
-        analysis.pages_needing_ocr.empty() && analysis.markdown && analysis.markdown->size() <= kShortMarkdownBytes &&
-        static_cast<float>(analysis.markdown->size()) / static_cast<float>(processed.size()) < kShortBytesPerPage) {
+        analysis.pages_needing_ocr.empty() && analysis.markdown &&
+        short_markdown(*analysis.markdown, counts, options, processed.size())) {
         analysis.pages_needing_ocr = processed;
     }
     auto& pages = analysis.pages_needing_ocr;
@@ -260,11 +269,10 @@ std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded,
     if (options.output_level == OutputLevel::Markdown) {
         // Only the Markdown reads the tree's results.
         const StructTree tree = read_tree_if_cited(loaded.document, text);
-        analysis.markdown_pages = document_markdown(text, tree, options.markdown);
-        analysis.markdown = joined_markdown(analysis.markdown_pages, options.markdown);
+        analysis.markdown = document_markdown(text, tree, options.markdown);
         analysis.has_encoding_issues = shows_encoding_issues(*analysis.markdown);
     }
-    check_markdown(analysis, text, processed);
+    check_markdown(analysis, text, processed, options.markdown);
     return analysis;
 }
 

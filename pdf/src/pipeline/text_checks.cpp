@@ -4,6 +4,7 @@
 
 #include "layout/text_measures.hpp"
 #include "pdf/pipeline/process_pdf.hpp"
+#include "writer/postprocess.hpp"
 
 namespace folioscope {
 
@@ -78,12 +79,12 @@ bool is_misdecoded_text(std::string_view text) {
     return counts.misdecoded();
 }
 
-bool shows_encoding_issues(std::string_view markdown) {
-    for (std::size_t pos = 0; pos < markdown.size();) {
-        if (next_scalar(markdown, pos) == kReplacement) return true;
+void EncodingSigns::add(std::string_view markdown) {
+    for (std::size_t pos = 0; pos < markdown.size() && !replacement;) {
+        if (next_scalar(markdown, pos) == kReplacement) replacement = true;
     }
-    std::size_t dollars = 0;
-    std::size_t between_letters = 0;
+    // A "$" at either end of the text stands beside no letter: in the
+    // document the text is framed by line breaks (or begins or ends it).
     for (std::size_t i = 0; i < markdown.size(); ++i) {
         if (markdown[i] != '$') continue;
         ++dollars;
@@ -93,9 +94,34 @@ bool shows_encoding_issues(std::string_view markdown) {
             ++between_letters;
         }
     }
+}
+
+bool EncodingSigns::shown() const {
+    if (replacement) return true;
     const std::size_t pieces = dollars + 1;
     if (pieces < 11) return false;
     return between_letters >= 21 || 2 * between_letters > pieces;
+}
+
+bool shows_encoding_issues(std::string_view markdown) {
+    EncodingSigns signs;
+    signs.add(markdown);
+    return signs.shown();
+}
+
+bool shows_encoding_issues(std::span<const PageMarkdown> pages) {
+    EncodingSigns signs;
+    for (const PageMarkdown& page : pages) signs.add(page.markdown);
+    return signs.shown();
+}
+
+TextCounts markdown_text_counts(std::span<const PageMarkdown> pages, const MarkdownOptions& options) {
+    TextCounts counts;
+    for (const PageMarkdown& page : pages) {
+        if (options.page_markers && page.page != 0) counts.add(page_marker_line(page.page));
+        counts.add(page.markdown);
+    }
+    return counts;
 }
 
 }  // namespace folioscope

@@ -16,6 +16,7 @@
 
 #include "core/limits.hpp"
 #include "object_value_count.hpp"
+#include "page_tree_rereading.hpp"
 #include "reader_internal.hpp"
 
 namespace folioscope::detail {
@@ -233,6 +234,7 @@ void open_in_library(DocumentState& state) {
     }
     const std::string_view file(*state.bytes);
     if (std::optional<Refused> refused = refused_object_values(*state.qpdf, file)) throw std::move(*refused);
+    reread_page_tree_nodes(*state.qpdf, file);
     if (std::optional<Refused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
     state.pages.reserve(pages.size());

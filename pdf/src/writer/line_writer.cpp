@@ -702,12 +702,11 @@ void finish(MarkdownWriter& writer, const Inputs& in) {
     if (writer.paragraph_open) writer.output += '\n';
 }
 
-}  // namespace
-
-std::vector<PageMarkdown> lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions& options,
-                                            TablesByPage tables, ImagesByPage images, AreaSplitPages area_split_pages,
-                                            const StructRoleMap* roles) {
-    if (lines.empty() && tables.empty() && images.empty()) return {};
+// The pages as the writer writes them, before their clean-up. The lines are
+// dropped on return, so they are not held beside the cleaned-up pages.
+std::vector<PageMarkdown> written_pages(std::vector<TextLine> lines, const MarkdownOptions& options,
+                                        const TablesByPage& tables, const ImagesByPage& images,
+                                        const AreaSplitPages& area_split_pages, const StructRoleMap* roles) {
     const DocumentStats stats = measure_document(std::move(lines), options, tables, images, roles);
     std::unordered_set<std::uint32_t> line_pages;
     for (const TextLine& line : stats.lines) line_pages.insert(line.page);
@@ -716,9 +715,19 @@ std::vector<PageMarkdown> lines_to_markdown(std::vector<TextLine> lines, const M
     for (std::size_t i = 0; i < stats.lines.size(); ++i) write_text_line(writer, in, stats.lines[i], i);
     finish(writer, in);
     writer.end_page_text();
-    CleanUpCarry carry;
-    for (PageMarkdown& page : writer.pages) page.markdown = clean_up_page(std::move(page.markdown), options, carry);
     return std::move(writer.pages);
+}
+
+}  // namespace
+
+std::vector<PageMarkdown> lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions& options,
+                                            TablesByPage tables, ImagesByPage images, AreaSplitPages area_split_pages,
+                                            const StructRoleMap* roles) {
+    if (lines.empty() && tables.empty() && images.empty()) return {};
+    std::vector<PageMarkdown> pages = written_pages(std::move(lines), options, tables, images, area_split_pages, roles);
+    CleanUpCarry carry;
+    for (PageMarkdown& page : pages) page.markdown = clean_up_page(std::move(page.markdown), options, carry);
+    return pages;
 }
 
 }  // namespace folioscope

@@ -213,11 +213,13 @@ std::string postprocess_markdown(std::string text, const MarkdownOptions& option
     return trimmed_document(clean_up_page(std::move(text), options, carry));
 }
 
+std::string page_marker_line(std::uint32_t page) { return "<!-- Page " + std::to_string(page) + " -->\n\n"; }
+
 std::string joined_markdown(std::span<const PageMarkdown> pages, const MarkdownOptions& options) {
     if (pages.empty()) return {};
     std::string text;
     for (const PageMarkdown& page : pages) {
-        if (options.page_markers && page.page != 0) text += "<!-- Page " + std::to_string(page.page) + " -->\n\n";
+        if (options.page_markers && page.page != 0) text += page_marker_line(page.page);
         text += page.markdown;
         text += "\n\n";
     }

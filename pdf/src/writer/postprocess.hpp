@@ -2,6 +2,7 @@
 // The final clean-up of the PDF Markdown: dot leaders,
 // page-number lines, bare web addresses, runs of spaces and blank lines; and
 // the document's Markdown joined from its pages.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ std::string clean_up_page(std::string text, const MarkdownOptions& options, Clea
 // The clean-up of a whole text as one page, trimmed and ended with one line
 // feed.
 std::string postprocess_markdown(std::string text, const MarkdownOptions& options);
+
+// The marker line (and the blank line after it) that opens page `page` in
+// the document's Markdown.
+std::string page_marker_line(std::uint32_t page);
 
 // The document's Markdown: each page under its "<!-- Page N -->" marker line
 // (with `options.page_markers`), runs of blank lines folded, trimmed and

@@ -143,15 +143,15 @@ TEST(TablesDocument, WritesAsTheTablesJson) {
     }
 }
 
-// Cells that would write more than the output budget are refused before the
-// tree holds them.
+// Cells that would write more than the output budget (their markup and
+// their text as JSON) are refused before the tree holds them.
 TEST(TablesDocument, RefusesCellsPastTheOutputBudget) {
     const ByteBuffer bytes = workbook_with(cell("A1", "1") + cell("B1", "2"));
-    auto document = xlsx_tables_document(Bytes(bytes), limits::output_bytes / 2 + 1);
+    auto document = xlsx_tables_document(Bytes(bytes), limits::output_bytes / 2);
     ASSERT_FALSE(document.has_value());
     EXPECT_EQ(package_error_text(document.error()),
-              "XML parse error: " + output_too_large_text(2 * (limits::output_bytes / 2 + 1)));
-    EXPECT_TRUE(xlsx_tables_document(Bytes(bytes), limits::output_bytes / 2).has_value());
+              "XML parse error: " + output_too_large_text(2 * (limits::output_bytes / 2) + 2));
+    EXPECT_TRUE(xlsx_tables_document(Bytes(bytes), limits::output_bytes / 2 - 1).has_value());
 }
 
 TEST(ColumnLetters, Cases) {

@@ -23,9 +23,10 @@ std::expected<std::string, PackageError> xlsx_tables_ir_json(Package& package, c
 // The same document with the default options, as an IR tree for the roads
 // that hand it on (the Docling document): ir_to_json of it is what
 // xlsx_tables_ir_json writes. The caller's output takes at least
-// `least_bytes_per_cell` for each cell, so the tree is given up, with the
-// output budget's error, as soon as the cells read so far would pass the
-// budget: a workbook too large to write is never held as a tree.
+// `least_bytes_per_cell` for each cell besides the cell's text as JSON, so
+// the tree is given up, with the output budget's error, as soon as the cells
+// read so far would pass the budget: a workbook too large to write (one long
+// shared string in many cells included) is never held as a tree.
 std::expected<DocumentIr, PackageError> xlsx_tables_document(Bytes package_bytes, std::uint64_t least_bytes_per_cell);
 std::expected<DocumentIr, PackageError> xlsx_tables_document(Package& package, std::uint64_t least_bytes_per_cell);
 

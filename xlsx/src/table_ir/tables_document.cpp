@@ -2,6 +2,7 @@
 // captions, headers, rows and formulas that tables_ir.cpp writes as JSON.
 #include <algorithm>
 
+#include "core/json_writer.hpp"
 #include "core/output_budget.hpp"
 
 #include "table_ir/table_json.hpp"
@@ -18,6 +19,16 @@ namespace {
 std::uint64_t table_cells(const SheetGrid& grid) {
     if (grid.row_count() == 0) return 1;
     return grid.row_count() * grid.column_count();
+}
+
+// The bytes the cells' text takes in JSON (quotation marks left out), read
+// from the grid before any cell is built.
+std::uint64_t json_text_bytes(const SheetGrid& grid) {
+    std::uint64_t bytes = 0;
+    for (std::uint64_t r = 0; r < grid.row_count(); ++r) {
+        for (std::string_view text : grid.row(r)) bytes += json_string_size(text) - 2;
+    }
+    return bytes;
 }
 
 Table grid_table(const SheetGrid& grid, std::uint64_t position) {
@@ -54,7 +65,7 @@ std::expected<DocumentIr, PackageError> xlsx_tables_document(Package& package, s
         auto grid = grids.take(i);
         if (!grid) return std::unexpected(std::move(grid.error()));
         const SheetGrid& cells = *grid;
-        least_output += table_cells(cells) * least_bytes_per_cell;
+        least_output += table_cells(cells) * least_bytes_per_cell + json_text_bytes(cells);
         if (over_output_budget(least_output)) return std::unexpected(PackageError::xml(output_too_large_text(least_output)));
         Sheet sheet;
         sheet.name = (*sheets)[i].name;

@@ -22,7 +22,8 @@ std::expected<quorvane::DocumentIr, quorvane::PdfError> pdf_to_document_ir(std::
 // The written pages, each trimmed (text before the first page counts as page
 // 1 when it is not blank); with some page numbered 2 or more and a page count
 // above 0, pages 1..page_count each get one entry (empty when missing, the
-// first when written twice), followed by any other numbers.
-std::vector<quorvane::PdfPage> document_pages(std::span<const PageMarkdown> written, std::uint64_t page_count);
+// first when written twice), followed by any other numbers. The pages' text
+// moves into the result.
+std::vector<quorvane::PdfPage> document_pages(std::vector<PageMarkdown> written, std::uint64_t page_count);
 
 }  // namespace folioscope

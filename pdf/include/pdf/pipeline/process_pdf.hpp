@@ -8,6 +8,7 @@
 #include <expected>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,10 +42,10 @@ struct PdfOptions {
 
 struct PdfAnalysis {
     std::vector<std::uint32_t> pages_needing_ocr;  // ascending, no duplicates
-    // The document's Markdown (`joined_markdown` of the pages), and the same
-    // page by page as the writer gave it (no pages when there is none).
-    std::optional<std::string> markdown;
-    std::vector<PageMarkdown> markdown_pages;
+    // The document's Markdown page by page as the writer gave it (none: the
+    // analysis kept no Markdown). It is never held joined: the document's
+    // Markdown is `joined_markdown` of the pages.
+    std::optional<std::vector<PageMarkdown>> markdown;
     std::optional<std::string> title;
     std::uint32_t page_count = 0;
     float confidence = 0.0f;
@@ -98,5 +99,22 @@ struct TextCounts {
 // Signs of wrong character decoding in Markdown: U+FFFD, or many "$" signs
 // standing between two letters.
 bool shows_encoding_issues(std::string_view markdown);
+
+// What the check above counts in a text. Texts framed by line breaks add up
+// to the text they make joined, so a document's signs are its pages'.
+struct EncodingSigns {
+    bool replacement = false;         // a U+FFFD
+    std::size_t dollars = 0;          // "$" signs
+    std::size_t between_letters = 0;  // among those, with an ASCII letter on each side
+
+    void add(std::string_view markdown);
+    bool shown() const;  // shows_encoding_issues of the added text
+};
+
+// The checks above on the document's Markdown (`joined_markdown` of the
+// pages), read page by page, so the document is never held joined: its text
+// counts (page markers included) and its signs of wrong decoding.
+TextCounts markdown_text_counts(std::span<const PageMarkdown> pages, const MarkdownOptions& options);
+bool shows_encoding_issues(std::span<const PageMarkdown> pages);
 
 }  // namespace folioscope

@@ -5,6 +5,7 @@
 
 #include "pdf_support/pdf_builder.hpp"
 #include "pdf/pipeline/process_pdf.hpp"
+#include "writer/postprocess.hpp"
 
 namespace folioscope {
 namespace {
@@ -50,12 +51,15 @@ PdfAnalysis analyse(const std::string& bytes, PdfOptions options = {}) {
     return analysis ? std::move(*analysis) : PdfAnalysis{};
 }
 
+// The document's Markdown of an analysis that kept it.
+std::string joined(const PdfAnalysis& analysis) { return joined_markdown(*analysis.markdown, PdfOptions{}.markdown); }
+
 TEST(ProcessPdf, ATextPageGivesItsMarkdown) {
     const auto analysis = analyse(document({content_of(kProse)}));
     EXPECT_EQ(analysis.classification, quorvane::PdfClassification::TextBased);
     ASSERT_TRUE(analysis.markdown.has_value());
-    EXPECT_NE(analysis.markdown->find("annual budget"), std::string::npos);
-    EXPECT_NE(analysis.markdown->find("<!-- Page 1 -->"), std::string::npos);
+    EXPECT_NE(joined(analysis).find("annual budget"), std::string::npos);
+    EXPECT_NE(joined(analysis).find("<!-- Page 1 -->"), std::string::npos);
     EXPECT_TRUE(analysis.pages_needing_ocr.empty());
     EXPECT_FALSE(analysis.has_encoding_issues);
 }
@@ -63,7 +67,7 @@ TEST(ProcessPdf, ATextPageGivesItsMarkdown) {
 TEST(ProcessPdf, InvisibleTextIsReadWhenNothingElseIs) {
     const auto analysis = analyse(document({content_of(kProse, 3)}));
     ASSERT_TRUE(analysis.markdown.has_value());
-    EXPECT_NE(analysis.markdown->find("road repairs"), std::string::npos);
+    EXPECT_NE(joined(analysis).find("road repairs"), std::string::npos);
 }
 
 TEST(ProcessPdf, DetectOnlyKeepsTheTitleAndWritesNoMarkdown) {
@@ -109,7 +113,7 @@ TEST(ProcessPdf, ADocumentWithoutPagesIsAScanUnlessForced) {
     EXPECT_FALSE(plain.markdown.has_value());
     PdfOptions forced;
     forced.force_extract = true;
-    EXPECT_EQ(analyse(bytes, forced).markdown, "");
+    EXPECT_EQ(analyse(bytes, forced).markdown, std::vector<PageMarkdown>{});
 }
 
 TEST(ProcessPdf, PageFilterExtractsTheListedPagesOnly) {
@@ -118,8 +122,8 @@ TEST(ProcessPdf, PageFilterExtractsTheListedPagesOnly) {
     const auto analysis = analyse(document({content_of(kProse), content_of({"Second page words"}), content_of(kProse)}),
                                   options);
     ASSERT_TRUE(analysis.markdown.has_value());
-    EXPECT_NE(analysis.markdown->find("Second page words"), std::string::npos);
-    EXPECT_EQ(analysis.markdown->find("budget"), std::string::npos);
+    EXPECT_NE(joined(analysis).find("Second page words"), std::string::npos);
+    EXPECT_EQ(joined(analysis).find("budget"), std::string::npos);
     // Short output is judged per processed page: one page here.
     EXPECT_EQ(analysis.pages_needing_ocr, (std::vector<std::uint32_t>{2}));
 }
@@ -173,9 +177,9 @@ TEST(ProcessPdf, ListedPagesWhoseTextReadsAsGarbageLoseOnlyTheirOwnText) {
     EXPECT_EQ(analysis.classification, quorvane::PdfClassification::TextBased);
     EXPECT_EQ(analysis.pages_needing_ocr, (std::vector<std::uint32_t>{2, 4}));
     ASSERT_TRUE(analysis.markdown.has_value());
-    EXPECT_EQ(analysis.markdown->find("@@"), std::string::npos);
-    EXPECT_NE(analysis.markdown->find("Closing remarks"), std::string::npos);
-    EXPECT_NE(analysis.markdown->find("annual budget"), std::string::npos);
+    EXPECT_EQ(joined(analysis).find("@@"), std::string::npos);
+    EXPECT_NE(joined(analysis).find("Closing remarks"), std::string::npos);
+    EXPECT_NE(joined(analysis).find("annual budget"), std::string::npos);
 }
 
 TEST(ProcessPdf, NotAPdfFailsBeforeAnyAnalysis) {

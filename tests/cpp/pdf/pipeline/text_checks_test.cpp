@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pdf/pipeline/fonts_report.hpp"
 #include "pdf/pipeline/process_pdf.hpp"
+#include "writer/postprocess.hpp"
 
 namespace folioscope {
 namespace {
@@ -73,6 +75,41 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"LatinSupplementWithAsciiWords", repeat("\xC3\xA9", 4) + "abc", false},
                       TextCase{"Plain", "plain ascii words", false}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+std::vector<PageMarkdown> pages_of(std::string_view text, std::uint32_t count) {
+    std::vector<PageMarkdown> pages;
+    for (std::uint32_t page = 1; page <= count; ++page) pages.push_back({page, std::string(text)});
+    return pages;
+}
+
+// The checks read page by page judge as on the pages joined: the page
+// markers count, and a "$" at a page's edge stands beside no letter.
+TEST(MarkdownChecks, ReadPageByPageAsTheJoinedText) {
+    const std::vector<std::vector<PageMarkdown>> documents = {
+        pages_of("ba$", 30),  // letters meet across pages only if the pages ran together
+        pages_of("a$b ", 30),
+        pages_of("!?", 40),
+        {{0, "before the first page "}, {1, "\xEF\xBF\xBD"}},
+        pages_of("  \n\n ", 3),
+        {},
+    };
+    for (const bool markers : {true, false}) {
+        MarkdownOptions options;
+        options.page_markers = markers;
+        for (const std::vector<PageMarkdown>& pages : documents) {
+            const std::string joined = joined_markdown(pages, options);
+            TextCounts expected;
+            expected.add(joined);
+            const TextCounts counts = markdown_text_counts(pages, options);
+            EXPECT_EQ(counts.counted, expected.counted) << joined;
+            EXPECT_EQ(counts.alphanumeric, expected.alphanumeric) << joined;
+            EXPECT_EQ(counts.visible, expected.visible) << joined;
+            EXPECT_EQ(counts.garbage(), expected.garbage()) << joined;
+            EXPECT_EQ(shows_encoding_issues(std::span<const PageMarkdown>(pages)), shows_encoding_issues(joined))
+                << joined;
+        }
+    }
+}
 
 TEST(FontNames, LoseSlashesAndOneSubsetTag) {
     const std::pair<const char*, const char*> cases[] = {

@@ -1,0 +1,83 @@
+// Compiled as C++17 (see reader_library.hpp).
+#include "page_tree_rereading.hpp"
+
+#include <qpdf/QPDF.hh>
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/limits.hpp"
+#include "out_of_range_integers.hpp"
+
+namespace folioscope::detail {
+
+namespace {
+
+// Gives the library a node again when it read the node as null although the
+// cross-reference table places it in the file.
+class NodeRereader {
+public:
+    NodeRereader(QPDF& qpdf, std::string_view file) : qpdf_(qpdf), file_(file) {}
+
+    void reread(QPDFObjectHandle& node) {
+        if (!node.isIndirect() || !node.isNull()) return;
+        const QPDFObjGen id = node.getObjGen();
+        const std::optional<std::size_t> offset = offset_of(id);
+        if (!offset) return;
+        const std::optional<std::string> value = value_without_out_of_range_integers(file_, *offset);
+        if (!value) return;
+        qpdf_.replaceObject(id, QPDFObjectHandle::parse(&qpdf_, *value, "page tree node"));
+        node = qpdf_.getObject(id);
+    }
+
+private:
+    std::optional<std::size_t> offset_of(const QPDFObjGen& id) {
+        if (!xref_) xref_ = qpdf_.getXRefTable();
+        const auto entry = xref_->find(id);
+        if (entry == xref_->end() || entry->second.getType() != 1 || entry->second.getOffset() < 0) return std::nullopt;
+        return static_cast<std::size_t>(entry->second.getOffset());
+    }
+
+    QPDF& qpdf_;
+    std::string_view file_;
+    std::optional<std::map<QPDFObjGen, QPDFXRefEntry>> xref_;  // read on the first node to reread
+};
+
+struct PendingNode {
+    QPDFObjectHandle node;
+    std::size_t depth = 0;
+};
+
+}  // namespace
+
+void reread_page_tree_nodes(QPDF& qpdf, std::string_view file) {
+    try {
+        if (qpdf.isEncrypted()) return;
+        QPDFObjectHandle root = qpdf.getRoot();
+        // Not hasKey: the library holds a key whose value it read as null
+        // for absent.
+        if (!root.isDictionary()) return;
+        NodeRereader rereader(qpdf, file);
+        std::vector<PendingNode> pending{{root.getKey("/Pages"), 0}};
+        std::set<QPDFObjGen> seen;
+        while (!pending.empty()) {
+            PendingNode next = std::move(pending.back());
+            pending.pop_back();
+            QPDFObjectHandle& node = next.node;
+            if (!node.isIndirect() || !seen.insert(node.getObjGen()).second) continue;
+            rereader.reread(node);
+            if (next.depth >= quorvane::limits::pdf_page_tree_depth || !node.isDictionary()) continue;
+            QPDFObjectHandle kids = node.getKey("/Kids");
+            if (!kids.isArray()) continue;
+            for (int i = kids.getArrayNItems(); i-- > 0;) pending.push_back({kids.getArrayItem(i), next.depth + 1});
+        }
+    } catch (...) {
+        // A tree the walk cannot follow is left to the library's own listing.
+    }
+}
+
+}  // namespace folioscope::detail
