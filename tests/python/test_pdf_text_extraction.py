@@ -481,46 +481,6 @@ def test_corpus_markdown_holds_no_control_character_and_no_text_written_twice(qv
     assert not failures, "\n".join(failures)
 
 
-def test_corpus_markdown_holds_no_control_character_and_no_text_written_twice(qv, corpus, references):
-    """No Markdown of a corpus PDF holds a control character but the line
-    feed (a tab between words is a word gap), and no line of text outside a
-    table is a run of words written twice over ("A B A B") more often than
-    pdftotext or pypdfium2 finds it on the page: text painted twice at one
-    place is read once."""
-    import collections
-    import re
-
-    from pdf_text_tool import words
-
-    control = re.compile("[\x00-\x09\x0b-\x1f\x7f-\x9f]")
-    failures = []
-    for path, (reference, pdfium) in references.items():
-        try:
-            markdown = qv.markdown_from_bytes(path.read_bytes())
-        except Exception:  # a document the module refuses has no Markdown to judge
-            continue
-        found = control.search(markdown)
-        if found:
-            failures.append(f"{path.name}: {found.group(0)!r} in {markdown[max(found.start() - 30, 0):found.end() + 10]!r}")
-        for page, text in markdown_pages(markdown).items():
-            written = collections.Counter(words(markdown_plain_text(text)))
-            shown = (collections.Counter(words(reference.get(page, ""))) |
-                     collections.Counter(words(pdfium.get(page, ""))))
-            for line in text.splitlines():
-                if line.startswith("|"):
-                    continue  # a table row: what tables repeat is judged with the tables
-                line_words = words(markdown_plain_text(line))
-                half = len(line_words) // 2
-                if half < 2 or line_words[:half] != line_words[half:] or len(line_words) % 2:
-                    continue
-                # Each word of the run stands on the page more often than
-                # pdftotext or pypdfium2 finds it: the run was written once
-                # too often.
-                if all(written[word] > shown[word] for word in line_words[:half]):
-                    failures.append(f"{path.name} page {page}: {line[:80]!r}")
-    assert not failures, "\n".join(failures)
-
-
 @pytest.mark.parametrize("column", [0, 1])
 def test_a_numbered_section_title_on_its_own_line_stays_its_own_line(qv, tmp_path, column):
     """A two-column paper sets its section titles in small capitals at the
