@@ -182,7 +182,6 @@ MARKDOWN_KNOWN_GAPS = {
                                          "down the page, so the paragraph below it is written in its last row",
     "broken-linearized-hints.pdf": "three columns of glyph listings are written as one table row by row; "
                                    "pdftotext reads them column by column",
-    "tagged-word365.pdf": "bullets become list markers; pdftotext reads the table column by column",
     "twocol-latex-multicolumn.pdf": "a column's block above the other column's text is read first, as the "
                                     "text-column order places it",
     "twocol-tracemonkey-paper-14p.pdf": "a block set apart at the foot of the first column comes after both "
