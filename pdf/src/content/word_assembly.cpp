@@ -405,6 +405,7 @@ bool overprints(const TextItem& earlier, const TextItem& run) {
 void drop_overprinted_runs(std::vector<TextItem>& runs) {
     if (runs.size() < 2) return;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> filed;
+    filed.reserve(runs.size());
     std::vector<bool> dropped(runs.size(), false);
     bool any = false;
     for (std::size_t i = 0; i < runs.size(); ++i) {
