@@ -75,8 +75,11 @@ def pdfium_pages(path):
     return pages
 
 
-# Direction marks and embeddings that some extractors put around runs.
-_BIDI_CONTROLS = dict.fromkeys(map(ord, "\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069"))
+# Direction marks and embeddings that some extractors put around runs, and
+# control characters that are no white space (a font's map may send a glyph
+# to one; a reader sees no character there).
+_BIDI_CONTROLS = dict.fromkeys([*map(ord, "\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069"),
+                                *range(0x00, 0x09), *range(0x0e, 0x1c), 0x7f, *range(0x80, 0x85), *range(0x86, 0xa0)])
 
 
 # Lone bullet glyphs, which the Markdown writes as list markers ("- "): they

@@ -31,6 +31,8 @@ KNOWN_GAPS = {
                                     "reference reads it column by column",
     "threecol-irs-instructions-50p.pdf": "dot leaders set with character spacing: the reference gives each dot as a "
                                          "word (over 6% of its words), we keep a leader as one word",
+    "encoding-non-unicode-cmap.pdf": "the reference gives the font's codes as text (its CMap maps to no Unicode); "
+                                     "we read the words through the font's own encoding",
 }
 
 
@@ -180,7 +182,6 @@ MARKDOWN_KNOWN_GAPS = {
                                          "down the page, so the paragraph below it is written in its last row",
     "broken-linearized-hints.pdf": "three columns of glyph listings are written as one table row by row; "
                                    "pdftotext reads them column by column",
-    "tagged-word365.pdf": "bullets become list markers; pdftotext reads the table column by column",
     "twocol-latex-multicolumn.pdf": "a column's block above the other column's text is read first, as the "
                                     "text-column order places it",
     "twocol-tracemonkey-paper-14p.pdf": "a block set apart at the foot of the first column comes after both "
@@ -188,6 +189,8 @@ MARKDOWN_KNOWN_GAPS = {
     "threecol-irs-instructions-50p.pdf": "dot leaders set with character spacing: the reference gives each dot as a "
                                          "word (over 6% of its words); the proofs' running header is removed by "
                                          "design",
+    "encoding-non-unicode-cmap.pdf": "the reference gives the font's codes as text (its CMap maps to no Unicode); "
+                                     "we read the words through the font's own encoding",
     "table-icdar-eu-003.pdf": "one table of five columns is found as two tables, the second's header written as a "
                               "paragraph after the first (table detection)",
 }
@@ -435,3 +438,74 @@ def test_two_columns_with_figures_and_tables_are_read_column_by_column(qv, tmp_p
 
     expected = [line.split()[0] for line in lines if line != "."]
     assert re.findall(r"\b[ab]\d\d\b", qv.markdown_from_bytes(path.read_bytes())) == expected
+
+
+def test_corpus_markdown_holds_no_control_character_and_no_text_written_twice(qv, corpus, references):
+    """No Markdown of a corpus PDF holds a control character but the line
+    feed (a tab between words is a word gap), and no line of text outside a
+    table is a run of words written twice over ("A B A B") more often than
+    pdftotext or pypdfium2 finds it on the page: text painted twice at one
+    place is read once."""
+    import collections
+    import re
+
+    from pdf_text_tool import words
+
+    control = re.compile("[\x00-\x09\x0b-\x1f\x7f-\x9f]")
+    failures = []
+    for path, (reference, pdfium) in references.items():
+        try:
+            markdown = qv.markdown_from_bytes(path.read_bytes())
+        except Exception:  # a document the module refuses has no Markdown to judge
+            continue
+        found = control.search(markdown)
+        if found:
+            failures.append(f"{path.name}: {found.group(0)!r} in {markdown[max(found.start() - 30, 0):found.end() + 10]!r}")
+        for page, text in markdown_pages(markdown).items():
+            written = collections.Counter(words(markdown_plain_text(text)))
+            shown = (collections.Counter(words(reference.get(page, ""))) |
+                     collections.Counter(words(pdfium.get(page, ""))))
+            for line in text.splitlines():
+                if line.startswith("|"):
+                    continue  # a table row: what tables repeat is judged with the tables
+                line_words = words(markdown_plain_text(line))
+                half = len(line_words) // 2
+                if half < 2 or line_words[:half] != line_words[half:] or len(line_words) % 2:
+                    continue
+                # Each word of the run stands on the page more often than
+                # pdftotext or pypdfium2 finds it: the run was written once
+                # too often.
+                if all(written[word] > shown[word] for word in line_words[:half]):
+                    failures.append(f"{path.name} page {page}: {line[:80]!r}")
+    assert not failures, "\n".join(failures)
+
+
+@pytest.mark.parametrize("column", [0, 1])
+def test_a_numbered_section_title_on_its_own_line_stays_its_own_line(qv, tmp_path, column):
+    """A two-column paper sets its section titles in small capitals at the
+    body size, with little more room above them than between lines: a title
+    between two sentences, in either column, is still a line of its own."""
+    canvas_module = pytest.importorskip("reportlab.pdfgen.canvas")
+    from reportlab.pdfbase.pdfmetrics import stringWidth
+
+    path = tmp_path / "paper.pdf"
+    canvas = canvas_module.Canvas(str(path), pagesize=(612, 792))
+    width, title = 252, "II. Background on Differential Privacy"
+    for number, x in enumerate((48, 314)):
+        lines = _prose_lines("ab"[number], 40, width, 10)
+        y = 740
+        for index, text in enumerate(lines):
+            if number == column and index == 20:
+                canvas.setFont("Times-Roman", 10)
+                y -= 2
+                canvas.drawString(x + (width - stringWidth(title, "Times-Roman", 10)) / 2, y, title)
+                y -= 13.5
+                text = "Differential privacy was proposed to protect records."
+            elif number == column and index == 19:
+                text = text + "."
+            canvas.setFont("Helvetica", 10)
+            canvas.drawString(x, y, text)
+            y -= 11.5
+    canvas.save()
+    markdown = qv.markdown_from_bytes(path.read_bytes())
+    assert f"\n## {title}\n\nDifferential privacy was proposed" in markdown

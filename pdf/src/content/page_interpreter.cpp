@@ -348,6 +348,7 @@ private:
                   std::optional<std::int64_t> mcid) {
         TextItem run = make_text_run(std::move(decoded), text().font, rendering, text().font_size, x, y, width,
                                      context_.page);
+        if (run.text.empty()) return;  // nothing but control characters
         run.mcid = mcid;
         if (!charge_record(context_.budget, run)) context_.records_spent = true;
         output_.runs.push_back(std::move(run));

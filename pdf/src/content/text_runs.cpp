@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/unicode_text.hpp"
+#include "content/control_characters.hpp"
 #include "content/nfkc.hpp"
 #include "content/word_assembly.hpp"
 
@@ -61,7 +62,7 @@ float rendered_font_size(const Matrix& rendering, float font_size) {
 TextItem make_text_run(std::string decoded, const SelectedFont& font, const Matrix& rendering, float font_size,
                        float x, float y, float width, std::uint32_t page) {
     TextItem item;
-    item.text = nfkc_normalize(std::move(decoded));
+    item.text = without_control_characters(nfkc_normalize(std::move(decoded)));
     item.font = font.name;
     item.kind = TextItemKind::Text;
     item.x = x;

@@ -25,7 +25,9 @@ float shown_string_width(std::string_view bytes, const FontWidths& font, float f
 // at most 0.6 × size per character. Unmeasured widths (0 or less) stay.
 float estimated_item_width(const TextItem& item);
 
-// The page's items from its raw runs (in content order): runs are grouped
+// The page's items from its raw runs (in content order): a run painted
+// again over an earlier one (the same text and size at the same place) is
+// read once; runs are grouped
 // into lines (same page, y within 5 units of the line's first run), each
 // line ordered by x (right to left by the runs' middles for a right-to-left
 // line, whose runs' texts are turned from visual into reading order; CJK

@@ -416,8 +416,14 @@ void read_as_rows(std::vector<TextLine>& out, std::vector<std::vector<TextLine>>
     }
 }
 
-void layout_multi_column_page(std::vector<TextLine>& out, std::vector<TextItem> items,
-                              const std::vector<ColumnSpan>& spans, float ratio) {
+// The lines of a page split at its column spans: one list per column, and
+// the lines of text set across the columns.
+struct ColumnSplit {
+    std::vector<std::vector<TextLine>> columns;
+    std::vector<TextLine> spanning;
+};
+
+ColumnSplit split_into_columns(std::vector<TextItem> items, const std::vector<ColumnSpan>& spans, float ratio) {
     const auto spanning_marks = mark_spanning_rows(items, spans);
     // Each item's list (a column, or the last for text set across them) is
     // found first, so every list is sized once before the items move in.
@@ -433,28 +439,51 @@ void layout_multi_column_page(std::vector<TextLine>& out, std::vector<TextItem> 
     for (std::size_t i = 0; i < items.size(); ++i) column_items[list_of[i]].push_back(std::move(items[i]));
     std::vector<TextItem> spanning_items = std::move(column_items.back());
     column_items.pop_back();
-    std::vector<std::vector<TextLine>> columns;
-    columns.reserve(spans.size());
-    for (auto& column : column_items) columns.push_back(group_items_into_lines(std::move(column), ratio));
-    auto spanning = group_items_into_lines(std::move(spanning_items), ratio);
-    if (is_multi_column_text(columns, spans)) {
-        read_as_text_columns(out, std::move(columns), std::move(spanning));
+    ColumnSplit split;
+    split.columns.reserve(spans.size());
+    for (auto& column : column_items) split.columns.push_back(group_items_into_lines(std::move(column), ratio));
+    split.spanning = group_items_into_lines(std::move(spanning_items), ratio);
+    return split;
+}
+
+void layout_multi_column_page(std::vector<TextLine>& out, std::vector<TextItem> items,
+                              const std::vector<ColumnSpan>& spans, float ratio) {
+    ColumnSplit split = split_into_columns(std::move(items), spans, ratio);
+    if (is_multi_column_text(split.columns, spans)) {
+        read_as_text_columns(out, std::move(split.columns), std::move(split.spanning));
     } else {
-        read_as_rows(out, std::move(columns), std::move(spanning));
+        read_as_rows(out, std::move(split.columns), std::move(split.spanning));
     }
+}
+
+bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::span<const ColumnSpan> spans);
+
+// Columns found in one band of the page are taken only when they read as
+// columns of running text; otherwise the page is read as one column, as
+// before the band was looked at (a code listing beside its comments, a
+// margin ruler, stay lines of one column).
+bool layout_band_columns(std::vector<TextLine>& out, const std::vector<TextItem>& items,
+                         const std::vector<ColumnSpan>& spans, float ratio) {
+    ColumnSplit split = split_into_columns(items, spans, ratio);
+    if (!columns_read_as_prose(split.columns, spans)) return false;
+    read_as_text_columns(out, std::move(split.columns), std::move(split.spanning));
+    return true;
 }
 
 void layout_one_page(std::vector<TextLine>& out, std::vector<TextItem> items, std::uint32_t page,
                      const WordGapRatios& word_gaps, const std::unordered_set<std::uint32_t>& table_pages) {
     const auto gap = word_gaps.find(page);
     const float ratio = gap == word_gaps.end() ? kDefaultWordGap : gap->second;
-    const auto spans = detect_band_columns(items, page, table_pages.contains(page));
-    if (spans.size() < 2) {
-        auto lines = group_items_into_lines(std::move(items), ratio);
-        append_lines(out, lines);
+    const bool table_page = table_pages.contains(page);
+    const auto spans = detect_columns(items, page, table_page);
+    if (spans.size() >= 2) {
+        layout_multi_column_page(out, std::move(items), spans, ratio);
         return;
     }
-    layout_multi_column_page(out, std::move(items), spans, ratio);
+    const auto band_spans = detect_band_columns(items, page, table_page);
+    if (band_spans.size() >= 2 && layout_band_columns(out, items, band_spans, ratio)) return;
+    auto lines = group_items_into_lines(std::move(items), ratio);
+    append_lines(out, lines);
 }
 
 // Whether some value of the ascending `sorted_ys` lies within `tolerance` of

@@ -537,11 +537,8 @@ std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uin
 
 std::vector<ColumnSpan> detect_band_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page) {
     const PageItemRefs refs = items_of_page(items, page);
-    if (refs.items.empty()) return {};
-    auto spans = columns_of_items(refs.items, refs.min_x, refs.max_right, table_page);
-    if (spans.size() >= 2) return spans;
     const auto band = fullest_band(refs.items);
-    if (band.size() < kMinItems) return spans;
+    if (band.size() < kMinItems) return {};
     float min_x = std::numeric_limits<float>::quiet_NaN();
     float max_right = std::numeric_limits<float>::quiet_NaN();
     for (const TextItem* item : band) {
@@ -549,7 +546,7 @@ std::vector<ColumnSpan> detect_band_columns(std::span<const TextItem> items, std
         max_right = std::fmax(max_right, right_end(*item));
     }
     auto band_spans = columns_of_items(band, min_x, max_right, table_page);
-    if (band_spans.size() < 2) return spans;
+    if (band_spans.size() < 2) return {};
     // The band's columns reach out to the page's text on either side.
     band_spans.front().left = std::fmin(band_spans.front().left, refs.min_x);
     band_spans.back().right = std::fmax(band_spans.back().right, refs.max_right);

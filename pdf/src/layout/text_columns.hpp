@@ -24,11 +24,11 @@ struct GapRun {
 // from clear gutters.
 std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page);
 
-// The columns of the page as `detect_columns` finds them; where it finds
-// one, the columns of the page's fullest band (its items between vertical
-// gaps that cross the whole page), widened to the page's text: columns that
-// a table or figure set across the page above or below them hides from the
-// page-wide search.
+// The columns of the page's fullest band (its items between vertical gaps
+// that cross the whole page), widened to the page's text: columns that a
+// table or figure set across the page above or below them hides from the
+// page-wide search. Empty when the page is one band or its fullest band
+// holds too few items or one column.
 std::vector<ColumnSpan> detect_band_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page);
 
 // The helpers of `detect_columns`, on the items of one page.

@@ -90,7 +90,7 @@ void write_toc_row(std::string& out, const Row& row) {
     }
     if (title.empty() && !has_label) return;
     out += title;
-    if (!title.empty() && has_label) out += '\t';
+    if (!title.empty() && has_label) out += ' ';
     if (has_label) out += cells[label_index];
     out += '\n';
 }

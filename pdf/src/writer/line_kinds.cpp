@@ -170,17 +170,29 @@ bool is_in_capitals(std::string_view t) {
 
 }  // namespace
 
-bool reads_as_section_title(std::string_view text) {
+namespace {
+
+enum class TitleForm { None, Numbered, Capitals };
+
+TitleForm section_title_form(std::string_view text) {
     const std::string_view t = text::trim(text);
     const std::optional<char32_t> last = text::last_char(t);
-    if (!last || std::u32string_view(U".,;:-").find(*last) != std::u32string_view::npos) return false;
+    if (!last || std::u32string_view(U".,;:-").find(*last) != std::u32string_view::npos) return TitleForm::None;
     const auto words = text::words(t);
-    if (words.size() > kMaxTitleWords) return false;
+    if (words.size() > kMaxTitleWords) return TitleForm::None;
     if (words.size() >= 2 && is_section_number(words.front())) {
         const std::optional<char32_t> first = text::first_char(words[1]);
-        return first && text::is_upper(*first);
+        return first && text::is_upper(*first) ? TitleForm::Numbered : TitleForm::None;
     }
-    return is_in_capitals(t);
+    return is_in_capitals(t) ? TitleForm::Capitals : TitleForm::None;
+}
+
+}  // namespace
+
+bool reads_as_section_title(std::string_view text) { return section_title_form(text) != TitleForm::None; }
+
+bool reads_as_numbered_section_title(std::string_view text) {
+    return section_title_form(text) == TitleForm::Numbered;
 }
 
 std::optional<int> struct_heading_level(const StructRole& role) {

@@ -39,6 +39,9 @@ bool is_list_item(std::string_view text);
 // ending as a sentence or clause does.
 bool reads_as_section_title(std::string_view text);
 
+// The first form of a section title: a section number and a capitalised title.
+bool reads_as_numbered_section_title(std::string_view text);
+
 // Figure, table, source and note captions.
 bool is_caption_line(std::string_view text);
 

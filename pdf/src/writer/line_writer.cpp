@@ -361,24 +361,54 @@ bool continues_on_next_line(const Inputs& in, const LineFacts& facts) {
     return first && text::is_lower(*first);
 }
 
-// A body-size section title on a line of its own ("II. Background",
-// "3.1 Setup", "INTRODUCTION"): it stands below a paragraph gap, ends well
-// short of the page's right margin and is followed on its page by text
-// that is not a list item.
-bool stands_as_section_title(const Inputs& in, const TextLine& line, const LineFacts& facts) {
-    if (!(facts.dy > in.stats.paragraph_gap) || line.items.empty()) return false;
-    if (!reads_as_section_title(facts.plain)) return false;
+// A title in a text column is narrower than this share of the line below it.
+constexpr float kTitleWidthShare = 0.8f;
+
+// A numbered section title set off by less than a paragraph gap (small
+// capitals at the body size, a tight layout) still stands on its own line
+// when the line before it ends a sentence and the line after it opens one.
+bool set_off_between_sentences(const Inputs& in, const LineFacts& facts, std::string_view next_text) {
+    if (facts.index == 0 || !reads_as_numbered_section_title(facts.plain)) return false;
+    const TextLine& previous = in.stats.lines[facts.index - 1];
+    if (previous.page != in.stats.lines[facts.index].page) return false;
+    const std::string previous_text = trimmed_line_text(previous, false, false);
+    const std::optional<char32_t> end = text::last_char(text::trim(previous_text));
+    const std::optional<char32_t> opening = text::first_char(next_text);
+    return end && std::u32string_view(U".!?:").find(*end) != std::u32string_view::npos && opening &&
+           text::is_upper(*opening);
+}
+
+// Whether the line ends well short of where the text around it does: of the
+// page's right margin, or for a line of a text column of the line it heads
+// (the page's margin lies beyond every column but the last).
+bool ends_short_of_the_text(const Inputs& in, const TextLine& line, const TextLine& next) {
+    const TextItem& last = line.items.back();
+    if (line.in_column) {
+        const float width = last.x + last.width - line.items.front().x;
+        const TextItem& next_last = next.items.back();
+        return width < kTitleWidthShare * (next_last.x + next_last.width - next.items.front().x);
+    }
     if (auto found = in.stats.page_margins.find(line.page); found != in.stats.page_margins.end()) {
         const PageMargins& m = found->second;
-        const TextItem& last = line.items.back();
-        if (!(last.x + last.width < m.left + 0.7f * m.width)) return false;
+        return last.x + last.width < m.left + 0.7f * m.width;
     }
+    return true;
+}
+
+// A body-size section title on a line of its own ("II. Background",
+// "3.1 Setup", "INTRODUCTION"): it stands below a paragraph gap (or, when
+// numbered, between two sentences), ends well short of the text around it
+// and is followed on its page by text that is not a list item.
+bool stands_as_section_title(const Inputs& in, const TextLine& line, const LineFacts& facts) {
+    if (line.items.empty() || !reads_as_section_title(facts.plain)) return false;
     if (facts.index + 1 >= in.stats.lines.size()) return false;
     // The text it heads: a line of running text, not a list item, another
     // label or a short line in capitals.
     const TextLine& next = in.stats.lines[facts.index + 1];
-    if (next.page != line.page) return false;
+    if (next.page != line.page || next.items.empty()) return false;
     const std::string next_text = trimmed_line_text(next, false, false);
+    if (!(facts.dy > in.stats.paragraph_gap) && !set_off_between_sentences(in, facts, next_text)) return false;
+    if (!ends_short_of_the_text(in, line, next)) return false;
     return text::word_count_up_to(next_text, 4) >= 4 && !is_list_item(next_text) && !reads_as_section_title(next_text);
 }
 

@@ -88,7 +88,7 @@ TEST(TableMarkdown, ContentsListing) {
                         {"....", ".....", ""},
                         {"Index", "12345"},
                         {"Scope ....", "1 2"}}),
-              "1 Introduction\t1\nAppendix\tA-1\nPreface iv\n12\n7\nIndex 12345\nScope ....\t1 2\n");
+              "1 Introduction 1\nAppendix A-1\nPreface iv\n12\n7\nIndex 12345\nScope .... 1 2\n");
 }
 
 }  // namespace
