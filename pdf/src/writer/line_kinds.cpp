@@ -209,9 +209,25 @@ std::optional<StructRole> line_structure_type(const TextLine& line, const Struct
     });
 }
 
+namespace {
+
+// Whether the text holds a letter or a digit: a marker followed only by
+// more markers ("\u25CF \u25CF \u25CF", the bullets of a table row) or by
+// nothing but symbols ("* * *") opens no item.
+bool holds_letter_or_digit(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        if (text::is_alphanumeric(quorvane::next_code_point(text, at))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool is_list_item(std::string_view text) {
     std::string_view t = text::trim_start(text);
-    if (starts_with_any(t, {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 "})) return true;
+    if (starts_with_any(t, {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 "})) {
+        return holds_letter_or_digit(t.substr(t.find(' ')));
+    }
     if (is_numbered_item(t)) return true;
     return is_lettered_item(t);
 }
