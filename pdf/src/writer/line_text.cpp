@@ -142,15 +142,17 @@ bool estimated_no_space(const TextItem& prev, const TextItem& cur, std::optional
 bool starts_with_byte(std::string_view s, char b) { return !s.empty() && s.front() == b; }
 bool ends_with_byte(std::string_view s, char b) { return !s.empty() && s.back() == b; }
 
-// A smaller item raised or lowered by more than a point, close after the
-// previous one: an exponent, index or footnote mark, attached to what
-// precedes it. Without a measured width the distance is not judged. The
-// text after the mark is spaced by the usual rules.
-bool is_shifted_smaller(const TextItem& prev, const TextItem& cur) {
-    const float ps = prev.font_size;
-    const bool smaller = cur.font_size / ps < kSmallerSizeRatio;
-    if (!smaller || !(std::fabs(cur.y - prev.y) > kMinBaselineShift)) return false;
-    return !(prev.width > 0.0f) || !(cur.x - (prev.x + prev.width) > kMaxMarkGap * ps);
+// `mark` is smaller than `text` and raised or lowered off its baseline by
+// more than a point: an exponent, index or footnote mark.
+bool is_mark_of(const TextItem& mark, const TextItem& text) {
+    return mark.font_size / text.font_size < kSmallerSizeRatio && std::fabs(mark.y - text.y) > kMinBaselineShift;
+}
+
+// A mark close after the previous item is attached to it. Without a
+// measured width the distance is not judged.
+bool is_attached_mark(const TextItem& prev, const TextItem& cur) {
+    if (!is_mark_of(cur, prev)) return false;
+    return !(prev.width > 0.0f) || !(cur.x - (prev.x + prev.width) > kMaxMarkGap * prev.font_size);
 }
 
 bool settle_no_space(const TextItem& prev, const TextItem& cur, float ratio) {
@@ -182,7 +184,16 @@ bool has_c0_c2_font_prefix(std::string_view font) {
 
 bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_view text_so_far,
                          float word_gap_ratio) {
-    if (settle_no_space(prev, cur, word_gap_ratio)) return false;
+    // The text after a mark (an index, an exponent) is spaced at its own
+    // size: the gap after the "i" of "x_i" is a word space of the text, not
+    // of the mark.
+    if (is_mark_of(prev, cur)) {
+        TextItem mark = prev;
+        mark.font_size = cur.font_size;
+        if (settle_no_space(mark, cur, word_gap_ratio)) return false;
+    } else if (settle_no_space(prev, cur, word_gap_ratio)) {
+        return false;
+    }
     // A hyphen joins its neighbours unless the measured gaps on both sides
     // are word gaps: a dash printed between spaces ("counterparts - as")
     // keeps them, a word split by the extraction ("Victoria" "-" "PJ") joins.
@@ -194,7 +205,7 @@ bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_
     if (ends_with_byte(text_so_far, '-')) return measured && text_so_far.ends_with(" -");
     if (text::trim(cur.text) == "-") return measured;
     if (starts_with_byte(cur.text, '-') && !starts_with_minus_number(cur.text)) return false;
-    if (is_shifted_smaller(prev, cur)) return false;
+    if (is_attached_mark(prev, cur)) return false;
     if (ends_with_byte(text_so_far, ' ') || starts_with_byte(cur.text, ' ')) return false;
     return true;
 }

@@ -77,6 +77,7 @@ struct MarkdownWriter {
     float paragraph_block_right = 0.0f;
     bool paragraph_line_bold = false;
     bool paragraph_line_hyphen = false;
+    std::size_t paragraph_line_words = 0;
     float prev_y = kPageStartY;
     float prev_first_x = 0.0f;
     bool prev_dot_leaders = false;
@@ -284,20 +285,27 @@ void note_paragraph_line(MarkdownWriter& writer, const TextLine& line, const Lin
     writer.paragraph_block_right = opens ? right : std::fmax(writer.paragraph_block_right, right);
     writer.paragraph_line_bold = facts.all_bold;
     writer.paragraph_line_hyphen = facts.plain.ends_with('-');
+    writer.paragraph_line_words = facts.words;
 }
+
+// A line of running text that wraps holds at least this many words: shorter
+// lines (labels, a title set one word a line) are not judged wrapped by
+// their length.
+constexpr std::size_t kMinWrappedLineWords = 5;
 
 // This all-bold line goes on with the open paragraph, whatever the weight
 // of its lines: the line above broke a word ("dif-") or this one opens in
-// lower case; or the line above is all bold too and ran to the paragraph's
-// right edge with no room left for this line's first word. A paragraph set
-// in bold (an abstract) stays one paragraph; a bold line after a line cut
-// short, or after a plain line, still opens a block of its own.
+// lower case; or the line above is all bold too, holds a run of words and
+// ran to the paragraph's right edge with no room left for this line's first
+// word. A paragraph set in bold (an abstract) stays one paragraph; a bold
+// line after a line cut short, a short label or a plain line still opens a
+// block of its own.
 bool continues_open_paragraph(const MarkdownWriter& writer, const TextLine& line, const LineFacts& facts) {
     if (!writer.paragraph_open || line.items.empty()) return false;
     if (writer.paragraph_line_hyphen) return true;
     const std::optional<char32_t> first = text::first_char(facts.plain);
     if (first && text::is_lower(*first)) return true;
-    if (!writer.paragraph_line_bold) return false;
+    if (!writer.paragraph_line_bold || writer.paragraph_line_words < kMinWrappedLineWords) return false;
     const float block_right = std::fmax(writer.paragraph_block_right, right_end_of(line));
     const float room = block_right - writer.paragraph_line_right;
     return room <= first_word_width(line) + kWrapSpaceShare * facts.size;
