@@ -297,18 +297,21 @@ constexpr std::size_t kMinWrappedLineWords = 5;
 // of its lines: the line above broke a word ("dif-") or this one opens in
 // lower case; or the line above is all bold too, holds a run of words and
 // ran to the paragraph's right edge with no room left for this line's first
-// word. A paragraph set in bold (an abstract) stays one paragraph; a bold
-// line after a line cut short, a short label or a plain line still opens a
-// block of its own.
+// word, and this line reaches no further. A paragraph set in bold (an
+// abstract) stays one paragraph; a bold line after a line cut short, a
+// short label or a plain line still opens a block of its own.
 bool continues_open_paragraph(const MarkdownWriter& writer, const TextLine& line, const LineFacts& facts) {
     if (!writer.paragraph_open || line.items.empty()) return false;
     if (writer.paragraph_line_hyphen) return true;
     const std::optional<char32_t> first = text::first_char(facts.plain);
     if (first && text::is_lower(*first)) return true;
     if (!writer.paragraph_line_bold || writer.paragraph_line_words < kMinWrappedLineWords) return false;
-    const float block_right = std::fmax(writer.paragraph_block_right, right_end_of(line));
-    const float room = block_right - writer.paragraph_line_right;
-    return room <= first_word_width(line) + kWrapSpaceShare * facts.size;
+    // The paragraph's right edge is known from its lines so far: a line
+    // reaching past it is not their wrapped text.
+    const float slack = kWrapSpaceShare * facts.size;
+    if (!(right_end_of(line) <= writer.paragraph_block_right + slack)) return false;
+    const float room = writer.paragraph_block_right - writer.paragraph_line_right;
+    return room <= first_word_width(line) + slack;
 }
 
 void break_paragraphs(MarkdownWriter& writer, const Inputs& in, const TextLine& line, const LineFacts& facts) {
