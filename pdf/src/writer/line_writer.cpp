@@ -306,6 +306,8 @@ bool continues_open_paragraph(const MarkdownWriter& writer, const TextLine& line
     const std::optional<char32_t> first = text::first_char(facts.plain);
     if (first && text::is_lower(*first)) return true;
     if (!writer.paragraph_line_bold || writer.paragraph_line_words < kMinWrappedLineWords) return false;
+    // A lone word that ends no sentence is a label under the line, not its text.
+    if (facts.words < 2 && !facts.plain.ends_with('.')) return false;
     // The paragraph's right edge is known from its lines so far: a line
     // reaching past it is not their wrapped text.
     const float slack = kWrapSpaceShare * facts.size;
