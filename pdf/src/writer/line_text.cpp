@@ -248,8 +248,9 @@ std::vector<MarkedPiece> marked_pieces(const TextLine& line, bool bold_markers, 
         const TextItem& item = line.items[i];
         const std::string_view trimmed = text::trim(item.text);
         if (trimmed.empty()) continue;
-        const bool space = !so_far.empty() && (needs_space_between(line.items[i - 1], item, so_far, line.word_gap_ratio) ||
-                                               (starts_with_byte(item.text, ' ') && !ends_with_byte(so_far, ' ')));
+        const bool space =
+            !so_far.empty() && (needs_space_between(line.items[i - 1], item, so_far, line.word_gap_ratio) ||
+                                (starts_with_byte(item.text, ' ') && !ends_with_byte(so_far, ' ')));
         if (space) so_far += ' ';
         so_far += trimmed;
         pieces.push_back({trimmed, space, bold_markers && item.bold, italic_markers && item.italic});

@@ -129,16 +129,18 @@ TEST(LinesToMarkdownTest, ParagraphsBreakAtLargeGapsAndBoldLines) {
 TEST(LinesToMarkdownTest, BoldParagraphStaysOneParagraph) {
     float y = 700.0f;
     std::vector<TextLine> lines;
-    for (const char* text : {"We study how the counts of a large database can be released", "under privacy, and we show that the noise added is dif-",
+    for (const char* text : {"We study how the counts of a large database can be released",
+                             "under privacy, and we show that the noise added is dif-",
                              "ferentially private and Small for every query of the set."}) {
         lines.push_back(make_line({{.text = text, .width = 300.0f, .bold = true}}, y -= 14.0f));
     }
-    lines.push_back(make_line({{.text = "Our bound holds for all queries.", .width = 150.0f, .bold = true}}, y -= 14.0f));
+    lines.push_back(
+        make_line({{.text = "Our bound holds for all queries.", .width = 150.0f, .bold = true}}, y -= 14.0f));
     lines.push_back(make_line({{.text = "Then a Bold Line Follows", .width = 120.0f, .bold = true}}, y -= 14.0f));
     const std::string markdown = render(lines);
-    EXPECT_NE(markdown.find("**We study how the counts of a large database can be released under privacy, and we show that "
-                            "the noise added is differentially private and Small for every query of the set. Our bound "
-                            "holds for all queries.**\n\n"),
+    EXPECT_NE(markdown.find("**We study how the counts of a large database can be released under privacy, and we "
+                            "show that the noise added is differentially private and Small for every query of the "
+                            "set. Our bound holds for all queries.**\n\n"),
               std::string::npos)
         << markdown;
     const bool own_block = markdown.find("\n\n**Then a Bold Line Follows**") != std::string::npos ||
