@@ -258,18 +258,17 @@ std::vector<MarkedPiece> marked_pieces(const TextLine& line, bool bold_markers, 
     return pieces;
 }
 
-// Two neighbouring pieces written with no space between them whose touching
-// characters are both word characters: they are one word.
-bool glued_in_word(const MarkedPiece& left, const MarkedPiece& right) {
-    if (right.space_before) return false;
-    const std::optional<char32_t> before = text::last_char(left.text);
-    const std::optional<char32_t> after = text::first_char(right.text);
-    return before && after && text::is_word_char(*before) && text::is_word_char(*after);
+// `right` follows the piece before it with no space between, and `c`, the
+// character at that boundary on the far side of a marker, belongs to a word.
+bool touches_word_char(const MarkedPiece& right, std::optional<char32_t> c) {
+    return !right.space_before && c && text::is_word_char(*c);
 }
 
-// Emphasis markers never open or close inside a word ("instead*f* of"
-// would not even render as emphasis): a run of the style that begins or
-// ends glued to a word outside it is written without its markers.
+// Emphasis markers never open or close inside a word ("instead*f* of"):
+// a run of the style with a word character against its outside edge is
+// written without its markers. A marker with white space, punctuation or
+// the line's end outside it and the run's text inside is always one that
+// CommonMark reads as opening or closing.
 void drop_markers_inside_words(std::vector<MarkedPiece>& pieces, bool MarkedPiece::*style) {
     for (std::size_t start = 0; start < pieces.size();) {
         if (!(pieces[start].*style)) {
@@ -278,8 +277,10 @@ void drop_markers_inside_words(std::vector<MarkedPiece>& pieces, bool MarkedPiec
         }
         std::size_t end = start + 1;
         while (end < pieces.size() && pieces[end].*style) ++end;
-        const bool opens_in_word = start > 0 && glued_in_word(pieces[start - 1], pieces[start]);
-        const bool closes_in_word = end < pieces.size() && glued_in_word(pieces[end - 1], pieces[end]);
+        const bool opens_in_word =
+            start > 0 && touches_word_char(pieces[start], text::last_char(pieces[start - 1].text));
+        const bool closes_in_word =
+            end < pieces.size() && touches_word_char(pieces[end], text::first_char(pieces[end].text));
         if (opens_in_word || closes_in_word) {
             for (std::size_t k = start; k < end; ++k) pieces[k].*style = false;
         }

@@ -114,6 +114,9 @@ TEST(LineTextMarkers, NoMarkersInsideAWord) {
          "(*see*)."},
         {{{.text = "bold", .x = 0, .width = 20, .bold = true}, {.text = "ital", .x = 20, .width = 20, .italic = true}},
          "boldital"},
+        // A marker before punctuation after a word would not open emphasis.
+        {{{.text = "word", .x = 0, .width = 20}, {.text = "(x)", .x = 20, .width = 15, .bold = true}}, "word(x)"},
+        {{{.text = "Note", .x = 0, .width = 20, .bold = true}, {.text = ":", .x = 20, .width = 3}}, "**Note**:"},
     };
     for (const Case& c : cases) {
         TextLine line = make_line(c.items, 100.0f);
