@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "core/utf8.hpp"
 #include "writer/text_chars.hpp"
@@ -211,14 +212,22 @@ std::optional<StructRole> line_structure_type(const TextLine& line, const Struct
 
 namespace {
 
-// Whether the text holds a letter or a digit: a marker followed only by
-// more markers ("\u25CF \u25CF \u25CF", the bullets of a table row) or by
-// nothing but symbols ("* * *") opens no item.
-bool holds_letter_or_digit(std::string_view text) {
+constexpr std::u32string_view kItemMarkers = U"\u2022\u25CF\u25CB\u25E6-*";
+
+// Whether the text holds nothing but item markers and white space, and at
+// least one marker: a marker followed by more markers ("\u25CF \u25CF
+// \u25CF", the bullets of a table row, or "* * *") opens no item.
+bool holds_only_markers(std::string_view text) {
+    bool marker = false;
     for (std::size_t at = 0; at < text.size();) {
-        if (text::is_alphanumeric(quorvane::next_code_point(text, at))) return true;
+        const char32_t c = quorvane::next_code_point(text, at);
+        if (kItemMarkers.find(c) != std::u32string_view::npos) {
+            marker = true;
+        } else if (!text::is_white_space(c)) {
+            return false;
+        }
     }
-    return false;
+    return marker;
 }
 
 }  // namespace
@@ -226,7 +235,7 @@ bool holds_letter_or_digit(std::string_view text) {
 bool is_list_item(std::string_view text) {
     std::string_view t = text::trim_start(text);
     if (starts_with_any(t, {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 "})) {
-        return holds_letter_or_digit(t.substr(t.find(' ')));
+        return !holds_only_markers(t.substr(t.find(' ')));
     }
     if (is_numbered_item(t)) return true;
     return is_lettered_item(t);
