@@ -458,3 +458,91 @@ def test_word_hyphenated_over_the_lines_of_a_cell_stays_one_word(qv, tmp_path):
     markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, hyphenated_cell_table))
     assert "|Co\u00fbt de la main-d'\u0153uvre directe|1 200|" in markdown
     assert "|Frais de sous-Traitance externe|3 400|" in markdown
+
+
+def feature_matrix_slide(rotate, bullet_rise):
+    """A landscape slide turned by /Rotate `rotate`: a table without rules
+    whose cells hold True/False or a smaller bullet set `bullet_rise` points
+    above the row's baseline."""
+    def draw(canvas, _):
+        columns = [60, 200, 290, 380, 470, 560, 650]
+        canvas.setFont("Helvetica-Bold", 28)
+        canvas.drawString(60, 540, "What each plan holds")
+        canvas.setFont("Helvetica-Bold", 20)
+        for x, title in zip(columns, ["Feature", "Default", "Trial", "Basic", "Pro", "Team", "Max"]):
+            canvas.drawString(x, 450, title)
+        rows = [["Export", "True", "False", 1, 1, 1, 1], ["Sharing", "False", "True", 0, 1, 1, 1]]
+        for index, row in enumerate(rows):
+            y = 400 - 50 * index
+            for x, cell in zip(columns, row):
+                if isinstance(cell, str):
+                    canvas.setFont("Helvetica", 20)
+                    canvas.drawString(x, y, cell)
+                elif cell:
+                    canvas.setFont("ZapfDingbats", 14)
+                    canvas.drawString(x + 10, y + bullet_rise, "\u25cf")
+        canvas.setFont("Helvetica", 16)
+        canvas.drawString(60, 150, "Plans can be changed at any time.")
+        canvas.setPageRotation(rotate)
+    return draw
+
+
+# A bullet on the row's baseline band, and one raised onto a line of its own.
+@pytest.mark.parametrize("rotate", [90, 270])
+@pytest.mark.parametrize("bullet_rise", [2, 6])
+def test_cells_of_a_rotated_slide_stay_apart_and_bullets_open_no_items(qv, tmp_path, rotate, bullet_rise):
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, feature_matrix_slide(rotate, bullet_rise),
+                                                 pagesize=(792, 612)))
+    body = markdown.split("## Page: 1", 1)[1]
+    words = body.replace("|", " ").replace("*", " ").split()
+    assert words.count("\u25cf") == 7
+    assert [w for w in words if w in ("True", "False")] == ["True", "False", "False", "True"]
+    assert "- \u25cf" not in body
+
+
+def bold_abstract(canvas, _):
+    lines = ["We study how the counts of a large database can be released",
+             "under privacy, and we show that the noise we add is dif-",
+             "ferentially private for every query the analyst asks. Our",
+             "bound is tight and holds for all sets of queries at once."]
+    for index, text in enumerate(lines):
+        # Each line but the last set to the full measure, as justified text is.
+        width = canvas.stringWidth(text, "Helvetica-Bold", 11)
+        text_object = canvas.beginText(72, 700 - 13 * index)
+        text_object.setFont("Helvetica-Bold", 11)
+        if index < len(lines) - 1:
+            text_object.setWordSpace((330 - width) / text.count(" "))
+        text_object.textOut(text)
+        canvas.drawText(text_object)
+    canvas.setFont("Helvetica", 11)
+    canvas.drawString(72, 640, "The body of the paper follows here in plain type as usual.")
+
+
+def test_bold_paragraph_is_one_paragraph_with_its_broken_word_joined(qv, tmp_path):
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, bold_abstract))
+    assert ("**We study how the counts of a large database can be released under privacy, and we show that the "
+            "noise we add is differentially private for every query the analyst asks. Our bound is tight and holds "
+            "for all sets of queries at once.**") in " ".join(markdown.split())
+
+
+def italic_letters_in_prose(canvas, _):
+    """Prose with italic letters set smaller off the baseline: one touching
+    the letter before it (an index), one set off by word spaces."""
+    pieces = [("The constant \u03ba", "Times-Roman", 10, 0, 0), ("f", "Times-Italic", 7, -2, 0),
+              ("such that it holds is used instead", "Times-Roman", 10, 0, 2.5), ("f", "Times-Italic", 7, 3, 2.5),
+              ("of the old one.", "Times-Roman", 10, 0, 2.5)]
+    x = 72
+    for text, font, size, rise, gap in pieces:
+        x += gap
+        canvas.setFont(font, size)
+        canvas.drawString(x, 700 + rise, text)
+        x += canvas.stringWidth(text, font, size)
+
+
+def test_italic_letters_inside_words_carry_no_markers(qv, tmp_path):
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, italic_letters_in_prose), markdown_style="human")
+    body = " ".join(markdown.split("## Page: 1", 1)[1].split())
+    # Set off by the spaces the page shows, the letter is emphasised; glued
+    # to the letter before it, it is written plain.
+    assert "instead *f* of" in body
+    assert "\u03baf such" in body

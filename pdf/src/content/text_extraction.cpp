@@ -94,11 +94,18 @@ bool spaced_word_worth_closing(std::string_view text) {
     return alphabetic >= 5 && lower;
 }
 
-// Whether the text, once white space is trimmed, is one character.
-bool is_one_character(std::string_view text) {
+// Whether the text, once white space is trimmed, is one letter: a letter of
+// a word set glyph by glyph. A lone digit or symbol (a "0" in a table of
+// counts, the bullet of a table cell) is a word of its own and says nothing
+// of the page's letter spacing.
+bool is_one_letter(std::string_view text) {
     std::size_t count = 0;
-    visit_characters(quorvane::trim(text), [&](char32_t) { return ++count < 2; });
-    return count == 1;
+    bool letter = false;
+    visit_characters(quorvane::trim(text), [&](char32_t c) {
+        letter = u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
+        return ++count < 2;
+    });
+    return count == 1 && letter;
 }
 
 // The fault of a page listed by the page tree whose object cannot be read
@@ -182,7 +189,7 @@ std::optional<float> repair_letter_spacing(std::vector<TextItem>& items) {
         return std::nullopt;
     }
     std::size_t single = 0;
-    for (const TextItem& item : items) single += is_one_character(item.text) ? 1 : 0;
+    for (const TextItem& item : items) single += is_one_letter(item.text) ? 1 : 0;
     if (items.size() >= 10 && 2 * single >= items.size()) {
         const float ratio = adaptive_word_gap(items);
         if (ratio > 0.4F) return ratio;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "core/utf8.hpp"
 #include "writer/text_chars.hpp"
@@ -221,9 +222,33 @@ std::optional<StructRole> line_structure_type(const TextLine& line, const Struct
     });
 }
 
+namespace {
+
+constexpr std::u32string_view kItemMarkers = U"\u2022\u25CF\u25CB\u25E6-*";
+
+// Whether the text holds nothing but item markers and white space, and at
+// least one marker: a marker followed by more markers ("\u25CF \u25CF
+// \u25CF", the bullets of a table row, or "* * *") opens no item.
+bool holds_only_markers(std::string_view text) {
+    bool marker = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t c = quorvane::next_code_point(text, at);
+        if (kItemMarkers.find(c) != std::u32string_view::npos) {
+            marker = true;
+        } else if (!text::is_white_space(c)) {
+            return false;
+        }
+    }
+    return marker;
+}
+
+}  // namespace
+
 bool is_list_item(std::string_view text) {
     std::string_view t = text::trim_start(text);
-    if (starts_with_any(t, {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 "})) return true;
+    if (starts_with_any(t, {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 "})) {
+        return !holds_only_markers(t.substr(t.find(' ')));
+    }
     if (is_numbered_item(t)) return true;
     return is_lettered_item(t);
 }

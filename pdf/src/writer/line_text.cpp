@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "writer/text_chars.hpp"
 #include "layout/text_measures.hpp"
@@ -55,6 +56,11 @@ constexpr float kSmallerSizeRatio = 0.85f;
 // ...and moved off its baseline by more than this many points is an exponent,
 // index or footnote mark.
 constexpr float kMinBaselineShift = 1.0f;
+// ...when it stands no further than this many of the previous item's size
+// after it, less than a word space (a smaller, raised glyph further off,
+// such as a letter set apart or the bullet of the next table cell, is a word
+// of its own).
+constexpr float kMaxMarkGap = 0.2f;
 // Items whose baselines differ by less than this fraction of the font size
 // sit on one baseline.
 constexpr float kSameBaselineFraction = 0.5f;
@@ -136,12 +142,17 @@ bool estimated_no_space(const TextItem& prev, const TextItem& cur, std::optional
 bool starts_with_byte(std::string_view s, char b) { return !s.empty() && s.front() == b; }
 bool ends_with_byte(std::string_view s, char b) { return !s.empty() && s.back() == b; }
 
-// A smaller item raised or lowered by more than a point: an exponent, index or
-// footnote mark, attached to what precedes it.
-bool is_shifted_smaller(const TextItem& prev, const TextItem& cur) {
-    const float ps = prev.font_size;
-    bool smaller = cur.font_size / ps < kSmallerSizeRatio || ps / cur.font_size < kSmallerSizeRatio;
-    return smaller && std::fabs(cur.y - prev.y) > kMinBaselineShift;
+// `mark` is smaller than `text` and raised or lowered off its baseline by
+// more than a point: an exponent, index or footnote mark.
+bool is_mark_of(const TextItem& mark, const TextItem& text) {
+    return mark.font_size / text.font_size < kSmallerSizeRatio && std::fabs(mark.y - text.y) > kMinBaselineShift;
+}
+
+// A mark close after the previous item is attached to it. Without a
+// measured width the distance is not judged.
+bool is_attached_mark(const TextItem& prev, const TextItem& cur) {
+    if (!is_mark_of(cur, prev)) return false;
+    return !(prev.width > 0.0f) || !(cur.x - (prev.x + prev.width) > kMaxMarkGap * prev.font_size);
 }
 
 bool settle_no_space(const TextItem& prev, const TextItem& cur, float ratio) {
@@ -173,7 +184,16 @@ bool has_c0_c2_font_prefix(std::string_view font) {
 
 bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_view text_so_far,
                          float word_gap_ratio) {
-    if (settle_no_space(prev, cur, word_gap_ratio)) return false;
+    // The text after a mark (an index, an exponent) is spaced at its own
+    // size: the gap after the "i" of "x_i" is a word space of the text, not
+    // of the mark.
+    if (is_mark_of(prev, cur)) {
+        TextItem mark = prev;
+        mark.font_size = cur.font_size;
+        if (settle_no_space(mark, cur, word_gap_ratio)) return false;
+    } else if (settle_no_space(prev, cur, word_gap_ratio)) {
+        return false;
+    }
     // A hyphen joins its neighbours unless the measured gaps on both sides
     // are word gaps: a dash printed between spaces ("counterparts - as")
     // keeps them, a word split by the extraction ("Victoria" "-" "PJ") joins.
@@ -185,7 +205,7 @@ bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_
     if (ends_with_byte(text_so_far, '-')) return measured && text_so_far.ends_with(" -");
     if (text::trim(cur.text) == "-") return measured;
     if (starts_with_byte(cur.text, '-') && !starts_with_minus_number(cur.text)) return false;
-    if (is_shifted_smaller(prev, cur)) return false;
+    if (is_attached_mark(prev, cur)) return false;
     if (ends_with_byte(text_so_far, ' ') || starts_with_byte(cur.text, ' ')) return false;
     return true;
 }
@@ -210,37 +230,91 @@ std::string plain_line_text(const TextLine& line) {
     return out;
 }
 
+// One non-blank item of a marked line: its trimmed text, whether a space
+// goes before it, and the emphasis it asks for.
+struct MarkedPiece {
+    std::string_view text;
+    bool space_before = false;
+    bool bold = false;
+    bool italic = false;
+};
+
+std::vector<MarkedPiece> marked_pieces(const TextLine& line, bool bold_markers, bool italic_markers) {
+    std::vector<MarkedPiece> pieces;
+    pieces.reserve(line.items.size());
+    std::string so_far;  // the plain text so far, for the space rules
+    so_far.reserve(joined_size(line));
+    for (std::size_t i = 0; i < line.items.size(); ++i) {
+        const TextItem& item = line.items[i];
+        const std::string_view trimmed = text::trim(item.text);
+        if (trimmed.empty()) continue;
+        const bool space =
+            !so_far.empty() && (needs_space_between(line.items[i - 1], item, so_far, line.word_gap_ratio) ||
+                                (starts_with_byte(item.text, ' ') && !ends_with_byte(so_far, ' ')));
+        if (space) so_far += ' ';
+        so_far += trimmed;
+        pieces.push_back({trimmed, space, bold_markers && item.bold, italic_markers && item.italic});
+    }
+    return pieces;
+}
+
+// `right` follows the piece before it with no space between, and `c`, the
+// character at that boundary on the far side of a marker, belongs to a word.
+bool touches_word_char(const MarkedPiece& right, std::optional<char32_t> c) {
+    return !right.space_before && c && text::is_word_char(*c);
+}
+
+// Emphasis markers never open or close inside a word ("instead*f* of"):
+// a run of the style with a word character against its outside edge is
+// written without its markers. A marker with white space, punctuation or
+// the line's end outside it and the run's text inside is always one that
+// CommonMark reads as opening or closing.
+void drop_markers_inside_words(std::vector<MarkedPiece>& pieces, bool MarkedPiece::*style) {
+    for (std::size_t start = 0; start < pieces.size();) {
+        if (!(pieces[start].*style)) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start + 1;
+        while (end < pieces.size() && pieces[end].*style) ++end;
+        const bool opens_in_word =
+            start > 0 && touches_word_char(pieces[start], text::last_char(pieces[start - 1].text));
+        const bool closes_in_word =
+            end < pieces.size() && touches_word_char(pieces[end], text::first_char(pieces[end].text));
+        if (opens_in_word || closes_in_word) {
+            for (std::size_t k = start; k < end; ++k) pieces[k].*style = false;
+        }
+        start = end;
+    }
+}
+
 std::string marked_line_text(const TextLine& line, bool bold_markers, bool italic_markers) {
+    std::vector<MarkedPiece> pieces = marked_pieces(line, bold_markers, italic_markers);
+    drop_markers_inside_words(pieces, &MarkedPiece::bold);
+    drop_markers_inside_words(pieces, &MarkedPiece::italic);
     std::string out;
     out.reserve(joined_size(line));  // emphasis markers may still grow it
     bool bold_open = false;
     bool italic_open = false;
-    for (std::size_t i = 0; i < line.items.size(); ++i) {
-        const TextItem& item = line.items[i];
-        std::string_view trimmed = text::trim(item.text);
-        if (trimmed.empty()) continue;
-        bool space = i > 0 && !out.empty() &&
-                     needs_space_between(line.items[i - 1], item, out, line.word_gap_ratio);
-        bool bold = bold_markers && item.bold;
-        bool italic = italic_markers && item.italic;
-        if (italic_open && !italic) {
+    for (const MarkedPiece& piece : pieces) {
+        if (italic_open && !piece.italic) {
             out += '*';
             italic_open = false;
         }
-        if (bold_open && !bold) {
+        if (bold_open && !piece.bold) {
             out += "**";
             bold_open = false;
         }
-        if (space || (starts_with_byte(item.text, ' ') && !out.empty() && !ends_with_byte(out, ' '))) out += ' ';
-        if (bold && !bold_open) {
+        if (piece.space_before) out += ' ';
+        if (piece.bold && !bold_open) {
             out += "**";
             bold_open = true;
         }
-        if (italic && !italic_open) {
+        if (piece.italic && !italic_open) {
             out += '*';
             italic_open = true;
         }
-        out += trimmed;
+        out += piece.text;
     }
     if (italic_open) out += '*';
     if (bold_open) out += "**";

@@ -71,6 +71,13 @@ struct MarkdownWriter {
     float list_block_right = 0.0f;
     float list_size = 0.0f;
     bool list_line_bold = false;
+    // The open paragraph: the right end of its last line and of its widest
+    // one, and whether its last line is all bold.
+    float paragraph_line_right = 0.0f;
+    float paragraph_block_right = 0.0f;
+    bool paragraph_line_bold = false;
+    bool paragraph_line_hyphen = false;
+    std::size_t paragraph_line_words = 0;
     float prev_y = kPageStartY;
     float prev_first_x = 0.0f;
     bool prev_dot_leaders = false;
@@ -247,8 +254,71 @@ LineFacts gather_facts(const Inputs& in, const TextLine& line, std::size_t index
     return facts;
 }
 
+// A line indented past the item's marker by more than this share of its
+// size hangs under the item's text.
+constexpr float kHangingIndentShare = 0.25f;
+// A word gap, as a share of the size, counted with the first word when
+// asking whether it would have fit at the end of the line above.
+constexpr float kWrapSpaceShare = 0.5f;
+
+// NaN when the last item's width is unknown: no wrap is judged from it.
+float right_end_of(const TextLine& line) {
+    const TextItem& last = line.items.back();
+    return last.width > 0.0f ? last.x + last.width : std::numeric_limits<float>::quiet_NaN();
+}
+
+// The width of the line's first word, estimated from its first item's
+// width shared out over that item's characters.
+float first_word_width(const TextLine& line) {
+    const TextItem& item = line.items.front();
+    const std::string_view t = text::trim(item.text);
+    const std::size_t chars = text::char_count(t);
+    if (chars == 0) return 0.0f;
+    const std::size_t word = text::char_count(t.substr(0, std::min(t.find(' '), t.size())));
+    return item.width * static_cast<float>(word) / static_cast<float>(chars);
+}
+
+// Notes the open paragraph's last line.
+void note_paragraph_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts, bool opens) {
+    const float right = line.items.empty() ? std::numeric_limits<float>::quiet_NaN() : right_end_of(line);
+    writer.paragraph_line_right = right;
+    writer.paragraph_block_right = opens ? right : std::fmax(writer.paragraph_block_right, right);
+    writer.paragraph_line_bold = facts.all_bold;
+    writer.paragraph_line_hyphen = facts.plain.ends_with('-');
+    writer.paragraph_line_words = facts.words;
+}
+
+// A line of running text that wraps holds at least this many words: shorter
+// lines (labels, a title set one word a line) are not judged wrapped by
+// their length.
+constexpr std::size_t kMinWrappedLineWords = 5;
+
+// This all-bold line goes on with the open paragraph, whatever the weight
+// of its lines: the line above broke a word ("dif-") or this one opens in
+// lower case; or the line above is all bold too, holds a run of words and
+// ran to the paragraph's right edge with no room left for this line's first
+// word, and this line reaches no further. A paragraph set in bold (an
+// abstract) stays one paragraph; a bold line after a line cut short, a
+// short label or a plain line still opens a block of its own.
+bool continues_open_paragraph(const MarkdownWriter& writer, const TextLine& line, const LineFacts& facts) {
+    if (!writer.paragraph_open || line.items.empty()) return false;
+    if (writer.paragraph_line_hyphen) return true;
+    const std::optional<char32_t> first = text::first_char(facts.plain);
+    if (first && text::is_lower(*first)) return true;
+    if (!writer.paragraph_line_bold || writer.paragraph_line_words < kMinWrappedLineWords) return false;
+    // A lone word that ends no sentence is a label under the line, not its text.
+    if (facts.words < 2 && !facts.plain.ends_with('.')) return false;
+    // The paragraph's right edge is known from its lines so far: a line
+    // reaching past it is not their wrapped text.
+    const float slack = kWrapSpaceShare * facts.size;
+    if (!(right_end_of(line) <= writer.paragraph_block_right + slack)) return false;
+    const float room = writer.paragraph_block_right - writer.paragraph_line_right;
+    return room <= first_word_width(line) + slack;
+}
+
 void break_paragraphs(MarkdownWriter& writer, const Inputs& in, const TextLine& line, const LineFacts& facts) {
-    if (writer.paragraph_open && in.options.bold_markers && facts.all_bold && facts.words <= 15) {
+    if (writer.paragraph_open && in.options.bold_markers && facts.all_bold && facts.words <= 15 &&
+        !continues_open_paragraph(writer, line, facts)) {
         writer.close_paragraph();
     }
     const float old_first_x = writer.prev_first_x;
@@ -286,30 +356,6 @@ bool starts_with_any(std::string_view s, std::span<const std::string_view> prefi
         if (s.starts_with(prefix)) return true;
     }
     return false;
-}
-
-// A line indented past the item's marker by more than this share of its
-// size hangs under the item's text.
-constexpr float kHangingIndentShare = 0.25f;
-// A word gap, as a share of the size, counted with the first word when
-// asking whether it would have fit at the end of the line above.
-constexpr float kWrapSpaceShare = 0.5f;
-
-// NaN when the last item's width is unknown: no wrap is judged from it.
-float right_end_of(const TextLine& line) {
-    const TextItem& last = line.items.back();
-    return last.width > 0.0f ? last.x + last.width : std::numeric_limits<float>::quiet_NaN();
-}
-
-// The width of the line's first word, estimated from its first item's
-// width shared out over that item's characters.
-float first_word_width(const TextLine& line) {
-    const TextItem& item = line.items.front();
-    const std::string_view t = text::trim(item.text);
-    const std::size_t chars = text::char_count(t);
-    if (chars == 0) return 0.0f;
-    const std::size_t word = text::char_count(t.substr(0, std::min(t.find(' '), t.size())));
-    return item.width * static_cast<float>(word) / static_cast<float>(chars);
 }
 
 // The list item's last line was cut short of its block's right edge by more
@@ -579,6 +625,32 @@ std::string list_text(std::string_view styled) {
     return std::string(s);
 }
 
+// The emphasis markers ("*", "**" or "***") at the end of `s`, or at its
+// start: how many.
+std::size_t stars_at_end(std::string_view s) {
+    const std::size_t kept = s.find_last_not_of('*');
+    return kept == std::string_view::npos ? s.size() : s.size() - kept - 1;
+}
+
+std::size_t stars_at_start(std::string_view s) { return std::min(s.find_first_not_of('*'), s.size()); }
+
+// Markers closing the written text and the same markers opening the next
+// line of its paragraph: the emphasis goes on across the line break, so
+// both go and one run wraps the joined text. Returns the next line's text
+// without its opening markers (unchanged when they differ).
+std::string_view continue_emphasis(std::string& out, std::string_view next) {
+    const std::size_t closing = stars_at_end(out);
+    if (closing == 0 || closing > 3 || closing == out.size() || closing != stars_at_start(next) ||
+        closing == next.size()) {
+        return next;
+    }
+    const char before = out[out.size() - closing - 1];
+    const char after = next[closing];
+    if (before == ' ' || after == ' ') return next;
+    out.erase(out.size() - closing);
+    return next.substr(closing);
+}
+
 // A word hyphenated at the end of the written text ("sub-") whose rest
 // opens the next line ("mitted ..."): the hyphen is taken away so the two
 // halves join. True when it did.
@@ -644,16 +716,19 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             writer.list_x = line.items.empty() ? std::nullopt : std::optional<float>(facts.first_x);
             note_list_line(writer, line, facts, true);
             return;
-        case LineKind::ListContinuation:
+        case LineKind::ListContinuation: {
+            std::string_view styled = facts.styled;
             if (out.ends_with('\n')) {
                 out.pop_back();
-                if (!join_broken_word(out, facts.styled)) out += ' ';
+                styled = continue_emphasis(out, styled);
+                if (!join_broken_word(out, styled)) out += ' ';
             }
-            out += facts.styled;
+            out += styled;
             out += '\n';
             writer.list_open = true;
             note_list_line(writer, line, facts, false);
             return;
+        }
         case LineKind::StructQuote:
             writer.close_quote();
             writer.close_paragraph();
@@ -691,12 +766,15 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             break;
         case LineKind::Paragraph: {
             const bool leaders = has_dot_leaders(facts.plain);
+            std::string_view styled = facts.styled;
             if (writer.paragraph_open && (leaders || writer.prev_dot_leaders)) {
                 out += '\n';
-            } else if (writer.paragraph_open && !join_broken_word(out, facts.styled)) {
-                out += ' ';
+            } else if (writer.paragraph_open) {
+                styled = continue_emphasis(out, styled);
+                if (!join_broken_word(out, styled)) out += ' ';
             }
-            out += facts.styled;
+            out += styled;
+            note_paragraph_line(writer, line, facts, !writer.paragraph_open);
             writer.paragraph_open = true;
             writer.prev_dot_leaders = leaders;
             break;

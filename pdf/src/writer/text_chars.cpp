@@ -62,6 +62,11 @@ bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>
 bool is_upper(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
 bool is_lower(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
 
+bool is_word_char(char32_t c) {
+    if (is_white_space(c)) return false;
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_P_MASK | U_GC_S_MASK)) == 0;
+}
+
 bool is_alphanumeric(char32_t c) {
     if (is_alphabetic(c)) return true;
     auto type = u_charType(static_cast<UChar32>(c));

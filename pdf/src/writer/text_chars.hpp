@@ -22,6 +22,9 @@ bool is_alphabetic(char32_t c);
 bool is_alphanumeric(char32_t c);
 bool is_upper(char32_t c);
 bool is_lower(char32_t c);
+// A character of a word as Markdown emphasis sees it: neither white space
+// nor Unicode punctuation or symbol.
+bool is_word_char(char32_t c);
 
 using quorvane::is_ascii_digit;
 using quorvane::trim;

@@ -149,6 +149,14 @@ TEST(WordGap, LetterSpacingRepair) {
     repair_letter_spacing(mixed);
     EXPECT_EQ(mixed[0].text, "Hello");
     EXPECT_EQ(mixed[1].text, "W O R L D");
+    // A page of words set glyph by glyph gets its own word gap; a page of
+    // table cells holding one digit or one bullet each does not (its cell
+    // gaps are no word gaps, and the words of neighbouring cells never join).
+    auto glyphs = page_of({"S", "u", "m", "m", "a", "r", "y", "o", "f", "t", "h", "e", "y", "e", "a", "r"});
+    EXPECT_TRUE(repair_letter_spacing(glyphs).has_value());
+    auto cells = page_of({"Handgun", "0", "3", "\u25CF", "1", "Long Gun", "0", "\u25CF", "7", "0", "9", "Other", "4",
+                          "\u25CF", "0", "2"});
+    EXPECT_FALSE(repair_letter_spacing(cells).has_value());
 }
 
 }  // namespace

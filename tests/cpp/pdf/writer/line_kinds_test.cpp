@@ -21,6 +21,9 @@ TEST(ListItemTest, BulletsNumbersAndLetters) {
         {"(i)", true},           {"(iv)", false},       {"(\u00E9) accent", true},
         {"1.5 mm of rain", true}, {"12:30", false},     {".5 percent", true},     {"2024 was a year", false},
         {"A1. code", false},     {"", false},
+        // A marker followed by more markers only opens no item.
+        {"\u25CF \u25CF \u25CF", false}, {"\u2022 \u2022", false}, {"* * *", false}, {"- \u25CF 5", true},
+        {"\u25CF \u00A9", true},
     };
     for (const Case& c : cases) EXPECT_EQ(is_list_item(c.text), c.list) << c.text;
 }

@@ -40,7 +40,10 @@ const SpacingCase kSpacingCases[] = {
     {"leading_hyphen_never_spaced", {{.text = "a", .x = 0, .width = 5}, {.text = "-b", .x = 20, .width = 10}}, 0.1f, "a-b"},
     {"minus_number_keeps_gap_space", {{.text = "by", .x = 0, .width = 10}, {.text = "-250", .x = 20, .width = 20}}, 0.1f, "by -250"},
     {"minus_number_close_joins", {{.text = "15.1", .x = 0, .width = 20}, {.text = "-11.9", .x = 20.2f, .width = 25}}, 0.1f, "15.1-11.9"},
-    {"raised_smaller_item_attached", {{.text = "x", .x = 0, .width = 5}, {.text = "2", .x = 8, .width = 3, .size = 6, .y_shift = 4}}, 0.1f, "x2"},
+    {"raised_smaller_item_attached", {{.text = "x", .x = 0, .width = 5}, {.text = "2", .x = 6.5f, .width = 3, .size = 6, .y_shift = 4}}, 0.1f, "x2"},
+    {"raised_smaller_item_a_word_space_away_spaced", {{.text = "instead", .x = 0, .width = 30}, {.text = "f", .x = 32.5f, .width = 3, .size = 7, .y_shift = 3}}, 0.1f, "instead f"},
+    {"text_after_a_lowered_index_spaced_as_usual", {{.text = "f", .x = 0, .width = 3, .size = 7, .y_shift = -2}, {.text = "such", .x = 5.5f, .width = 20}}, 0.1f, "f such"},
+    {"smaller_bullet_of_the_next_cell_spaced", {{.text = "False", .x = 0, .width = 49, .size = 20}, {.text = "\u25CF", .x = 100, .width = 11, .size = 14, .y_shift = 2}}, 0.1f, "False \u25CF"},
     {"estimated_lower_then_upper_spaced", {{.text = "ab", .x = 0, .width = -1}, {.text = "Cd", .x = 9, .width = -1}}, 0.1f, "ab Cd"},
     {"estimated_capitals_close_join", {{.text = "AB", .x = 0, .width = -1}, {.text = "CD", .x = 12, .width = -1}}, 0.1f, "ABCD"},
     {"estimated_capitals_apart_split", {{.text = "AB", .x = 0, .width = -1}, {.text = "CD", .x = 13, .width = -1}}, 0.1f, "AB CD"},
@@ -83,6 +86,41 @@ TEST(LineTextMarkers, WrapsRunsAndClosesBeforeTheSpace) {
     for (const Case& c : cases) {
         TextLine line = make_line(c.items, 100.0f);
         EXPECT_EQ(line_text(line, true, true), c.expected);
+    }
+}
+
+// Emphasis never opens or closes inside a word: a run glued to the word
+// before or after it loses its markers; one set off by spaces or
+// punctuation keeps them.
+TEST(LineTextMarkers, NoMarkersInsideAWord) {
+    struct Case {
+        std::vector<ItemSpec> items;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{{.text = "instead", .x = 0, .width = 35}, {.text = "f", .x = 35, .width = 5, .italic = true},
+          {.text = "of", .x = 45, .width = 10}},
+         "insteadf of"},
+        {{{.text = "\u03BA", .x = 0, .width = 5}, {.text = "f", .x = 5, .width = 5, .italic = true},
+          {.text = "such", .x = 10, .width = 20}},
+         "\u03BAfsuch"},
+        {{{.text = "Payments 61", .x = 0, .width = 55, .bold = true}, {.text = "Federal", .x = 55, .width = 35}},
+         "Payments 61Federal"},
+        {{{.text = "the", .x = 0, .width = 15}, {.text = "f", .x = 20, .width = 5, .italic = true},
+          {.text = "map", .x = 30, .width = 15}},
+         "the *f* map"},
+        {{{.text = "(", .x = 0, .width = 3}, {.text = "see", .x = 3, .width = 15, .italic = true},
+          {.text = ").", .x = 18, .width = 6}},
+         "(*see*)."},
+        {{{.text = "bold", .x = 0, .width = 20, .bold = true}, {.text = "ital", .x = 20, .width = 20, .italic = true}},
+         "boldital"},
+        // A marker before punctuation after a word would not open emphasis.
+        {{{.text = "word", .x = 0, .width = 20}, {.text = "(x)", .x = 20, .width = 15, .bold = true}}, "word(x)"},
+        {{{.text = "Note", .x = 0, .width = 20, .bold = true}, {.text = ":", .x = 20, .width = 3}}, "**Note**:"},
+    };
+    for (const Case& c : cases) {
+        TextLine line = make_line(c.items, 100.0f);
+        EXPECT_EQ(line_text(line, true, true), c.expected) << c.expected;
     }
 }
 

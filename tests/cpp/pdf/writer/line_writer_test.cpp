@@ -123,6 +123,31 @@ TEST(LinesToMarkdownTest, ParagraphsBreakAtLargeGapsAndBoldLines) {
     EXPECT_EQ(render(lines).find("## Bold"), std::string::npos);
 }
 
+// The lines of a paragraph set in bold join into one paragraph with one
+// emphasis around it, a word broken at a line end joined again; a bold line
+// after one cut short of the paragraph's right edge opens its own block.
+TEST(LinesToMarkdownTest, BoldParagraphStaysOneParagraph) {
+    float y = 700.0f;
+    std::vector<TextLine> lines;
+    for (const char* text : {"We study how the counts of a large database can be released",
+                             "under privacy, and we show that the noise added is dif-",
+                             "ferentially private and Small for every query of the set."}) {
+        lines.push_back(make_line({{.text = text, .width = 300.0f, .bold = true}}, y -= 14.0f));
+    }
+    lines.push_back(
+        make_line({{.text = "Our bound holds for all queries.", .width = 150.0f, .bold = true}}, y -= 14.0f));
+    lines.push_back(make_line({{.text = "Then a Bold Line Follows", .width = 120.0f, .bold = true}}, y -= 14.0f));
+    const std::string markdown = render(lines);
+    EXPECT_NE(markdown.find("**We study how the counts of a large database can be released under privacy, and we "
+                            "show that the noise added is differentially private and Small for every query of the "
+                            "set. Our bound holds for all queries.**\n\n"),
+              std::string::npos)
+        << markdown;
+    const bool own_block = markdown.find("\n\n**Then a Bold Line Follows**") != std::string::npos ||
+                           markdown.find("\n\n## Then a Bold Line Follows") != std::string::npos;
+    EXPECT_TRUE(own_block) << markdown;
+}
+
 TEST(LinesToMarkdownTest, DotLeaderLinesStayOnTheirOwnLines) {
     std::vector<TextLine> lines = {text_line("Introduction ........ 1", 700.0f), text_line("Methods ........ 5", 686.0f),
                                    text_line("Results ... 9 ... 10", 672.0f)};
