@@ -6,6 +6,7 @@
 
 #include "layout/text_measures.hpp"
 #include "tables/cell_lines.hpp"
+#include "tables/number_columns.hpp"
 
 namespace folioscope {
 
@@ -125,10 +126,13 @@ std::vector<float> positions_of(const std::vector<RulingLine>& lines) {
 }
 
 // Both directions need rules that run across a good part of the table.
-bool has_long_rules(const Rulings& rulings, float width, float height) {
+// The open sides of a table without a frame at its sides (`open_sides`,
+// 0 to 2) stand for column rules over the whole height.
+bool has_long_rules(const Rulings& rulings, float width, float height, std::size_t open_sides) {
     const bool rows_ruled = count_long_rules(rulings.horizontal, width, kLongRowRuleShare) > kMinLongRowRules ||
                             count_long_rules(rulings.horizontal, width, kShortRowRuleShare) >= kMinShortRowRules;
-    const bool columns_ruled = count_long_rules(rulings.vertical, height, kLongColumnRuleShare) > kMinLongColumnRules ||
+    const bool columns_ruled =
+        count_long_rules(rulings.vertical, height, kLongColumnRuleShare) + open_sides > kMinLongColumnRules ||
                                count_long_rules(rulings.vertical, height, kShortColumnRuleShare) >= kMinShortColumnRules;
     return rows_ruled && columns_ruled;
 }
@@ -170,6 +174,9 @@ bool grid_has_content(const PlacedCellGrid& grid, std::span<const TextItem> item
         if (filled < kMinFilledShare) return false;
     }
     if (std::count(column_has_text.begin(), column_has_text.end(), true) < kMinTextColumns) return false;
+    // A grid of data is a table however little of the page's text it
+    // takes: one of several tables on a page of prose.
+    if (reads_as_data_grid(cells)) return true;
     const auto on_page = std::count_if(items.begin(), items.end(), [page](const TextItem& i) { return i.page == page; });
     if (on_page > 0 &&
         static_cast<float>(grid.item_indices.size()) / static_cast<float>(on_page) < kMinItemShare) {
@@ -235,9 +242,12 @@ std::vector<float> open_side_columns(std::vector<float> xs, const Rulings& rulin
 
 // The table ruled by one grid of rules, if the grid is one and holds text.
 std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const Rulings& rulings, std::uint32_t page) {
-    if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.size() < kMinVerticalRules) return std::nullopt;
+    if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.empty()) return std::nullopt;
     auto ys = dedup_coords(positions_of(rulings.horizontal), kBoundaryTolerance);
-    const auto xs = open_side_columns(dedup_coords(positions_of(rulings.vertical), kBoundaryTolerance), rulings);
+    const auto ruled_xs = dedup_coords(positions_of(rulings.vertical), kBoundaryTolerance);
+    const auto xs = open_side_columns(ruled_xs, rulings);
+    const std::size_t open_sides = xs.size() - ruled_xs.size();
+    if (rulings.vertical.size() + open_sides < kMinVerticalRules) return std::nullopt;
     if (ys.size() < kMinRowBounds || ys.size() > kMaxRowBounds || xs.size() < kMinColumnBounds ||
         xs.size() > kMaxColumnBounds)
         return std::nullopt;
@@ -245,10 +255,15 @@ std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const R
     const float height = std::fabs(ys.back() - ys.front());
     if (!(width >= kMinGridWidth) || !(height >= kMinGridHeight) || (width > kPageSizedWidth && height > kPageSizedHeight))
         return std::nullopt;
-    if (!has_long_rules(rulings, width, height)) return std::nullopt;
+    if (!has_long_rules(rulings, width, height, open_sides)) return std::nullopt;
     std::reverse(ys.begin(), ys.end());
     auto grid = build_cell_grid(items, xs, ys, page);
-    if (!grid_has_content(grid, items, page) || rows_evenly_spaced(ys)) return std::nullopt;
+    if (!grid_has_content(grid, items, page)) return std::nullopt;
+    // Rows of equal height are lined paper or a ruled form, unless the grid
+    // holds data: then they are a table of one-line rows. A grid of a
+    // single column rule and open sides needs its data too.
+    const bool data = reads_as_data_grid(grid.cells);
+    if (!data && (rows_evenly_spaced(ys) || rulings.vertical.size() < kMinVerticalRules)) return std::nullopt;
     if (frames_unruled_rows(items, grid.item_indices, ys)) return std::nullopt;
     std::vector<float> tops(ys.begin(), ys.end() - 1);
     return new_detected_table(xs, std::move(tops), std::move(grid.cells), std::move(grid.item_indices));
@@ -402,7 +417,7 @@ std::size_t count_long_rules(std::span<const RulingLine> lines, float reference,
 std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items, std::span<const PageSegment> segments,
                                               std::uint32_t page) {
     const Rulings rulings = classify_segments(segments, page);
-    if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.size() < kMinVerticalRules) return {};
+    if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.empty()) return {};
     // A page of this many rules in both directions is a drawing, not tables,
     // and meeting every rule with every other would cost too much.
     if (rulings.horizontal.size() * rulings.vertical.size() > kMaxRulePairs) return {};

@@ -1,0 +1,28 @@
+"""Ruled tables as report producers draw them (tests/fixtures/pdf_ruled_pages.py):
+each table is found whole with its cells in place, each grid of rules is a
+table of its own, and the text between tables stays between them."""
+import pytest
+
+from fixtures.pdf_ruled_pages import CASES, NOTE
+from pdf_table_agreement import normalise_cell, pipe_tables
+
+
+def tables_of(qv, name):
+    data, expected = CASES[name]()
+    markdown = qv.markdown_from_bytes(data)
+    found = [[[normalise_cell(cell) for cell in row] for row in table] for table in pipe_tables(markdown)]
+    wanted = [[[normalise_cell(cell) for cell in row] for row in table] for table in expected]
+    return markdown, found, wanted
+
+
+@pytest.mark.parametrize("name", list(CASES))
+def test_each_ruled_table_is_found_whole(qv, name):
+    markdown, found, wanted = tables_of(qv, name)
+    assert found == wanted, markdown
+
+
+def test_text_between_two_ruled_tables_stays_between_them(qv):
+    markdown, _, _ = tables_of(qv, "two_tables_with_a_note")
+    note = markdown.index(NOTE)
+    assert markdown.index("|Polytechnics|") < note < markdown.index("|Bolts|"), markdown
+    assert markdown.count(NOTE) == 1, markdown
