@@ -6,6 +6,7 @@
 
 #include "layout/text_measures.hpp"
 #include "tables/cell_lines.hpp"
+#include "tables/cell_pieces.hpp"
 #include "tables/number_columns.hpp"
 
 namespace folioscope {
@@ -44,6 +45,8 @@ constexpr std::size_t kMinTextRows = 2;
 constexpr std::ptrdiff_t kMinTextColumns = 2;
 constexpr float kMinFilledShare = 0.15f;
 constexpr float kMinItemShare = 0.2f;
+// At least this share of a grid's columns hold text in some row.
+constexpr float kMinTextColumnShare = 0.5f;
 // A row over this share of the grid's height may frame unruled rows.
 constexpr float kTallRowShare = 0.5f;
 // A grid has from the minimum to the maximum number of row and column
@@ -185,6 +188,22 @@ bool grid_has_content(const PlacedCellGrid& grid, std::span<const TextItem> item
     return true;
 }
 
+// Whether most of the grid's columns hold no text in any row: the rules
+// are a drawing (a plot's frame and its steep curve, a diagram's boxes and
+// connectors) with a few labels among them, not the columns of a table.
+bool mostly_empty_columns(const CellGrid& cells) {
+    if (cells.empty()) return false;
+    const std::size_t columns = cells.front().size();
+    std::size_t with_text = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const bool any = std::any_of(cells.begin(), cells.end(), [c](const std::vector<std::string>& row) {
+            return c < row.size() && !row[c].empty();
+        });
+        if (any) ++with_text;
+    }
+    return static_cast<float>(with_text) < kMinTextColumnShare * static_cast<float>(columns);
+}
+
 // The first cell index k with bounds[k] - 2 <= v <= bounds[k + 1] + 2 for
 // ascending bounds (or, with `descending`, bounds[k + 1] - 2 <= v <=
 // bounds[k] + 2 for descending ones). Bounds are sorted, so the first index
@@ -240,6 +259,9 @@ std::vector<float> open_side_columns(std::vector<float> xs, const Rulings& rulin
     return xs;
 }
 
+PlacedCellGrid place_in_cells(std::span<const TextItem> items, std::span<const float> columns,
+                              std::span<const float> rows, std::uint32_t page, std::span<const RulingLine> cut_rules);
+
 // The table ruled by one grid of rules, if the grid is one and holds text.
 std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const Rulings& rulings, std::uint32_t page) {
     if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.empty()) return std::nullopt;
@@ -257,8 +279,8 @@ std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const R
         return std::nullopt;
     if (!has_long_rules(rulings, width, height, open_sides)) return std::nullopt;
     std::reverse(ys.begin(), ys.end());
-    auto grid = build_cell_grid(items, xs, ys, page);
-    if (!grid_has_content(grid, items, page)) return std::nullopt;
+    auto grid = place_in_cells(items, xs, ys, page, rulings.vertical);
+    if (!grid_has_content(grid, items, page) || mostly_empty_columns(grid.cells)) return std::nullopt;
     // Rows of equal height are lined paper or a ruled form, unless the grid
     // holds data: then they are a table of one-line rows. A grid of a
     // single column rule and open sides needs its data too.
@@ -351,55 +373,102 @@ std::vector<float> dedup_coords(std::span<const float> values, float tolerance) 
     return kept;
 }
 
-PlacedCellGrid build_cell_grid(std::span<const TextItem> items, std::span<const float> columns,
-                               std::span<const float> rows, std::uint32_t page) {
+namespace {
+
+// The positions of the column rules that cross an item's baseline.
+std::vector<float> rules_across(const TextItem& item, std::span<const RulingLine> rules) {
+    std::vector<float> positions;
+    for (const RulingLine& rule : rules) {
+        if (rule.start - kCellSlack <= item.y && item.y <= rule.end + kCellSlack) positions.push_back(rule.position);
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+// The cell grid. An item whose words run over one of `cut_rules` (column
+// rules drawn through its line; none for boundaries that are not drawn) is
+// placed as its pieces, each in its own cell; a spanning cell, which no
+// rule crosses, keeps its text whole.
+PlacedCellGrid place_in_cells(std::span<const TextItem> items, std::span<const float> columns,
+                              std::span<const float> rows, std::uint32_t page, std::span<const RulingLine> cut_rules) {
     PlacedCellGrid grid;
     const std::size_t column_count = columns.size() < 2 ? 0 : columns.size() - 1;
     const std::size_t row_count = rows.size() < 2 ? 0 : rows.size() - 1;
-    // The placed items grouped by cell in one list: cell c's items are
+    // An item whose words run over a column rule is placed as its pieces,
+    // numbered after the items: placement k is items[k], or pieces[k - n].
+    std::vector<TextItem> pieces;
+    const auto placed_item = [&](std::size_t k) -> const TextItem& {
+        return k < items.size() ? items[k] : pieces[k - items.size()];
+    };
+    // The placements grouped by cell in one list: cell c's placements are
     // by_cell[starts[c]] up to by_cell[starts[c + 1]], in input order.
     std::vector<std::size_t> cell_of;
+    std::vector<std::size_t> placements;
     std::vector<std::size_t> starts(row_count * column_count + 1, 0);
+    const auto place = [&](const TextItem& item, std::size_t k) {
+        const auto column = cell_index(columns, item.x + 0.5f * item.width, false);
+        const auto row = cell_index(rows, item.y, true);
+        if (!column || !row) return false;
+        cell_of.push_back(*row * column_count + *column);
+        ++starts[cell_of.back() + 1];
+        placements.push_back(k);
+        return true;
+    };
     for (std::size_t i = 0; i < items.size(); ++i) {
         const TextItem& item = items[i];
         if (item.page != page) continue;
         // A baseline above the top boundary belongs to text set over the
         // table (the last line of a paragraph), not to its first row.
         if (!rows.empty() && item.y > rows.front()) continue;
-        const auto column = cell_index(columns, item.x + 0.5f * item.width, false);
-        const auto row = cell_index(rows, item.y, true);
-        if (!column || !row) continue;
-        cell_of.push_back(*row * column_count + *column);
-        ++starts[cell_of.back() + 1];
-        grid.item_indices.push_back(i);
+        std::vector<TextItem> parts =
+            cut_rules.empty() ? std::vector<TextItem>{} : pieces_across_columns(item, rules_across(item, cut_rules));
+        bool placed = false;
+        if (parts.empty()) {
+            placed = place(item, i);
+        } else {
+            for (TextItem& part : parts) {
+                pieces.push_back(std::move(part));
+                placed = place(pieces.back(), items.size() + pieces.size() - 1) || placed;
+            }
+        }
+        if (placed) grid.item_indices.push_back(i);
     }
     for (std::size_t cell = 0; cell + 1 < starts.size(); ++cell) starts[cell + 1] += starts[cell];
     std::vector<std::size_t> by_cell(cell_of.size());
     std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-    for (std::size_t k = 0; k < cell_of.size(); ++k) by_cell[next[cell_of[k]]++] = grid.item_indices[k];
+    for (std::size_t k = 0; k < cell_of.size(); ++k) by_cell[next[cell_of[k]]++] = placements[k];
     grid.cells.assign(row_count, std::vector<std::string>(column_count));
     for (std::size_t cell = 0; cell + 1 < starts.size(); ++cell) {
         const auto members = std::span(by_cell).subspan(starts[cell], starts[cell + 1] - starts[cell]);
         sort_stably(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
-            if (items[a].y > items[b].y) return true;
-            if (items[b].y > items[a].y) return false;
-            return items[a].x < items[b].x;
+            const TextItem& first = placed_item(a);
+            const TextItem& second = placed_item(b);
+            if (first.y > second.y) return true;
+            if (second.y > first.y) return false;
+            return first.x < second.x;
         });
         std::string& text = grid.cells[cell / column_count][cell % column_count];
         std::optional<std::size_t> previous;
-        for (const std::size_t i : members) {
-            const auto t = trim(items[i].text);
+        for (const std::size_t k : members) {
+            const auto t = trim(placed_item(k).text);
             if (t.empty()) continue;
-            if (previous && starts_cell_line(items[*previous], items[i])) {
+            if (previous && starts_cell_line(placed_item(*previous), placed_item(k))) {
                 append_cell_line(text, t);
             } else {
                 if (!text.empty()) text += ' ';
                 text += t;
             }
-            previous = i;
+            previous = k;
         }
     }
     return grid;
+}
+
+}  // namespace
+
+PlacedCellGrid build_cell_grid(std::span<const TextItem> items, std::span<const float> columns,
+                               std::span<const float> rows, std::uint32_t page) {
+    return place_in_cells(items, columns, rows, page, {});
 }
 
 std::vector<float> coord_gaps(std::span<const float> values) {
