@@ -3,7 +3,7 @@ each table is found whole with its cells in place, each grid of rules is a
 table of its own, and the text between tables stays between them."""
 import pytest
 
-from fixtures.pdf_ruled_pages import CASES, NOTE
+from fixtures.pdf_ruled_pages import CASES, FLOW_LABELS, NOTE
 from pdf_table_agreement import normalise_cell, pipe_tables
 
 
@@ -26,3 +26,10 @@ def test_text_between_two_ruled_tables_stays_between_them(qv):
     note = markdown.index(NOTE)
     assert markdown.index("|Polytechnics|") < note < markdown.index("|Bolts|"), markdown
     assert markdown.count(NOTE) == 1, markdown
+
+
+def test_a_diagram_is_written_as_text(qv):
+    markdown, found, _ = tables_of(qv, "flow_diagram")
+    assert found == [], markdown
+    for chinese, english in FLOW_LABELS:
+        assert markdown.count(chinese) == 1 and markdown.count(english) == 1, markdown

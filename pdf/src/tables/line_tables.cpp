@@ -263,7 +263,8 @@ PlacedCellGrid place_in_cells(std::span<const TextItem> items, std::span<const f
                               std::span<const float> rows, std::uint32_t page, std::span<const RulingLine> cut_rules);
 
 // The table ruled by one grid of rules, if the grid is one and holds text.
-std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const Rulings& rulings, std::uint32_t page) {
+std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const Rulings& rulings, std::uint32_t page,
+                                        std::vector<std::size_t>* drawing_items) {
     if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.empty()) return std::nullopt;
     auto ys = dedup_coords(positions_of(rulings.horizontal), kBoundaryTolerance);
     const auto ruled_xs = dedup_coords(positions_of(rulings.vertical), kBoundaryTolerance);
@@ -280,7 +281,11 @@ std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const R
     if (!has_long_rules(rulings, width, height, open_sides)) return std::nullopt;
     std::reverse(ys.begin(), ys.end());
     auto grid = place_in_cells(items, xs, ys, page, rulings.vertical);
-    if (!grid_has_content(grid, items, page) || mostly_empty_columns(grid.cells)) return std::nullopt;
+    if (mostly_empty_columns(grid.cells)) {
+        if (drawing_items) drawing_items->insert(drawing_items->end(), grid.item_indices.begin(), grid.item_indices.end());
+        return std::nullopt;
+    }
+    if (!grid_has_content(grid, items, page)) return std::nullopt;
     // Rows of equal height are lined paper or a ruled form, unless the grid
     // holds data: then they are a table of one-line rows. A grid of a
     // single column rule and open sides needs its data too.
@@ -484,7 +489,7 @@ std::size_t count_long_rules(std::span<const RulingLine> lines, float reference,
 }
 
 std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items, std::span<const PageSegment> segments,
-                                              std::uint32_t page) {
+                                              std::uint32_t page, std::vector<std::size_t>* drawing_items) {
     const Rulings rulings = classify_segments(segments, page);
     if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.empty()) return {};
     // A page of this many rules in both directions is a drawing, not tables,
@@ -492,7 +497,7 @@ std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items, s
     if (rulings.horizontal.size() * rulings.vertical.size() > kMaxRulePairs) return {};
     std::vector<DetectedTable> tables;
     for (const Rulings& grid : joined_grids(rulings)) {
-        if (auto table = grid_table(items, grid, page)) tables.push_back(std::move(*table));
+        if (auto table = grid_table(items, grid, page, drawing_items)) tables.push_back(std::move(*table));
     }
     return tables;
 }
