@@ -3,7 +3,7 @@ each table is found whole with its cells in place, each grid of rules is a
 table of its own, and the text between tables stays between them."""
 import pytest
 
-from fixtures.pdf_ruled_pages import CASES, FLOW_LABELS, NOTE
+from fixtures.pdf_ruled_pages import CASES, CHART_BARS, FLOW_LABELS, NOTE, SMALL_TABLES, chart_beside_tables, one_page
 from pdf_table_agreement import normalise_cell, pipe_tables
 
 
@@ -33,3 +33,13 @@ def test_a_diagram_is_written_as_text(qv):
     assert found == [], markdown
     for chinese, english in FLOW_LABELS:
         assert markdown.count(chinese) == 1 and markdown.count(english) == 1, markdown
+
+
+def test_text_painted_twice_on_itself_is_read_once(qv):
+    data, _ = one_page(chart_beside_tables)
+    markdown = qv.markdown_from_bytes(data)
+    for name, _ in CHART_BARS:
+        assert markdown.count(name) == 1, markdown
+    found = pipe_tables(markdown)
+    for table in SMALL_TABLES:
+        assert [[normalise_cell(cell) for cell in row] for row in table] in found, markdown
