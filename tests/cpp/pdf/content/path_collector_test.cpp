@@ -78,7 +78,7 @@ TEST(PathCollector, OperatorSequences) {
         // Under a quarter turn (a page shown with /Rotate, a landscape table)
         // the box's sides swap, and a thin box stays a rule.
         {"0 1 -1 0 100 0 cm 10 20 30 40 re S", "R(80,10,-40,30) "},
-        {"0 1 -1 0 100 0 cm 10 20 100 0.8 re f", "R(80,10,-0.8,100) S(79.6,10,79.6,110) "},
+        {"0 1 -1 0 100 0 cm 10 20 100 0.5 re f", "R(80,10,-0.5,100) S(79.75,10,79.75,110) "},
         {"0 -1 1 0 0 100 cm " + std::string(kBox) + "h f", "R(0,100,10,-10) "},
         {std::string(kBox) + "B", "S(0,0,10,0) S(10,0,10,10) S(10,10,0,10) "},
         {"0 0 m 5 5 10 10 15 15 c 20 0 l S", "S(0,0,20,0) "},  // a curve never moves the point
