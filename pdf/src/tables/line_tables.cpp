@@ -380,6 +380,13 @@ std::vector<float> dedup_coords(std::span<const float> values, float tolerance) 
 
 namespace {
 
+// Whether a column boundary lies inside the item's width (the boundaries
+// ascending).
+bool boundary_inside(std::span<const float> columns, const TextItem& item) {
+    const auto after_left = std::upper_bound(columns.begin(), columns.end(), item.x);
+    return after_left != columns.end() && *after_left < item.x + item.width;
+}
+
 // The positions of the column rules that cross an item's baseline.
 std::vector<float> rules_across(const TextItem& item, std::span<const RulingLine> rules) {
     std::vector<float> positions;
@@ -425,8 +432,10 @@ PlacedCellGrid place_in_cells(std::span<const TextItem> items, std::span<const f
         // A baseline above the top boundary belongs to text set over the
         // table (the last line of a paragraph), not to its first row.
         if (!rows.empty() && item.y > rows.front()) continue;
-        std::vector<TextItem> parts =
-            cut_rules.empty() ? std::vector<TextItem>{} : pieces_across_columns(item, rules_across(item, cut_rules));
+        std::vector<TextItem> parts;
+        if (!cut_rules.empty() && boundary_inside(columns, item)) {
+            parts = pieces_across_columns(item, rules_across(item, cut_rules));
+        }
         bool placed = false;
         if (parts.empty()) {
             placed = place(item, i);
