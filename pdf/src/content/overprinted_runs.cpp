@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <tuple>
 
 namespace folioscope {
@@ -16,37 +18,54 @@ constexpr float kAlongShare = 0.2f;
 constexpr float kAcrossShare = 0.1f;
 // Sizes this close, in points, are one size.
 constexpr float kSameSize = 0.5f;
+// Runs longer than this, in bytes, are not labels or words painted twice:
+// they are kept as they are, and never compared.
+constexpr std::size_t kMaxRunBytes = 256;
+// Each run is compared with this many runs after it in the sorted order.
+constexpr std::size_t kNeighbours = 8;
 
 bool repeats(const TextItem& first, const TextItem& second) {
     const float size = std::fmax(first.font_size, 0.0f);
-    return first.text == second.text && first.page == second.page && first.across == second.across &&
+    return first.page == second.page && first.across == second.across &&
            std::fabs(first.font_size - second.font_size) <= kSameSize &&
-           std::fabs(first.x - second.x) < kAlongShare * size && std::fabs(first.y - second.y) < kAcrossShare * size;
+           std::fabs(first.x - second.x) < kAlongShare * size && std::fabs(first.y - second.y) < kAcrossShare * size &&
+           first.text == second.text;
 }
 
 }  // namespace
 
 void drop_overprinted_runs(std::vector<TextItem>& runs) {
     if (runs.size() < 2) return;
-    // Runs in the order of their text, then height and place: repeats of
-    // one run stand next to each other or close after, within the sweep
-    // over heights.
-    std::vector<std::size_t> order(runs.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::tie(runs[a].text, runs[a].y, runs[a].x) < std::tie(runs[b].text, runs[b].y, runs[b].x);
+    // The short runs (labels, words) by a hash of their text, then height
+    // and place: the repeats of one run stand next to each other or close
+    // after, and each run is held beside a few neighbours only, so the
+    // work stays linear in the runs however many share a text.
+    struct Key {
+        std::size_t hash;
+        float y;
+        float x;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TextItem& run = runs[i];
+        if (run.text.empty() || run.text.size() > kMaxRunBytes || !std::isfinite(run.y) || !std::isfinite(run.x)) continue;
+        keys.push_back({std::hash<std::string>{}(run.text), run.y, run.x, i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.hash, a.y, a.x) < std::tie(b.hash, b.y, b.x);
     });
     std::vector<bool> dropped(runs.size(), false);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::size_t first = order[k];
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const std::size_t first = keys[k].index;
         if (dropped[first]) continue;
         const TextItem& run = runs[first];
-        const float reach = kAcrossShare * std::fmax(run.font_size, 0.0f);
-        for (std::size_t next = k + 1; next < order.size(); ++next) {
-            const TextItem& other = runs[order[next]];
-            if (other.text != run.text || !(other.y - run.y < reach)) break;
+        const std::size_t last = std::min(keys.size(), k + 1 + kNeighbours);
+        for (std::size_t next = k + 1; next < last && keys[next].hash == keys[k].hash; ++next) {
+            const std::size_t other = keys[next].index;
             // The earlier run of the content stream is the one kept.
-            if (repeats(run, other)) dropped[std::max(first, order[next])] = true;
+            if (!dropped[other] && repeats(run, runs[other])) dropped[std::max(first, other)] = true;
         }
     }
     std::size_t kept = 0;

@@ -11,7 +11,8 @@ namespace folioscope {
 
 // Removes every run whose text, size and direction repeat an earlier run
 // of the list at a distance under a fifth of its size along the line and a
-// tenth across it. The kept runs keep their order.
+// tenth across it. Runs of more than 256 bytes are left alone. The kept
+// runs keep their order.
 void drop_overprinted_runs(std::vector<TextItem>& runs);
 
 }  // namespace folioscope
