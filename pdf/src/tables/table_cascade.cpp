@@ -281,25 +281,6 @@ bool file_region_table(const DetectedTable& table, const LayoutRegion& region,
     return true;
 }
 
-namespace {
-
-bool takes_consumed_item(const DetectedTable& table, const ConsumedItems& consumed) {
-    return std::any_of(table.item_indices.begin(), table.item_indices.end(),
-                       [&](std::size_t index) { return consumed.contains(index); });
-}
-
-// Whether the ruled `grid` holds every item of `table` and more rows.
-bool holds_whole(const DetectedTable& grid, const DetectedTable& table) {
-    if (grid.rows.size() <= table.rows.size() || table.item_indices.empty()) return false;
-    std::vector<std::size_t> outer = grid.item_indices;
-    std::vector<std::size_t> inner = table.item_indices;
-    std::sort(outer.begin(), outer.end());
-    std::sort(inner.begin(), inner.end());
-    return std::includes(outer.begin(), outer.end(), inner.begin(), inner.end());
-}
-
-}  // namespace
-
 RegionDetection run_region_detectors(const LayoutRegion& region, const PageCascadeInput& input,
                                      CascadeRecords& records) {
     RegionDetection result;
@@ -311,21 +292,17 @@ RegionDetection run_region_detectors(const LayoutRegion& region, const PageCasca
         }
     }
     RectTablesResult rect = detect_rect_tables(region.items, region.rects, input.page);
-    std::vector<std::size_t> drawing_items;
-    const std::vector<DetectedTable> grids = detect_line_tables(region.items, region.segments, input.page, &drawing_items);
     for (const auto& table : rect.tables) {
-        // Shaded cells read as a table inside a larger grid of rules: the
-        // grid is the table.
-        const auto whole = std::find_if(grids.begin(), grids.end(),
-                                        [&](const DetectedTable& grid) { return holds_whole(grid, table); });
-        const DetectedTable& filed = whole != grids.end() ? *whole : table;
-        if (!takes_consumed_item(filed, result.consumed)) {
-            file_region_table(filed, region, std::nullopt, &result.consumed, input, records);
-        }
+        const bool clash = std::any_of(table.item_indices.begin(), table.item_indices.end(),
+                                       [&](std::size_t index) { return result.consumed.contains(index); });
+        if (!clash) file_region_table(table, region, std::nullopt, &result.consumed, input, records);
     }
     result.clusters = std::move(rect.areas);
     if (result.consumed.empty()) {
-        for (const auto& table : grids) file_region_table(table, region, std::nullopt, &result.consumed, input, records);
+        std::vector<std::size_t> drawing_items;
+        for (const auto& table : detect_line_tables(region.items, region.segments, input.page, &drawing_items)) {
+            file_region_table(table, region, std::nullopt, &result.consumed, input, records);
+        }
         // The labels of a drawing are text: no later pass reads them as a table.
         result.consumed.insert(drawing_items.begin(), drawing_items.end());
     }
