@@ -11,6 +11,7 @@
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 #include "content/nfkc.hpp"
+#include "content/overprinted_runs.hpp"
 #include "content/page_content.hpp"
 #include "content/path_collector.hpp"
 #include "content/record_budget.hpp"
@@ -702,6 +703,7 @@ std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     content.content_fault = std::move(walked->content_fault);
     content.rects = std::move(walked->rects);
     content.segments = std::move(walked->segments);
+    drop_overprinted_runs(walked->runs);
     content.items = assemble_words(std::move(walked->runs));
     return content;
 }

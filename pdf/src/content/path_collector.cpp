@@ -72,7 +72,7 @@ bool near_either(float value, float low, float high) {
 
 // The axis-aligned box that four segments draw (steps after closing), as
 // min corner, width and height in untransformed space.
-std::optional<std::array<float, 4>> box_of_four(std::span<const PathSegment> group) {
+std::optional<std::array<float, 4>> box_of_four(std::span<const PathSegment> group, float min_side = kMinBoxSide) {
     if (group.size() != 4) return std::nullopt;
     Bounds b = bounds_of(group);
     for (const PathSegment& s : group) {
@@ -81,19 +81,19 @@ std::optional<std::array<float, 4>> box_of_four(std::span<const PathSegment> gro
     }
     float width = b.max_x - b.min_x;
     float height = b.max_y - b.min_y;
-    if (!(width > kMinBoxSide) || !(height > kMinBoxSide)) return std::nullopt;
+    if (!(width > min_side) || !(height > min_side)) return std::nullopt;
     return std::array<float, 4>{b.min_x, b.min_y, width, height};
 }
 
 // The box test of one filled group: three sides are closed back to the
 // start of the first; then exactly four sides must form a box.
-std::optional<std::array<float, 4>> box_of_segments(std::span<const PathSegment> group) {
-    if (group.size() != 3) return box_of_four(group);
+std::optional<std::array<float, 4>> box_of_segments(std::span<const PathSegment> group, float min_side = kMinBoxSide) {
+    if (group.size() != 3) return box_of_four(group, min_side);
     Point end{group[2].x2, group[2].y2};
     Point first{group[0].x1, group[0].y1};
     if (!differs(end, first)) return std::nullopt;
     const std::array<PathSegment, 4> closed{group[0], group[1], group[2], PathSegment{end.x, end.y, first.x, first.y}};
-    return box_of_four(closed);
+    return box_of_four(closed, min_side);
 }
 
 // Float to signed 32-bit integer toward zero, saturating; NaN gives 0.
@@ -192,9 +192,16 @@ std::span<const PathSegment> PathCollector::subpath(std::size_t index) const {
     return std::span<const PathSegment>(subpath_segments_).subspan(begin, subpath_ends_[index] - begin);
 }
 
+// A box's corner and its opposite corner under the matrix. An upright
+// matrix scales the sides; a turned one (a page shown with /Rotate, a
+// landscape table drawn under a quarter-turn) swaps them, so the sides come
+// from the opposite corner rather than from the scale alone, which would
+// give such a box no width and no height.
 PageRect PathCollector::transformed_box(float x, float y, float width, float height, const Matrix& ctm) const {
-    Point corner = transform_point(ctm, x, y);
-    return PageRect{corner.x, corner.y, width * ctm.a, height * ctm.d, page_};
+    const Point corner = transform_point(ctm, x, y);
+    if (ctm.b == 0.0f && ctm.c == 0.0f) return PageRect{corner.x, corner.y, width * ctm.a, height * ctm.d, page_};
+    const Point opposite = transform_point(ctm, x + width, y + height);
+    return PageRect{corner.x, corner.y, opposite.x - corner.x, opposite.y - corner.y, page_};
 }
 
 void PathCollector::rectangle(float x, float y, float width, float height, const Matrix& ctm) {
@@ -242,10 +249,18 @@ void PathCollector::fill(const Matrix& ctm) {
     close_pending();
     add_thin_rules(std::span<const PageRect>(re_rects_).subspan(path_rects_begin_));
     const std::size_t first_box = fill_rects_.size();
-    for (std::size_t index = 0; index < subpath_ends_.size(); ++index)
-        if (auto box = box_of_segments(subpath(index)))
+    // A box drawn as a path too thin to count as a box (a rule a line
+    // thick, as table borders are often painted) is still a rule.
+    std::vector<PageRect> thin_boxes;
+    for (std::size_t index = 0; index < subpath_ends_.size(); ++index) {
+        if (auto box = box_of_segments(subpath(index))) {
             fill_rects_.push_back(transformed_box((*box)[0], (*box)[1], (*box)[2], (*box)[3], ctm));
+        } else if (auto thin = box_of_segments(subpath(index), 0.0f)) {
+            thin_boxes.push_back(transformed_box((*thin)[0], (*thin)[1], (*thin)[2], (*thin)[3], ctm));
+        }
+    }
     add_thin_rules(std::span<const PageRect>(fill_rects_).subspan(first_box));
+    add_thin_rules(thin_boxes);
     end_path();
 }
 

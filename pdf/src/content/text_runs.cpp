@@ -31,6 +31,40 @@ std::size_t piece_room(std::span<const Operand> elements, std::size_t from, floa
     return room;
 }
 
+// A string shown with word spacing wider than a column gap (a table row
+// set as one string, its cells parted by spaces that "Tw" widens) is cut
+// after each space, and the word spacing becomes a gap between the cuts,
+// as if the array had been written with its cells' gaps. Only single-byte
+// fonts: word spacing applies to their code 32 alone.
+std::vector<Operand> word_spacing_as_gaps(std::span<const Operand> elements, float gap) {
+    std::vector<Operand> spread;
+    spread.reserve(elements.size());
+    for (const Operand& element : elements) {
+        if (element.kind != OperandKind::String) {
+            spread.push_back(element);
+            continue;
+        }
+        const std::string_view bytes = element.text();
+        std::size_t from = 0;
+        while (from < bytes.size()) {
+            const std::size_t space = bytes.find(' ', from);
+            const std::size_t end = space == std::string_view::npos ? bytes.size() : space + 1;
+            Operand cut = element;
+            cut.bytes = bytes.data() + from;
+            cut.size = static_cast<std::uint32_t>(end - from);
+            spread.push_back(cut);
+            if (space != std::string_view::npos) {
+                Operand widened;
+                widened.kind = OperandKind::Real;
+                widened.real = gap;
+                spread.push_back(widened);
+            }
+            from = end;
+        }
+    }
+    return spread;
+}
+
 }  // namespace
 
 float advance_length(float advance, const Matrix& rendering) {
@@ -87,6 +121,16 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
             : 120.0F;
     result.pieces.clear();
     const float wide_gap = 4.0F * space_units;
+    // Word spacing in thousandths of the font size, as the array's gaps are
+    // written (negative: to the right).
+    const float word_gap = options.font_size > 0.0F ? -options.word_spacing * 1000.0F / options.font_size : 0.0F;
+    std::vector<Operand> spread;
+    ShowArrayOptions measured = options;
+    if (widths != nullptr && !widths->is_cid && word_gap < -wide_gap) {
+        spread = word_spacing_as_gaps(elements, word_gap);
+        elements = spread;
+        measured.word_spacing = 0.0F;
+    }
     std::string current;
     float start = 0.0F;
     float advance = 0.0F;
@@ -99,7 +143,7 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
         if (element.kind == OperandKind::String) {
             if (widths != nullptr)
                 advance += shown_string_width(element.text(), *widths, options.font_size, options.char_spacing,
-                                              options.word_spacing) *
+                                              measured.word_spacing) *
                            options.horizontal_scale;
             if (!options.suppressed) {
                 if (auto text = decode(element)) {

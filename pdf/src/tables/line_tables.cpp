@@ -7,6 +7,8 @@
 
 #include "layout/text_measures.hpp"
 #include "tables/cell_lines.hpp"
+#include "tables/cell_pieces.hpp"
+#include "tables/number_columns.hpp"
 #include "tables/unruled_body_rows.hpp"
 
 namespace folioscope {
@@ -45,6 +47,8 @@ constexpr std::size_t kMinTextRows = 2;
 constexpr std::ptrdiff_t kMinTextColumns = 2;
 constexpr float kMinFilledShare = 0.15f;
 constexpr float kMinItemShare = 0.2f;
+// At least this share of a grid's columns hold text in some row.
+constexpr float kMinTextColumnShare = 0.5f;
 // A row over this share of the grid's height may frame unruled rows.
 constexpr float kTallRowShare = 0.5f;
 // A grid has from the minimum to the maximum number of row and column
@@ -127,10 +131,13 @@ std::vector<float> positions_of(const std::vector<RulingLine>& lines) {
 }
 
 // Both directions need rules that run across a good part of the table.
-bool has_long_rules(const Rulings& rulings, float width, float height) {
+// The open sides of a table without a frame at its sides (`open_sides`,
+// 0 to 2) stand for column rules over the whole height.
+bool has_long_rules(const Rulings& rulings, float width, float height, std::size_t open_sides) {
     const bool rows_ruled = count_long_rules(rulings.horizontal, width, kLongRowRuleShare) > kMinLongRowRules ||
                             count_long_rules(rulings.horizontal, width, kShortRowRuleShare) >= kMinShortRowRules;
-    const bool columns_ruled = count_long_rules(rulings.vertical, height, kLongColumnRuleShare) > kMinLongColumnRules ||
+    const bool columns_ruled =
+        count_long_rules(rulings.vertical, height, kLongColumnRuleShare) + open_sides > kMinLongColumnRules ||
                                count_long_rules(rulings.vertical, height, kShortColumnRuleShare) >= kMinShortColumnRules;
     return rows_ruled && columns_ruled;
 }
@@ -172,12 +179,31 @@ bool grid_has_content(const PlacedCellGrid& grid, std::span<const TextItem> item
         if (filled < kMinFilledShare) return false;
     }
     if (std::count(column_has_text.begin(), column_has_text.end(), true) < kMinTextColumns) return false;
+    // A grid of data is a table however little of the page's text it
+    // takes: one of several tables on a page of prose.
+    if (reads_as_data_grid(cells)) return true;
     const auto on_page = std::count_if(items.begin(), items.end(), [page](const TextItem& i) { return i.page == page; });
     if (on_page > 0 &&
         static_cast<float>(grid.item_indices.size()) / static_cast<float>(on_page) < kMinItemShare) {
         return false;
     }
     return true;
+}
+
+// Whether most of the grid's columns hold no text in any row: the rules
+// are a drawing (a plot's frame and its steep curve, a diagram's boxes and
+// connectors) with a few labels among them, not the columns of a table.
+bool mostly_empty_columns(const CellGrid& cells) {
+    if (cells.empty()) return false;
+    const std::size_t columns = cells.front().size();
+    std::size_t with_text = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const bool any = std::any_of(cells.begin(), cells.end(), [c](const std::vector<std::string>& row) {
+            return c < row.size() && !row[c].empty();
+        });
+        if (any) ++with_text;
+    }
+    return static_cast<float>(with_text) < kMinTextColumnShare * static_cast<float>(columns);
 }
 
 // The first cell index k with bounds[k] - 2 <= v <= bounds[k + 1] + 2 for
@@ -235,11 +261,18 @@ std::vector<float> open_side_columns(std::vector<float> xs, const Rulings& rulin
     return xs;
 }
 
+PlacedCellGrid place_in_cells(std::span<const TextItem> items, std::span<const float> columns,
+                              std::span<const float> rows, std::uint32_t page, std::span<const RulingLine> cut_rules);
+
 // The table ruled by one grid of rules, if the grid is one and holds text.
-std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const Rulings& rulings, std::uint32_t page) {
-    if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.size() < kMinVerticalRules) return std::nullopt;
+std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const Rulings& rulings, std::uint32_t page,
+                                        std::vector<std::size_t>* drawing_items) {
+    if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.empty()) return std::nullopt;
     auto ys = dedup_coords(positions_of(rulings.horizontal), kBoundaryTolerance);
-    const auto xs = open_side_columns(dedup_coords(positions_of(rulings.vertical), kBoundaryTolerance), rulings);
+    const auto ruled_xs = dedup_coords(positions_of(rulings.vertical), kBoundaryTolerance);
+    const auto xs = open_side_columns(ruled_xs, rulings);
+    const std::size_t open_sides = xs.size() - ruled_xs.size();
+    if (rulings.vertical.size() + open_sides < kMinVerticalRules) return std::nullopt;
     if (ys.size() < kMinRowBounds || ys.size() > kMaxRowBounds || xs.size() < kMinColumnBounds ||
         xs.size() > kMaxColumnBounds)
         return std::nullopt;
@@ -247,21 +280,30 @@ std::optional<DetectedTable> grid_table(std::span<const TextItem> items, const R
     const float height = std::fabs(ys.back() - ys.front());
     if (!(width >= kMinGridWidth) || !(height >= kMinGridHeight) || (width > kPageSizedWidth && height > kPageSizedHeight))
         return std::nullopt;
-    if (!has_long_rules(rulings, width, height)) return std::nullopt;
+    if (!has_long_rules(rulings, width, height, open_sides)) return std::nullopt;
     std::reverse(ys.begin(), ys.end());
-    auto grid = build_cell_grid(items, xs, ys, page);
-    if (!grid_has_content(grid, items, page) || rows_evenly_spaced(ys)) return std::nullopt;
+    auto grid = place_in_cells(items, xs, ys, page, rulings.vertical);
+    if (mostly_empty_columns(grid.cells)) {
+        if (drawing_items) drawing_items->insert(drawing_items->end(), grid.item_indices.begin(), grid.item_indices.end());
+        return std::nullopt;
+    }
+    if (!grid_has_content(grid, items, page)) return std::nullopt;
+    // Rows of equal height are lined paper or a ruled form, unless the grid
+    // holds data: then they are a table of one-line rows. A grid of a
+    // single column rule and open sides needs its data too.
+    const bool data = reads_as_data_grid(grid.cells);
+    if (!data && (rows_evenly_spaced(ys) || rulings.vertical.size() < kMinVerticalRules)) return std::nullopt;
     if (frames_unruled_rows(items, grid.item_indices, ys)) {
         // A frame around running text is no table; a frame whose tall row
         // holds one line per table row is an exhibit with unruled body rows.
         auto split = split_unruled_rows(items, grid.item_indices, ys, xs, kTallRowShare);
         if (!split) return std::nullopt;
         ys = std::move(*split);
-        grid = build_cell_grid(items, xs, ys, page);
+        grid = place_in_cells(items, xs, ys, page, rulings.vertical);
     }
     if (auto split = split_rows_of_figures(items, grid.item_indices, ys, xs)) {
         ys = std::move(*split);
-        grid = build_cell_grid(items, xs, ys, page);
+        grid = place_in_cells(items, xs, ys, page, rulings.vertical);
     }
     std::vector<float> tops(ys.begin(), ys.end() - 1);
     return new_detected_table(xs, std::move(tops), std::move(grid.cells), std::move(grid.item_indices));
@@ -349,55 +391,111 @@ std::vector<float> dedup_coords(std::span<const float> values, float tolerance) 
     return kept;
 }
 
-PlacedCellGrid build_cell_grid(std::span<const TextItem> items, std::span<const float> columns,
-                               std::span<const float> rows, std::uint32_t page) {
+namespace {
+
+// Whether a column boundary lies inside the item's width (the boundaries
+// ascending).
+bool boundary_inside(std::span<const float> columns, const TextItem& item) {
+    const auto after_left = std::upper_bound(columns.begin(), columns.end(), item.x);
+    return after_left != columns.end() && *after_left < item.x + item.width;
+}
+
+// The positions of the column rules that cross an item's baseline.
+std::vector<float> rules_across(const TextItem& item, std::span<const RulingLine> rules) {
+    std::vector<float> positions;
+    for (const RulingLine& rule : rules) {
+        if (rule.start - kCellSlack <= item.y && item.y <= rule.end + kCellSlack) positions.push_back(rule.position);
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+// The cell grid. An item whose words run over one of `cut_rules` (column
+// rules drawn through its line; none for boundaries that are not drawn) is
+// placed as its pieces, each in its own cell; a spanning cell, which no
+// rule crosses, keeps its text whole.
+PlacedCellGrid place_in_cells(std::span<const TextItem> items, std::span<const float> columns,
+                              std::span<const float> rows, std::uint32_t page, std::span<const RulingLine> cut_rules) {
     PlacedCellGrid grid;
     const std::size_t column_count = columns.size() < 2 ? 0 : columns.size() - 1;
     const std::size_t row_count = rows.size() < 2 ? 0 : rows.size() - 1;
-    // The placed items grouped by cell in one list: cell c's items are
+    // An item whose words run over a column rule is placed as its pieces,
+    // numbered after the items: placement k is items[k], or pieces[k - n].
+    std::vector<TextItem> pieces;
+    const auto placed_item = [&](std::size_t k) -> const TextItem& {
+        return k < items.size() ? items[k] : pieces[k - items.size()];
+    };
+    // The placements grouped by cell in one list: cell c's placements are
     // by_cell[starts[c]] up to by_cell[starts[c + 1]], in input order.
     std::vector<std::size_t> cell_of;
+    std::vector<std::size_t> placements;
     std::vector<std::size_t> starts(row_count * column_count + 1, 0);
+    const auto place = [&](const TextItem& item, std::size_t k) {
+        const auto column = cell_index(columns, item.x + 0.5f * item.width, false);
+        const auto row = cell_index(rows, item.y, true);
+        if (!column || !row) return false;
+        cell_of.push_back(*row * column_count + *column);
+        ++starts[cell_of.back() + 1];
+        placements.push_back(k);
+        return true;
+    };
     for (std::size_t i = 0; i < items.size(); ++i) {
         const TextItem& item = items[i];
         if (item.page != page) continue;
         // A baseline above the top boundary belongs to text set over the
         // table (the last line of a paragraph), not to its first row.
         if (!rows.empty() && item.y > rows.front()) continue;
-        const auto column = cell_index(columns, item.x + 0.5f * item.width, false);
-        const auto row = cell_index(rows, item.y, true);
-        if (!column || !row) continue;
-        cell_of.push_back(*row * column_count + *column);
-        ++starts[cell_of.back() + 1];
-        grid.item_indices.push_back(i);
+        std::vector<TextItem> parts;
+        if (!cut_rules.empty() && boundary_inside(columns, item)) {
+            parts = pieces_across_columns(item, rules_across(item, cut_rules));
+        }
+        bool placed = false;
+        if (parts.empty()) {
+            placed = place(item, i);
+        } else {
+            for (TextItem& part : parts) {
+                pieces.push_back(std::move(part));
+                placed = place(pieces.back(), items.size() + pieces.size() - 1) || placed;
+            }
+        }
+        if (placed) grid.item_indices.push_back(i);
     }
     for (std::size_t cell = 0; cell + 1 < starts.size(); ++cell) starts[cell + 1] += starts[cell];
     std::vector<std::size_t> by_cell(cell_of.size());
     std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-    for (std::size_t k = 0; k < cell_of.size(); ++k) by_cell[next[cell_of[k]]++] = grid.item_indices[k];
+    for (std::size_t k = 0; k < cell_of.size(); ++k) by_cell[next[cell_of[k]]++] = placements[k];
     grid.cells.assign(row_count, std::vector<std::string>(column_count));
     for (std::size_t cell = 0; cell + 1 < starts.size(); ++cell) {
         const auto members = std::span(by_cell).subspan(starts[cell], starts[cell + 1] - starts[cell]);
         sort_stably(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
-            if (items[a].y > items[b].y) return true;
-            if (items[b].y > items[a].y) return false;
-            return items[a].x < items[b].x;
+            const TextItem& first = placed_item(a);
+            const TextItem& second = placed_item(b);
+            if (first.y > second.y) return true;
+            if (second.y > first.y) return false;
+            return first.x < second.x;
         });
         std::string& text = grid.cells[cell / column_count][cell % column_count];
         std::optional<std::size_t> previous;
-        for (const std::size_t i : members) {
-            const auto t = trim(items[i].text);
+        for (const std::size_t k : members) {
+            const auto t = trim(placed_item(k).text);
             if (t.empty()) continue;
-            if (previous && starts_cell_line(items[*previous], items[i])) {
+            if (previous && starts_cell_line(placed_item(*previous), placed_item(k))) {
                 append_cell_line(text, t);
             } else {
                 if (!text.empty()) text += ' ';
                 text += t;
             }
-            previous = i;
+            previous = k;
         }
     }
     return grid;
+}
+
+}  // namespace
+
+PlacedCellGrid build_cell_grid(std::span<const TextItem> items, std::span<const float> columns,
+                               std::span<const float> rows, std::uint32_t page) {
+    return place_in_cells(items, columns, rows, page, {});
 }
 
 std::vector<float> coord_gaps(std::span<const float> values) {
@@ -413,15 +511,15 @@ std::size_t count_long_rules(std::span<const RulingLine> lines, float reference,
 }
 
 std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items, std::span<const PageSegment> segments,
-                                              std::uint32_t page) {
+                                              std::uint32_t page, std::vector<std::size_t>* drawing_items) {
     const Rulings rulings = classify_segments(segments, page);
-    if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.size() < kMinVerticalRules) return {};
+    if (rulings.horizontal.size() < kMinHorizontalRules || rulings.vertical.empty()) return {};
     // A page of this many rules in both directions is a drawing, not tables,
     // and meeting every rule with every other would cost too much.
     if (rulings.horizontal.size() * rulings.vertical.size() > kMaxRulePairs) return {};
     std::vector<DetectedTable> tables;
     for (const Rulings& grid : joined_grids(rulings)) {
-        if (auto table = grid_table(items, grid, page)) tables.push_back(std::move(*table));
+        if (auto table = grid_table(items, grid, page, drawing_items)) tables.push_back(std::move(*table));
     }
     return tables;
 }

@@ -29,9 +29,11 @@ struct PlacedCellGrid {
 };
 
 // The ruled tables of `page`, one per grid of joined rules, top first; item
-// indices are into `items`.
+// indices are into `items`. With `drawing_items`, the indices of the items
+// inside grids read as drawings (a diagram's boxes, a plot's frame) are
+// appended to it: their text is labels, for no table.
 std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items, std::span<const PageSegment> segments,
-                                              std::uint32_t page);
+                                              std::uint32_t page, std::vector<std::size_t>* drawing_items = nullptr);
 
 // Sorted ascending; each value kept lies more than `tolerance` above the
 // value kept before it.

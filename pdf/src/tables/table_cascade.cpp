@@ -300,9 +300,12 @@ RegionDetection run_region_detectors(const LayoutRegion& region, const PageCasca
     }
     result.clusters = std::move(rect.areas);
     if (result.consumed.empty()) {
-        for (const auto& table : detect_line_tables(region.items, region.segments, input.page)) {
+        std::vector<std::size_t> drawing_items;
+        for (const auto& table : detect_line_tables(region.items, region.segments, input.page, &drawing_items)) {
             file_region_table(table, region, std::nullopt, &result.consumed, input, records);
         }
+        // The labels of a drawing are text: no later pass reads them as a table.
+        result.consumed.insert(drawing_items.begin(), drawing_items.end());
     }
     return result;
 }

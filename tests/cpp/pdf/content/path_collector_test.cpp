@@ -64,7 +64,8 @@ TEST(PathCollector, OperatorSequences) {
         {std::string(kBox) + "f", "R(0,0,10,10) "},  // the fourth side is added at the fill
         {"0 0 m 10 0.4 l 10 10 l 0.4 10 l h f", "R(0,0,10,10) "},
         {"0 0 m 10 0.6 l 10 10 l 0.6 10 l h f", ""},
-        {"0 0 m 1 0 l 1 10 l 0 10 l h f", ""},
+        {"0 0 m 1 0 l 1 10 l 0 10 l h f", "S(0.5,0,0.5,10) "},  // too thin for a box, but a rule
+        {"0 0 m 84 0 l 84 0.48 l 0 0.48 l f", "S(0,0.24,84,0.24) "},
         // A painted box at most 2 thick is also a rule along its middle.
         {"0 0 m 1.1 0 l 1.1 10 l 0 10 l h f", "R(0,0,1.1,10) S(0.55,0,0.55,10) "},
         {"10 20 100 0.8 re f", "R(10,20,100,0.8) S(10,20.4,110,20.4) "},
@@ -74,6 +75,11 @@ TEST(PathCollector, OperatorSequences) {
         {"0 0 m 10 0 l 10 10 l 0 0 l f", ""},  // a closed triangle is no box
         {std::string(kBox) + "h f " + kBox + "h f 50 50 5 5 re n", "R(50,50,5,5) "},
         {"-1 0 0 1 0 0 cm " + std::string(kBox) + "h f", "R(0,0,-10,10) "},
+        // Under a quarter turn (a page shown with /Rotate, a landscape table)
+        // the box's sides swap, and a thin box stays a rule.
+        {"0 1 -1 0 100 0 cm 10 20 30 40 re S", "R(80,10,-40,30) "},
+        {"0 1 -1 0 100 0 cm 10 20 100 0.5 re f", "R(80,10,-0.5,100) S(79.75,10,79.75,110) "},
+        {"0 -1 1 0 0 100 cm " + std::string(kBox) + "h f", "R(0,100,10,-10) "},
         {std::string(kBox) + "B", "S(0,0,10,0) S(10,0,10,10) S(10,10,0,10) "},
         {"0 0 m 5 5 10 10 15 15 c 20 0 l S", "S(0,0,20,0) "},  // a curve never moves the point
         {"0 0 m 5 5 2 2 re 10 0 l S", "R(5,5,2,2) S(0,0,10,0) "},

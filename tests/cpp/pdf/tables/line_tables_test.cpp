@@ -100,6 +100,33 @@ TEST(LineTables, TableMustTakeAFifthOfThePageText) {
     EXPECT_TRUE(detect_line_tables(items, ruled_grid(cols, rows), 1).empty());  // 6 / 31
 }
 
+// A table of one-line rows, every row rule across the width, one column
+// rule between the label and the figures and no frame at the sides: the
+// figures make it a table though its rows are of equal height and it takes
+// a small share of a page of prose. Without the figures it stays no table.
+TEST(LineTables, EqualRowsWithAColumnOfFiguresAreATable) {
+    const std::vector<float> rows = {600, 584, 568, 552, 536, 520};
+    const auto page_of = [&](bool figures) {
+        std::vector<TextItem> items = {word("Country", 80, 589, 40), word("Share", 300, 589, 30)};
+        const char* names[] = {"Denmark", "Finland", "Estonia", "Sweden", "Spain"};
+        for (std::size_t r = 1; r + 1 < rows.size(); ++r) {
+            const float baseline = rows[r] + 5 - 16;
+            items.push_back(word(names[r - 1], 80, baseline, 40));
+            items.push_back(word(figures ? std::to_string(17 * r) + " 455" : std::string("some"), 300, baseline, 30));
+        }
+        for (int i = 0; i < 60; ++i) items.push_back(word("prose", 72, 480.0f - 6.0f * static_cast<float>(i), 400));
+        return items;
+    };
+    std::vector<PageSegment> segments;
+    for (const float y : rows) segments.push_back(segment(72, y, 500, y));
+    segments.push_back(segment(250, rows.front(), 250, rows.back()));
+    const auto tables = detect_line_tables(page_of(true), segments, 1);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].columns, (std::vector<float>{72, 250, 500}));
+    EXPECT_EQ(tables[0].cells[1], (std::vector<std::string>{"Denmark", "17 455"}));
+    EXPECT_TRUE(detect_line_tables(page_of(false), segments, 1).empty());
+}
+
 TEST(LineTables, CellPlacementHasTwoUnitsOfSlack) {
     const std::vector<float> cols = {100, 200, 300};
     const std::vector<float> rows = {500, 470, 430};

@@ -1,0 +1,43 @@
+#include "content/overprinted_runs.hpp"
+
+#include <gtest/gtest.h>
+
+#include "pdf_support/page_builders.hpp"
+
+namespace folioscope {
+namespace {
+
+using testing_pages::word;
+
+std::vector<std::string> texts(const std::vector<TextItem>& runs) {
+    std::vector<std::string> out;
+    for (const TextItem& run : runs) out.push_back(run.text);
+    return out;
+}
+
+TEST(OverprintedRuns, ARunPaintedAgainOnItselfIsKeptOnce) {
+    std::vector<TextItem> runs = {
+        word("Total", 100, 500, 20),     word("3.5", 200, 500, 10),
+        word("Total", 100.3f, 500, 20),  // bold by overprint: 0.3 pt along
+        word("Total", 100, 500.5f, 20),  // within a tenth of the size across
+        word("Total", 103, 500, 20),     // 3 pt along: another painting
+        word("Total", 100, 480, 20),     // the next line
+        word("Total", 100, 500, 20, 2),  // another page
+    };
+    drop_overprinted_runs(runs);
+    EXPECT_EQ(texts(runs), (std::vector<std::string>{"Total", "3.5", "Total", "Total", "Total"}));
+    EXPECT_EQ(runs[2].x, 103.0f);
+    EXPECT_EQ(runs[4].page, 2u);
+}
+
+TEST(OverprintedRuns, OtherSizesAndDirectionsAreOtherText) {
+    std::vector<TextItem> runs = {word("A", 100, 500, 5, 1, 10.0f), word("A", 100, 500, 5, 1, 14.0f)};
+    TextItem across = word("A", 100, 500, 5);
+    across.across = true;
+    runs.push_back(across);
+    drop_overprinted_runs(runs);
+    EXPECT_EQ(runs.size(), 3u);
+}
+
+}  // namespace
+}  // namespace folioscope
