@@ -375,69 +375,6 @@ std::vector<TextItem> attach_digits(std::vector<TextItem> words) {
     return result;
 }
 
-// A run drawn again over an earlier one with the same text and size is the
-// same text painted twice (a fake bold, a layer repeated): within this share
-// of the font size, and at most this many points, in x and in y.
-constexpr float kOverprintShare = 0.1f;
-constexpr float kMaxOverprintOffset = 1.0f;
-// Positions beyond this many points are not sorted into cells.
-constexpr float kMaxCellPosition = 1.0e6f;
-
-std::uint64_t mix_hash(std::uint64_t seed, std::uint64_t value) {
-    return seed ^ (value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2));
-}
-
-std::uint64_t overprint_key(const TextItem& run, std::size_t text_hash, std::int64_t cell_x, std::int64_t cell_y) {
-    std::uint64_t key = mix_hash(text_hash, run.page);
-    key = mix_hash(key, static_cast<std::uint64_t>(cell_x));
-    return mix_hash(key, static_cast<std::uint64_t>(cell_y));
-}
-
-bool overprints(const TextItem& earlier, const TextItem& run) {
-    const float reach = std::fmin(kOverprintShare * run.font_size, kMaxOverprintOffset);
-    return earlier.page == run.page && earlier.text == run.text && earlier.font_size == run.font_size &&
-           std::fabs(earlier.x - run.x) <= reach && std::fabs(earlier.y - run.y) <= reach;
-}
-
-// Drops every run that overprints an earlier one. Runs are filed by their
-// text and a one-point cell of their position, so each looks at the runs of
-// the nine cells around it only: the work stays linear in the runs.
-void drop_overprinted_runs(std::vector<TextItem>& runs) {
-    if (runs.size() < 2) return;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> filed;
-    filed.reserve(runs.size());
-    std::vector<bool> dropped(runs.size(), false);
-    bool any = false;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const TextItem& run = runs[i];
-        if (!(std::fabs(run.x) < kMaxCellPosition && std::fabs(run.y) < kMaxCellPosition && run.font_size > 0.0f))
-            continue;
-        const std::size_t text_hash = std::hash<std::string>{}(run.text);
-        const auto cell_x = static_cast<std::int64_t>(std::floor(run.x));
-        const auto cell_y = static_cast<std::int64_t>(std::floor(run.y));
-        for (std::int64_t dx = -1; dx <= 1 && !dropped[i]; ++dx) {
-            for (std::int64_t dy = -1; dy <= 1 && !dropped[i]; ++dy) {
-                const auto found = filed.find(overprint_key(run, text_hash, cell_x + dx, cell_y + dy));
-                if (found == filed.end()) continue;
-                dropped[i] = std::any_of(found->second.begin(), found->second.end(),
-                                         [&](std::size_t earlier) { return overprints(runs[earlier], run); });
-            }
-        }
-        if (dropped[i]) {
-            any = true;
-        } else {
-            filed[overprint_key(run, text_hash, cell_x, cell_y)].push_back(i);
-        }
-    }
-    if (!any) return;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        if (dropped[i]) continue;
-        if (kept != i) runs[kept] = std::move(runs[i]);
-        ++kept;
-    }
-    runs.resize(kept);
-}
 
 // A dot leader: at least this many full stops in a row (three are an
 // ellipsis, which may close up to a word).
@@ -501,7 +438,6 @@ float estimated_item_width(const TextItem& item) {
 
 std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
     if (runs.empty()) return runs;
-    drop_overprinted_runs(runs);
     RunLines grouped = group_into_lines(runs);
     std::vector<RunLine>& lines = grouped.lines;
     for (RunLine& line : lines) order_line(line, runs);

@@ -105,8 +105,8 @@ TEST(AssembleWords, MergesRunsIntoWords) {
         {"leader", {run("deduction", 0, 0, 40), run("........15", 41, 0, 40)}, "[deduction ........ 15]"},
         {"leader in one run", {run("Tax....9, 18 .....", 0, 0, 80)}, "[Tax .... 9, 18 .....]"},
         {"ellipsis", {run("wait...what", 0, 0, 50)}, "[wait...what]"},
-        // Text painted twice over itself reads once; twice side by side, twice.
-        {"overprint", {run("HIGHLIGHTS", 60, 750, 50), run("HIGHLIGHTS", 60.4f, 750, 50)}, "[HIGHLIGHTS]"},
+        // Text painted twice side by side reads twice (text painted over
+        // itself is dropped before words are assembled).
         {"repeated apart", {run("ll", 0, 0, 2), run("ll", 2, 0, 2)}, "[llll]"},
         {"other size", {run("a", 0, 0, 5, 10), run("a", 0, 0, 5, 14)}, "[a][a]"},
     };
