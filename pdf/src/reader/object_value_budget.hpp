@@ -1,0 +1,60 @@
+#pragma once
+// The budget of values the PDF library may build for one document. The
+// library builds every value of an object the first time it parses it, at a
+// few hundred bytes a value, and keeps it; it cannot be told to build fewer.
+// So each object is counted by our own tokenizer, on the bytes the library is
+// about to parse, when it moves there to parse them: the reader's input
+// source reports every position the library moves to, and an object whose
+// "N G obj" header starts there (past blanks and comments) is charged once,
+// with the members of an object stream charged with the stream. The library
+// finds its objects wherever its cross-reference table (read, or rebuilt at
+// any time) points, so no count made beforehand by other rules can stand in
+// for this one.
+//
+// Past the budget, every further object the library would parse is refused
+// by throwing ObjectValuesExceeded from the move: deliberately not a standard
+// exception, so that it goes through the library's handlers to the reader.
+// Used by files compiled as C++17 (see reader_library.hpp).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace folioscope::detail {
+
+struct ObjectValuesExceeded {
+    std::uint64_t values = 0;
+};
+
+// The message of a document refused for its values.
+std::string object_values_message(std::uint64_t values);
+
+class ObjectValueBudget {
+public:
+    explicit ObjectValueBudget(std::string_view file) : file_(file) {}
+
+    // The library moves to `position` of the file: charges the object whose
+    // header starts there, past blanks and comments, unless charged before.
+    void on_move(std::uint64_t position);
+
+    bool exceeded() const { return exceeded_; }
+    std::uint64_t values() const { return values_; }
+
+private:
+    void charge_object(std::size_t header);
+    std::uint64_t object_stream_values(std::size_t dictionary, std::size_t data, std::uint64_t cap) const;
+    void add(std::uint64_t values);
+    std::uint64_t remaining() const;
+
+    std::string_view file_;
+    std::uint64_t values_ = 0;
+    bool exceeded_ = false;
+    std::unordered_set<std::size_t> charged_;
+    // The last run of blanks and comments skipped: a move inside it finds the
+    // same header, so a long run is walked once, not once per move.
+    std::size_t run_start_ = 0;
+    std::size_t run_end_ = 0;
+};
+
+}  // namespace folioscope::detail
