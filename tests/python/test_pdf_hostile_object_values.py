@@ -116,14 +116,14 @@ def test_objects_found_by_rebuilding_a_damaged_table_are_counted(tmp_path):
 
 
 def test_many_small_objects_share_one_budget(tmp_path):
-    # 2,100 fonts of 2,000 widths each: every object under 4 KiB, 4.2 million
+    # 2,300 fonts of 1,900 widths each: every object under 4 KiB, 4.4 million
     # values in all (over 1 GiB of the library's values).
-    count = 2_100
+    count = 2_300
     fonts = " ".join(f"/F{i} {5 + i} 0 R" for i in range(count))
     font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 0 /LastChar 255 /Widths [{}] >>"
     objects = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                PAGE.format(fonts), stream(TEXT.replace("/F1", "/F0"))]
-    objects += [font.format(" 0" * 2_000)] * count
+    objects += [font.format(" 0" * 1_900)] * count
     assert_refused(run_timed(tmp_path, build_pdf(objects), ("markdown_from_bytes", "inspect_pdf_json")))
 
 

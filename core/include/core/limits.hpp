@@ -90,10 +90,10 @@ inline constexpr std::uint64_t pdf_page_tree_repeats = 10000;
 // time it parses the object, at a few hundred bytes a value (a 2-byte number
 // of an array costs about 270), and keeps it, so a file of a few megabytes of
 // long arrays would take gigabytes. Every object the library parses for one
-// document (object-stream members with their stream) is counted first, and
-// its values are charged to one budget of pdf_document_object_values: a
-// document whose listed objects pass it is refused at load, and past it the
-// library parses no further object (such objects read as null).
+// document, object-stream members included, is counted by our own tokenizer
+// just before the library parses it, and charged to one budget per document:
+// past it the library parses no further object, and the document is refused
+// ("objects too large: ...") at load or at the end of the call.
 inline constexpr std::uint64_t pdf_document_object_values = 2'000'000;
 
 // PDF page statistics: the most dictionary entries and content streams the

@@ -100,6 +100,11 @@ std::string object_values_message(std::uint64_t values) {
 void ObjectValueBudget::on_move(std::uint64_t position) {
     if (position >= file_.size()) return;
     const auto from = static_cast<std::size_t>(position);
+    if (!members_paused_) {
+        if (const auto stream = object_streams_.find(from); stream != object_streams_.end()) {
+            charge_members(stream->second, from);
+        }
+    }
     std::size_t header = 0;
     if (from >= run_start_ && from < run_end_) {
         header = run_end_;
@@ -108,30 +113,39 @@ void ObjectValueBudget::on_move(std::uint64_t position) {
         run_start_ = from;
         run_end_ = header;
     }
-    if (header >= file_.size() || charged_.count(header) > 0) return;
+    if (header >= file_.size()) return;
+    if (const auto charged = charged_.find(header); charged != charged_.end()) {
+        // An object refused once stays refused: the library may try it again
+        // (after rebuilding its table, say).
+        if (!charged->second) throw ObjectValuesExceeded{values_};
+        return;
+    }
     charge_object(header);
 }
 
 void ObjectValueBudget::charge_object(std::size_t header) {
     const std::optional<std::size_t> body = object_body_after_header(file_, header);
     if (!body) return;
-    if (exceeded_) throw ObjectValuesExceeded{values_};
-    charged_.insert(header);
     const ValueCount counted = count_value(file_, *body, remaining());
-    std::uint64_t values = counted.values;
-    if (counted.stream && values <= remaining()) {
-        values += object_stream_values(counted.start, stream_data_start(file_, counted.end), remaining() - values);
+    const bool admitted = !exceeded_ && counted.values <= remaining();
+    charged_.emplace(header, admitted);
+    if (counted.stream && counted.values <= remaining() &&
+        file_.substr(counted.start, counted.end - counted.start).find("ObjStm") != std::string_view::npos) {
+        object_streams_.emplace(stream_data_start(file_, counted.end), ObjectStream{counted.start, Charge::Pending});
     }
-    add(values);
+    add(counted.values);
 }
 
 // The values of an object stream's members, each counted from its offset as
 // the library reads it; none for any other stream. Data this reader cannot
 // decode (other filters, encrypted data) counts none.
+// The library parses the members of an object stream (every one of them)
+// right after it moves to the stream's data, to decode it; and it moves
+// there once as it parses the stream object itself. So the members are
+// charged at the first move to the data, unless a reader that parses the
+// members on its own has paused their charging.
 std::uint64_t ObjectValueBudget::object_stream_values(std::size_t dictionary_start, std::size_t data,
                                                       std::uint64_t cap) const {
-    const std::string_view dictionary_bytes = file_.substr(dictionary_start, data - dictionary_start);
-    if (dictionary_bytes.find("ObjStm") == std::string_view::npos) return 0;
     const std::optional<ParsedObject> dictionary = parse_stream_member(file_, dictionary_start);
     if (!dictionary || dictionary->values.empty() || dictionary->values[0].kind != ParsedKind::Dictionary) return 0;
     const std::optional<std::uint32_t> type = dictionary->find(0, "Type");
@@ -172,6 +186,16 @@ std::uint64_t ObjectValueBudget::object_stream_values(std::size_t dictionary_sta
         values += known->second;
     }
     return values;
+}
+
+void ObjectValueBudget::charge_members(ObjectStream& stream, std::size_t data) {
+    if (stream.charge == Charge::Pending) {
+        const std::uint64_t members = object_stream_values(stream.dictionary, data, remaining());
+        stream.charge = !exceeded_ && members <= remaining() ? Charge::Admitted : Charge::Refused;
+        add(members);
+    } else if (stream.charge == Charge::Refused) {
+        throw ObjectValuesExceeded{values_};
+    }
 }
 
 void ObjectValueBudget::add(std::uint64_t values) {

@@ -5,8 +5,9 @@
 // So each object is counted by our own tokenizer, on the bytes the library is
 // about to parse, when it moves there to parse them: the reader's input
 // source reports every position the library moves to, and an object whose
-// "N G obj" header starts there (past blanks and comments) is charged once,
-// with the members of an object stream charged with the stream. The library
+// "N G obj" header starts there (past blanks and comments) is charged once;
+// the members of an object stream are charged when it moves to the stream's
+// data. The library
 // finds its objects wherever its cross-reference table (read, or rebuilt at
 // any time) points, so no count made beforehand by other rules can stand in
 // for this one.
@@ -19,7 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace folioscope::detail {
 
@@ -38,11 +39,25 @@ public:
     // header starts there, past blanks and comments, unless charged before.
     void on_move(std::uint64_t position);
 
+    // While paused, moves to an object stream's data do not charge its
+    // members: for a reader that decodes the stream to parse the members on
+    // its own, so that the library builds none of them.
+    void pause_members(bool paused) { members_paused_ = paused; }
+
     bool exceeded() const { return exceeded_; }
     std::uint64_t values() const { return values_; }
 
 private:
+    // An object stream: where its dictionary starts, and whether its members
+    // are charged yet.
+    enum class Charge : std::uint8_t { Pending, Admitted, Refused };
+    struct ObjectStream {
+        std::size_t dictionary = 0;
+        Charge charge = Charge::Pending;
+    };
+
     void charge_object(std::size_t header);
+    void charge_members(ObjectStream& stream, std::size_t data);
     std::uint64_t object_stream_values(std::size_t dictionary, std::size_t data, std::uint64_t cap) const;
     void add(std::uint64_t values);
     std::uint64_t remaining() const;
@@ -50,7 +65,11 @@ private:
     std::string_view file_;
     std::uint64_t values_ = 0;
     bool exceeded_ = false;
-    std::unordered_set<std::size_t> charged_;
+    // The header of every object counted, and whether it was admitted.
+    std::unordered_map<std::size_t, bool> charged_;
+    // Object streams by where their data starts.
+    std::unordered_map<std::size_t, ObjectStream> object_streams_;
+    bool members_paused_ = false;
     // The last run of blanks and comments skipped: a move inside it finds the
     // same header, so a long run is walked once, not once per move.
     std::size_t run_start_ = 0;

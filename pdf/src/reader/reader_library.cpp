@@ -9,6 +9,7 @@
 #include <qpdf/QPDFLogger.hh>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -193,18 +194,6 @@ private:
     ObjectValueBudget& budget_;
 };
 
-// Charges every object of the library's cross-reference table, so that a
-// document whose objects hold more values than the budget is refused at
-// load whatever is read of it later. Objects the library finds later (when
-// it rebuilds the table) are charged as it moves to them.
-void charge_listed_objects(DocumentState& state) {
-    for (const auto& [og, entry] : state.qpdf->getXRefTable()) {
-        if (entry.getType() == 1 && entry.getOffset() >= 0) {
-            state.budget->on_move(static_cast<std::uint64_t>(entry.getOffset()));
-        }
-    }
-}
-
 // A document the check cannot read is left to the library's own listing.
 std::optional<Refused> refused_page_tree(QPDF& qpdf) {
     try {
@@ -230,7 +219,6 @@ void open_in_library(DocumentState& state) {
     if (state.qpdf->isEncrypted() && !state.qpdf->userPasswordMatched()) {
         throw QPDFExc(qpdf_e_password, "PDF document", "", 0, "the document needs a user password");
     }
-    charge_listed_objects(state);
     if (std::optional<Refused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
     state.pages.reserve(pages.size());
@@ -507,5 +495,21 @@ void keep_decoded_stream(DocumentState& state, const Object& stream, std::string
 }
 
 std::uint64_t decoded_total(const DocumentState& state) { return state.decoded_total; }
+
+std::optional<ReaderError> object_values_refusal(const DocumentState& state) {
+    if (!state.budget || !state.budget->exceeded()) return std::nullopt;
+    return ReaderError{ReaderErrorKind::Parse, object_values_message(state.budget->values())};
+}
+
+void read_with_members_apart(DocumentState& state, const std::function<void()>& read) {
+    state.budget->pause_members(true);
+    try {
+        read();
+    } catch (...) {
+        state.budget->pause_members(false);
+        throw;
+    }
+    state.budget->pause_members(false);
+}
 
 }  // namespace folioscope::detail
