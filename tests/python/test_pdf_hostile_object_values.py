@@ -7,6 +7,8 @@ import struct
 import time
 import zlib
 
+import pytest
+
 from fixtures.pdf_builder import build_pdf, stream
 from test_pdf_hostile import SANITIZED, TEXT, run_hostile
 
@@ -47,9 +49,10 @@ def test_a_keyword_inside_an_array_does_not_end_its_count(tmp_path):
     assert_refused(run_timed(tmp_path, data))
 
 
-def object_stream_pdf(members):
+def object_stream_pdf(members, after_keyword=b"\n"):
     """Every object a member of one Flate object stream (object 7), listed by
-    a cross-reference stream (object 8): `members` are objects 1..6."""
+    a cross-reference stream (object 8): `members` are objects 1..6; the
+    object stream's data follows `after_keyword`."""
     offsets = []
     body = bytearray()
     for member in members:
@@ -59,8 +62,8 @@ def object_stream_pdf(members):
     packed = zlib.compress(header + bytes(body), 9)
     out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
     stream_offset = len(out)
-    out += (b"7 0 obj\n<< /Type /ObjStm /N %d /First %d /Length %d /Filter /FlateDecode >>\nstream\n"
-            % (len(members), len(header), len(packed)) + packed + b"\nendstream\nendobj\n")
+    out += (b"7 0 obj\n<< /Type /ObjStm /N %d /First %d /Length %d /Filter /FlateDecode >>\nstream"
+            % (len(members), len(header), len(packed)) + after_keyword + packed + b"\nendstream\nendobj\n")
     xref_offset = len(out)
     rows = [struct.pack(">BIH", 0, 0, 65535)]
     rows += [struct.pack(">BIH", 2, 7, index) for index in range(len(members))]
@@ -71,13 +74,14 @@ def object_stream_pdf(members):
     return bytes(out)
 
 
-def test_object_stream_members_are_counted(tmp_path):
+@pytest.mark.parametrize("after_keyword", [b"\n", b" " * 40 + b"\r\n"], ids=["end-of-line", "blanks"])
+def test_object_stream_members_are_counted(tmp_path, after_keyword):
     # A 16 KB file whose object stream holds 8 million widths (16 MB
-    # inflated, 2 GiB of the library's values): the catalog is a member too,
-    # so the library opens the stream while it loads the document.
+    # inflated, 2 GiB of the library's values); the library passes over
+    # blanks after the "stream" keyword to find the data.
     members = one_font_page(WIDE_FONT) + ["[" + " 0" * 8_000_000 + " ]"]
     members[3] = "<< /Length 0 >>"  # a member cannot be a stream; the page reads as blank
-    data = object_stream_pdf(members)
+    data = object_stream_pdf(members, after_keyword)
     assert len(data) < 100_000
     assert_refused(run_timed(tmp_path, data))
 

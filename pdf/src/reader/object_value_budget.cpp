@@ -3,12 +3,14 @@
 #include "object_value_budget.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
 
 #include "core/limits.hpp"
 #include "object_value_count.hpp"
+#include "pdf_bytes.hpp"
 #include "reader/object_parser.hpp"
 #include "zlib_inflate.hpp"
 
@@ -56,13 +58,26 @@ std::string_view stored_data(std::string_view file, const ParsedObject& dictiona
     return rest.substr(0, rest.find("endstream"));
 }
 
-// Where a stream's data starts, after the end of line that follows "stream".
+// Where a stream's data starts: past the blanks and the end of line that
+// follow the "stream" keyword, as the library finds it.
 std::size_t stream_data_start(std::string_view file, std::size_t after_keyword) {
-    if (file.substr(after_keyword).starts_with("\r\n")) return after_keyword + 2;
-    if (after_keyword < file.size() && (file[after_keyword] == '\n' || file[after_keyword] == '\r')) {
-        return after_keyword + 1;
+    std::size_t position = after_keyword;
+    while (position < file.size() && is_pdf_whitespace(file[position]) && file[position] != '\r' &&
+           file[position] != '\n') {
+        ++position;
     }
+    if (file.substr(position).starts_with("\r\n")) return position + 2;
+    if (position < file.size() && (file[position] == '\n' || file[position] == '\r')) return position + 1;
     return after_keyword;
+}
+
+// The last place the library moves to on its way to a stream's data: it
+// passes over the blanks after the "stream" keyword, as far as the first
+// byte that is not white space.
+std::size_t data_window_end(std::string_view file, std::size_t after_keyword) {
+    std::size_t end = after_keyword;
+    while (end < file.size() && is_pdf_whitespace(file[end])) ++end;
+    return end;
 }
 
 // The members of an object stream as its header lists them: object number
@@ -100,10 +115,8 @@ std::string object_values_message(std::uint64_t values) {
 void ObjectValueBudget::on_move(std::uint64_t position) {
     if (position >= file_.size()) return;
     const auto from = static_cast<std::size_t>(position);
-    if (!members_paused_) {
-        if (const auto stream = object_streams_.find(from); stream != object_streams_.end()) {
-            charge_members(stream->second, from);
-        }
+    if (!members_paused_ && !object_streams_.empty()) {
+        if (ObjectStream* stream = object_stream_at(from)) charge_members(*stream);
     }
     std::size_t header = 0;
     if (from >= run_start_ && from < run_end_) {
@@ -131,7 +144,8 @@ void ObjectValueBudget::charge_object(std::size_t header) {
     charged_.emplace(header, admitted);
     if (counted.stream && counted.values <= remaining() &&
         file_.substr(counted.start, counted.end - counted.start).find("ObjStm") != std::string_view::npos) {
-        object_streams_.emplace(stream_data_start(file_, counted.end), ObjectStream{counted.start, Charge::Pending});
+        object_streams_.emplace(counted.end, ObjectStream{counted.start, stream_data_start(file_, counted.end),
+                                                             data_window_end(file_, counted.end), Charge::Pending});
     }
     add(counted.values);
 }
@@ -188,9 +202,16 @@ std::uint64_t ObjectValueBudget::object_stream_values(std::size_t dictionary_sta
     return values;
 }
 
-void ObjectValueBudget::charge_members(ObjectStream& stream, std::size_t data) {
+ObjectValueBudget::ObjectStream* ObjectValueBudget::object_stream_at(std::size_t position) {
+    auto after = object_streams_.upper_bound(position);
+    if (after == object_streams_.begin()) return nullptr;
+    ObjectStream& stream = std::prev(after)->second;
+    return position <= stream.data_window_end ? &stream : nullptr;
+}
+
+void ObjectValueBudget::charge_members(ObjectStream& stream) {
     if (stream.charge == Charge::Pending) {
-        const std::uint64_t members = object_stream_values(stream.dictionary, data, remaining());
+        const std::uint64_t members = object_stream_values(stream.dictionary, stream.data, remaining());
         stream.charge = !exceeded_ && members <= remaining() ? Charge::Admitted : Charge::Refused;
         add(members);
     } else if (stream.charge == Charge::Refused) {

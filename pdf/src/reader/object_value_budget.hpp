@@ -18,6 +18,7 @@
 // Used by files compiled as C++17 (see reader_library.hpp).
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,11 +54,14 @@ private:
     enum class Charge : std::uint8_t { Pending, Admitted, Refused };
     struct ObjectStream {
         std::size_t dictionary = 0;
+        std::size_t data = 0;             // where its data starts
+        std::size_t data_window_end = 0;  // the last place the library moves to on its way there
         Charge charge = Charge::Pending;
     };
 
     void charge_object(std::size_t header);
-    void charge_members(ObjectStream& stream, std::size_t data);
+    ObjectStream* object_stream_at(std::size_t position);
+    void charge_members(ObjectStream& stream);
     std::uint64_t object_stream_values(std::size_t dictionary, std::size_t data, std::uint64_t cap) const;
     void add(std::uint64_t values);
     std::uint64_t remaining() const;
@@ -67,8 +71,9 @@ private:
     bool exceeded_ = false;
     // The header of every object counted, and whether it was admitted.
     std::unordered_map<std::size_t, bool> charged_;
-    // Object streams by where their data starts.
-    std::unordered_map<std::size_t, ObjectStream> object_streams_;
+    // Object streams by where their "stream" keyword ends: the library
+    // moves to the data somewhere up to the window's end.
+    std::map<std::size_t, ObjectStream> object_streams_;
     bool members_paused_ = false;
     // The last run of blanks and comments skipped: a move inside it finds the
     // same header, so a long run is walked once, not once per move.
