@@ -622,7 +622,7 @@ def test_fonts_with_arrays_of_a_million_values_are_refused_by_every_function(tmp
     results = run_hostile(tmp_path, fonts_with_long_arrays(1_000_000, direct), ALL_FUNCTIONS,
                           env=without_exit_leak_check())
     *single, batch = [result.get("error") for result in results]
-    expected = r"PDF parsing error: objects too large: 60000\d\d values \(the limit is 2000000 values\)"
+    expected = r"PDF parsing error: objects too large: \d+ values \(the limit is 2000000 values\)"
     assert all(re.fullmatch(expected, error or "") for error in single), single
     assert re.fullmatch(r"document [12]: " + expected, batch or ""), batch
 

@@ -94,16 +94,14 @@ inline constexpr std::size_t pdf_page_tree_depth = 256;
 inline constexpr std::uint64_t pdf_page_tree_repeats = 10000;
 
 // PDF objects: the PDF library builds every value of an object the first
-// time the object is read, at a few hundred bytes a value (a 2-byte number
-// of an array costs about 270), so a file of a few megabytes of long arrays
-// would take gigabytes. Before the library reads anything, the values of
-// every object whose bytes in the file (to the next object's) reach
-// pdf_counted_object_bytes are counted, and a document whose counted objects
-// hold more than pdf_counted_object_values together is refused. Real
-// documents hold few such objects (a page tree node of thousands of pages, a
-// font's widths), far under the bound.
-inline constexpr std::size_t pdf_counted_object_bytes = 4096;
-inline constexpr std::uint64_t pdf_counted_object_values = 2'000'000;
+// time it parses the object, at a few hundred bytes a value (a 2-byte number
+// of an array costs about 270), and keeps it, so a file of a few megabytes of
+// long arrays would take gigabytes. Every object the library parses for one
+// document, object-stream members included, is counted by our own tokenizer
+// just before the library parses it, and charged to one budget per document:
+// past it the library parses no further object, and the document is refused
+// ("objects too large: ...") at load or at the end of the call.
+inline constexpr std::uint64_t pdf_document_object_values = 2'000'000;
 
 // PDF page statistics: the most dictionary entries and content streams the
 // detector visits while measuring the pages of one document. Pages that share

@@ -122,6 +122,9 @@ std::expected<FontsReport, PdfError> inspect_fonts(std::string_view bytes, const
     PageFontTable page_fonts;
     add_resource_fonts(loaded->document, fonts, page_fonts);
     count_text_items(loaded->document, bcmaps, page_fonts, fonts);
+    if (auto refusal = loaded->document.object_values_refusal()) {
+        return std::unexpected(PdfError::from(map_load_error(std::move(*refusal))));
+    }
     report.fonts = report_entries(std::move(fonts));
     return report;
 }

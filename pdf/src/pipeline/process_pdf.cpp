@@ -247,8 +247,10 @@ std::vector<std::uint32_t> processed_pages(std::uint32_t page_count,
     return pages;
 }
 
-std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded, const PdfOptions& options,
-                                                          const BcmapsDir& bcmaps) {
+namespace {
+
+std::expected<PdfAnalysis, InspectError> analyze_loaded(LoadedDocument& loaded, const PdfOptions& options,
+                                                        const BcmapsDir& bcmaps) {
     const std::vector<std::uint32_t> processed = processed_pages(loaded.page_count, options.page_filter);
     auto verdict = classify_document(loaded.document, classification_options(options));
     PdfAnalysis analysis;
@@ -273,6 +275,17 @@ std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded,
         analysis.has_encoding_issues = shows_encoding_issues(*analysis.markdown);
     }
     check_markdown(analysis, text, processed, options.markdown);
+    return analysis;
+}
+
+}  // namespace
+
+std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded, const PdfOptions& options,
+                                                          const BcmapsDir& bcmaps) {
+    auto analysis = analyze_loaded(loaded, options, bcmaps);
+    // Objects past the document's value budget read as null: the document is
+    // refused rather than given without them.
+    if (auto refusal = loaded.document.object_values_refusal()) return std::unexpected(map_load_error(std::move(*refusal)));
     return analysis;
 }
 

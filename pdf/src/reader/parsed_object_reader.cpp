@@ -49,7 +49,10 @@ std::shared_ptr<const ParsedObject> ParsedObjectReader::read(ObjectId id) {
 
 const ParsedObjectReader::ObjectStream& ParsedObjectReader::object_stream(std::uint32_t number) {
     const auto [entry, inserted] = streams_.try_emplace(number);
-    if (inserted) entry->second.usable = load_object_stream(number, entry->second);
+    if (inserted) {
+        // The members are parsed here, not by the library.
+        document_.read_object_streams_apart([&] { entry->second.usable = load_object_stream(number, entry->second); });
+    }
     return entry->second;
 }
 

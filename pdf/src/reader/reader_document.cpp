@@ -150,4 +150,10 @@ void Document::keep_decoded_stream(const Object& stream, std::string decoded) co
 
 std::uint64_t Document::decoded_bytes_total() const { return detail::decoded_total(*state_); }
 
+std::optional<ReaderError> Document::object_values_refusal() const { return detail::object_values_refusal(*state_); }
+
+void Document::read_object_streams_apart(const std::function<void()>& read) const {
+    detail::read_with_members_apart(*state_, read);
+}
+
 }  // namespace folioscope

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pdf/reader/pdf_object.hpp"
+#include "object_value_budget.hpp"
 #include "reader_library.hpp"
 #include "zlib_inflate.hpp"
 
@@ -39,6 +40,9 @@ struct ObjectHandle {
 struct DocumentState {
     std::shared_ptr<const std::string> bytes;
     std::optional<std::string> password;
+    // The values the library may still build; it outlives the library's
+    // document, whose input reports to it.
+    std::unique_ptr<ObjectValueBudget> budget;
     std::unique_ptr<QPDF> qpdf;
     std::vector<Object> pages;
     std::uint64_t decoded_total = 0;

@@ -1,12 +1,15 @@
 // The library side of Document: opening from memory, the page list, object
 // lookup and stream data with decode caps. Compiled as C++17 (see
 // reader_library.hpp).
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -15,7 +18,7 @@
 #include <string>
 
 #include "core/limits.hpp"
-#include "object_value_count.hpp"
+#include "object_value_budget.hpp"
 #include "page_tree_rereading.hpp"
 #include "reader_internal.hpp"
 
@@ -171,41 +174,26 @@ private:
     std::uint64_t root_listings_ = 0;
 };
 
-// The file offsets of the objects stored in the file's body, in order; an
-// offset that several table entries name is listed once for each, as the
-// library parses the object once for each.
-std::vector<std::uint64_t> object_offsets(QPDF& qpdf, std::size_t file_size) {
-    std::vector<std::uint64_t> offsets;
-    for (const auto& [og, entry] : qpdf.getXRefTable()) {
-        if (entry.getType() != 1 || entry.getOffset() < 0) continue;
-        const auto offset = static_cast<std::uint64_t>(entry.getOffset());
-        if (offset < file_size) offsets.push_back(offset);
-    }
-    std::sort(offsets.begin(), offsets.end());
-    return offsets;
-}
+// The document's bytes as the library reads them, in place (no copy). Every
+// move the library makes to a position of the file is reported to the
+// document's value budget first, so each object is counted before the
+// library parses it.
+class BudgetedInput final : public BufferInputSource {
+public:
+    BudgetedInput(const std::string& bytes, ObjectValueBudget& budget)
+        : BufferInputSource("PDF document",
+                            new Buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())), bytes.size()),
+                            true),
+          budget_(budget) {}
 
-// The library builds every value of an object when it first reads it, and
-// keeps it; long arrays cost it some hundred times their bytes. The values
-// of each object whose bytes reach the counting bound are counted from the
-// file before the library reads any of them. Objects in object streams are
-// left to the decode caps of their streams.
-std::optional<Refused> refused_object_values(QPDF& qpdf, std::string_view file) {
-    const std::vector<std::uint64_t> offsets = object_offsets(qpdf, file.size());
-    std::uint64_t values = 0;
-    for (std::size_t i = 0; i < offsets.size();) {
-        const std::uint64_t start = offsets[i];
-        std::size_t entries = 0;
-        for (; i < offsets.size() && offsets[i] == start; ++i) ++entries;
-        const std::uint64_t end = i < offsets.size() ? offsets[i] : file.size();
-        if (end - start < limits::pdf_counted_object_bytes) continue;
-        const std::uint64_t counted = count_object_values(file.substr(start, end - start)) * entries;
-        values = std::min(values + counted, std::numeric_limits<std::uint64_t>::max() / 2);
+    void seek(qpdf_offset_t offset, int whence) override {
+        if (whence == SEEK_SET && offset >= 0) budget_.on_move(static_cast<std::uint64_t>(offset));
+        BufferInputSource::seek(offset, whence);
     }
-    if (values <= limits::pdf_counted_object_values) return std::nullopt;
-    return Refused{"objects too large: " + std::to_string(values) + " values (the limit is " +
-                   std::to_string(limits::pdf_counted_object_values) + " values)"};
-}
+
+private:
+    ObjectValueBudget& budget_;
+};
 
 // A document the check cannot read is left to the library's own listing.
 std::optional<Refused> refused_page_tree(QPDF& qpdf) {
@@ -223,22 +211,23 @@ void open_in_library(DocumentState& state) {
     state.qpdf->setLogger(silent_logger());
     state.qpdf->setSuppressWarnings(true);
     state.qpdf->setAttemptRecovery(true);
-    // The library reads the document's own buffer in place; it never copies it.
-    state.qpdf->processMemoryFile("PDF document", state.bytes->data(), state.bytes->size(),
-                                  state.password ? state.password->c_str() : nullptr);
+    state.budget = std::make_unique<ObjectValueBudget>(*state.bytes);
+    state.qpdf->processInputSource(std::make_shared<BudgetedInput>(*state.bytes, *state.budget),
+                                   state.password ? state.password->c_str() : nullptr);
     // The library also accepts the given password as the owner password. A
     // document opens only through its user password, as viewers do: one with
     // an empty owner password but a real user password stays closed.
     if (state.qpdf->isEncrypted() && !state.qpdf->userPasswordMatched()) {
         throw QPDFExc(qpdf_e_password, "PDF document", "", 0, "the document needs a user password");
     }
-    const std::string_view file(*state.bytes);
-    if (std::optional<Refused> refused = refused_object_values(*state.qpdf, file)) throw std::move(*refused);
-    reread_page_tree_nodes(*state.qpdf, file);
+    reread_page_tree_nodes(*state.qpdf, std::string_view(*state.bytes));
     if (std::optional<Refused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
     state.pages.reserve(pages.size());
     for (const QPDFObjectHandle& page : pages) state.pages.push_back(ObjectHandle::wrap(page));
+    // The library turns some failures into damaged objects on its own; a
+    // document that spent its budget while loading is refused all the same.
+    if (state.budget->exceeded()) throw ObjectValuesExceeded{state.budget->values()};
 }
 
 ReaderError limit_error() { return {ReaderErrorKind::DecodeLimit, "decoded stream data exceeds its size cap"}; }
@@ -341,7 +330,14 @@ DocumentState* open_document(std::shared_ptr<const std::string> bytes, std::opti
     } catch (Refused& refused) {
         error = {ReaderErrorKind::Parse, std::move(refused.reason)};
         return nullptr;
+    } catch (const ObjectValuesExceeded& exceeded) {
+        error = {ReaderErrorKind::Parse, object_values_message(exceeded.values)};
+        return nullptr;
     } catch (...) {
+        if (state->budget && state->budget->exceeded()) {
+            error = {ReaderErrorKind::Parse, object_values_message(state->budget->values())};
+            return nullptr;
+        }
         error = reader_error_from_current_exception();
         return nullptr;
     }
@@ -501,5 +497,21 @@ void keep_decoded_stream(DocumentState& state, const Object& stream, std::string
 }
 
 std::uint64_t decoded_total(const DocumentState& state) { return state.decoded_total; }
+
+std::optional<ReaderError> object_values_refusal(const DocumentState& state) {
+    if (!state.budget || !state.budget->exceeded()) return std::nullopt;
+    return ReaderError{ReaderErrorKind::Parse, object_values_message(state.budget->values())};
+}
+
+void read_with_members_apart(DocumentState& state, const std::function<void()>& read) {
+    state.budget->pause_members(true);
+    try {
+        read();
+    } catch (...) {
+        state.budget->pause_members(false);
+        throw;
+    }
+    state.budget->pause_members(false);
+}
 
 }  // namespace folioscope::detail

@@ -4,6 +4,7 @@
 // C++17 (its headers do not compile as C++20 with every compiler), so this
 // header uses nothing newer; the Document class builds on it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,5 +33,7 @@ bool stored_stream(DocumentState& state, const Object& stream, std::string& out,
 bool decoded_stream(DocumentState& state, const Object& stream, std::string& out, ReaderError& error);
 void keep_decoded_stream(DocumentState& state, const Object& stream, std::string decoded);
 std::uint64_t decoded_total(const DocumentState& state);
+std::optional<ReaderError> object_values_refusal(const DocumentState& state);
+void read_with_members_apart(DocumentState& state, const std::function<void()>& read);
 
 }  // namespace folioscope::detail

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +114,17 @@ public:
 
     // Decoded bytes produced so far, counted against the per-document cap.
     std::uint64_t decoded_bytes_total() const;
+
+    // The reader counts the values of every object before the library
+    // builds them, against one budget per document. Once it is spent, every
+    // further object reads as null; the document's result must then be
+    // refused with this error ("objects too large: ..."), which is none while
+    // the budget holds.
+    std::optional<ReaderError> object_values_refusal() const;
+    // Runs `read`, in which object streams are resolved and decoded to parse
+    // their members apart from the library: their members are not charged to
+    // the budget, as the library builds none of them.
+    void read_object_streams_apart(const std::function<void()>& read) const;
 
 private:
     struct StateDeleter {

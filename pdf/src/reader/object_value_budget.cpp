@@ -1,0 +1,234 @@
+// Charging the objects the PDF library parses against the document's value
+// budget, object streams with their members.
+#include "object_value_budget.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include "core/limits.hpp"
+#include "object_value_count.hpp"
+#include "pdf_bytes.hpp"
+#include "reader/object_parser.hpp"
+#include "zlib_inflate.hpp"
+
+namespace folioscope::detail {
+namespace {
+
+namespace limits = quorvane::limits;
+
+// The integer of a dictionary entry held directly, or none.
+std::optional<std::int64_t> direct_integer(const ParsedObject& dictionary, std::string_view key) {
+    const std::optional<std::uint32_t> index = dictionary.find(0, key);
+    if (!index || dictionary.values[*index].kind != ParsedKind::Integer) return std::nullopt;
+    return dictionary.values[*index].integer;
+}
+
+bool is_name(const ParsedObject& object, std::uint32_t index, std::string_view name) {
+    return object.values[index].kind == ParsedKind::Name && object.text_of(object.values[index]) == name;
+}
+
+// Whether the stream's data is plain or plain Flate data: no filter, or
+// FlateDecode alone without parameters.
+std::optional<bool> flate_or_plain(const ParsedObject& dictionary) {
+    if (dictionary.find(0, "DecodeParms")) return std::nullopt;
+    const std::optional<std::uint32_t> filter = dictionary.find(0, "Filter");
+    if (!filter) return false;
+    std::uint32_t name = *filter;
+    const ParsedValue& value = dictionary.values[*filter];
+    if (value.kind == ParsedKind::Array) {
+        if (value.count == 0) return false;
+        if (value.count != 1) return std::nullopt;
+        name = *filter + 1;
+    }
+    if (!is_name(dictionary, name, "FlateDecode")) return std::nullopt;
+    return true;
+}
+
+// The stored data of a stream whose data starts at `data`: its direct Length,
+// or up to the "endstream" keyword.
+std::string_view stored_data(std::string_view file, const ParsedObject& dictionary, std::size_t data) {
+    const std::string_view rest = file.substr(std::min(data, file.size()));
+    if (const std::optional<std::int64_t> length = direct_integer(dictionary, "Length");
+        length && *length >= 0 && static_cast<std::uint64_t>(*length) <= rest.size()) {
+        return rest.substr(0, static_cast<std::size_t>(*length));
+    }
+    return rest.substr(0, rest.find("endstream"));
+}
+
+// Where a stream's data starts: past the blanks and the end of line that
+// follow the "stream" keyword, as the library finds it.
+std::size_t stream_data_start(std::string_view file, std::size_t after_keyword) {
+    std::size_t position = after_keyword;
+    while (position < file.size() && is_pdf_whitespace(file[position]) && file[position] != '\r' &&
+           file[position] != '\n') {
+        ++position;
+    }
+    if (file.substr(position).starts_with("\r\n")) return position + 2;
+    if (position < file.size() && (file[position] == '\n' || file[position] == '\r')) return position + 1;
+    return after_keyword;
+}
+
+// The last place the library moves to on its way to a stream's data: it
+// passes over the blanks after the "stream" keyword, as far as the first
+// byte that is not white space.
+std::size_t data_window_end(std::string_view file, std::size_t after_keyword) {
+    std::size_t end = after_keyword;
+    while (end < file.size() && is_pdf_whitespace(file[end])) ++end;
+    return end;
+}
+
+// The members of an object stream as its header lists them: object number
+// and offset from `first`, each number once (the last listing of a number
+// wins). None when the header is not pairs of plain numbers.
+std::optional<std::map<std::uint64_t, std::uint64_t>> member_offsets(std::string_view data, std::size_t count) {
+    std::map<std::uint64_t, std::uint64_t> members;
+    std::size_t position = 0;
+    const auto read_number = [&]() -> std::optional<std::uint64_t> {
+        position = skip_blanks_and_comments(data, position);
+        std::uint64_t value = 0;
+        const std::size_t start = position;
+        while (position < data.size() && data[position] >= '0' && data[position] <= '9' && position - start < 18) {
+            value = value * 10 + static_cast<std::uint64_t>(data[position++] - '0');
+        }
+        if (position == start) return std::nullopt;
+        return value;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::optional<std::uint64_t> number = read_number();
+        const std::optional<std::uint64_t> offset = read_number();
+        if (!number || !offset) return std::nullopt;
+        members[*number] = *offset;
+    }
+    return members;
+}
+
+}  // namespace
+
+std::string object_values_message(std::uint64_t values) {
+    return "objects too large: " + std::to_string(values) + " values (the limit is " +
+           std::to_string(limits::pdf_document_object_values) + " values)";
+}
+
+void ObjectValueBudget::on_move(std::uint64_t position) {
+    if (position >= file_.size()) return;
+    const auto from = static_cast<std::size_t>(position);
+    if (!members_paused_ && !object_streams_.empty()) {
+        if (ObjectStream* stream = object_stream_at(from)) charge_members(*stream);
+    }
+    std::size_t header = 0;
+    if (from >= run_start_ && from < run_end_) {
+        header = run_end_;
+    } else {
+        header = skip_blanks_and_comments(file_, from);
+        run_start_ = from;
+        run_end_ = header;
+    }
+    if (header >= file_.size()) return;
+    if (const auto charged = charged_.find(header); charged != charged_.end()) {
+        // An object refused once stays refused: the library may try it again
+        // (after rebuilding its table, say).
+        if (!charged->second) throw ObjectValuesExceeded{values_};
+        return;
+    }
+    charge_object(header);
+}
+
+void ObjectValueBudget::charge_object(std::size_t header) {
+    const std::optional<std::size_t> body = object_body_after_header(file_, header);
+    if (!body) return;
+    const ValueCount counted = count_value(file_, *body, remaining());
+    const bool admitted = !exceeded_ && counted.values <= remaining();
+    charged_.emplace(header, admitted);
+    if (counted.stream && counted.values <= remaining() &&
+        file_.substr(counted.start, counted.end - counted.start).find("ObjStm") != std::string_view::npos) {
+        object_streams_.emplace(counted.end, ObjectStream{counted.start, stream_data_start(file_, counted.end),
+                                                             data_window_end(file_, counted.end), Charge::Pending});
+    }
+    add(counted.values);
+}
+
+// The values of an object stream's members, each counted from its offset as
+// the library reads it; none for any other stream. Data this reader cannot
+// decode (other filters, encrypted data) counts none.
+// The library parses the members of an object stream (every one of them)
+// right after it moves to the stream's data, to decode it; and it moves
+// there once as it parses the stream object itself. So the members are
+// charged at the first move to the data, unless a reader that parses the
+// members on its own has paused their charging.
+std::uint64_t ObjectValueBudget::object_stream_values(std::size_t dictionary_start, std::size_t data,
+                                                      std::uint64_t cap) const {
+    const std::optional<ParsedObject> dictionary = parse_stream_member(file_, dictionary_start);
+    if (!dictionary || dictionary->values.empty() || dictionary->values[0].kind != ParsedKind::Dictionary) return 0;
+    const std::optional<std::uint32_t> type = dictionary->find(0, "Type");
+    const std::optional<std::int64_t> count = direct_integer(*dictionary, "N");
+    const std::optional<std::int64_t> first = direct_integer(*dictionary, "First");
+    const std::optional<bool> flate = flate_or_plain(*dictionary);
+    if (!type || !is_name(*dictionary, *type, "ObjStm") || !count || !first || *count < 0 || *first < 0 || !flate) {
+        return 0;
+    }
+    const std::string_view stored = stored_data(file_, *dictionary, data);
+    std::string inflated;
+    if (*flate) {
+        Decompressor decompressor(libdeflate_alloc_decompressor());
+        if (!decompressor) return 0;
+        const InflateOutcome outcome = inflate_zlib(*decompressor, stored, limits::pdf_stream_decoded_bytes, inflated);
+        // Data past the cap would make the library build a value of every
+        // few bytes of it: it is charged a value a byte.
+        if (outcome == InflateOutcome::OverCap) return limits::pdf_stream_decoded_bytes;
+        if (outcome != InflateOutcome::Inflated) return 0;
+    }
+    const std::string_view members_data = *flate ? std::string_view(inflated) : stored;
+    const auto header_size = static_cast<std::uint64_t>(*first);
+    if (header_size > members_data.size()) return 0;
+    const auto members = member_offsets(members_data.substr(0, static_cast<std::size_t>(header_size)),
+                                        static_cast<std::size_t>(std::min<std::int64_t>(*count, 1 << 24)));
+    if (!members) return 0;
+    std::uint64_t values = 0;
+    std::map<std::uint64_t, std::uint64_t> counted_at;  // values of a member offset listed more than once
+    for (const auto& [number, offset] : *members) {
+        static_cast<void>(number);
+        const std::uint64_t start = header_size + offset;
+        if (start >= members_data.size() || values > cap) continue;
+        auto known = counted_at.find(start);
+        if (known == counted_at.end()) {
+            const std::uint64_t member = count_value(members_data, static_cast<std::size_t>(start), cap - values).values;
+            known = counted_at.emplace(start, member).first;
+        }
+        values += known->second;
+    }
+    return values;
+}
+
+ObjectValueBudget::ObjectStream* ObjectValueBudget::object_stream_at(std::size_t position) {
+    auto after = object_streams_.upper_bound(position);
+    if (after == object_streams_.begin()) return nullptr;
+    ObjectStream& stream = std::prev(after)->second;
+    return position <= stream.data_window_end ? &stream : nullptr;
+}
+
+void ObjectValueBudget::charge_members(ObjectStream& stream) {
+    if (stream.charge == Charge::Pending) {
+        const std::uint64_t members = object_stream_values(stream.dictionary, stream.data, remaining());
+        stream.charge = !exceeded_ && members <= remaining() ? Charge::Admitted : Charge::Refused;
+        add(members);
+    } else if (stream.charge == Charge::Refused) {
+        throw ObjectValuesExceeded{values_};
+    }
+}
+
+void ObjectValueBudget::add(std::uint64_t values) {
+    values_ = std::min(values_ + values, std::numeric_limits<std::uint64_t>::max() / 2);
+    if (values_ > limits::pdf_document_object_values) {
+        exceeded_ = true;
+        throw ObjectValuesExceeded{values_};
+    }
+}
+
+std::uint64_t ObjectValueBudget::remaining() const {
+    return limits::pdf_document_object_values - std::min(values_, limits::pdf_document_object_values);
+}
+
+}  // namespace folioscope::detail

@@ -1,0 +1,84 @@
+#pragma once
+// The budget of values the PDF library may build for one document. The
+// library builds every value of an object the first time it parses it, at a
+// few hundred bytes a value, and keeps it; it cannot be told to build fewer.
+// So each object is counted by our own tokenizer, on the bytes the library is
+// about to parse, when it moves there to parse them: the reader's input
+// source reports every position the library moves to, and an object whose
+// "N G obj" header starts there (past blanks and comments) is charged once;
+// the members of an object stream are charged when it moves to the stream's
+// data. The library
+// finds its objects wherever its cross-reference table (read, or rebuilt at
+// any time) points, so no count made beforehand by other rules can stand in
+// for this one.
+//
+// Past the budget, every further object the library would parse is refused
+// by throwing ObjectValuesExceeded from the move: deliberately not a standard
+// exception, so that it goes through the library's handlers to the reader.
+// Used by files compiled as C++17 (see reader_library.hpp).
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace folioscope::detail {
+
+struct ObjectValuesExceeded {
+    std::uint64_t values = 0;
+};
+
+// The message of a document refused for its values.
+std::string object_values_message(std::uint64_t values);
+
+class ObjectValueBudget {
+public:
+    explicit ObjectValueBudget(std::string_view file) : file_(file) {}
+
+    // The library moves to `position` of the file: charges the object whose
+    // header starts there, past blanks and comments, unless charged before.
+    void on_move(std::uint64_t position);
+
+    // While paused, moves to an object stream's data do not charge its
+    // members: for a reader that decodes the stream to parse the members on
+    // its own, so that the library builds none of them.
+    void pause_members(bool paused) { members_paused_ = paused; }
+
+    bool exceeded() const { return exceeded_; }
+    std::uint64_t values() const { return values_; }
+
+private:
+    // An object stream: where its dictionary starts, and whether its members
+    // are charged yet.
+    enum class Charge : std::uint8_t { Pending, Admitted, Refused };
+    struct ObjectStream {
+        std::size_t dictionary = 0;
+        std::size_t data = 0;             // where its data starts
+        std::size_t data_window_end = 0;  // the last place the library moves to on its way there
+        Charge charge = Charge::Pending;
+    };
+
+    void charge_object(std::size_t header);
+    ObjectStream* object_stream_at(std::size_t position);
+    void charge_members(ObjectStream& stream);
+    std::uint64_t object_stream_values(std::size_t dictionary, std::size_t data, std::uint64_t cap) const;
+    void add(std::uint64_t values);
+    std::uint64_t remaining() const;
+
+    std::string_view file_;
+    std::uint64_t values_ = 0;
+    bool exceeded_ = false;
+    // The header of every object counted, and whether it was admitted.
+    std::unordered_map<std::size_t, bool> charged_;
+    // Object streams by where their "stream" keyword ends: the library
+    // moves to the data somewhere up to the window's end.
+    std::map<std::size_t, ObjectStream> object_streams_;
+    bool members_paused_ = false;
+    // The last run of blanks and comments skipped: a move inside it finds the
+    // same header, so a long run is walked once, not once per move.
+    std::size_t run_start_ = 0;
+    std::size_t run_end_ = 0;
+};
+
+}  // namespace folioscope::detail
