@@ -21,14 +21,14 @@ constexpr float kBoundaryTolerance = 3.0f;
 constexpr float kCellSlack = 2.0f;
 // A segment must run further than this along its axis, in points.
 constexpr float kMinAxisRun = 0.01f;
-// Rows are ruled by more than this many rules over the long share of the
+// Rows are ruled by at least this many rules over the long share of the
 // width, or at least this many over the short share...
-constexpr std::size_t kMinLongRowRules = 2;
+constexpr std::size_t kMinLongRowRules = 3;
 constexpr float kLongRowRuleShare = 0.5f;
 constexpr std::size_t kMinShortRowRules = 6;
 constexpr float kShortRowRuleShare = 0.15f;
 // ...and columns likewise over the height.
-constexpr std::size_t kMinLongColumnRules = 1;
+constexpr std::size_t kMinLongColumnRules = 2;
 constexpr float kLongColumnRuleShare = 0.3f;
 constexpr std::size_t kMinShortColumnRules = 4;
 constexpr float kShortColumnRuleShare = 0.1f;
@@ -126,9 +126,9 @@ std::vector<float> positions_of(const std::vector<RulingLine>& lines) {
 
 // Both directions need rules that run across a good part of the table.
 bool has_long_rules(const Rulings& rulings, float width, float height) {
-    const bool rows_ruled = count_long_rules(rulings.horizontal, width, kLongRowRuleShare) > kMinLongRowRules ||
+    const bool rows_ruled = count_long_rules(rulings.horizontal, width, kLongRowRuleShare) >= kMinLongRowRules ||
                             count_long_rules(rulings.horizontal, width, kShortRowRuleShare) >= kMinShortRowRules;
-    const bool columns_ruled = count_long_rules(rulings.vertical, height, kLongColumnRuleShare) > kMinLongColumnRules ||
+    const bool columns_ruled = count_long_rules(rulings.vertical, height, kLongColumnRuleShare) >= kMinLongColumnRules ||
                                count_long_rules(rulings.vertical, height, kShortColumnRuleShare) >= kMinShortColumnRules;
     return rows_ruled && columns_ruled;
 }
