@@ -10,6 +10,7 @@
 #include "writer/pdf_to_markdown.hpp"
 #include "writer/postprocess.hpp"
 #include "pdf/pipeline/process_pdf.hpp"
+#include "pipeline/pdf_analysis.hpp"
 #include "reader/check_pdf_header.hpp"
 #include "structure/struct_tree.hpp"
 
@@ -270,6 +271,10 @@ std::expected<PdfAnalysis, InspectError> process_pdf(std::string_view bytes, Pdf
     auto loaded = load_pdf_document(bytes);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     return analyze_document(std::move(*loaded), options, bcmaps);
+}
+
+std::expected<quorvane::PdfDiagnostics, InspectError> inspect_pdf(std::string_view bytes, const BcmapsDir& bcmaps) {
+    return process_pdf(bytes, PdfOptions(), bcmaps).transform(analysis_diagnostics);
 }
 
 }  // namespace folioscope

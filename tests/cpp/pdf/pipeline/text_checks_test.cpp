@@ -3,7 +3,8 @@
 #include <string>
 
 #include "pdf/pipeline/fonts_report.hpp"
-#include "pdf/pipeline/process_pdf.hpp"
+#include "pipeline/font_name.hpp"
+#include "pipeline/pdf_analysis.hpp"
 
 namespace folioscope {
 namespace {
