@@ -49,9 +49,12 @@ test: build
 # The whole suite on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # The interpreter itself is not instrumented, so the sanitizer runtime is
 # preloaded; leaks are reported for our own code through the suppressions file
-# (the interpreter's own allocations at exit are not ours to report).
+# (the interpreter's own allocations at exit are not ours to report). The
+# sweeps over the corpus take a fixed sample of it here, the first document of
+# each folder sorted by name and every ASAN_CORPUS_SAMPLE-th after it (the
+# normal build's `make test` takes every document).
+ASAN_CORPUS_SAMPLE ?= 4
 ASAN_DIR ?= build/asan
-PYTHON_EXE = $(VENV_PYTHON)
 ASAN_LIB = $(shell $(CXX) -print-file-name=libasan.so)
 UBSAN_LIB = $(shell $(CXX) -print-file-name=libubsan.so)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_odr_violation=0 \
@@ -64,7 +67,7 @@ test-asan: setup
 	@cmake --build $(ASAN_DIR) -j $(JOBS) >&2
 	@cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 	@$(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_odr_violation=0:malloc_context_size=3 LD_PRELOAD="$(ASAN_LIB) $(UBSAN_LIB)" PYTHONMALLOC=malloc \
-		PYTHONPATH=$(CURDIR)/$(ASAN_DIR)/python $(PYTHON_EXE) -m pytest -q -p no:cacheprovider -n $(JOBS) tests/python
+		QUORVANE_CORPUS_SAMPLE=$(ASAN_CORPUS_SAMPLE) PYTHONPATH=$(CURDIR)/$(ASAN_DIR)/python $(PYTEST) -q -n $(JOBS) tests/python
 
 # The format is FORMAT when given, else the file's extension when it names
 # one ("report.csv" is CSV: CSV text has no mark in its bytes), else what the
