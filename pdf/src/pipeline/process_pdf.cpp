@@ -274,7 +274,9 @@ std::expected<PdfAnalysis, InspectError> process_pdf(std::string_view bytes, Pdf
 }
 
 std::expected<quorvane::PdfDiagnostics, InspectError> inspect_pdf(std::string_view bytes, const BcmapsDir& bcmaps) {
-    return process_pdf(bytes, PdfOptions(), bcmaps).transform(analysis_diagnostics);
+    auto analysis = process_pdf(bytes, PdfOptions(), bcmaps);
+    if (!analysis) return std::unexpected(std::move(analysis.error()));
+    return analysis_diagnostics(*analysis);
 }
 
 }  // namespace folioscope
