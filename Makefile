@@ -15,6 +15,10 @@ CMAKE_FLAGS ?=
 PYTHON_TAG := $(shell $(PYTHON) -c 'import hashlib, sys; print("py%d.%d-%s" % (sys.version_info[0], sys.version_info[1], hashlib.sha1(sys.executable.encode()).hexdigest()[:8]))')
 VENV ?= build/venv-$(PYTHON_TAG)
 VENV_PYTHON = $(CURDIR)/$(VENV)/bin/python
+# The environment sees the interpreter's own packages, so pytest would load
+# every plugin installed there (a benchmark plugin warns under xdist); the
+# suite loads only the plugin it uses.
+PYTEST = PYTEST_DISABLE_PLUGIN_AUTOLOAD=1 $(VENV_PYTHON) -m pytest -p xdist -p no:cacheprovider
 
 .PHONY: setup setup-build build module test test-asan convert clean check-office fuzz fuzz-ci bench
 
@@ -40,14 +44,17 @@ module: setup-build
 test: build
 	@$(VENV_PYTHON) scripts/check_includes.py
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(VENV_PYTHON) -m pytest -q -p no:cacheprovider -n $(JOBS) tests/python
+	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTEST) -q -n $(JOBS) tests/python
 
 # The whole suite on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # The interpreter itself is not instrumented, so the sanitizer runtime is
 # preloaded; leaks are reported for our own code through the suppressions file
-# (the interpreter's own allocations at exit are not ours to report).
+# (the interpreter's own allocations at exit are not ours to report). The
+# sweeps over the corpus take a fixed sample of it here, the first document of
+# each folder sorted by name and every ASAN_CORPUS_SAMPLE-th after it (the
+# normal build's `make test` takes every document).
+ASAN_CORPUS_SAMPLE ?= 4
 ASAN_DIR ?= build/asan
-PYTHON_EXE = $(VENV_PYTHON)
 ASAN_LIB = $(shell $(CXX) -print-file-name=libasan.so)
 UBSAN_LIB = $(shell $(CXX) -print-file-name=libubsan.so)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_odr_violation=0 \
@@ -60,11 +67,15 @@ test-asan: setup
 	@cmake --build $(ASAN_DIR) -j $(JOBS) >&2
 	@cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 	@$(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_odr_violation=0:malloc_context_size=3 LD_PRELOAD="$(ASAN_LIB) $(UBSAN_LIB)" PYTHONMALLOC=malloc \
-		PYTHONPATH=$(CURDIR)/$(ASAN_DIR)/python $(PYTHON_EXE) -m pytest -q -p no:cacheprovider -n $(JOBS) tests/python
+		QUORVANE_CORPUS_SAMPLE=$(ASAN_CORPUS_SAMPLE) PYTHONPATH=$(CURDIR)/$(ASAN_DIR)/python $(PYTEST) -q -n $(JOBS) tests/python
 
+# The format is FORMAT when given, else the file's extension when it names
+# one ("report.csv" is CSV: CSV text has no mark in its bytes), else what the
+# bytes show.
+FORMAT ?=
 convert: module
-	@test -n "$(FILE)" || (echo "usage: make convert FILE=path/to/document" >&2; exit 2)
-	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(VENV_PYTHON) -c 'import sys, _quorvane; sys.stdout.write(_quorvane.markdown_from_bytes(open(sys.argv[1], "rb").read()))' "$(FILE)"
+	@test -n "$(FILE)" || (echo "usage: make convert FILE=path/to/document [FORMAT=csv]" >&2; exit 2)
+	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(VENV_PYTHON) scripts/convert.py "$(FILE)" "$(FORMAT)"
 
 # Opens every package made from Markdown in LibreOffice (installed when
 # missing). Slow; not part of `make test`.

@@ -10,7 +10,11 @@
   every tool alike), so what it sets up on its first call (tables built on
   first use, caches) counts, but the interpreter's import does not; the
   tools take turns file by file, so the machine's changes of speed during
-  the run reach them alike;
+  the run reach them alike; beside the wall-clock rate, the rate per
+  processor second (each call's CPU time, its child processes' included):
+  on a loaded machine a call's wall time also holds the time it waited for
+  a core, which does not scale with the tool's own work, so only the CPU
+  column of a loaded run compares with a quiet run's figures;
   `pdftotext` is a program, so its time is that of running it, start-up
   included;
 - markdown_from_bytes_batch with 1, 2, 4 and 8 workers, over the same files
@@ -91,13 +95,19 @@ if warm:
         run()
     except Exception:
         pass
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
 start = time.perf_counter()
+cpu_start = time.process_time() + children_cpu()
 try:
     run()
     ok = True
 except Exception:
     ok = False
-print(json.dumps({"seconds": time.perf_counter() - start, "ok": ok}))
+print(json.dumps({"seconds": time.perf_counter() - start, "cpu_seconds": time.process_time() + children_cpu() - cpu_start,
+                  "ok": ok}))
 own = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 children = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
 print(json.dumps({"peak_mb": max(own, children) / 1024}))
@@ -153,7 +163,7 @@ def run_file(tool, path):
         done = subprocess.run([sys.executable, "-c", WORKER, tool, path, mode], capture_output=True, text=True,
                               env=env(), check=True, timeout=FILE_TIMEOUT_S)
     except (subprocess.TimeoutExpired, subprocess.CalledProcessError):
-        return {"seconds": 0.0, "ok": False}, None
+        return {"seconds": 0.0, "cpu_seconds": 0.0, "ok": False}, None
     lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
     return lines[0], lines[-1]["peak_mb"]
 
@@ -177,7 +187,8 @@ def speed(files, tools):
     rows = {}
     for tool in tools:
         seconds = sum(per_file[tool][str(p)]["seconds"] for p in common)
-        rows[tool] = (pages / seconds, peaks[tool])
+        cpu_seconds = sum(per_file[tool][str(p)]["cpu_seconds"] for p in common)
+        rows[tool] = (pages / seconds, pages / cpu_seconds, peaks[tool])
     unread = {tool: [pathlib.Path(p).name for p, r in per_file[tool].items() if not r["ok"]] for tool in tools}
     return rows, len(common), pages, common, unread
 
@@ -368,11 +379,13 @@ def main():
     call = "second call (the first untimed)" if args.warm else "first call"
     print(f"\nspeed over {common} corpus PDFs every tool reads ({pages} pages, {limit}); {call} in a fresh "
           "process, library imported before the timer")
-    print("| tool | pages/s | peak MB | our pages/s ÷ theirs |")
-    print("|---|---:|---:|---:|")
-    ours = rows["quorvane"][0] if "quorvane" in rows else float("nan")
-    for tool, (rate, peak) in rows.items():
-        print(f"| {tool} | {rate:.1f} | {peak:.0f} | {ours / rate:.2f} |")
+    print("| tool | pages/s | peak MB | our pages/s ÷ theirs | pages per CPU second | ours ÷ theirs by CPU |")
+    print("|---|---:|---:|---:|---:|---:|")
+    ours, ours_cpu = (rows["quorvane"][0], rows["quorvane"][1]) if "quorvane" in rows else (float("nan"),) * 2
+    for tool, (rate, cpu_rate, peak) in rows.items():
+        print(f"| {tool} | {rate:.1f} | {peak:.0f} | {ours / rate:.2f} | {cpu_rate:.1f} | {ours_cpu / cpu_rate:.2f} |")
+    print(f"(the files: {len(common)} of {len(files)} readable; the set changes with --tools, since a file that one "
+          "tool does not read leaves every row)")
     for tool, names in unread.items():
         if names:
             print(f"not read by {tool} (left out of every row): {', '.join(names)}")

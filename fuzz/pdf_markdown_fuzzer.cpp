@@ -39,7 +39,7 @@ folioscope::MarkdownOptions options_from(std::uint8_t bits) {
     options.detect_code_blocks = bits & 4;
     options.strip_page_numbers = bits & 8;
     options.link_urls = bits & 16;
-    options.join_spaced_hyphens = bits & 32;
+    options.italic_markers = bits & 32;
     options.bold_markers = bits & 64;
     options.page_markers = bits & 128;
     return options;

@@ -11,7 +11,7 @@
 #include "core/file_format.hpp"
 #include "core/ir.hpp"
 #include "core/package.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/cmap/bcmaps_dir.hpp"
 #include "xlsx/csv.hpp"
 
 namespace quorvane::convert {

@@ -32,13 +32,11 @@ void write_font(JsonWriter& json, const folioscope::FontReportEntry& font) {
 }  // namespace
 
 std::expected<std::string, std::string> inspect_pdf_json(Bytes content, const CmapFolder& cmaps) {
-    auto analysis = folioscope::process_pdf(as_text(content), folioscope::PdfOptions(), cmaps);
-    if (!analysis) return std::unexpected(pdf_error_text(PdfError::from(std::move(analysis.error()))));
-    const PdfDiagnostics diagnostics = folioscope::analysis_diagnostics(*analysis);
-    analysis = {};
+    auto diagnostics = folioscope::inspect_pdf(as_text(content), cmaps);
+    if (!diagnostics) return std::unexpected(pdf_error_text(PdfError::from(std::move(diagnostics.error()))));
     std::string out;
     JsonWriter json(out);
-    write_diagnostics_object(json, diagnostics);
+    write_diagnostics_object(json, *diagnostics);
     return out;
 }
 

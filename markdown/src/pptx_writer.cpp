@@ -135,19 +135,8 @@ void write_content_shape(std::string& out, std::uint32_t shape_id, std::string_v
     out += "</p:txBody></p:sp>";
 }
 
-std::string root_open(std::string_view element) {
-    std::string out(kXmlDeclaration);
-    out += "<p:";
-    out += element;
-    out += R"( xmlns:p=")";
-    out += kPresentationNamespace;
-    out += R"(" xmlns:a=")";
-    out += kDrawingNamespace;
-    out += R"(" xmlns:r=")";
-    out += kRelationshipsNamespace;
-    out += R"(">)";
-    return out;
-}
+// The root's start tag closed: the part's content follows it.
+std::string root_open(std::string_view element) { return presentation_root(element) + ">"; }
 
 constexpr std::string_view kShapeTreeStart =
     R"(<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>)";

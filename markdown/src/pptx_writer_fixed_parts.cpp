@@ -12,6 +12,8 @@ constexpr std::string_view kColorMap =
 constexpr std::string_view kEmptyShapeTree =
     R"(<p:spTree><p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/></p:spTree>)";
 
+}  // namespace
+
 std::string presentation_root(std::string_view element) {
     std::string out(kXmlDeclaration);
     out += "<p:";
@@ -25,8 +27,6 @@ std::string presentation_root(std::string_view element) {
     out += '"';
     return out;
 }
-
-}  // namespace
 
 std::string slide_master_part() {
     std::string out = presentation_root("sldMaster");

@@ -1,8 +1,9 @@
 #include "patch/xml_text.hpp"
 #include "core/unicode_text.hpp"
+#include "core/xml.hpp"
 
-#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace quorvane::patch {
 
@@ -27,44 +28,18 @@ bool allowed_in_xml(std::uint32_t cp) {
     return cp != 0xFFFE && cp != 0xFFFF && cp <= 0x10FFFF;
 }
 
-struct NamedEntity {
-    std::string_view name;  // between "&" and ";"
-    char value;
-};
-constexpr std::array<NamedEntity, 5> kNamedEntities{
-    {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}}};
-
 // Decodes the reference starting with "&" at text[i]: appends its value and
-// returns its length, or returns 0 when it is not one we decode.
+// returns its length, or returns 0 when it is not one we decode (a reference
+// to a character XML 1.0 cannot hold stays as written).
 std::size_t decode_reference(std::string_view text, std::size_t i, std::string& out) {
     // References are short; looking further would make a text full of
     // ampersands cost quadratic time.
     std::size_t semicolon = text.substr(i + 1, 12).find(';');
     if (semicolon == std::string_view::npos) return 0;
     semicolon += i + 1;
-    std::string_view body = text.substr(i + 1, semicolon - i - 1);
-    for (const NamedEntity& entity : kNamedEntities) {
-        if (body == entity.name) {
-            out += entity.value;
-            return semicolon - i + 1;
-        }
-    }
-    if (body.size() < 2 || body[0] != '#') return 0;
-    bool hex = body[1] == 'x';
-    std::string_view digits = body.substr(hex ? 2 : 1);
-    if (digits.empty()) return 0;
-    std::uint32_t cp = 0;
-    for (char c : digits) {
-        int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        if (d < 0) return 0;
-        cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
-        if (cp > 0x10FFFF) return 0;
-    }
-    if (!allowed_in_xml(cp)) return 0;
-    append_utf8(out, cp);
+    std::optional<char32_t> code = xml::reference_code_point(text.substr(i + 1, semicolon - i - 1));
+    if (!code || !allowed_in_xml(*code)) return 0;
+    append_utf8(out, *code);
     return semicolon - i + 1;
 }
 

@@ -1,7 +1,12 @@
 """What the Python tests share: the module, and the real documents of the
 corpus. The corpus is found through one setting, QUORVANE_CORPUS (default:
 ../shared/corpus beside the repository). When it is missing, the tests that
-need it are skipped, except under CI=true, where the run fails at once."""
+need it are skipped, except under CI=true, where the run fails at once.
+
+QUORVANE_CORPUS_SAMPLE=N (set by `make test-asan`) narrows every sweep over
+the corpus to a fixed sample: of each folder's documents sorted by name, the
+first and every Nth after it. Tests that name their corpus file still read
+it."""
 import os
 import pathlib
 import sys
@@ -14,6 +19,7 @@ IN_CI = os.environ.get("CI", "").lower() == "true"
 sys.path.insert(0, str(ROOT / "tests"))
 
 OFFICE_KINDS = ("docx", "xlsx", "pptx", "csv")
+SAMPLE_STEP = int(os.environ.get("QUORVANE_CORPUS_SAMPLE") or 1)
 
 
 def pytest_configure(config):
@@ -41,13 +47,18 @@ def kind_of(path):
     return path.parent.name
 
 
+def sampled(paths):
+    """Every document, or the fixed sample QUORVANE_CORPUS_SAMPLE asks for."""
+    return paths[::SAMPLE_STEP]
+
+
 def corpus_files(kind):
     """The corpus documents of one kind (docx, xlsx, pptx, csv, pdf) whose
     suffix is the kind, sorted."""
     folder = CORPUS / kind
     if not folder.is_dir():
         return []
-    return sorted(p for p in folder.iterdir() if p.is_file() and p.suffix.lower() == "." + kind)
+    return sampled(sorted(p for p in folder.iterdir() if p.is_file() and p.suffix.lower() == "." + kind))
 
 
 def corpus_documents(kinds=OFFICE_KINDS):
@@ -57,5 +68,5 @@ def corpus_documents(kinds=OFFICE_KINDS):
     for kind in kinds:
         folder = CORPUS / kind
         if folder.is_dir():
-            found += sorted(p for p in folder.iterdir() if p.is_file() and not p.name.startswith("."))
+            found += sampled(sorted(p for p in folder.iterdir() if p.is_file() and not p.name.startswith(".")))
     return found

@@ -1,22 +1,29 @@
 """Every file of the shared corpus through every module function that applies
-to it: nothing crashes, each call either returns a well-formed result or
-raises a clean ValueError that the file explains, and the Markdown made from
-each office file turns back into a valid package."""
+to it, once: nothing crashes, each call either returns a well-formed result
+or raises a clean ValueError that the file explains (the reports' figures
+in their form, the Docling documents validated by docling-core, the office
+Markdown's tables whole), and the Markdown made from each office file turns
+back into a valid package."""
 import io
 import json
+import re
 import zipfile
 
 import pytest
 
 from conftest import OFFICE_KINDS, corpus_documents, kind_of
 from fixtures.corpus_calls import PACKAGE_KIND, calls_for, outcome
+from fixtures.docling_check import validate
 
+SEPARATOR = re.compile(r"^\|( --- \|)+$")
+CELL_BORDER = re.compile(r"(?<!\\)\|")
 IR_KIND = {"docx": "Docx", "xlsx": "Xlsx", "pptx": "Pptx", "csv": "Xlsx", "pdf": "Pdf"}
 DETECTED = {"docx": ".docx", "xlsx": ".xlsx", "pptx": ".pptx", "csv": ".xlsx", "pdf": ".pdf"}
 try:
-    from docling_core.types.doc import DoclingDocument
-except ImportError:  # the office checks below do not need it
-    DoclingDocument = None
+    import docling_core  # noqa: F401  (the Docling documents are validated with it when present)
+    HAVE_DOCLING = True
+except ImportError:
+    HAVE_DOCLING = False
 
 # Failures that the input explains: (label, file name or "*") -> the start of
 # the message (or a tuple of starts). Any other ValueError on a real file is a
@@ -81,6 +88,26 @@ def check_inspection(result, path):
     diagnostics = report.get("diagnostics", report)
     assert list(diagnostics) == ["classification", "confidence", "page_count", "pages_needing_ocr",
                                  "has_encoding_issues"]
+    ocr_pages = diagnostics["pages_needing_ocr"]
+    assert ocr_pages == sorted(set(ocr_pages))
+    assert all(1 <= page <= diagnostics["page_count"] for page in ocr_pages)
+
+
+def check_pipe_tables(text):
+    """Every table row stands on one line with as many cells as the separator."""
+    lines = text.split("\n")
+    for i, line in enumerate(lines):
+        if not SEPARATOR.match(line):
+            continue
+        width = len(CELL_BORDER.findall(line))
+        table = [lines[i - 1]]
+        j = i + 1
+        while j < len(lines) and lines[j].startswith("|"):
+            table.append(lines[j])
+            j += 1
+        for row in table:
+            assert row.startswith("|") and row.endswith("|"), row
+            assert len(CELL_BORDER.findall(row)) == width, row
 
 
 def check_markdown(profile):
@@ -88,16 +115,24 @@ def check_markdown(profile):
         assert isinstance(result, str)
         first_line = result.split("\n", 1)[0]
         assert first_line.startswith("<!-- quorvane: kind=") and f" profile={profile} " in first_line
+        if kind_of(path) != "pdf":
+            assert "\r" not in result
+            check_pipe_tables(result)
 
     return check
 
 
 def check_docling(result, path):
-    document = json.loads(result)
-    assert document["schema_name"] == "DoclingDocument"
-    assert document["version"] == "1.9.0"
-    if kind_of(path) == "pdf" and DoclingDocument is not None:
+    assert result.startswith('{"schema_name":"DoclingDocument","version":"1.9.0","name":"')
+    assert "\n" not in result
+    if not HAVE_DOCLING:
+        return
+    if kind_of(path) == "pdf":
+        from docling_core.types.doc import DoclingDocument
+
         DoclingDocument.model_validate_json(result)
+    else:
+        validate(result)
 
 
 def check_sheet_names(result, path):

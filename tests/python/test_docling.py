@@ -1,68 +1,21 @@
-"""Docling documents of office files, checked by docling-core itself."""
+"""Docling documents of office files, checked by docling-core itself. Every
+corpus document is validated so in the corpus sweep (test_corpus_sweep.py)."""
 import json
 
 import pytest
 
-from conftest import CORPUS, corpus_files
+from conftest import corpus_files
+from fixtures.docling_check import validate
 from fixtures.render_workbooks import Formula, workbook
 from fixtures.xlsx_builder import workbook as one_sheet_workbook_of, worksheet
 
-docling = pytest.importorskip("docling_core.types.doc")
+pytest.importorskip("docling_core.types.doc")
 
 FORMAT_MESSAGE = "format must be one of: .docx, .xlsx, .csv, .pptx, .pdf"
 
 
-def office_corpus():
-    files = [(path, None) for kind in ("docx", "pptx", "xlsx") for path in corpus_files(kind)]
-    files += [(path, None) for path in sorted(CORPUS.glob("xlsx/*.xlsm"))]
-    files += [(path, "csv") for path in corpus_files("csv")]
-    return files
-
-
 def one_sheet_workbook(sheet):
     return one_sheet_workbook_of([("Sheet1", sheet)])
-
-
-def is_utf8(content):
-    try:
-        content.decode("utf-8")
-    except UnicodeDecodeError:
-        return False
-    return True
-
-
-def assert_contained(ours, theirs, where="$"):
-    """Every member we wrote is in docling-core's dump with the same value."""
-    if isinstance(ours, dict):
-        assert isinstance(theirs, dict), where
-        for key, value in ours.items():
-            assert key in theirs, f"{where}.{key}"
-            assert_contained(value, theirs[key], f"{where}.{key}")
-    elif isinstance(ours, list):
-        assert isinstance(theirs, list) and len(ours) == len(theirs), where
-        for i, (a, b) in enumerate(zip(ours, theirs)):
-            assert_contained(a, b, f"{where}[{i}]")
-    else:
-        assert ours == theirs, where
-
-
-def validate(text):
-    document = docling.DoclingDocument.model_validate_json(text)
-    assert_contained(json.loads(text), document.model_dump(mode="json", by_alias=True))
-    return document
-
-
-@pytest.mark.parametrize("path,format", office_corpus(), ids=lambda v: getattr(v, "name", str(v)))
-def test_corpus_documents_validate_and_redump_the_same(qv, path, format):
-    content = path.read_bytes()
-    if format == "csv" and not is_utf8(content):
-        with pytest.raises(ValueError, match="^CSV parse error: "):
-            qv.docling_from_bytes(content, format)
-        return
-    text = qv.docling_from_bytes(content, format)
-    assert text.startswith('{"schema_name":"DoclingDocument","version":"1.9.0","name":"')
-    assert "\n" not in text
-    validate(text)
 
 
 def test_csv_is_read_as_one_sheet_with_its_table(qv):

@@ -1,61 +1,11 @@
-"""The bytes-to-Markdown road: format choice, the readers, and every corpus file."""
-import re
-
+"""The bytes-to-Markdown road: format choice and the readers. Every corpus
+file is converted in both profiles in the corpus sweep (test_corpus_sweep.py)."""
 import pytest
 
-from conftest import CORPUS, corpus_files
+from conftest import corpus_files
 from fixtures.render_workbooks import workbook
 
 FORMAT_MESSAGE = "format must be one of: .docx, .xlsx, .csv, .pptx, .pdf"
-SEPARATOR = re.compile(r"^\|( --- \|)+$")
-CELL_BORDER = re.compile(r"(?<!\\)\|")
-
-
-def office_corpus():
-    files = [(path, None) for kind in ("docx", "pptx", "xlsx") for path in corpus_files(kind)]
-    files += [(path, None) for path in sorted(CORPUS.glob("xlsx/*.xlsm"))]
-    files += [(path, "csv") for path in corpus_files("csv")]
-    return files
-
-
-def is_utf8(content):
-    try:
-        content.decode("utf-8")
-    except UnicodeDecodeError:
-        return False
-    return True
-
-
-def check_pipe_tables(text):
-    """Every table row stands on one line with as many cells as the separator."""
-    lines = text.split("\n")
-    for i, line in enumerate(lines):
-        if not SEPARATOR.match(line):
-            continue
-        width = len(CELL_BORDER.findall(line))
-        table = [lines[i - 1]]
-        j = i + 1
-        while j < len(lines) and lines[j].startswith("|"):
-            table.append(lines[j])
-            j += 1
-        for row in table:
-            assert row.startswith("|") and row.endswith("|"), row
-            assert len(CELL_BORDER.findall(row)) == width, row
-
-
-@pytest.mark.parametrize("path,format", office_corpus(), ids=lambda v: getattr(v, "name", str(v)))
-def test_corpus_converts_in_both_profiles(qv, path, format):
-    content = path.read_bytes()
-    if format == "csv" and not is_utf8(content):
-        # CSV text must be UTF-8: other encodings are refused with the reader's text.
-        with pytest.raises(ValueError, match="^CSV parse error: "):
-            qv.markdown_from_bytes(content, format)
-        return
-    for style in ("compact", "human"):
-        text = qv.markdown_from_bytes(content, format, markdown_style=style, include_document_properties=True)
-        assert text.startswith(f"<!-- quorvane: kind=") and f"profile={style}" in text.split("\n", 1)[0]
-        assert "\r" not in text
-        check_pipe_tables(text)
 
 
 def test_unknown_format_name_fails_before_reading(qv):

@@ -1,5 +1,6 @@
 """The two PDF reports: the inspection object and the fonts report, their
-exact JSON forms, their errors, and every corpus PDF through both."""
+exact JSON forms and their errors. Every corpus PDF goes through both in the
+corpus sweep (test_corpus_sweep.py), which checks their form there."""
 import io
 import json
 import re
@@ -8,7 +9,6 @@ import pytest
 from reportlab.lib import pdfencrypt
 from reportlab.pdfgen import canvas
 
-from conftest import corpus_documents
 from fixtures.pdf_builder import build_pdf, stream, text_pages_pdf
 
 INSPECTION_KEYS = ["classification", "confidence", "page_count", "pages_needing_ocr", "has_encoding_issues"]
@@ -43,9 +43,10 @@ def test_a_text_page_gives_the_inspection_object_in_its_fixed_form(qv):
 def test_confidence_is_the_shortest_text_of_the_float(qv, corpus):
     # Scans are judged with a confidence of 0.95, a float with no exact
     # decimal form; the widened double would print 0.949999988079071.
-    scans = [p for p in corpus_documents(("pdf",)) if p.name.startswith("scan-") and "ocr-text" not in p.name]
-    found = [json.loads(qv.inspect_pdf_json(p.read_bytes()))["confidence"] for p in scans]
-    texts = [re.search(r'"confidence":([^,]*)', qv.inspect_pdf_json(p.read_bytes())).group(1) for p in scans]
+    scans = [p for p in sorted((corpus / "pdf").glob("scan-*.pdf")) if "ocr-text" not in p.name]
+    reports = [qv.inspect_pdf_json(p.read_bytes()) for p in scans]
+    found = [json.loads(report)["confidence"] for report in reports]
+    texts = [re.search(r'"confidence":([^,]*)', report).group(1) for report in reports]
     assert 0.95 in found and "0.95" in texts and all(len(t) < 12 for t in texts)
 
 
@@ -139,27 +140,3 @@ def test_a_document_without_fonts_lists_none(qv):
     ])
     text = qv.inspect_pdf_fonts_json(data)
     assert text.startswith('{"diagnostics":{"classification":') and text.endswith(',"fonts":[]}')
-
-
-# Corpus files whose reports fail, with the error both give.
-EXPECTED_ERRORS = {
-    "encrypted-user-password-required.pdf": "PDF is encrypted",
-}
-
-
-@pytest.mark.parametrize("path", corpus_documents(("pdf",)), ids=lambda p: p.name)
-def test_every_corpus_pdf_gives_both_reports_or_its_listed_error(qv, path):
-    data = path.read_bytes()
-    expected = EXPECTED_ERRORS.get(path.name)
-    for function in (qv.inspect_pdf_json, qv.inspect_pdf_fonts_json):
-        if expected is not None:
-            with pytest.raises(ValueError) as failure:
-                function(data)
-            assert str(failure.value) == expected
-            continue
-        text = function(data)
-        report = json.loads(text)
-        diagnostics = report if function is qv.inspect_pdf_json else report["diagnostics"]
-        assert list(diagnostics) == INSPECTION_KEYS
-        assert diagnostics["pages_needing_ocr"] == sorted(set(diagnostics["pages_needing_ocr"]))
-        assert all(1 <= page <= diagnostics["page_count"] for page in diagnostics["pages_needing_ocr"])

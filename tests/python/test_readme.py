@@ -84,3 +84,56 @@ def test_markdown_examples_make_their_packages(qv, format, heading):
     package = qv.create_document_from_markdown(example, format)
     assert qv.detect_format(package) == "." + format
     assert heading in qv.markdown_from_bytes(package)
+
+
+def inline_string_workbook():
+    sheet = worksheet('<row r="1"><c r="A1" t="inlineStr"><is><t>Draft</t></is></c></row>')
+    return workbook([("Sheet1", sheet)])
+
+
+def replacement(scope):
+    return json.dumps({"scoped_replacements": [{"scope": scope, "replace": {"from": "Draft", "to": "Final"}}]})
+
+
+# The README's table of the parts each edit needs: a package without the
+# part fails as it says, and the edit it names for such a package works.
+PART_CASES = [
+    ("a created document has no core part", "_patch_docx_json",
+     lambda qv: qv.create_document_from_markdown("## Section: body\n\nDraft\n", "docx"),
+     json.dumps({"set_core_title": "Final"}), "missing part: docProps/core.xml"),
+    ("inline strings have no shared strings part", "_patch_xlsx_json", lambda qv: inline_string_workbook(),
+     replacement("shared_strings"), "missing part: xl/sharedStrings.xml"),
+    ("inline strings take the inline_strings scope", "_patch_xlsx_json", lambda qv: inline_string_workbook(),
+     replacement("inline_strings"), None),
+    ("inline strings take the cell_text scope", "_patch_xlsx_json", lambda qv: inline_string_workbook(),
+     replacement("cell_text"), None),
+]
+
+
+@pytest.mark.parametrize("function, package, patch, error", [case[1:] for case in PART_CASES],
+                         ids=[case[0] for case in PART_CASES])
+def test_edits_need_the_parts_the_readme_names(qv, function, package, patch, error):
+    assert error is None or error.removeprefix("missing part: ") in README
+    if error is None:
+        assert "Final" in zip_part(getattr(qv, function)(package(qv), patch), "xl/worksheets/sheet1.xml")
+        return
+    with pytest.raises(ValueError) as failure:
+        getattr(qv, function)(package(qv), patch)
+    assert str(failure.value) == error
+
+
+@pytest.mark.parametrize("name, format, converts", [("data.csv", "", True), ("data.txt", "csv", True),
+                                                    ("data.txt", "", False)])
+def test_make_convert_takes_the_format_from_format_or_the_extension(tmp_path, name, format, converts):
+    import subprocess
+    import sys
+
+    path = tmp_path / name
+    path.write_bytes(b"name,count\nTea,3\n")
+    done = subprocess.run([sys.executable, str(ROOT / "scripts" / "convert.py"), str(path), format],
+                          capture_output=True, text=True)
+    assert (done.returncode == 0) == converts, done.stderr
+    if converts:
+        assert "| Tea | 3 |" in done.stdout
+    else:
+        assert "ZIP error" in done.stderr

@@ -1,6 +1,6 @@
 #pragma once
 // The binary CMap folder that PDF conversions read character maps from.
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/cmap/bcmaps_dir.hpp"
 
 namespace quorvane::convert {
 

@@ -65,6 +65,39 @@ bool is_ascii(std::string_view text);
 // Valid UTF-8 stays as it is; every invalid sequence becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// The bytes of the UTF-8 encoding of one code point (1 to 4).
+constexpr std::size_t utf8_length(char32_t code) {
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
+// Writes the UTF-8 encoding of one code point at `out` and returns its
+// length: the fast path of a loop that measured its text with `utf8_length`
+// first and writes into room it made. `out` must hold `utf8_length(code)`
+// bytes.
+inline std::size_t encode_utf8(char32_t code, char* out) {
+    const std::size_t length = utf8_length(code);
+    switch (length) {
+        case 1:
+            out[0] = static_cast<char>(code);
+            break;
+        case 2:
+            out[0] = static_cast<char>(0xC0 | (code >> 6));
+            out[1] = static_cast<char>(0x80 | (code & 0x3F));
+            break;
+        case 3:
+            out[0] = static_cast<char>(0xE0 | (code >> 12));
+            out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out[2] = static_cast<char>(0x80 | (code & 0x3F));
+            break;
+        default:
+            out[0] = static_cast<char>(0xF0 | (code >> 18));
+            out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out[3] = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return length;
+}
+
 // Appends the UTF-8 encoding of one code point.
 void append_utf8(std::string& out, char32_t code);
 

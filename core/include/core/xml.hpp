@@ -201,6 +201,12 @@ private:
 // holds what was appended before it.
 std::expected<void, XmlError> append_unescaped(std::string_view raw, std::string& out);
 std::expected<std::string, XmlError> unescape(std::string_view raw);
+// The one decoder of a single reference, given its name between "&" and ";":
+// the code point a predefined entity ("amp") or a numeric reference ("#10",
+// "#x1F600") stands for; none for any other name and for a reference to 0, a
+// surrogate or a code point above U+10FFFF. `append_unescaped` decodes with
+// it; a reader that holds text to stricter rules checks the code point after.
+std::optional<char32_t> reference_code_point(std::string_view name);
 // True when `raw` holds an entity or character reference ("&").
 inline bool needs_unescape(std::string_view raw) { return raw.find('&') != std::string_view::npos; }
 

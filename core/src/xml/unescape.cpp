@@ -45,6 +45,13 @@ std::optional<char32_t> character_reference(std::string_view name) {
     return static_cast<char32_t>(code);
 }
 
+std::optional<char> predefined_entity(std::string_view name) {
+    for (const PredefinedEntity& entity : predefined_entities) {
+        if (entity.name == name) return entity.value;
+    }
+    return std::nullopt;
+}
+
 XmlError reference_error(std::string message, std::size_t at) {
     message += " at position ";
     message += std::to_string(at);
@@ -52,6 +59,12 @@ XmlError reference_error(std::string message, std::size_t at) {
 }
 
 }  // namespace
+
+std::optional<char32_t> reference_code_point(std::string_view name) {
+    if (name.starts_with('#')) return character_reference(name);
+    if (std::optional<char> value = predefined_entity(name)) return static_cast<char32_t>(*value);
+    return std::nullopt;
+}
 
 std::expected<void, XmlError> append_unescaped(std::string_view raw, std::string& out) {
     std::size_t i = 0;
@@ -67,22 +80,13 @@ std::expected<void, XmlError> append_unescaped(std::string_view raw, std::string
             return std::unexpected(reference_error("unterminated entity reference", amp));
         std::string_view name = raw.substr(amp + 1, semicolon - amp - 1);
         i = semicolon + 1;
-        if (name.starts_with('#')) {
-            std::optional<char32_t> code = character_reference(name);
-            if (!code)
-                return std::unexpected(reference_error("invalid character reference '&" + std::string(name) + ";'", amp));
+        if (std::optional<char32_t> code = reference_code_point(name)) {
             append_utf8(out, *code);
             continue;
         }
-        bool known = false;
-        for (const PredefinedEntity& entity : predefined_entities) {
-            if (entity.name == name) {
-                out += entity.value;
-                known = true;
-                break;
-            }
-        }
-        if (!known) return std::unexpected(reference_error("unknown entity '&" + std::string(name.substr(0, 32)) + ";'", amp));
+        if (name.starts_with('#'))
+            return std::unexpected(reference_error("invalid character reference '&" + std::string(name) + ";'", amp));
+        return std::unexpected(reference_error("unknown entity '&" + std::string(name.substr(0, 32)) + ";'", amp));
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include "cmap/bcmap_files.hpp"
 #include "cmap/cmap_limits.hpp"
+#include "core/utf8.hpp"
 
 namespace folioscope {
 
@@ -34,7 +35,7 @@ public:
         const std::string_view text = text_;
         if (text.empty()) return;
         if (character_length(text, 0) == text.size()) {
-            file.map.ranges.push_back({low, high, first_code_point(text)});
+            file.map.ranges.push_back({low, high, *quorvane::first_code_point(text)});
             return;
         }
         std::uint16_t code = low;
@@ -50,19 +51,9 @@ public:
 private:
     std::string text_;  // the current destination's text, reused
 
-    static std::size_t utf8_length(unsigned char lead) {
-        return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    }
-    // The bytes of the character at `i`, cut at the end of the text.
+    // The bytes of the character at `i` of text this sink wrote (well formed).
     static std::size_t character_length(std::string_view text, std::size_t i) {
-        return std::min(utf8_length(static_cast<unsigned char>(text[i])), text.size() - i);
-    }
-    static std::uint32_t first_code_point(std::string_view text) {
-        const auto lead = static_cast<unsigned char>(text[0]);
-        const std::size_t length = utf8_length(lead);
-        std::uint32_t cp = length == 1 ? lead : lead & (0xFF >> (length + 1));
-        for (std::size_t i = 1; i < length; ++i) cp = cp << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
-        return cp;
+        return quorvane::decode_utf8(text, i).length;
     }
 };
 

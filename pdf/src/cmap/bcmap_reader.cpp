@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cmap/bcmap_files.hpp"
+#include "core/utf8.hpp"
 
 namespace folioscope {
 
@@ -129,30 +130,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        std::size_t length = 0;
-        char32_t cp = 0;
-        if (lead < 0x80) length = 1, cp = lead;
-        else if (lead >= 0xC2 && lead <= 0xDF) length = 2, cp = lead & 0x1F;
-        else if (lead >= 0xE0 && lead <= 0xEF) length = 3, cp = lead & 0x0F;
-        else if (lead >= 0xF0 && lead <= 0xF4) length = 4, cp = lead & 0x07;
-        else return false;
-        if (text.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<std::uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
-
 using Status = std::expected<void, BcmapError>;
 
 Status read_metadata(Cursor& in, unsigned kind, BcmapSink& sink) {
@@ -163,7 +140,7 @@ Status read_metadata(Cursor& in, unsigned kind, BcmapSink& sink) {
     }
     const auto text = in.string();
     if (!text) return std::unexpected(eof_error());
-    if (!is_valid_utf8(*text)) return std::unexpected(BcmapError{"invalid UTF-8 in bcmap string"});
+    if (!quorvane::is_valid_utf8(*text)) return std::unexpected(BcmapError{"invalid UTF-8 in bcmap string"});
     if (kind == kCommentKind) sink.comment(*text);
     else sink.usecmap(*text);
     return {};
@@ -315,27 +292,6 @@ std::expected<void, BcmapError> read_bcmap_records(std::string_view bytes, Bcmap
 
 namespace {
 
-void append_code_point(std::string& out, char32_t cp) {
-    char buffer[4];
-    std::size_t length = 0;
-    if (cp < 0x80) {
-        buffer[length++] = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        buffer[length++] = static_cast<char>(0xC0 | (cp >> 6));
-        buffer[length++] = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        buffer[length++] = static_cast<char>(0xE0 | (cp >> 12));
-        buffer[length++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        buffer[length++] = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        buffer[length++] = static_cast<char>(0xF0 | (cp >> 18));
-        buffer[length++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        buffer[length++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        buffer[length++] = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    out.append(buffer, length);
-}
-
 // Appends the text of `count` units (16-bit when `wide`, else bytes) read by
 // `unit_at`: UTF-16 with surrogate pairs joined and lone surrogates dropped,
 // or one Latin-1 character per byte.
@@ -344,18 +300,18 @@ void append_units(std::size_t count, bool wide, UnitAt&& unit_at, std::string& o
     for (std::size_t i = 0; i < count; ++i) {
         const char32_t unit = unit_at(i);
         if (!wide) {
-            append_code_point(out, unit);
+            quorvane::append_utf8(out, unit);
             continue;
         }
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
             const char32_t low = unit_at(i + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                append_code_point(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                quorvane::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
-        if (unit < 0xD800 || unit > 0xDFFF) append_code_point(out, unit);
+        if (unit < 0xD800 || unit > 0xDFFF) quorvane::append_utf8(out, unit);
     }
 }
 

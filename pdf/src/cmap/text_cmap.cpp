@@ -20,20 +20,10 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// The character at `pos` of valid UTF-8 text and its byte length.
-std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (pos + length > text.size()) return {lead, 1};
-    char32_t cp = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i) cp = cp << 6 | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
-    return {cp, length};
-}
-
 // Byte length of the white-space character at `pos`, or 0.
 std::size_t white_space_at(std::string_view text, std::size_t pos) {
-    const auto [cp, length] = decode_at(text, pos);
-    return quorvane::is_unicode_white_space(cp) ? length : 0;
+    std::size_t next = pos;
+    return quorvane::is_unicode_white_space(quorvane::next_code_point(text, next)) ? next - pos : 0;
 }
 
 std::size_t skip_white_space(std::string_view text, std::size_t pos) {
@@ -110,7 +100,7 @@ struct Section {
     // The run of characters up to the next white space (or the end).
     std::string_view word() {
         const std::size_t start = pos;
-        while (pos < content.size() && white_space_at(content, pos) == 0) pos += decode_at(content, pos).second;
+        while (pos < content.size() && white_space_at(content, pos) == 0) quorvane::next_code_point(content, pos);
         return content.substr(start, pos - start);
     }
 

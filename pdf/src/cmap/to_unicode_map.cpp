@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/utf8.hpp"
+
 namespace folioscope {
 
 namespace {
@@ -28,30 +30,6 @@ std::optional<char32_t> range_code_point(const CodeRange& range, std::uint16_t c
     const std::uint64_t value = std::uint64_t{range.first_code_point} + (code - range.first_code);
     if (!is_scalar_value(value)) return std::nullopt;
     return static_cast<char32_t>(value);
-}
-
-// UTF-8 of one scalar value into `out`; returns the byte count.
-std::uint32_t encode_utf8(char32_t cp, char* out) {
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
 }
 
 }  // namespace
@@ -103,7 +81,7 @@ MappedText MappedText::view_of(std::string_view text) noexcept {
 
 MappedText MappedText::of_code_point(char32_t code_point) noexcept {
     MappedText mapped;
-    mapped.size_ = encode_utf8(code_point, mapped.inline_);
+    mapped.size_ = static_cast<std::uint32_t>(quorvane::encode_utf8(code_point, mapped.inline_));
     return mapped;
 }
 

@@ -1,7 +1,5 @@
 #include "content/font_tables.hpp"
 
-#include <unicode/utf8.h>
-
 #include "core/utf8.hpp"
 #include "fonts/font_style.hpp"
 #include "load/text_strings.hpp"
@@ -89,7 +87,7 @@ std::size_t one_byte_text_length(const FontEncoding& encoding, std::string_view 
     for (char byte : bytes) {
         const char32_t code = encoding.table[static_cast<unsigned char>(byte)];
         if (code == undefined_code_point) continue;
-        length += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        length += quorvane::utf8_length(code);
     }
     return length;
 }
@@ -120,11 +118,10 @@ std::optional<std::string> decode_with_font_encoding(const FontEncoding& encodin
         case FontEncoding::Kind::OneByte:
             // The text is measured first, then written straight into place.
             out.resize_and_overwrite(one_byte_text_length(encoding, bytes), [&](char* data, std::size_t) {
-                auto* written = reinterpret_cast<std::uint8_t*>(data);
                 std::size_t length = 0;
                 for (char byte : bytes) {
                     const char32_t code = encoding.table[static_cast<unsigned char>(byte)];
-                    if (code != undefined_code_point) U8_APPEND_UNSAFE(written, length, code);
+                    if (code != undefined_code_point) length += quorvane::encode_utf8(code, data + length);
                 }
                 return length;
             });

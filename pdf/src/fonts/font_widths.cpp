@@ -54,7 +54,7 @@ CodeWidths read_w_array(const Object& w) {
 std::uint16_t type0_space_width(const CodeWidths& widths, std::uint16_t default_width) {
   if (auto space = widths.find(32)) return *space;
   if (auto three = widths.find(3)) return *three;
-  return default_width != 0 ? static_cast<std::uint16_t>(default_width / 4) : 250;
+  return default_width != 0 ? static_cast<std::uint16_t>(default_width / 4) : std::uint16_t{250};
 }
 
 std::optional<std::uint16_t> integer16(const Object& object) {

@@ -1,6 +1,6 @@
 // The document title from the trailer's Info dictionary.
 #include "load/text_strings.hpp"
-#include "pdf/pipeline/process_pdf.hpp"
+#include "pipeline/pdf_analysis.hpp"
 
 namespace folioscope {
 

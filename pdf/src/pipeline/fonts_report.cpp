@@ -9,7 +9,8 @@
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 #include "content/text_extraction.hpp"
-#include "pdf/pipeline/process_pdf.hpp"
+#include "pipeline/font_name.hpp"
+#include "pipeline/pdf_analysis.hpp"
 
 namespace folioscope {
 

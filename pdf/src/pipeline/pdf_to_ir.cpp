@@ -6,7 +6,7 @@
 #include <map>
 
 #include "core/unicode_text.hpp"
-#include "pdf/pipeline/process_pdf.hpp"
+#include "pipeline/pdf_analysis.hpp"
 
 namespace folioscope {
 

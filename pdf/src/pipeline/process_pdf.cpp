@@ -10,6 +10,7 @@
 #include "writer/pdf_to_markdown.hpp"
 #include "writer/postprocess.hpp"
 #include "pdf/pipeline/process_pdf.hpp"
+#include "pipeline/pdf_analysis.hpp"
 #include "reader/check_pdf_header.hpp"
 #include "structure/struct_tree.hpp"
 
@@ -278,8 +279,6 @@ std::expected<PdfAnalysis, InspectError> analyze_loaded(LoadedDocument& loaded, 
     return analysis;
 }
 
-}  // namespace
-
 std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded, const PdfOptions& options,
                                                           const BcmapsDir& bcmaps) {
     auto analysis = analyze_loaded(loaded, options, bcmaps);
@@ -289,12 +288,20 @@ std::expected<PdfAnalysis, InspectError> analyze_document(LoadedDocument loaded,
     return analysis;
 }
 
+}  // namespace
+
 std::expected<PdfAnalysis, InspectError> process_pdf(std::string_view bytes, PdfOptions options,
                                                      const BcmapsDir& bcmaps) {
     if (auto header = check_pdf_header(bytes); !header) return std::unexpected(std::move(header.error()));
     auto loaded = load_pdf_document(bytes);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     return analyze_document(std::move(*loaded), options, bcmaps);
+}
+
+std::expected<quorvane::PdfDiagnostics, InspectError> inspect_pdf(std::string_view bytes, const BcmapsDir& bcmaps) {
+    auto analysis = process_pdf(bytes, PdfOptions(), bcmaps);
+    if (!analysis) return std::unexpected(std::move(analysis.error()));
+    return analysis_diagnostics(*analysis);
 }
 
 }  // namespace folioscope

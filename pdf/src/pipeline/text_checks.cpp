@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "layout/text_measures.hpp"
-#include "pdf/pipeline/process_pdf.hpp"
+#include "pipeline/pdf_analysis.hpp"
 #include "writer/postprocess.hpp"
 
 namespace folioscope {

@@ -25,14 +25,14 @@ constexpr float kBoundaryTolerance = 3.0f;
 constexpr float kCellSlack = 2.0f;
 // A segment must run further than this along its axis, in points.
 constexpr float kMinAxisRun = 0.01f;
-// Rows are ruled by more than this many rules over the long share of the
+// Rows are ruled by at least this many rules over the long share of the
 // width, or at least this many over the short share...
-constexpr std::size_t kMinLongRowRules = 2;
+constexpr std::size_t kMinLongRowRules = 3;
 constexpr float kLongRowRuleShare = 0.5f;
 constexpr std::size_t kMinShortRowRules = 6;
 constexpr float kShortRowRuleShare = 0.15f;
 // ...and columns likewise over the height.
-constexpr std::size_t kMinLongColumnRules = 1;
+constexpr std::size_t kMinLongColumnRules = 2;
 constexpr float kLongColumnRuleShare = 0.3f;
 constexpr std::size_t kMinShortColumnRules = 4;
 constexpr float kShortColumnRuleShare = 0.1f;
@@ -134,10 +134,10 @@ std::vector<float> positions_of(const std::vector<RulingLine>& lines) {
 // The open sides of a table without a frame at its sides (`open_sides`,
 // 0 to 2) stand for column rules over the whole height.
 bool has_long_rules(const Rulings& rulings, float width, float height, std::size_t open_sides) {
-    const bool rows_ruled = count_long_rules(rulings.horizontal, width, kLongRowRuleShare) > kMinLongRowRules ||
+    const bool rows_ruled = count_long_rules(rulings.horizontal, width, kLongRowRuleShare) >= kMinLongRowRules ||
                             count_long_rules(rulings.horizontal, width, kShortRowRuleShare) >= kMinShortRowRules;
     const bool columns_ruled =
-        count_long_rules(rulings.vertical, height, kLongColumnRuleShare) + open_sides > kMinLongColumnRules ||
+        count_long_rules(rulings.vertical, height, kLongColumnRuleShare) + open_sides >= kMinLongColumnRules ||
                                count_long_rules(rulings.vertical, height, kShortColumnRuleShare) >= kMinShortColumnRules;
     return rows_ruled && columns_ruled;
 }

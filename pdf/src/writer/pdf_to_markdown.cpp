@@ -292,13 +292,17 @@ std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, c
     std::vector<TextItem>& text = sorted.text;
     const float body_size = options.body_font_size.value_or(compute_body_font_size(text).body_size);
 
-    std::uint32_t page_count = 0;
+    // Pages are numbered from 0, so the pages up to the last one holding text
+    // number its page number plus one (saturating), counted whether or not a
+    // page between holds text: the page count the running header and footer
+    // removal judges repetition against.
+    std::uint32_t pages_through_last_text = 0;
     CascadeRecords records;
     std::vector<bool> in_table(text.size(), false);
     {
         const auto pages = items_by_page(text);
         const std::uint32_t last_page = pages.pages.empty() ? 0 : pages.pages.back().number;
-        page_count = last_page == UINT32_MAX ? last_page : last_page + 1;
+        pages_through_last_text = last_page == UINT32_MAX ? last_page : last_page + 1;
         // Every detector reads only its own page's rectangles and segments,
         // so each page is handed its own instead of the whole document's.
         const auto rects_by_page = records_by_page(rects);
@@ -337,7 +341,7 @@ std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, c
     if (options.strip_headers_footers) {
         std::unordered_set<std::uint32_t> pages_with_blocks = pages_with_tables;
         for (const auto& entry : sorted.images) pages_with_blocks.insert(entry.first);
-        lines = remove_running_headers_footers(std::move(lines), page_count, pages_with_blocks, page_boxes);
+        lines = remove_running_headers_footers(std::move(lines), pages_through_last_text, pages_with_blocks, page_boxes);
     }
 
     AreaSplitPages area_split_pages;

@@ -1,35 +1,16 @@
 #pragma once
-// The binary CMap folder and the maps read from it by name: a character
+// The maps read from the binary CMap folder by name: a character
 // collection's CID-to-Unicode map, a ToUnicode CMap's "usecmap" parent and the
-// predefined code-to-CID CMaps, plus the built-in Korea1 table.
-//
-// The folder is found once per call of the module (bcmaps_dir reads the
-// environment, so call it while the interpreter lock is held) and passed
-// down; nothing here reads the environment or caches a file.
-#include <functional>
+// predefined code-to-CID CMaps, plus the built-in Korea1 table. Nothing here
+// reads the environment or caches a file.
 #include <optional>
-#include <string>
 #include <string_view>
 
+#include "pdf/cmap/bcmaps_dir.hpp"
 #include "pdf/cmap/cid_cmap.hpp"
 #include "pdf/cmap/to_unicode_map.hpp"
 
 namespace folioscope {
-
-// Reads a whole file; nothing when it is missing, unreadable or too large.
-using BcmapFileReader = std::function<std::optional<std::string>(const std::string& path)>;
-
-struct BcmapFolder {
-    std::string path;
-    // How files are read; empty reads them from the file system.
-    BcmapFileReader read_file;
-};
-using BcmapsDir = std::optional<BcmapFolder>;
-
-// The binary CMap folder: FOLIOSCOPE_BCMAPS_DIR when it names an existing
-// directory, else "_quorvane_bcmaps" beside the loaded module, else the
-// source tree's folder fixed at build time, each only when it is a directory.
-BcmapsDir bcmaps_dir();
 
 // True when `name` may become a file name in the folder: only A-Z, a-z, 0-9,
 // ".", "_", "+" and "-", not empty, and no "..".

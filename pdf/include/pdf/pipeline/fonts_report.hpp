@@ -11,7 +11,7 @@
 
 #include "core/errors.hpp"
 #include "core/ir.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "pdf/cmap/bcmaps_dir.hpp"
 
 namespace folioscope {
 
@@ -32,9 +32,5 @@ struct FontsReport {
 };
 
 std::expected<FontsReport, PdfError> inspect_fonts(std::string_view bytes, const BcmapsDir& bcmaps);
-
-// Trims white space, drops every leading "/" and one subset tag (six capital
-// letters and "+").
-std::string normalize_font_name(std::string_view name);
 
 }  // namespace folioscope

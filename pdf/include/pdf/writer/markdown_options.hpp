@@ -1,5 +1,8 @@
 #pragma once
-// The Markdown switches of a PDF analysis. Every switch is on by default.
+// The Markdown switches of a PDF analysis. Every switch is on by default,
+// and only tests and fuzz targets turn one off. Hyphens around spaces are
+// settled at the line stage and form-field items are text like any other,
+// so neither has a switch.
 #include <optional>
 
 namespace folioscope {
@@ -11,11 +14,9 @@ struct MarkdownOptions {
     bool detect_code_blocks = true;
     bool strip_page_numbers = true;
     bool link_urls = true;
-    bool join_spaced_hyphens = true;  // kept for the options record: hyphens are settled at the line stage
     bool bold_markers = true;
     bool italic_markers = true;
     bool include_images = true;       // image items become placeholders
-    bool include_kind2_items = true;  // kept for the options record; changes nothing
     bool page_markers = true;
     bool strip_headers_footers = true;  // running headers and footers are removed
     bool center_lines = true;

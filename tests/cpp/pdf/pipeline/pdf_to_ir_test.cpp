@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/pdf_analysis.hpp"
+
 namespace folioscope {
 namespace {
 

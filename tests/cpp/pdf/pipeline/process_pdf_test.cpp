@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pdf_support/pdf_builder.hpp"
-#include "pdf/pipeline/process_pdf.hpp"
+#include "pipeline/pdf_analysis.hpp"
 #include "writer/postprocess.hpp"
 
 namespace folioscope {

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "pdf/pipeline/fonts_report.hpp"
-#include "pdf/pipeline/process_pdf.hpp"
+#include "pipeline/font_name.hpp"
+#include "pipeline/pdf_analysis.hpp"
 #include "writer/postprocess.hpp"
 
 namespace folioscope {

@@ -85,15 +85,12 @@ TEST(PdfToMarkdown, ImagesBecomePlaceholdersAndLinksAreDropped) {
     EXPECT_EQ(convert(doc, no_images), "");
 }
 
-TEST(PdfToMarkdown, FormFieldsAreTextAndKind2SwitchChangesNothing) {
+TEST(PdfToMarkdown, FormFieldsAreText) {
     Document doc;
     add_paragraph(doc, 1, 700, "Applicant name");
     doc.items.push_back(of_kind(TextItemKind::FormField, "Jane", 680));
     const std::string out = convert(doc);
     EXPECT_NE(out.find("Jane"), std::string::npos) << out;
-    MarkdownOptions off;
-    off.include_kind2_items = false;
-    EXPECT_EQ(convert(doc, off), out);
 }
 
 TEST(PdfToMarkdown, PageMarkersBeforeEachPageWithLines) {

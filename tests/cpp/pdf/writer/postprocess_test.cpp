@@ -11,7 +11,6 @@ namespace {
 
 MarkdownOptions all_off() {
     MarkdownOptions options;
-    options.join_spaced_hyphens = false;
     options.strip_page_numbers = false;
     options.link_urls = false;
     return options;
