@@ -16,6 +16,7 @@ FLOORS = {
     "leader_labels": 0.75,  # the header line reads as a line of prose
     "larger_page_table": 0.9,
     "ruled_block_of_figures": 0.9,
+    "ruled_right_to_left_glyphs": 1.0,
 }
 NOT_YET = {
     "group_rows_two_level": "a rate and its interval set flush right less than a column spacing apart share a column",

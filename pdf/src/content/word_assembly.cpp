@@ -277,6 +277,52 @@ bool joins_word(const TextItem& next, float size, float gap) {
     return std::fabs(next.font_size - size) <= 0.2f * size && gap <= 0.75f * size && gap >= -0.5f * size;
 }
 
+bool holds_right_to_left(std::string_view text) {
+    bool found = false;
+    for_each_char(text, [&](char32_t c) { found = found || is_right_to_left(c); });
+    return found;
+}
+
+bool is_blank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+
+// Whether a run of a right-to-left line reads left to right: it holds no
+// right-to-left letter and more than blanks (a digit, a Latin letter, the
+// comma of a number).
+bool reads_left_to_right(std::string_view text) { return !is_blank(text) && !holds_right_to_left(text); }
+
+// The text of a word of a right-to-left line made of runs `first` to `last`
+// (in the line's order, right to left). A stretch of runs that read left to
+// right (a number or a Latin word whose glyphs were placed one by one, blanks
+// between them kept) reads left to right inside the right-to-left word, so
+// its runs are joined from its leftmost on. `spaced[k]` tells whether a space
+// stood between run first + k and the run after it.
+std::string right_to_left_word(const RunLine& line, const std::vector<TextItem>& runs, std::size_t first,
+                               std::size_t last, const std::vector<bool>& spaced) {
+    const auto text_of = [&](std::size_t k) -> std::string_view { return runs[line.runs[k]].text; };
+    std::string text;
+    const auto add = [&](std::size_t k, bool space) {
+        if (space) text += ' ';
+        text += text_of(k);
+    };
+    for (std::size_t k = first; k <= last;) {
+        const bool space_before = k > first && spaced[k - 1 - first];
+        if (!reads_left_to_right(text_of(k))) {
+            add(k, space_before);
+            ++k;
+            continue;
+        }
+        std::size_t end = k;  // the stretch's last run, blanks inside it kept
+        for (std::size_t m = k + 1; m <= last && (reads_left_to_right(text_of(m)) || is_blank(text_of(m))); ++m) {
+            if (reads_left_to_right(text_of(m))) end = m;
+        }
+        for (std::size_t m = end + 1; m-- > k;) add(m, m == end ? space_before : spaced[m - first]);
+        k = end + 1;
+    }
+    return text;
+}
+
 // Merges the runs of one ordered line into words. A left-to-right word grows
 // to the right: the gap runs from its right end to the next run's x. A
 // right-to-left word grows to the left, so its gap runs from the next run's
@@ -285,6 +331,7 @@ bool joins_word(const TextItem& next, float size, float gap) {
 // `joined` is a buffer the words of every line are joined in: a word of
 // several runs is copied out of it once instead of growing run by run.
 void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<TextItem>& words, std::string& joined) {
+    std::vector<bool> spaced_after;  // between the runs of a word of a right-to-left line
     for (std::size_t i = 0; i < line.runs.size();) {
         TextItem& first = runs[line.runs[i]];
         const float size = first.font_size;
@@ -292,6 +339,7 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
         float left = first.x;
         joined.assign(first.text);
         std::optional<char32_t> last = last_non_white(first.text);
+        spaced_after.clear();
         std::size_t j = i + 1;
         for (; j < line.runs.size(); ++j) {
             const TextItem& next = runs[line.runs[j]];
@@ -308,14 +356,18 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
             }
             if (spaced) joined += ' ';
             joined += next.text;
+            if (line.right_to_left) spaced_after.push_back(spaced);
             if (auto next_last = last_non_white(next.text)) last = next_last;
             if (line.right_to_left)
                 left = next.x;
             else
                 end = next.x + estimated_item_width(next);
         }
+        if (j > i + 1 && line.right_to_left) joined = right_to_left_word(line, runs, i, j - 1, spaced_after);
         TextItem word = std::move(first);
-        if (j > i + 1) word.text.assign(joined);  // a word of one run keeps its own text
+        if (j > i + 1) {
+            word.text.assign(joined);  // a word of one run keeps its own text
+        }
         if (line.right_to_left) {
             word.width = end - left;
             word.x = left;
