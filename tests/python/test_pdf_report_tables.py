@@ -18,9 +18,7 @@ FLOORS = {
     "ruled_block_of_figures": 0.9,
     "ruled_right_to_left_glyphs": 1.0,
 }
-NOT_YET = {
-    "group_rows_two_level": "a rate and its interval set flush right less than a column spacing apart share a column",
-}
+NOT_YET = {}
 
 
 def markdown_and_expected(qv, name):

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layout/text_measures.hpp"
@@ -67,6 +69,10 @@ constexpr float kMinLooseCoverShare = 0.5f;
 constexpr float kMinColumnTolerance = 25.0f;
 constexpr float kMaxColumnTolerance = 50.0f;
 constexpr float kColumnToleranceShare = 0.5f;
+// Right edges within this many points are one flush-right edge; a column is
+// set flush right when at least this many of its lone pieces end there.
+constexpr float kFlushRightTolerance = 1.0f;
+constexpr std::size_t kMinFlushRightPieces = 3;
 // A data row holds at least this many numbers or this share of filled cells.
 constexpr std::size_t kMinNumericCells = 2;
 constexpr float kDataFillShare = 0.4f;
@@ -351,6 +357,57 @@ struct Placement {
     std::size_t column;
 };
 
+float right_edge(const TextItem& item) { return item.x + item.width; }
+
+// The edge where most of the pieces that fill a cell of the column alone
+// end, when at least kMinFlushRightPieces of them end there: the column is
+// set flush right.
+std::optional<float> flush_right_edge(std::vector<float> edges) {
+    std::sort(edges.begin(), edges.end(), [](float a, float b) { return total_less(a, b); });
+    std::optional<float> best;
+    std::size_t best_count = 0;
+    std::size_t end = 0;
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        while (end < edges.size() && edges[end] - edges[k] <= kFlushRightTolerance) ++end;
+        if (end - k > best_count) {
+            best_count = end - k;
+            best = edges[k];
+        }
+    }
+    if (best_count < kMinFlushRightPieces) return std::nullopt;
+    return best;
+}
+
+// Right-aligned figures of unequal widths start at scattered x, so the
+// nearest column by left edge can put a wide figure (an interval in
+// brackets) in the cell of the figure before it. A cell of two pieces or
+// more gives its last piece to the next column when that cell of the row is
+// empty, the next column is set flush right and the piece ends on its edge.
+void move_flush_right_pieces(std::span<const AlignmentCandidate> candidates, std::vector<Placement>& placed,
+                             std::size_t columns) {
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> cells;  // (row, column) -> placements
+    for (std::size_t p = 0; p < placed.size(); ++p) cells[{placed[p].row, placed[p].column}].push_back(p);
+    std::vector<std::vector<float>> lone_edges(columns);
+    for (const auto& [cell, members] : cells) {
+        if (members.size() == 1) lone_edges[cell.second].push_back(right_edge(*candidates[placed[members[0]].candidate].item));
+    }
+    std::vector<std::optional<float>> edges(columns);
+    for (std::size_t k = 1; k < columns; ++k) edges[k] = flush_right_edge(std::move(lone_edges[k]));
+    for (const auto& [cell, members] : cells) {
+        const auto [row, column] = cell;
+        if (members.size() < 2 || column + 1 >= columns || !edges[column + 1] || cells.contains({row, column + 1})) continue;
+        const auto x_of = [&](std::size_t p) { return candidates[placed[p].candidate].item->x; };
+        const std::size_t last = *std::max_element(members.begin(), members.end(),
+                                                   [&](std::size_t a, std::size_t b) { return total_less(x_of(a), x_of(b)); });
+        const TextItem& piece = *candidates[placed[last].candidate].item;
+        if (!within(right_edge(piece), *edges[column + 1], kFlushRightTolerance)) continue;
+        const bool after_the_rest = std::all_of(members.begin(), members.end(), [&](std::size_t p) {
+            return p == last || right_edge(*candidates[placed[p].candidate].item) <= piece.x;
+        });
+        if (after_the_rest) placed[last].column = column + 1;
+    }
+}
+
 class PlacedGrid {
 public:
     PlacedGrid(std::vector<Placement> placed, std::size_t rows, std::size_t columns)
@@ -562,6 +619,7 @@ std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandi
         auto row = column ? row_of(candidates[i].item->y, rows) : std::nullopt;
         if (column && row) placed.push_back({i, *row, *column});
     }
+    move_flush_right_pieces(candidates, placed, columns->size());
     PlacedGrid grid(std::move(placed), rows.size(), columns->size());
     std::size_t first = first_table_row(candidates, grid, rows.size());
     if (rows.size() - first > kMaxRows) return std::nullopt;
