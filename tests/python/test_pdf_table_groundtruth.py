@@ -57,8 +57,8 @@ def test_each_truth_table_is_scored_against_its_best_matching_table():
 
 # The per-table truth set (one CSV per table): the mean agreement over its
 # tables and how many are found, a little below what was measured.
-TRUTH_MEAN_FLOOR = 0.85  # 0.863
-TRUTH_FOUND_FLOOR = 97  # 99 of 111
+TRUTH_MEAN_FLOOR = 0.91  # 0.920
+TRUTH_FOUND_FLOOR = 105  # 107 of 111
 
 
 def test_truth_tables_agree_with_our_tables(qv, corpus):
