@@ -77,7 +77,66 @@ std::vector<float> splits_inside_bands(std::span<const TextItem* const> inside, 
     return splits;
 }
 
+// Bands that part two tables stand at least this many points further apart
+// than the median space between neighbouring bands (0 for touching bands,
+// a hairline of white for bands drawn a little short).
+constexpr float kRunBreak = 1.5f;
+
+// The group's boxes cut into runs of bands from the top down, each with
+// the narrower boxes whose middle lies within the run's height; empty when
+// the group does not cut into two or more runs of at least kMinBands bands.
+std::vector<std::vector<RectBox>> band_runs(std::span<const RectBox> boxes) {
+    const BoxBounds group = bounds_of(boxes);
+    std::vector<RectBox> bands;
+    for (const auto& box : boxes) {
+        if (is_band(box, group)) bands.push_back(box);
+    }
+    if (bands.size() < 2 * kMinBands) return {};
+    sort_stably(bands.begin(), bands.end(), [](const RectBox& a, const RectBox& b) { return total_less(top_edge(b), top_edge(a)); });
+    std::vector<float> gaps;
+    for (std::size_t k = 1; k < bands.size(); ++k) gaps.push_back(bands[k - 1].y - top_edge(bands[k]));
+    const float usual_gap = std::fmax(0.0f, median_value(gaps));
+    std::vector<std::vector<RectBox>> runs(1);
+    runs.back().push_back(bands.front());
+    for (std::size_t k = 1; k < bands.size(); ++k) {
+        if (gaps[k - 1] > usual_gap + kRunBreak) runs.emplace_back();
+        runs.back().push_back(bands[k]);
+    }
+    if (runs.size() < 2) return {};
+    for (const auto& run : runs) {
+        if (run.size() < kMinBands) return {};
+    }
+    for (const auto& box : boxes) {
+        if (is_band(box, group)) continue;
+        const float middle = box.y + 0.5f * box.height;
+        for (auto& run : runs) {
+            if (middle <= top_edge(run.front()) && middle >= run.back().y) {
+                run.push_back(box);
+                break;
+            }
+        }
+    }
+    return runs;
+}
+
 }  // namespace
+
+std::vector<DetectedTable> colour_band_tables(std::span<const TextItem> items, std::span<const RectBox> boxes,
+                                              std::uint32_t page) {
+    std::vector<DetectedTable> tables;
+    const auto runs = band_runs(boxes);
+    for (const auto& run : runs) {
+        auto table = colour_band_table(items, run, page);
+        if (!table) {
+            tables.clear();
+            break;
+        }
+        tables.push_back(std::move(*table));
+    }
+    if (!tables.empty()) return tables;
+    if (auto table = colour_band_table(items, boxes, page)) tables.push_back(std::move(*table));
+    return tables;
+}
 
 std::optional<DetectedTable> colour_band_table(std::span<const TextItem> items, std::span<const RectBox> boxes,
                                                std::uint32_t page) {

@@ -254,8 +254,12 @@ struct GroupPass {
 GroupPass tables_per_group(std::span<const TextItem> items, const std::vector<BoxList>& groups, std::uint32_t page) {
     GroupPass pass;
     for (const auto& group : groups) {
-        auto table = colour_band_table(items, group, page);
-        if (!table) table = edge_grid_table_with_frame_retry(items, group, page);
+        auto band_tables = colour_band_tables(items, group, page);
+        if (!band_tables.empty()) {
+            for (auto& table : band_tables) pass.tables.push_back(std::move(table));
+            continue;
+        }
+        auto table = edge_grid_table_with_frame_retry(items, group, page);
         if (!table) table = banded_rows_table(items, group, page);
         if (table) {
             pass.tables.push_back(std::move(*table));
