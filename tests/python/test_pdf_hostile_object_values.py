@@ -148,6 +148,16 @@ def test_object_stream_members_are_counted_through_encryption_and_filters(tmp_pa
     assert_refused(run_timed(tmp_path, data))
 
 
+@pytest.mark.parametrize("dictionary", [b"/Type /ObjXtm ", b"%Type /ObjStm\n"], ids=["other-type", "comment"])
+def test_object_stream_members_are_counted_whatever_its_dictionary_says(tmp_path, dictionary):
+    # The library reads members from any stream the cross-reference table
+    # points into, whatever its /Type, and reads past a comment.
+    members = one_font_page(WIDE_FONT) + ["[" + " 0" * 8_000_000 + " ]"]
+    members[3] = "<< /Length 0 >>"
+    data = object_stream_pdf(members).replace(b"/Type /ObjStm ", dictionary)
+    assert_refused(run_timed(tmp_path, data))
+
+
 def test_an_encrypted_object_stream_within_the_budget_reads(tmp_path):
     # Decryption counts the members exactly: 1.8 million widths pass.
     members = one_font_page(WIDE_FONT) + ["[" + " 0" * 1_800_000 + " ]"]

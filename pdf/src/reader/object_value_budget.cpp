@@ -171,8 +171,10 @@ void ObjectValueBudget::charge_object(std::size_t header) {
     const ValueCount counted = count_value(file_, *body, remaining());
     const bool admitted = !exceeded_ && counted.values <= remaining();
     charged_.emplace(header, admitted);
-    if (counted.stream && counted.values <= remaining() &&
-        file_.substr(counted.start, counted.end - counted.start).find("ObjStm") != std::string_view::npos) {
+    // Every stream is a possible object stream: the library reads one as
+    // such whatever its /Type, once the cross-reference table lists members
+    // in it.
+    if (counted.stream && counted.values <= remaining()) {
         const auto [number, generation] = header_numbers(file_, header);
         object_streams_.emplace(counted.end,
                                 ObjectStream{counted.start, number, generation, stream_data_start(file_, counted.end),
@@ -182,7 +184,8 @@ void ObjectValueBudget::charge_object(std::size_t header) {
 }
 
 // The values of an object stream's members, each counted from its offset as
-// the library reads it; none for any other stream. Its stored data is
+// the library reads it; none for any other stream (one without both /N and
+// /First). Its /N and /First must be plain integers, or it is refused. Its stored data is
 // decrypted as the library decrypts it. Data this reader cannot decode (other
 // filters, a crypt filter of its own, an unknown method) cannot be counted,
 // while the library may build a value of every few bytes of it: it is charged
@@ -194,11 +197,13 @@ void ObjectValueBudget::charge_object(std::size_t header) {
 // members on its own has paused their charging.
 std::uint64_t ObjectValueBudget::object_stream_values(const ObjectStream& stream, std::uint64_t cap) const {
     const std::optional<ParsedObject> dictionary = parse_stream_member(file_, stream.dictionary);
-    if (!dictionary || dictionary->values.empty() || dictionary->values[0].kind != ParsedKind::Dictionary) return 0;
-    const std::optional<std::uint32_t> type = dictionary->find(0, "Type");
+    if (!dictionary || dictionary->values.empty() || dictionary->values[0].kind != ParsedKind::Dictionary) {
+        return may_name_first(stream) ? limits::pdf_stream_decoded_bytes : 0;
+    }
+    if (!dictionary->find(0, "N") || !dictionary->find(0, "First")) return 0;
     const std::optional<std::int64_t> count = direct_integer(*dictionary, "N");
     const std::optional<std::int64_t> first = direct_integer(*dictionary, "First");
-    if (!type || !is_name(*dictionary, *type, "ObjStm") || !count || !first || *count < 0 || *first < 0) return 0;
+    if (!count || !first || *count < 0 || *first < 0) return limits::pdf_stream_decoded_bytes;
     const std::optional<bool> flate = flate_or_plain(*dictionary);
     const std::string_view stored = stored_data(file_, *dictionary, stream.data);
     std::string decrypted;
@@ -237,6 +242,15 @@ std::uint64_t ObjectValueBudget::object_stream_values(const ObjectStream& stream
         values += known->second;
     }
     return values;
+}
+
+// Whether a stream dictionary that the strict parser declines may hold the
+// /First key of an object stream: the key written plainly, or any name
+// escape, which could spell it.
+bool ObjectValueBudget::may_name_first(const ObjectStream& stream) const {
+    const std::size_t end = std::max(stream.dictionary, std::min(stream.data, file_.size()));
+    const std::string_view dictionary = file_.substr(stream.dictionary, end - stream.dictionary);
+    return dictionary.find("First") != std::string_view::npos || dictionary.find('#') != std::string_view::npos;
 }
 
 ObjectValueBudget::ObjectStream* ObjectValueBudget::object_stream_at(std::size_t position) {

@@ -79,6 +79,7 @@ private:
     ObjectStream* object_stream_at(std::size_t position);
     void charge_members(ObjectStream& stream);
     std::uint64_t object_stream_values(const ObjectStream& stream, std::uint64_t cap) const;
+    bool may_name_first(const ObjectStream& stream) const;
     void add(std::uint64_t values);
     std::uint64_t remaining() const;
 
