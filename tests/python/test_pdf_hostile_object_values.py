@@ -2,6 +2,7 @@
 count made apart from the PDF library's own reading: every call ends with a
 clear ValueError or a bounded result, in a fresh interpreter whose peak
 memory stays bounded, within a few seconds per megabyte."""
+import hashlib
 import re
 import struct
 import time
@@ -49,10 +50,46 @@ def test_a_keyword_inside_an_array_does_not_end_its_count(tmp_path):
     assert_refused(run_timed(tmp_path, data))
 
 
-def object_stream_pdf(members, after_keyword=b"\n"):
+PASSWORD_PAD = bytes.fromhex("28bf4e5e4e758a4164004e56fffa01082e2e00b6d0683e802f0ca9fe6453697a")
+
+
+def rc4(key, data):
+    state = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + state[i] + key[i % len(key)]) % 256
+        state[i], state[j] = state[j], state[i]
+    out = bytearray()
+    i = j = 0
+    for byte in data:
+        i = (i + 1) % 256
+        j = (j + state[i]) % 256
+        state[i], state[j] = state[j], state[i]
+        out.append(byte ^ state[(state[i] + state[j]) % 256])
+    return bytes(out)
+
+
+def rc4_40_encryption(file_id, permissions=-4):
+    """The encryption dictionary of 40-bit RC4 under an empty user and owner
+    password, and the function that encrypts an object's stream data."""
+    owner = rc4(hashlib.md5(PASSWORD_PAD).digest()[:5], PASSWORD_PAD)
+    key = hashlib.md5(PASSWORD_PAD + owner + struct.pack("<i", permissions) + file_id).digest()[:5]
+    user = rc4(key, PASSWORD_PAD)
+    dictionary = b"<< /Filter /Standard /V 1 /R 2 /Length 40 /P %d /O <%s> /U <%s> >>" % (
+        permissions, owner.hex().encode(), user.hex().encode())
+
+    def encrypt(number, data):
+        return rc4(hashlib.md5(key + struct.pack("<I", number)[:3] + b"\0\0").digest()[:10], data)
+
+    return dictionary, encrypt
+
+
+def object_stream_pdf(members, after_keyword=b"\n", encrypted=False, hex_encoded=False):
     """Every object a member of one Flate object stream (object 7), listed by
     a cross-reference stream (object 8): `members` are objects 1..6; the
-    object stream's data follows `after_keyword`."""
+    object stream's data follows `after_keyword`. Encrypted: 40-bit RC4
+    under an empty password (the dictionary is object 9). Hex encoded: the
+    Flate data is also ASCIIHex encoded."""
     offsets = []
     body = bytearray()
     for member in members:
@@ -60,17 +97,29 @@ def object_stream_pdf(members, after_keyword=b"\n"):
         body += member.encode("latin-1") + b"\n"
     header = " ".join(f"{number} {offset}" for number, offset in enumerate(offsets, start=1)).encode() + b"\n"
     packed = zlib.compress(header + bytes(body), 9)
+    filters = b"/FlateDecode"
+    if hex_encoded:
+        packed = packed.hex().encode() + b">"
+        filters = b"[/ASCIIHexDecode /FlateDecode]"
+    file_id = hashlib.md5(b"object stream").digest()
+    encryption, encrypt = rc4_40_encryption(file_id)
+    if encrypted:
+        packed = encrypt(7, packed)
     out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
     stream_offset = len(out)
-    out += (b"7 0 obj\n<< /Type /ObjStm /N %d /First %d /Length %d /Filter /FlateDecode >>\nstream"
-            % (len(members), len(header), len(packed)) + after_keyword + packed + b"\nendstream\nendobj\n")
+    out += (b"7 0 obj\n<< /Type /ObjStm /N %d /First %d /Length %d /Filter %s >>\nstream"
+            % (len(members), len(header), len(packed), filters) + after_keyword + packed + b"\nendstream\nendobj\n")
+    encryption_offset = len(out)
+    out += b"9 0 obj\n" + encryption + b"\nendobj\n"
     xref_offset = len(out)
     rows = [struct.pack(">BIH", 0, 0, 65535)]
     rows += [struct.pack(">BIH", 2, 7, index) for index in range(len(members))]
     rows += [struct.pack(">BIH", 1, stream_offset, 0), struct.pack(">BIH", 1, xref_offset, 0)]
+    rows += [struct.pack(">BIH", 1, encryption_offset, 0)]
     table = b"".join(rows)
-    out += (b"8 0 obj\n<< /Type /XRef /Size 9 /W [1 4 2] /Root 1 0 R /Length %d >>\nstream\n" % len(table) + table
-            + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % xref_offset)
+    trailer = b"/Encrypt 9 0 R /ID [<%s> <%s>]" % (file_id.hex().encode(), file_id.hex().encode()) if encrypted else b""
+    out += (b"8 0 obj\n<< /Type /XRef /Size 10 /W [1 4 2] /Root 1 0 R %s /Length %d >>\nstream\n"
+            % (trailer, len(table)) + table + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % xref_offset)
     return bytes(out)
 
 
@@ -84,6 +133,37 @@ def test_object_stream_members_are_counted(tmp_path, after_keyword):
     data = object_stream_pdf(members, after_keyword)
     assert len(data) < 100_000
     assert_refused(run_timed(tmp_path, data))
+
+
+@pytest.mark.parametrize("encrypted, hex_encoded", [(True, False), (False, True), (True, True)],
+                         ids=["encrypted", "other-filter", "encrypted-other-filter"])
+def test_object_stream_members_are_counted_through_encryption_and_filters(tmp_path, encrypted, hex_encoded):
+    # The same 8 million widths in an object stream the reader must decrypt
+    # (RC4 under an empty password), or decode by a filter it does not
+    # inflate itself: its members are charged all the same.
+    members = one_font_page(WIDE_FONT) + ["[" + " 0" * 8_000_000 + " ]"]
+    members[3] = "<< /Length 0 >>"
+    data = object_stream_pdf(members, encrypted=encrypted, hex_encoded=hex_encoded)
+    assert len(data) < 100_000
+    assert_refused(run_timed(tmp_path, data))
+
+
+@pytest.mark.parametrize("dictionary", [b"/Type /ObjXtm ", b"%Type /ObjStm\n"], ids=["other-type", "comment"])
+def test_object_stream_members_are_counted_whatever_its_dictionary_says(tmp_path, dictionary):
+    # The library reads members from any stream the cross-reference table
+    # points into, whatever its /Type, and reads past a comment.
+    members = one_font_page(WIDE_FONT) + ["[" + " 0" * 8_000_000 + " ]"]
+    members[3] = "<< /Length 0 >>"
+    data = object_stream_pdf(members).replace(b"/Type /ObjStm ", dictionary)
+    assert_refused(run_timed(tmp_path, data))
+
+
+def test_an_encrypted_object_stream_within_the_budget_reads(tmp_path):
+    # Decryption counts the members exactly: 1.8 million widths pass.
+    members = one_font_page(WIDE_FONT) + ["[" + " 0" * 1_800_000 + " ]"]
+    members[3] = "<< /Length 0 >>"
+    (result,) = run_timed(tmp_path, object_stream_pdf(members, encrypted=True), ("markdown_from_bytes",))
+    assert result["ok"], result
 
 
 def test_cross_reference_decoys_inside_a_large_object_do_not_split_its_count(tmp_path):

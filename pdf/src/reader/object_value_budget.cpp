@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "core/limits.hpp"
 #include "object_value_count.hpp"
@@ -31,7 +32,7 @@ bool is_name(const ParsedObject& object, std::uint32_t index, std::string_view n
 }
 
 // Whether the stream's data is plain or plain Flate data: no filter, or
-// FlateDecode alone without parameters.
+// FlateDecode alone without parameters. None for any other filters.
 std::optional<bool> flate_or_plain(const ParsedObject& dictionary) {
     if (dictionary.find(0, "DecodeParms")) return std::nullopt;
     const std::optional<std::uint32_t> filter = dictionary.find(0, "Filter");
@@ -45,6 +46,34 @@ std::optional<bool> flate_or_plain(const ParsedObject& dictionary) {
     }
     if (!is_name(dictionary, name, "FlateDecode")) return std::nullopt;
     return true;
+}
+
+// Whether the stream names the Crypt filter (alone or in an array).
+bool names_crypt_filter(const ParsedObject& dictionary) {
+    const std::optional<std::uint32_t> filter = dictionary.find(0, "Filter");
+    if (!filter) return false;
+    const ParsedValue& value = dictionary.values[*filter];
+    for (std::uint32_t index = *filter; index < value.end; ++index) {
+        if (is_name(dictionary, index, "Crypt")) return true;
+    }
+    return false;
+}
+
+// The object number and generation of an "N G obj" header.
+std::pair<std::uint32_t, std::uint32_t> header_numbers(std::string_view file, std::size_t header) {
+    std::uint64_t numbers[2] = {0, 0};
+    std::size_t position = header;
+    for (std::uint64_t& number : numbers) {
+        position = skip_blanks_and_comments(file, position);
+        for (std::size_t digits = 0; position < file.size() && file[position] >= '0' && file[position] <= '9';
+             ++position, ++digits) {
+            if (digits < 10) number = number * 10 + static_cast<std::uint64_t>(file[position] - '0');
+        }
+    }
+    const auto clamp = [](std::uint64_t value) {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+    };
+    return {clamp(numbers[0]), clamp(numbers[1])};
 }
 
 // The stored data of a stream whose data starts at `data`: its direct Length,
@@ -142,45 +171,58 @@ void ObjectValueBudget::charge_object(std::size_t header) {
     const ValueCount counted = count_value(file_, *body, remaining());
     const bool admitted = !exceeded_ && counted.values <= remaining();
     charged_.emplace(header, admitted);
-    if (counted.stream && counted.values <= remaining() &&
-        file_.substr(counted.start, counted.end - counted.start).find("ObjStm") != std::string_view::npos) {
-        object_streams_.emplace(counted.end, ObjectStream{counted.start, stream_data_start(file_, counted.end),
-                                                             data_window_end(file_, counted.end), Charge::Pending});
+    // Every stream is a possible object stream: the library reads one as
+    // such whatever its /Type, once the cross-reference table lists members
+    // in it.
+    if (counted.stream && counted.values <= remaining()) {
+        const auto [number, generation] = header_numbers(file_, header);
+        object_streams_.emplace(counted.end,
+                                ObjectStream{counted.start, number, generation, stream_data_start(file_, counted.end),
+                                             data_window_end(file_, counted.end), Charge::Pending});
     }
     add(counted.values);
 }
 
 // The values of an object stream's members, each counted from its offset as
-// the library reads it; none for any other stream. Data this reader cannot
-// decode (other filters, encrypted data) counts none.
+// the library reads it; none for any other stream (one without both /N and
+// /First). Its /N and /First must be plain integers, or it is refused. Its stored data is
+// decrypted as the library decrypts it. Data this reader cannot decode (other
+// filters, a crypt filter of its own, an unknown method) cannot be counted,
+// while the library may build a value of every few bytes of it: it is charged
+// a value a byte of the decoded-size cap, which refuses the document.
 // The library parses the members of an object stream (every one of them)
 // right after it moves to the stream's data, to decode it; and it moves
 // there once as it parses the stream object itself. So the members are
 // charged at the first move to the data, unless a reader that parses the
 // members on its own has paused their charging.
-std::uint64_t ObjectValueBudget::object_stream_values(std::size_t dictionary_start, std::size_t data,
-                                                      std::uint64_t cap) const {
-    const std::optional<ParsedObject> dictionary = parse_stream_member(file_, dictionary_start);
-    if (!dictionary || dictionary->values.empty() || dictionary->values[0].kind != ParsedKind::Dictionary) return 0;
-    const std::optional<std::uint32_t> type = dictionary->find(0, "Type");
+std::uint64_t ObjectValueBudget::object_stream_values(const ObjectStream& stream, std::uint64_t cap) const {
+    const std::optional<ParsedObject> dictionary = parse_stream_member(file_, stream.dictionary);
+    if (!dictionary || dictionary->values.empty() || dictionary->values[0].kind != ParsedKind::Dictionary) {
+        return may_name_first(stream) ? limits::pdf_stream_decoded_bytes : 0;
+    }
+    if (!dictionary->find(0, "N") || !dictionary->find(0, "First")) return 0;
     const std::optional<std::int64_t> count = direct_integer(*dictionary, "N");
     const std::optional<std::int64_t> first = direct_integer(*dictionary, "First");
+    if (!count || !first || *count < 0 || *first < 0) return limits::pdf_stream_decoded_bytes;
     const std::optional<bool> flate = flate_or_plain(*dictionary);
-    if (!type || !is_name(*dictionary, *type, "ObjStm") || !count || !first || *count < 0 || *first < 0 || !flate) {
-        return 0;
-    }
-    const std::string_view stored = stored_data(file_, *dictionary, data);
+    const std::string_view stored = stored_data(file_, *dictionary, stream.data);
+    std::string decrypted;
+    const StreamDecryption::Outcome decryption = decryption_.decrypt(
+        stream.number, stream.generation, stored, names_crypt_filter(*dictionary), decrypted);
+    if (!flate || decryption == StreamDecryption::Outcome::Unknown) return limits::pdf_stream_decoded_bytes;
+    const std::string_view data =
+        decryption == StreamDecryption::Outcome::Decrypted ? std::string_view(decrypted) : stored;
     std::string inflated;
     if (*flate) {
         Decompressor decompressor(libdeflate_alloc_decompressor());
         if (!decompressor) return 0;
-        const InflateOutcome outcome = inflate_zlib(*decompressor, stored, limits::pdf_stream_decoded_bytes, inflated);
+        const InflateOutcome outcome = inflate_zlib(*decompressor, data, limits::pdf_stream_decoded_bytes, inflated);
         // Data past the cap would make the library build a value of every
         // few bytes of it: it is charged a value a byte.
         if (outcome == InflateOutcome::OverCap) return limits::pdf_stream_decoded_bytes;
         if (outcome != InflateOutcome::Inflated) return 0;
     }
-    const std::string_view members_data = *flate ? std::string_view(inflated) : stored;
+    const std::string_view members_data = *flate ? std::string_view(inflated) : data;
     const auto header_size = static_cast<std::uint64_t>(*first);
     if (header_size > members_data.size()) return 0;
     const auto members = member_offsets(members_data.substr(0, static_cast<std::size_t>(header_size)),
@@ -202,6 +244,15 @@ std::uint64_t ObjectValueBudget::object_stream_values(std::size_t dictionary_sta
     return values;
 }
 
+// Whether a stream dictionary that the strict parser declines may hold the
+// /First key of an object stream: the key written plainly, or any name
+// escape, which could spell it.
+bool ObjectValueBudget::may_name_first(const ObjectStream& stream) const {
+    const std::size_t end = std::max(stream.dictionary, std::min(stream.data, file_.size()));
+    const std::string_view dictionary = file_.substr(stream.dictionary, end - stream.dictionary);
+    return dictionary.find("First") != std::string_view::npos || dictionary.find('#') != std::string_view::npos;
+}
+
 ObjectValueBudget::ObjectStream* ObjectValueBudget::object_stream_at(std::size_t position) {
     auto after = object_streams_.upper_bound(position);
     if (after == object_streams_.begin()) return nullptr;
@@ -211,7 +262,7 @@ ObjectValueBudget::ObjectStream* ObjectValueBudget::object_stream_at(std::size_t
 
 void ObjectValueBudget::charge_members(ObjectStream& stream) {
     if (stream.charge == Charge::Pending) {
-        const std::uint64_t members = object_stream_values(stream.dictionary, stream.data, remaining());
+        const std::uint64_t members = object_stream_values(stream, remaining());
         stream.charge = !exceeded_ && members <= remaining() ? Charge::Admitted : Charge::Refused;
         add(members);
     } else if (stream.charge == Charge::Refused) {

@@ -25,6 +25,20 @@
 
 namespace folioscope::detail {
 
+// How the library decrypts a stream's stored bytes, given from outside so
+// that this file stays free of the library.
+class StreamDecryption {
+public:
+    enum class Outcome : std::uint8_t { NotEncrypted, Decrypted, Unknown };
+    virtual ~StreamDecryption() = default;
+    // The stored bytes of stream `number` `generation` as the library
+    // decrypts them, into `out`. Unknown when this reader cannot decrypt them
+    // as the library does (a crypt filter of the stream's own, a method it
+    // does not know).
+    virtual Outcome decrypt(std::uint32_t number, std::uint32_t generation, std::string_view stored,
+                            bool own_crypt_filter, std::string& out) = 0;
+};
+
 struct ObjectValuesExceeded {
     std::uint64_t values = 0;
 };
@@ -34,7 +48,7 @@ std::string object_values_message(std::uint64_t values);
 
 class ObjectValueBudget {
 public:
-    explicit ObjectValueBudget(std::string_view file) : file_(file) {}
+    ObjectValueBudget(std::string_view file, StreamDecryption& decryption) : file_(file), decryption_(decryption) {}
 
     // The library moves to `position` of the file: charges the object whose
     // header starts there, past blanks and comments, unless charged before.
@@ -54,6 +68,8 @@ private:
     enum class Charge : std::uint8_t { Pending, Admitted, Refused };
     struct ObjectStream {
         std::size_t dictionary = 0;
+        std::uint32_t number = 0;  // the object number and generation its header gives
+        std::uint32_t generation = 0;
         std::size_t data = 0;             // where its data starts
         std::size_t data_window_end = 0;  // the last place the library moves to on its way there
         Charge charge = Charge::Pending;
@@ -62,11 +78,13 @@ private:
     void charge_object(std::size_t header);
     ObjectStream* object_stream_at(std::size_t position);
     void charge_members(ObjectStream& stream);
-    std::uint64_t object_stream_values(std::size_t dictionary, std::size_t data, std::uint64_t cap) const;
+    std::uint64_t object_stream_values(const ObjectStream& stream, std::uint64_t cap) const;
+    bool may_name_first(const ObjectStream& stream) const;
     void add(std::uint64_t values);
     std::uint64_t remaining() const;
 
     std::string_view file_;
+    StreamDecryption& decryption_;
     std::uint64_t values_ = 0;
     bool exceeded_ = false;
     // The header of every object counted, and whether it was admitted.

@@ -40,6 +40,8 @@ struct ObjectHandle {
 struct DocumentState {
     std::shared_ptr<const std::string> bytes;
     std::optional<std::string> password;
+    // How the library decrypts stored stream bytes, for the budget.
+    std::unique_ptr<StreamDecryption> decryption;
     // The values the library may still build; it outlives the library's
     // document, whose input reports to it.
     std::unique_ptr<ObjectValueBudget> budget;

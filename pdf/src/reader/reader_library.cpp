@@ -5,6 +5,8 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Discard.hh>
+#include <qpdf/QPDFCryptoImpl.hh>
+#include <qpdf/QPDFCryptoProvider.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 
@@ -195,6 +197,85 @@ private:
     ObjectValueBudget& budget_;
 };
 
+// Decrypts a stream's stored bytes as the library does: RC4, or AES in CBC
+// mode with the first block as the initialisation vector and the padding of
+// the last block taken off, under the object's key. The document's method
+// is asked each time, as the library sets it up only once it has read the
+// encryption dictionary, and decrypts nothing before.
+class LibraryStreamDecryption final : public StreamDecryption {
+public:
+    void attach(QPDF& qpdf) { qpdf_ = &qpdf; }
+
+    Outcome decrypt(std::uint32_t number, std::uint32_t generation, std::string_view stored, bool own_crypt_filter,
+                    std::string& out) override {
+        if (qpdf_ == nullptr || !qpdf_->isEncrypted()) return Outcome::NotEncrypted;
+        try {
+            int revision = 0;
+            int permissions = 0;
+            int version = 0;
+            QPDF::encryption_method_e stream_method = QPDF::e_unknown;
+            QPDF::encryption_method_e string_method = QPDF::e_unknown;
+            QPDF::encryption_method_e file_method = QPDF::e_unknown;
+            qpdf_->isEncrypted(revision, permissions, version, stream_method, string_method, file_method);
+            if (version >= 4 && own_crypt_filter) return Outcome::Unknown;
+            if (version < 4) stream_method = QPDF::e_rc4;
+            if (stream_method == QPDF::e_none) return Outcome::NotEncrypted;
+            if (stream_method == QPDF::e_unknown) return Outcome::Unknown;
+            const bool aes = stream_method == QPDF::e_aes || stream_method == QPDF::e_aesv3;
+            const std::string key = QPDF::compute_data_key(qpdf_->getEncryptionKey(), static_cast<int>(number),
+                                                           static_cast<int>(generation), aes, version, revision);
+            if (aes) {
+                aes_decrypt(key, stored, out);
+            } else {
+                rc4_decrypt(key, stored, out);
+            }
+            return Outcome::Decrypted;
+        } catch (...) {
+            return Outcome::Unknown;
+        }
+    }
+
+private:
+    static const unsigned char* bytes_of(std::string_view text) {
+        return reinterpret_cast<const unsigned char*>(text.data());
+    }
+
+    static void rc4_decrypt(const std::string& key, std::string_view stored, std::string& out) {
+        const std::shared_ptr<QPDFCryptoImpl> crypto = QPDFCryptoProvider::getImpl();
+        crypto->RC4_init(bytes_of(key), static_cast<int>(key.size()));
+        out.assign(stored);
+        crypto->RC4_process(bytes_of(out), out.size(), reinterpret_cast<unsigned char*>(out.data()));
+        crypto->RC4_finalize();
+    }
+
+    // A last block cut short is filled with zeros, as the library does.
+    static void aes_decrypt(const std::string& key, std::string_view stored, std::string& out) {
+        constexpr std::size_t block = QPDFCryptoImpl::rijndael_buf_size;
+        out.clear();
+        if (stored.size() <= block) return;
+        unsigned char vector[block];
+        std::copy(stored.begin(), stored.begin() + block, vector);
+        std::string data(stored.substr(block));
+        data.resize((data.size() + block - 1) / block * block, '\0');
+        const std::shared_ptr<QPDFCryptoImpl> crypto = QPDFCryptoProvider::getImpl();
+        crypto->rijndael_init(false, bytes_of(key), key.size(), true, vector);
+        out.resize(data.size());
+        for (std::size_t at = 0; at < data.size(); at += block) {
+            crypto->rijndael_process(reinterpret_cast<unsigned char*>(data.data() + at),
+                                     reinterpret_cast<unsigned char*>(out.data() + at));
+        }
+        crypto->rijndael_finalize();
+        const auto padding = static_cast<unsigned char>(out.back());
+        if (padding > block) return;
+        for (std::size_t i = 1; i <= padding; ++i) {
+            if (static_cast<unsigned char>(out[out.size() - i]) != padding) return;
+        }
+        out.resize(out.size() - padding);
+    }
+
+    QPDF* qpdf_ = nullptr;
+};
+
 // A document the check cannot read is left to the library's own listing.
 std::optional<Refused> refused_page_tree(QPDF& qpdf) {
     try {
@@ -211,7 +292,10 @@ void open_in_library(DocumentState& state) {
     state.qpdf->setLogger(silent_logger());
     state.qpdf->setSuppressWarnings(true);
     state.qpdf->setAttemptRecovery(true);
-    state.budget = std::make_unique<ObjectValueBudget>(*state.bytes);
+    auto decryption = std::make_unique<LibraryStreamDecryption>();
+    decryption->attach(*state.qpdf);
+    state.decryption = std::move(decryption);
+    state.budget = std::make_unique<ObjectValueBudget>(*state.bytes, *state.decryption);
     state.qpdf->processInputSource(std::make_shared<BudgetedInput>(*state.bytes, *state.budget),
                                    state.password ? state.password->c_str() : nullptr);
     // The library also accepts the given password as the owner password. A

@@ -1,5 +1,6 @@
 #include "writer/line_text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -239,20 +240,44 @@ struct MarkedPiece {
     bool italic = false;
 };
 
+// The last bytes of a text as it grows: the space rules read no further
+// back than two bytes from its end, so a long line's text is not built twice.
+class TextTail {
+public:
+    bool empty() const { return !started_; }
+    std::string_view view() const { return std::string_view(bytes_, size_); }
+    void append(std::string_view text) {
+        if (text.empty()) return;
+        started_ = true;
+        for (const char c : text.substr(text.size() - std::min(text.size(), kKept))) {
+            if (size_ == kKept) {
+                bytes_[0] = bytes_[1];
+                size_ = 1;
+            }
+            bytes_[size_++] = c;
+        }
+    }
+
+private:
+    static constexpr std::size_t kKept = 2;
+    char bytes_[kKept] = {};
+    std::size_t size_ = 0;
+    bool started_ = false;
+};
+
 std::vector<MarkedPiece> marked_pieces(const TextLine& line, bool bold_markers, bool italic_markers) {
     std::vector<MarkedPiece> pieces;
     pieces.reserve(line.items.size());
-    std::string so_far;  // the plain text so far, for the space rules
-    so_far.reserve(joined_size(line));
+    TextTail so_far;  // the end of the plain text so far, for the space rules
     for (std::size_t i = 0; i < line.items.size(); ++i) {
         const TextItem& item = line.items[i];
         const std::string_view trimmed = text::trim(item.text);
         if (trimmed.empty()) continue;
         const bool space =
-            !so_far.empty() && (needs_space_between(line.items[i - 1], item, so_far, line.word_gap_ratio) ||
-                                (starts_with_byte(item.text, ' ') && !ends_with_byte(so_far, ' ')));
-        if (space) so_far += ' ';
-        so_far += trimmed;
+            !so_far.empty() && (needs_space_between(line.items[i - 1], item, so_far.view(), line.word_gap_ratio) ||
+                                (starts_with_byte(item.text, ' ') && !ends_with_byte(so_far.view(), ' ')));
+        if (space) so_far.append(" ");
+        so_far.append(trimmed);
         pieces.push_back({trimmed, space, bold_markers && item.bold, italic_markers && item.italic});
     }
     return pieces;

@@ -114,9 +114,13 @@ constexpr std::size_t kCountedWords = 16;
 
 // What the writer needs to know of one line.
 struct LineFacts {
+    const std::string& styled() const { return marked ? *marked : plain; }
+
     std::size_t index = 0;
     std::string plain;
-    std::string styled;
+    // The text with bold and italic markers, when it differs from the plain
+    // text: a line's text is held once where it reads the same either way.
+    std::optional<std::string> marked;
     float first_x = 0.0f;
     float size = 0.0f;
     std::size_t words = 0;  // counted up to kCountedWords: no rule looks further
@@ -241,9 +245,10 @@ LineFacts gather_facts(const Inputs& in, const TextLine& line, std::size_t index
     LineFacts facts;
     facts.index = index;
     facts.plain = trimmed_line_text(line, false, false);
-    // Without markers the styled text is the plain one.
-    const bool marked = in.options.bold_markers || in.options.italic_markers;
-    facts.styled = marked ? trimmed_line_text(line, in.options.bold_markers, in.options.italic_markers) : facts.plain;
+    if (in.options.bold_markers || in.options.italic_markers) {
+        std::string marked = trimmed_line_text(line, in.options.bold_markers, in.options.italic_markers);
+        if (marked != facts.plain) facts.marked = std::move(marked);
+    }
     facts.first_x = line.items.empty() ? 0.0f : line.items.front().x;
     facts.size = line.items.empty() ? in.stats.body.body_size : line.items.front().font_size;
     facts.words = text::word_count_up_to(facts.plain, kCountedWords);
@@ -686,7 +691,7 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
                 writer.list_open = false;
                 writer.list_x.reset();
             }
-            out += facts.styled;
+            out += facts.styled();
             out += "\n\n";
             return;
         case LineKind::Heading:
@@ -701,7 +706,7 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
         case LineKind::StructListItem:
             writer.close_paragraph();
             out += "- ";
-            out += facts.styled;
+            out += facts.styled();
             out += '\n';
             writer.list_open = true;
             writer.list_x = line.items.empty() ? std::nullopt : std::optional<float>(facts.first_x);
@@ -710,14 +715,14 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
         case LineKind::ListItem:
             writer.close_quote();
             writer.close_paragraph();
-            out += list_text(facts.styled);
+            out += list_text(facts.styled());
             out += '\n';
             writer.list_open = true;
             writer.list_x = line.items.empty() ? std::nullopt : std::optional<float>(facts.first_x);
             note_list_line(writer, line, facts, true);
             return;
         case LineKind::ListContinuation: {
-            std::string_view styled = facts.styled;
+            std::string_view styled = facts.styled();
             if (out.ends_with('\n')) {
                 out.pop_back();
                 styled = continue_emphasis(out, styled);
@@ -733,26 +738,26 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             writer.close_quote();
             writer.close_paragraph();
             out += "> ";
-            out += facts.styled;
+            out += facts.styled();
             out += '\n';
             break;
         case LineKind::Centered:
             writer.close_quote();
             writer.close_paragraph();
             out += "<center>";
-            out += facts.styled;
+            out += facts.styled();
             out += "</center>\n\n";
             break;
         case LineKind::IndentedQuote:
             if (!writer.quote_open) {
                 writer.close_paragraph();
-            } else if (join_broken_quote_word(out, facts.styled)) {
-                out += facts.styled;
+            } else if (join_broken_quote_word(out, facts.styled())) {
+                out += facts.styled();
                 out += '\n';
                 break;
             }
             out += "> ";
-            out += facts.styled;
+            out += facts.styled();
             out += '\n';
             writer.quote_open = true;
             break;
@@ -766,7 +771,7 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             break;
         case LineKind::Paragraph: {
             const bool leaders = has_dot_leaders(facts.plain);
-            std::string_view styled = facts.styled;
+            std::string_view styled = facts.styled();
             if (writer.paragraph_open && (leaders || writer.prev_dot_leaders)) {
                 out += '\n';
             } else if (writer.paragraph_open) {
@@ -784,12 +789,33 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
     if (list_was_open) writer.list_x.reset();
 }
 
+// Room reserved for each line's Markdown beyond its items' text: spaces,
+// line breaks and the markers of a heading, a list item or emphasis.
+constexpr std::size_t kLineMarkupBytes = 16;
+
+// Reserves the page's Markdown at once from its lines (those from `index`
+// on that share its page), so that a long page is not grown by doubling,
+// with its old and new copies both held at each step. A page that writes
+// more (tables, images, links) grows on from there.
+void reserve_page_text(MarkdownWriter& writer, const Inputs& in, std::size_t index) {
+    const std::vector<TextLine>& lines = in.stats.lines;
+    std::size_t size = writer.output.size();
+    for (std::size_t i = index; i < lines.size() && lines[i].page == lines[index].page; ++i) {
+        size += kLineMarkupBytes;
+        for (const TextItem& item : lines[i].items) size += item.text.size() + 1;
+    }
+    writer.output.reserve(size);
+}
+
 void write_text_line(MarkdownWriter& writer, const Inputs& in, const TextLine& line, std::size_t index) {
-    if (line.page != writer.current_page) change_page(writer, in, line.page);
+    if (line.page != writer.current_page) {
+        change_page(writer, in, line.page);
+        reserve_page_text(writer, in, index);
+    }
     emit_blocks_above(writer, in, line);
     LineFacts facts = gather_facts(in, line, index, writer.prev_y);
     break_paragraphs(writer, in, line, facts);
-    if (facts.styled.empty()) return;
+    if (facts.styled().empty()) return;
     int level = 0;
     LineKind kind = classify_line(writer, in, line, facts, level);
     write_line(writer, line, facts, kind, level);
