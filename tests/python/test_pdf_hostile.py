@@ -600,15 +600,16 @@ def test_a_form_of_many_fields_is_bounded(tmp_path):
     assert result["ok"] and "form.f: v" in result["text"]
 
 
-def test_a_long_page_of_fields_under_a_long_name_stays_bounded(tmp_path):
-    # 100,000 fields on one line under a 2,100-byte parent name: 210 MB of
+@pytest.mark.parametrize("name_bytes", [2100, 2200])
+def test_a_long_page_of_fields_under_a_long_name_stays_bounded(tmp_path, name_bytes):
+    # 100,000 fields on one line under a long parent name: over 200 MB of
     # Markdown, written without holding the line's text twice or growing the
-    # page by doubling.
+    # page, or the document rendered from the pages, by doubling.
     count = 100_000
     refs = " ".join(f"{6 + i} 0 R" for i in range(count))
-    data = form_fields(f"<< /T ({'p' * 2100}) /Kids [{refs}] >>", ["<< /T (f) /FT /Tx /V (v) >>"] * count)
+    data = form_fields(f"<< /T ({'p' * name_bytes}) /Kids [{refs}] >>", ["<< /T (f) /FT /Tx /V (v) >>"] * count)
     (result,) = run_hostile(tmp_path, data, ("markdown_from_bytes",))
-    assert result["ok"] and "p" * 2100 + ".f: v" in result["text"]
+    assert result["ok"] and "p" * name_bytes + ".f: v" in result["text"]
 
 
 def fonts_with_long_arrays(elements, direct):

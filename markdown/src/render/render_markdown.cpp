@@ -15,6 +15,9 @@ namespace quorvane {
 
 namespace {
 
+// Room for a page's "## Page: N" heading and the line feeds around its text.
+constexpr std::size_t kPageHeadingBytes = 32;
+
 // How one rendering runs: the switches and the output, shared by the steps.
 struct Renderer {
     const RenderOptions& options;
@@ -323,6 +326,7 @@ struct Renderer {
 
     void render_pages(const std::optional<PdfContent>& pdf) {
         if (!pdf) return;
+        reserve_for_pages(pdf->pages);
         for (const PdfPage& page : pdf->pages) {
             out.append("## Page: ");
             append_number(page.number);
@@ -332,6 +336,15 @@ struct Renderer {
             if (!page.markdown.ends_with('\n')) out.push_back('\n');
             out.push_back('\n');
         }
+    }
+
+    // The pages' text is known before any is written: reserving it once
+    // keeps a long document from growing the output by doubling while the
+    // pages are still held (the old and the new buffer resident together).
+    void reserve_for_pages(const std::vector<PdfPage>& pages) {
+        std::size_t size = out.size();
+        for (const PdfPage& page : pages) size += page.markdown.size() + kPageHeadingBytes;
+        out.reserve(size);
     }
 };
 
