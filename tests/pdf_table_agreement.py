@@ -182,3 +182,10 @@ def table_truth_files(corpus_pdf_folder):
         if pdf.exists():
             pairs.append((pdf, [path for _, path in sorted(grouped[name])]))
     return pairs
+
+
+def converted_case(qv, make_case):
+    """Converts a generated table page; gives its Markdown and the cells it
+    was drawn with, normalised as the measure normalises cells."""
+    data, expected = make_case()
+    return qv.markdown_from_bytes(data), [[normalise_cell(cell) for cell in row] for row in expected]

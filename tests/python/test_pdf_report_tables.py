@@ -5,7 +5,7 @@ pipe table, with its cells, measured as the per-table truth is measured
 import pytest
 
 from fixtures.pdf_hard_tables import CASES
-from pdf_table_agreement import best_table_agreement, normalise_cell, pipe_tables
+from pdf_table_agreement import best_table_agreement, converted_case, pipe_tables
 
 # The agreement each page reaches at least.
 FLOORS = {
@@ -23,16 +23,11 @@ FLOORS = {
 NOT_YET = {}
 
 
-def markdown_and_expected(qv, name):
-    data, expected = CASES[name]()
-    return qv.markdown_from_bytes(data), [[normalise_cell(cell) for cell in row] for row in expected]
-
-
 @pytest.mark.parametrize("name", [
     pytest.param(name, marks=pytest.mark.xfail(strict=True, reason=NOT_YET[name])) if name in NOT_YET else name
     for name in CASES
 ])
 def test_report_table_is_found_with_its_cells(qv, name):
-    markdown, expected = markdown_and_expected(qv, name)
+    markdown, expected = converted_case(qv, CASES[name])
     matched, total = best_table_agreement(expected, pipe_tables(markdown))
     assert matched / total >= FLOORS[name], f"{name}: {matched}/{total}\n{markdown}"

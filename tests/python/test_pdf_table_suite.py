@@ -4,14 +4,9 @@ tests/pdf_table_agreement.py, and the text around it is written once."""
 import pytest
 
 from fixtures.pdf_tables import CASES, PARAGRAPH
-from pdf_table_agreement import agreement, normalise_cell, pipe_table_rows
+from pdf_table_agreement import agreement, converted_case, pipe_table_rows
 
 NOT_YET: dict[str, str] = {}
-
-
-def markdown_and_expected(qv, name):
-    data, expected = CASES[name]()
-    return qv.markdown_from_bytes(data), [[normalise_cell(cell) for cell in row] for row in expected]
 
 
 @pytest.mark.parametrize("name", [
@@ -19,14 +14,14 @@ def markdown_and_expected(qv, name):
     for name in CASES
 ])
 def test_generated_table_is_found_with_its_cells(qv, name):
-    markdown, expected = markdown_and_expected(qv, name)
+    markdown, expected = converted_case(qv, CASES[name])
     matched, total = agreement(expected, pipe_table_rows(markdown))
     assert matched / total >= 0.95, f"{name}: {matched}/{total}\n{markdown}"
 
 
 @pytest.mark.parametrize("name", ["thin_rect_rules", "table_under_paragraph", "stacked_per_cell_tables"])
 def test_prose_beside_a_table_is_written_once_outside_it(qv, name):
-    markdown, _ = markdown_and_expected(qv, name)
+    markdown, _ = converted_case(qv, CASES[name])
     table_text = "\n".join(line for line in markdown.splitlines() if line.startswith("|"))
     for line in PARAGRAPH:
         assert line not in table_text, markdown
@@ -36,14 +31,14 @@ def test_prose_beside_a_table_is_written_once_outside_it(qv, name):
 
 
 def test_cell_marks_and_backslashes_stay_inside_their_cells(qv):
-    markdown, _ = markdown_and_expected(qv, "marks_in_cells")
+    markdown, _ = converted_case(qv, CASES["marks_in_cells"])
     assert "|North\\*|12|4,210\\*\\*|C:\\data\\\\|" in markdown, markdown
     assert "|South|9|3,075|D:\\\\|" in markdown, markdown
 
 
 @pytest.mark.parametrize("name", ["group_rows_across_report", "group_rows_in_report_column"])
 def test_group_label_rows_stay_rows_of_their_own_in_a_report(qv, name):
-    markdown, _ = markdown_and_expected(qv, name)
+    markdown, _ = converted_case(qv, CASES[name])
     assert "|Sex||||" in markdown and "|Age group||||" in markdown, markdown
     assert "|Male|187,402|98.7|(98.2-99.1)|" in markdown, markdown
     outside = "\n".join(line for line in markdown.splitlines() if not line.startswith("|"))
