@@ -63,19 +63,22 @@ std::string_view trim_end(std::string_view text) {
     return text.substr(0, static_cast<std::size_t>(end));
 }
 
+std::vector<std::string_view> unicode_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    for_each_unicode_word(text, [&](std::string_view word) {
+        words.push_back(word);
+        return true;
+    });
+    return words;
+}
+
 std::string_view first_unicode_word(std::string_view text) {
-    const auto* bytes = bytes_of(text);
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t begin = skip_white_space(text, 0);
-    std::int32_t end = begin;
-    while (end < length) {
-        std::int32_t next = end;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (is_white_space_at(c)) break;
-        end = next;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    std::string_view first;
+    for_each_unicode_word(text, [&](std::string_view word) {
+        first = word;
+        return false;
+    });
+    return first;
 }
 
 }  // namespace quorvane

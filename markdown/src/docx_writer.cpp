@@ -122,9 +122,9 @@ void write_block(BodyWriter& body, const Block& block) {
 // numbers (as a DOCX source gives them) are kept; otherwise the comments are
 // numbered 0, 1, 2, ... in order.
 bool is_plain_decimal(std::string_view id) {
-    if (id.empty() || id.size() > 9) return false;
+    if (id.size() > 9) return false;
     if (id.size() > 1 && id.front() == '0') return false;
-    return std::all_of(id.begin(), id.end(), [](char c) { return is_ascii_digit(c); });
+    return is_ascii_digits(id);
 }
 
 std::vector<std::string> numeric_comment_ids(const std::vector<Comment>& comments) {

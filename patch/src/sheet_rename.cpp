@@ -43,11 +43,8 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 bool looks_like_a1_reference(std::string_view name) {
     std::size_t letters = 0;
     while (letters < name.size() && is_ascii_letter(name[letters])) ++letters;
-    if (letters == 0 || letters > 3 || letters == name.size()) return false;
-    for (std::size_t i = letters; i < name.size(); ++i) {
-        if (!is_ascii_digit(name[i])) return false;
-    }
-    return true;
+    if (letters == 0 || letters > 3) return false;
+    return is_ascii_digits(name.substr(letters));
 }
 
 // "R", "C", "R1", "C2", "RC", "R1C1": row and column references of the R1C1 style.

@@ -380,7 +380,7 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
 }
 
 bool is_short_digit_run(std::string_view text) {
-    return text.size() <= 4 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return text.size() <= 4 && (text.empty() || quorvane::is_ascii_digits(text));
 }
 
 bool ends_in_letter(std::string_view text) {

@@ -1,7 +1,6 @@
 #include "encodings/differences.hpp"
 
-#include <algorithm>
-
+#include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 #include "cmap/glyph_names.hpp"
 #include "pdf_values.hpp"
@@ -12,8 +11,7 @@ namespace folioscope {
 namespace {
 
 bool is_gid_glyph_name(std::string_view name) {
-  return name.size() > 3 && name.starts_with("gid") &&
-         std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return name.starts_with("gid") && quorvane::is_ascii_digits(name.substr(3));
 }
 
 constexpr std::size_t longest_coded_name = 4;  // "a" and three digits

@@ -113,8 +113,7 @@ constexpr std::ptrdiff_t kFolioLinePieces = 64;
 // One to four digits near the top or bottom edge of the box.
 bool is_folio_candidate(const TextItem& item, const PageBox& box) {
     const auto t = trim(item.text);
-    if (t.empty() || t.size() > kMaxFolioDigits) return false;
-    if (!std::all_of(t.begin(), t.end(), [](char c) { return is_ascii_digit(c); })) return false;
+    if (t.size() > kMaxFolioDigits || !quorvane::is_ascii_digits(t)) return false;
     const float height = box.top - box.bottom;
     return item.y > box.top - kFolioTopBand * height || item.y < box.bottom + kFolioBottomBand * height;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/unicode_text.hpp"
 #include "reader/pdf_bytes.hpp"
 
 namespace folioscope {
@@ -21,7 +22,7 @@ constexpr std::string_view kLargestNegative = "9223372036854775808";
 bool is_out_of_range_integer(std::string_view token) {
     const bool negative = !token.empty() && token.front() == '-';
     if (!token.empty() && (token.front() == '-' || token.front() == '+')) token.remove_prefix(1);
-    if (token.empty() || token.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    if (!quorvane::is_ascii_digits(token)) return false;
     token.remove_prefix(std::min(token.find_first_not_of('0'), token.size()));
     const std::string_view largest = negative ? kLargestNegative : kLargestPositive;
     if (token.size() != largest.size()) return token.size() > largest.size();

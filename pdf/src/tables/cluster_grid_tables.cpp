@@ -46,26 +46,6 @@ bool within_box(const TextItem& item, const RectArea& cluster) {
     return within_band(item, cluster) && cluster.left - kClusterMargin <= item.x && item.x <= cluster.right + kClusterMargin;
 }
 
-std::vector<std::string_view> split_words(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t pos = 0;
-    std::size_t start = 0;
-    bool in_word = false;
-    while (pos < text.size()) {
-        const std::size_t at = pos;
-        const bool space = is_white_space_char(next_code_point(text, pos));
-        if (space && in_word) words.push_back(text.substr(start, at - start));
-        if (!space && !in_word) start = at;
-        in_word = !space;
-    }
-    if (in_word) words.push_back(text.substr(start));
-    return words;
-}
-
-bool all_ascii_digits(std::string_view word) {
-    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The largest position at or left of `limit`, if any.
 std::optional<std::size_t> last_position_at_or_before(std::span<const float> positions, float limit) {
     auto end = std::partition_point(positions.begin(), positions.end(), [&](float p) { return p <= limit; });
@@ -163,10 +143,10 @@ std::vector<float> regular_grid_positions(std::span<const float> positions) {
 }
 
 std::vector<TextItem> split_numeric_words(const TextItem& item, std::span<const float> positions) {
-    const std::vector<std::string_view> words = split_words(item.text);
+    const std::vector<std::string_view> words = quorvane::unicode_words(item.text);
     if (words.size() < 2) return {item};
     std::size_t numbers = 0;
-    while (numbers < words.size() && all_ascii_digits(words[numbers])) ++numbers;
+    while (numbers < words.size() && quorvane::is_ascii_digits(words[numbers])) ++numbers;
     if (numbers == 0) return {item};
 
     const float w = item.width / static_cast<float>(words.size());

@@ -141,21 +141,6 @@ bool is_dash_token(std::string_view token) {
     return token == "-" || token == "\u2012" || token == "\u2013" || token == "\u2014";
 }
 
-std::vector<std::string_view> split_at_white_space(std::string_view text) {
-    std::vector<std::string_view> tokens;
-    std::size_t start = 0;
-    bool in_token = false;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t at = pos;
-        bool space = is_white_space_char(next_code_point(text, pos));
-        if (space && in_token) tokens.push_back(text.substr(start, at - start));
-        if (!space && !in_token) start = at;
-        in_token = !space;
-    }
-    if (in_token) tokens.push_back(text.substr(start));
-    return tokens;
-}
-
 // An amount written right after its currency sign ("$49,497").
 bool is_currency_amount(std::string_view token) {
     for (std::string_view sign : {"$", "\u20AC", "\u00A3", "\u00A5"}) {
@@ -166,7 +151,7 @@ bool is_currency_amount(std::string_view token) {
 
 // The figures of a run of amounts, or nothing when some token is no figure.
 std::optional<std::vector<std::string>> amount_tokens(std::string_view text) {
-    auto tokens = split_at_white_space(text);
+    auto tokens = quorvane::unicode_words(text);
     std::vector<std::string> result;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i] == "$") {

@@ -29,30 +29,10 @@ constexpr std::size_t kMinHeaderCells = 4;
 // it, at most half.
 constexpr std::size_t kFewHeadCells = 4;
 
-bool all_digits(std::string_view text) { return std::all_of(text.begin(), text.end(), is_ascii_digit); }
-
-std::vector<std::string_view> split_words(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t pos = 0;
-    std::size_t word_start = std::string_view::npos;
-    while (pos < text.size()) {
-        const std::size_t at = pos;
-        const bool space = is_white_space_char(next_code_point(text, pos));
-        if (space && word_start != std::string_view::npos) {
-            words.push_back(text.substr(word_start, at - word_start));
-            word_start = std::string_view::npos;
-        } else if (!space && word_start == std::string_view::npos) {
-            word_start = at;
-        }
-    }
-    if (word_start != std::string_view::npos) words.push_back(text.substr(word_start));
-    return words;
-}
-
 // "12", "1 2", "A-1", "2-15": words of page numbers or lettered page labels.
 bool is_label_word(std::string_view word) {
     if (word.empty() || word.size() > kMaxLabelWordBytes) return false;
-    if (all_digits(word)) return word.size() <= kMaxPageNumberDigits;
+    if (quorvane::is_ascii_digits(word)) return word.size() <= kMaxPageNumberDigits;
     const bool label_chars = std::all_of(word.begin(), word.end(), [](char c) {
         return c == '-' || is_ascii_digit(c) || (c >= 'A' && c <= 'Z');
     });
@@ -60,7 +40,7 @@ bool is_label_word(std::string_view word) {
 }
 
 bool is_toc_label(std::string_view cell) {
-    const auto words = split_words(cell);
+    const auto words = quorvane::unicode_words(cell);
     return !words.empty() && std::all_of(words.begin(), words.end(), is_label_word);
 }
 
@@ -99,11 +79,11 @@ void write_toc_row(std::string& out, const Row& row) {
 bool is_footnote_row(std::string_view first) {
     if (first.size() >= 2 && first.front() == '(') {
         const auto close = first.find(')', 1);
-        if (close != std::string_view::npos && all_digits(first.substr(1, close - 1))) return true;
+        if (close != std::string_view::npos && (close == 1 || quorvane::is_ascii_digits(first.substr(1, close - 1)))) return true;
     }
     if (first.size() >= 2) {
         const auto close = first.find(')');
-        if (close != std::string_view::npos && close > 0 && all_digits(first.substr(0, close))) return true;
+        if (close != std::string_view::npos && quorvane::is_ascii_digits(first.substr(0, close))) return true;
     }
     std::string lower(first.substr(0, 6));
     for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

@@ -113,7 +113,7 @@ bool is_page_reference_cell(std::string_view t) {
     while (true) {
         const auto comma = t.find(", ", start);
         const auto piece = t.substr(start, comma == std::string_view::npos ? t.npos : comma - start);
-        if (piece.empty() || piece.size() > kMaxPageReferenceDigits || !all_bytes(piece, [](char c) { return is_ascii_digit(c); })) return false;
+        if (piece.size() > kMaxPageReferenceDigits || !quorvane::is_ascii_digits(piece)) return false;
         if (comma == std::string_view::npos) return true;
         start = comma + 2;
     }
@@ -177,7 +177,7 @@ bool is_section_number(std::string_view cell) {
     while (true) {
         const auto dot = word.find('.', start);
         const auto piece = word.substr(start, dot == std::string_view::npos ? word.npos : dot - start);
-        if (piece.empty() || piece.size() > kMaxSectionGroupDigits || !all_bytes(piece, [](char c) { return is_ascii_digit(c); })) return false;
+        if (piece.size() > kMaxSectionGroupDigits || !quorvane::is_ascii_digits(piece)) return false;
         if (++pieces > kMaxSectionGroups) return false;
         if (dot == std::string_view::npos) break;
         start = dot + 1;

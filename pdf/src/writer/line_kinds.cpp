@@ -179,7 +179,7 @@ TitleForm section_title_form(std::string_view text) {
     const std::string_view t = text::trim(text);
     const std::optional<char32_t> last = text::last_char(t);
     if (!last || std::u32string_view(U".,;:-").find(*last) != std::u32string_view::npos) return TitleForm::None;
-    const auto words = text::words(t);
+    const auto words = text::unicode_words(t);
     if (words.size() > kMaxTitleWords) return TitleForm::None;
     if (words.size() >= 2 && is_section_number(words.front())) {
         const std::optional<char32_t> first = text::first_char(words[1]);

@@ -162,7 +162,7 @@ bool is_page_label_word(std::string_view word) {
 bool page_word_rest(std::string_view rest) {
     if (rest.empty() || rest == "of" || rest.starts_with("of ")) return true;
     const bool starts_with_number = rest[0] >= '0' && rest[0] <= '9';
-    for (std::string_view word : text::words(rest)) {
+    for (std::string_view word : text::unicode_words(rest)) {
         if (starts_with_number ? !is_page_label_word(word) : word != "of" && !text::is_ascii_digits(word)) {
             return false;
         }

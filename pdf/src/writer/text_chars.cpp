@@ -73,34 +73,9 @@ bool is_alphanumeric(char32_t c) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-namespace {
-
-// Calls `on_word(start, end)` for every word; stops when it returns false.
-template <typename OnWord>
-void for_each_word(std::string_view text, OnWord on_word) {
-    std::int32_t at = 0;
-    std::int32_t word_start = -1;
-    const std::int32_t length = length_of(text);
-    while (at < length) {
-        std::int32_t next = at;
-        UChar32 c;
-        U8_NEXT(bytes_of(text), next, length, c);
-        bool space = is_space_code(c);
-        if (!space && word_start < 0) word_start = at;
-        if (space && word_start >= 0) {
-            if (!on_word(word_start, at)) return;
-            word_start = -1;
-        }
-        at = next;
-    }
-    if (word_start >= 0) on_word(word_start, length);
-}
-
-}  // namespace
-
 std::size_t word_count(std::string_view text) {
     std::size_t count = 0;
-    for_each_word(text, [&](std::int32_t, std::int32_t) {
+    quorvane::for_each_unicode_word(text, [&](std::string_view) {
         ++count;
         return true;
     });
@@ -110,25 +85,16 @@ std::size_t word_count(std::string_view text) {
 std::size_t word_count_up_to(std::string_view text, std::size_t limit) {
     std::size_t count = 0;
     if (limit == 0) return 0;
-    for_each_word(text, [&](std::int32_t, std::int32_t) { return ++count < limit; });
+    quorvane::for_each_unicode_word(text, [&](std::string_view) { return ++count < limit; });
     return count;
-}
-
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
-    for_each_word(text, [&](std::int32_t start, std::int32_t end) {
-        out.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-        return true;
-    });
-    return out;
 }
 
 std::string single_spaced(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for_each_word(text, [&](std::int32_t start, std::int32_t end) {
+    quorvane::for_each_unicode_word(text, [&](std::string_view word) {
         if (!out.empty()) out += ' ';
-        out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        out.append(word);
         return true;
     });
     return out;
@@ -169,14 +135,6 @@ bool lower_starts_with(std::string_view text, std::string_view lower_prefix) {
         char c = text[i];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (c != lower_prefix[i]) return false;
-    }
-    return true;
-}
-
-bool is_ascii_digits(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
     }
     return true;
 }

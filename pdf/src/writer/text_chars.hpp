@@ -27,17 +27,17 @@ bool is_lower(char32_t c);
 bool is_word_char(char32_t c);
 
 using quorvane::is_ascii_digit;
+using quorvane::is_ascii_digits;
 using quorvane::trim;
 using quorvane::trim_end;
 using quorvane::trim_start;
+using quorvane::unicode_words;
 
 // Number of maximal runs of non-white-space characters.
 std::size_t word_count(std::string_view text);
 // The word count, counting no further than `limit`: the same for texts of up
 // to `limit` words, `limit` for longer ones.
 std::size_t word_count_up_to(std::string_view text, std::size_t limit);
-// The words in order.
-std::vector<std::string_view> words(std::string_view text);
 // The words joined by single spaces.
 std::string single_spaced(std::string_view text);
 // The last such run; empty when there is none.
@@ -52,9 +52,6 @@ std::string to_lower(std::string_view text);
 // others that give ASCII, 'i' and 'k', and 'i' then comes with a combining
 // dot).
 bool lower_starts_with(std::string_view text, std::string_view lower_prefix);
-
-// True when the text is non-empty and holds only "0" to "9".
-bool is_ascii_digits(std::string_view text);
 
 // Rank of a float under the IEEE 754 total order, for sorting.
 std::int32_t total_order_key(float value);
