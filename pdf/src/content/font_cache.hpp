@@ -18,7 +18,7 @@
 #include "fonts/cid_maps.hpp"
 #include "encodings/differences.hpp"
 #include "fonts/font_widths.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

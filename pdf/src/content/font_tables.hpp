@@ -18,7 +18,7 @@
 #include "fonts/font_style.hpp"
 #include "fonts/font_widths.hpp"
 #include "encodings/standard_encodings.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

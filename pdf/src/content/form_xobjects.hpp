@@ -25,7 +25,7 @@
 #include "content/record_budget.hpp"
 #include "content/shown_strings.hpp"
 #include "fonts/font_decoders.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

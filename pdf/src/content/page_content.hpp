@@ -18,7 +18,7 @@
 #include "fonts/font_decoders.hpp"
 #include "encodings/font_resources.hpp"
 #include "fonts/font_widths.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -17,7 +17,7 @@
 #include "content/form_xobjects.hpp"
 #include "content/page_records.hpp"
 #include "fonts/font_decoders.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

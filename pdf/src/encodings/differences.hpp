@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "encodings/font_resources.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

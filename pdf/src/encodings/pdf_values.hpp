@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "encodings/font_resources.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope::fonts_detail {
 

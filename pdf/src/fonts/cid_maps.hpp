@@ -17,7 +17,7 @@
 
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/cmap/to_unicode_map.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -10,7 +10,7 @@
 
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/cmap/to_unicode_map.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

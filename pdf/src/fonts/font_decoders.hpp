@@ -14,7 +14,7 @@
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/cmap/to_unicode_map.hpp"
 #include "encodings/font_resources.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

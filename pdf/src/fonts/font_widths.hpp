@@ -10,7 +10,7 @@
 
 #include "fonts/code_widths.hpp"
 #include "encodings/font_resources.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

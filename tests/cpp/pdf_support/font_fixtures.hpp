@@ -12,7 +12,7 @@
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/cmap/to_unicode_map.hpp"
 #include "encodings/font_resources.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 #include "pdf_support/pdf_builder.hpp"
 
 namespace folioscope::testing {

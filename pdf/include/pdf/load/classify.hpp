@@ -7,7 +7,7 @@
 
 #include "core/ir.hpp"
 #include "pdf/load/page_stats.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 
