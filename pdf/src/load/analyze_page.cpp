@@ -4,7 +4,7 @@
 
 #include "core/limits.hpp"
 #include "encodings/differences.hpp"
-#include "pdf/load/page_stats.hpp"
+#include "load/page_stats.hpp"
 
 namespace folioscope {
 namespace {

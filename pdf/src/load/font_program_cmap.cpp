@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "load/font_probes.hpp"
-#include "pdf/load/page_stats.hpp"
+#include "load/page_stats.hpp"
 
 namespace folioscope {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/ir.hpp"
-#include "pdf/load/page_stats.hpp"
+#include "load/page_stats.hpp"
 #include "reader/reader.hpp"
 
 namespace folioscope {

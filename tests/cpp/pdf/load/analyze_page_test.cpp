@@ -6,7 +6,7 @@
 
 #include "pdf_support/pdf_builder.hpp"
 #include "load/font_probes.hpp"
-#include "pdf/load/page_stats.hpp"
+#include "load/page_stats.hpp"
 
 namespace folioscope {
 namespace {
