@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "pdf/load/classify.hpp"
+#include "load/classify.hpp"
 #include "pdf/load/load_document.hpp"
 #include "reader/check_pdf_header.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "pdf/load/classify.hpp"
+#include "load/classify.hpp"
 #include "pdf/load/load_document.hpp"
 #include "reader/check_pdf_header.hpp"
 
