@@ -16,7 +16,7 @@
 #include <string>
 
 #include "load/classify.hpp"
-#include "pdf/load/load_document.hpp"
+#include "load/load_document.hpp"
 #include "reader/check_pdf_header.hpp"
 
 using namespace folioscope;

@@ -17,7 +17,7 @@
 #include "core/ir.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "load/classify.hpp"
-#include "pdf/load/load_document.hpp"
+#include "load/load_document.hpp"
 #include "pdf/writer/markdown_options.hpp"
 #include "pdf/writer/page_markdown.hpp"
 

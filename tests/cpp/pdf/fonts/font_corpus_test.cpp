@@ -17,7 +17,7 @@
 #include "encodings/differences.hpp"
 #include "fonts/font_decoders.hpp"
 #include "fonts/font_widths.hpp"
-#include "pdf/load/load_document.hpp"
+#include "load/load_document.hpp"
 
 namespace folioscope {
 namespace {

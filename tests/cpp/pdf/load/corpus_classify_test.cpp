@@ -9,7 +9,7 @@
 
 #include "corpus_files.hpp"
 #include "load/classify.hpp"
-#include "pdf/load/load_document.hpp"
+#include "load/load_document.hpp"
 #include "reader/check_pdf_header.hpp"
 
 namespace folioscope {
