@@ -10,7 +10,7 @@
 
 #include "pdf/cmap/bcmap_loaders.hpp"
 #include "pdf/cmap/cid_cmap.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
+#include "cmap/to_unicode_map.hpp"
 
 namespace folioscope {
 

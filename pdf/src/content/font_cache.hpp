@@ -14,7 +14,7 @@
 
 #include "core/limits.hpp"
 #include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
+#include "cmap/to_unicode_map.hpp"
 #include "fonts/cid_maps.hpp"
 #include "encodings/differences.hpp"
 #include "fonts/font_widths.hpp"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
+#include "cmap/to_unicode_map.hpp"
 #include "reader/reader.hpp"
 
 namespace folioscope {

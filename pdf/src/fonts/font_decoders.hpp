@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
+#include "cmap/to_unicode_map.hpp"
 #include "encodings/font_resources.hpp"
 #include "reader/reader.hpp"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
+#include "cmap/to_unicode_map.hpp"
 #include "encodings/font_resources.hpp"
 #include "reader/reader.hpp"
 #include "pdf_support/pdf_builder.hpp"

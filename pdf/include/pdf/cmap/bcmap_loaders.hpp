@@ -8,7 +8,7 @@
 
 #include "pdf/cmap/bcmaps_dir.hpp"
 #include "pdf/cmap/cid_cmap.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
+#include "cmap/to_unicode_map.hpp"
 
 namespace folioscope {
 
