@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "cmap/cid_cmap.hpp"
 #include "cmap/to_unicode_map.hpp"
 

@@ -13,7 +13,7 @@
 #include <unordered_map>
 
 #include "core/limits.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "cmap/to_unicode_map.hpp"
 #include "fonts/cid_maps.hpp"
 #include "encodings/differences.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "content/page_content.hpp"
 #include "encodings/differences.hpp"
 #include "fonts/font_decoders.hpp"

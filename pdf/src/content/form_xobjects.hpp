@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/limits.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "content/content_operations.hpp"
 #include "content/font_tables.hpp"
 #include "content/matrix.hpp"

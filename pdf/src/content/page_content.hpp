@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "core/errors.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "content/content_operations.hpp"
 #include "content/matrix.hpp"
 #include "content/page_records.hpp"

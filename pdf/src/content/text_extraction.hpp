@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "content/font_cache.hpp"
 #include "content/form_xobjects.hpp"
 #include "content/page_records.hpp"

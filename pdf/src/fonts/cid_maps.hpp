@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "cmap/to_unicode_map.hpp"
 #include "reader/reader.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "cmap/to_unicode_map.hpp"
 #include "reader/reader.hpp"
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "cmap/to_unicode_map.hpp"
 #include "encodings/font_resources.hpp"
 #include "reader/reader.hpp"

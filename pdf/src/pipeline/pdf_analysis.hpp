@@ -15,7 +15,7 @@
 
 #include "core/errors.hpp"
 #include "core/ir.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "load/classify.hpp"
 #include "load/load_document.hpp"
 #include "pdf/writer/markdown_options.hpp"

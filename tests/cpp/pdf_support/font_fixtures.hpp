@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "cmap/to_unicode_map.hpp"
 #include "encodings/font_resources.hpp"
 #include "reader/reader.hpp"

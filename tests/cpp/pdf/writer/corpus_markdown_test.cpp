@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "corpus_files.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "content/text_extraction.hpp"
 #include "load/load_document.hpp"
 #include "writer/pdf_to_markdown.hpp"
