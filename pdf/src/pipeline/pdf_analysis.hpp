@@ -18,7 +18,7 @@
 #include "cmap/bcmap_loaders.hpp"
 #include "load/classify.hpp"
 #include "load/load_document.hpp"
-#include "pdf/writer/markdown_options.hpp"
+#include "writer/markdown_options.hpp"
 #include "pdf/writer/page_markdown.hpp"
 
 namespace folioscope {

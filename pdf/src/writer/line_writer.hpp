@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "layout/layout_records.hpp"
-#include "pdf/writer/markdown_options.hpp"
+#include "writer/markdown_options.hpp"
 #include "pdf/writer/page_markdown.hpp"
 #include "tables/markdown_records.hpp"
 
