@@ -19,7 +19,7 @@
 #include "load/classify.hpp"
 #include "load/load_document.hpp"
 #include "writer/markdown_options.hpp"
-#include "pdf/writer/page_markdown.hpp"
+#include "writer/page_markdown.hpp"
 
 namespace folioscope {
 

@@ -6,7 +6,7 @@
 
 #include "layout/layout_records.hpp"
 #include "writer/markdown_options.hpp"
-#include "pdf/writer/page_markdown.hpp"
+#include "writer/page_markdown.hpp"
 #include "tables/markdown_records.hpp"
 
 namespace folioscope {

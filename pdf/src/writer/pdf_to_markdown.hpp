@@ -10,7 +10,7 @@
 
 #include "content/page_records.hpp"
 #include "writer/markdown_options.hpp"
-#include "pdf/writer/page_markdown.hpp"
+#include "writer/page_markdown.hpp"
 #include "tables/markdown_records.hpp"
 #include "tables/table_filing.hpp"
 #include "structure/struct_records.hpp"

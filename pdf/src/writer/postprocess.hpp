@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "writer/markdown_options.hpp"
-#include "pdf/writer/page_markdown.hpp"
+#include "writer/page_markdown.hpp"
 
 namespace folioscope {
 
