@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "fonts/builtin_encoding.hpp"
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 #include "fonts/font_decoders.hpp"
 #include "fonts/font_style.hpp"
 #include "fonts/font_widths.hpp"

@@ -2,7 +2,7 @@
 
 #include "core/utf8.hpp"
 #include "fonts/font_decoders.hpp"
-#include "encodings/font_resources.hpp"
+#include "fonts/font_resources.hpp"
 
 namespace folioscope {
 namespace {

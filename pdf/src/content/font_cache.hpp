@@ -16,7 +16,7 @@
 #include "cmap/bcmap_loaders.hpp"
 #include "cmap/to_unicode_map.hpp"
 #include "fonts/cid_maps.hpp"
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 #include "fonts/font_widths.hpp"
 #include "reader/reader.hpp"
 

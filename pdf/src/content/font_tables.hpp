@@ -12,9 +12,9 @@
 
 #include "cmap/bcmap_loaders.hpp"
 #include "content/page_content.hpp"
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 #include "fonts/font_decoders.hpp"
-#include "encodings/font_resources.hpp"
+#include "fonts/font_resources.hpp"
 #include "fonts/font_style.hpp"
 #include "fonts/font_widths.hpp"
 #include "encodings/standard_encodings.hpp"

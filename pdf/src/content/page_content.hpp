@@ -14,9 +14,9 @@
 #include "content/matrix.hpp"
 #include "content/page_records.hpp"
 #include "content/font_cache.hpp"
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 #include "fonts/font_decoders.hpp"
-#include "encodings/font_resources.hpp"
+#include "fonts/font_resources.hpp"
 #include "fonts/font_widths.hpp"
 #include "reader/reader.hpp"
 

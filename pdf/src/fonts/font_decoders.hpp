@@ -13,7 +13,7 @@
 
 #include "cmap/bcmap_loaders.hpp"
 #include "cmap/to_unicode_map.hpp"
-#include "encodings/font_resources.hpp"
+#include "fonts/font_resources.hpp"
 #include "reader/reader.hpp"
 
 namespace folioscope {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "fonts/code_widths.hpp"
-#include "encodings/font_resources.hpp"
+#include "fonts/font_resources.hpp"
 #include "reader/reader.hpp"
 
 namespace folioscope {

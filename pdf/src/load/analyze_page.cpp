@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/limits.hpp"
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 #include "load/page_stats.hpp"
 
 namespace folioscope {

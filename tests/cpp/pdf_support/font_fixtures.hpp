@@ -11,7 +11,7 @@
 
 #include "cmap/bcmap_loaders.hpp"
 #include "cmap/to_unicode_map.hpp"
-#include "encodings/font_resources.hpp"
+#include "fonts/font_resources.hpp"
 #include "reader/reader.hpp"
 #include "pdf_support/pdf_builder.hpp"
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "encodings/font_resources.hpp"
+#include "fonts/font_resources.hpp"
 #include "reader/reader.hpp"
 
 namespace folioscope {

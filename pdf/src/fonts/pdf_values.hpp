@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "encodings/font_resources.hpp"
+#include "fonts/font_resources.hpp"
 #include "reader/reader.hpp"
 
 namespace folioscope::fonts_detail {
