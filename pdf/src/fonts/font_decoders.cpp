@@ -11,7 +11,7 @@
 #include "encodings/standard_encodings.hpp"
 #include "fonts/embedded_font_maps.hpp"
 #include "fonts/program_maps.hpp"
-#include "load/font_probes.hpp"
+#include "fonts/font_probes.hpp"
 #include "fonts/pdf_values.hpp"
 
 namespace folioscope {

@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "load/font_probes.hpp"
+#include "fonts/font_probes.hpp"
 #include "load/page_stats.hpp"
 
 namespace folioscope {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "pdf_support/pdf_builder.hpp"
-#include "load/font_probes.hpp"
+#include "fonts/font_probes.hpp"
 #include "load/page_stats.hpp"
 
 namespace folioscope {
