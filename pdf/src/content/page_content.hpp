@@ -13,7 +13,7 @@
 #include "content/content_operations.hpp"
 #include "content/matrix.hpp"
 #include "content/page_records.hpp"
-#include "content/font_cache.hpp"
+#include "fonts/font_cache.hpp"
 #include "fonts/differences.hpp"
 #include "fonts/font_decoders.hpp"
 #include "fonts/font_resources.hpp"

@@ -13,7 +13,7 @@
 
 #include "core/errors.hpp"
 #include "cmap/bcmap_loaders.hpp"
-#include "content/font_cache.hpp"
+#include "fonts/font_cache.hpp"
 #include "content/form_xobjects.hpp"
 #include "content/page_records.hpp"
 #include "fonts/font_decoders.hpp"

@@ -1,4 +1,4 @@
-#include "content/font_cache.hpp"
+#include "fonts/font_cache.hpp"
 
 #include "core/utf8.hpp"
 #include "fonts/font_decoders.hpp"
