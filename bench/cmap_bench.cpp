@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 
 using namespace folioscope;
 using Clock = std::chrono::steady_clock;

@@ -16,7 +16,7 @@
 
 #include "fonts/font_decoders.hpp"
 #include "fonts/font_widths.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 using namespace folioscope;
 using Clock = std::chrono::steady_clock;

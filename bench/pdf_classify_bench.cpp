@@ -15,8 +15,8 @@
 #include <sstream>
 #include <string>
 
-#include "pdf/load/classify.hpp"
-#include "pdf/load/load_document.hpp"
+#include "load/classify.hpp"
+#include "load/load_document.hpp"
 #include "reader/check_pdf_header.hpp"
 
 using namespace folioscope;

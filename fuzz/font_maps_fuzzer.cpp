@@ -13,12 +13,12 @@
 #include <string_view>
 
 #include "fonts/builtin_encoding.hpp"
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 #include "fonts/font_decoders.hpp"
 #include "fonts/font_style.hpp"
 #include "fonts/font_widths.hpp"
 #include "fonts/program_maps.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "pdf/load/classify.hpp"
-#include "pdf/load/load_document.hpp"
+#include "load/classify.hpp"
+#include "load/load_document.hpp"
 #include "reader/check_pdf_header.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

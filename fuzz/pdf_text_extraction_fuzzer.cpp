@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "content/text_extraction.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace folioscope;

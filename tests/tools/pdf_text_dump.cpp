@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "content/text_extraction.hpp"
-#include "pdf/load/load_document.hpp"
+#include "load/load_document.hpp"
 
 using namespace folioscope;
 

@@ -1,6 +1,6 @@
 // The binary CMap folder, file names from input, and the loaders by name with
 // their "usecmap" chains.
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 
 #include <dlfcn.h>
 #include <fcntl.h>

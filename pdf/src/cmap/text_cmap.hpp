@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/cmap/cid_cmap.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
+#include "cmap/bcmap_loaders.hpp"
+#include "cmap/cid_cmap.hpp"
+#include "cmap/to_unicode_map.hpp"
 
 namespace folioscope {
 

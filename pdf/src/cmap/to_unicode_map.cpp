@@ -1,5 +1,5 @@
 // The code-to-Unicode map: storage of single-code texts, lookup and merge.
-#include "pdf/cmap/to_unicode_map.hpp"
+#include "cmap/to_unicode_map.hpp"
 
 #include <algorithm>
 #include <limits>

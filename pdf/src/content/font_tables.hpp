@@ -10,15 +10,15 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "content/page_content.hpp"
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 #include "fonts/font_decoders.hpp"
-#include "encodings/font_resources.hpp"
+#include "fonts/font_resources.hpp"
 #include "fonts/font_style.hpp"
 #include "fonts/font_widths.hpp"
 #include "encodings/standard_encodings.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/limits.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "content/content_operations.hpp"
 #include "content/font_tables.hpp"
 #include "content/matrix.hpp"
@@ -25,7 +25,7 @@
 #include "content/record_budget.hpp"
 #include "content/shown_strings.hpp"
 #include "fonts/font_decoders.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -9,7 +9,7 @@
 
 #include "content/page_records.hpp"
 #include "content/record_budget.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -9,16 +9,16 @@
 #include <unordered_map>
 
 #include "core/errors.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "content/content_operations.hpp"
 #include "content/matrix.hpp"
 #include "content/page_records.hpp"
-#include "content/font_cache.hpp"
-#include "encodings/differences.hpp"
+#include "fonts/font_cache.hpp"
+#include "fonts/differences.hpp"
 #include "fonts/font_decoders.hpp"
-#include "encodings/font_resources.hpp"
+#include "fonts/font_resources.hpp"
 #include "fonts/font_widths.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
-#include "content/font_cache.hpp"
+#include "cmap/bcmap_loaders.hpp"
+#include "fonts/font_cache.hpp"
 #include "content/form_xobjects.hpp"
 #include "content/page_records.hpp"
 #include "fonts/font_decoders.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "encodings/standard_encodings.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -6,7 +6,7 @@
 #include "core/utf8.hpp"
 #include "last_writer_fill.hpp"
 #include "cmap/text_cmap.hpp"
-#include "encodings/pdf_values.hpp"
+#include "fonts/pdf_values.hpp"
 
 namespace folioscope {
 

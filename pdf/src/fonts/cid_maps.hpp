@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
-#include "pdf/reader/reader.hpp"
+#include "cmap/bcmap_loaders.hpp"
+#include "cmap/to_unicode_map.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -2,7 +2,7 @@
 
 #include "fonts/cid_maps.hpp"
 #include "fonts/program_maps.hpp"
-#include "encodings/pdf_values.hpp"
+#include "fonts/pdf_values.hpp"
 
 namespace folioscope {
 

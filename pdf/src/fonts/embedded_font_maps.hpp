@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
-#include "pdf/reader/reader.hpp"
+#include "cmap/bcmap_loaders.hpp"
+#include "cmap/to_unicode_map.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

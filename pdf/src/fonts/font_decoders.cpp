@@ -7,12 +7,12 @@
 #include "cmap/text_cmap.hpp"
 #include "fonts/builtin_encoding.hpp"
 #include "fonts/cid_maps.hpp"
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 #include "encodings/standard_encodings.hpp"
 #include "fonts/embedded_font_maps.hpp"
 #include "fonts/program_maps.hpp"
-#include "load/font_probes.hpp"
-#include "encodings/pdf_values.hpp"
+#include "fonts/font_probes.hpp"
+#include "fonts/pdf_values.hpp"
 
 namespace folioscope {
 

@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
-#include "encodings/font_resources.hpp"
-#include "pdf/reader/reader.hpp"
+#include "cmap/bcmap_loaders.hpp"
+#include "cmap/to_unicode_map.hpp"
+#include "fonts/font_resources.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/utf8.hpp"
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 #include "encodings/standard_encodings.hpp"
 #include "fonts/standard_font_widths.hpp"
-#include "encodings/pdf_values.hpp"
+#include "fonts/pdf_values.hpp"
 
 namespace folioscope {
 

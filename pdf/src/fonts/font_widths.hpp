@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "fonts/code_widths.hpp"
-#include "encodings/font_resources.hpp"
-#include "pdf/reader/reader.hpp"
+#include "fonts/font_resources.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/cmap/to_unicode_map.hpp"
+#include "cmap/to_unicode_map.hpp"
 #include "fonts/font_program.hpp"
 
 namespace folioscope {

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "core/limits.hpp"
-#include "encodings/differences.hpp"
-#include "pdf/load/page_stats.hpp"
+#include "fonts/differences.hpp"
+#include "load/page_stats.hpp"
 
 namespace folioscope {
 namespace {

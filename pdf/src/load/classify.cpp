@@ -1,5 +1,5 @@
 // Classification from sampled page statistics, and the pages needing OCR.
-#include "pdf/load/classify.hpp"
+#include "load/classify.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include <array>
 #include <memory>
 
-#include "load/font_probes.hpp"
-#include "pdf/load/page_stats.hpp"
+#include "fonts/font_probes.hpp"
+#include "load/page_stats.hpp"
 
 namespace folioscope {
 namespace {

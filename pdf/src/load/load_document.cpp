@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/pdf_header.hpp"
-#include "pdf/load/load_document.hpp"
+#include "load/load_document.hpp"
 #include "reader/pdf_bytes.hpp"
 
 namespace folioscope {

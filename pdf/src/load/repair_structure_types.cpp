@@ -3,7 +3,7 @@
 // slash before bare standard structure-type names.
 #include <array>
 
-#include "pdf/load/load_document.hpp"
+#include "load/load_document.hpp"
 
 namespace folioscope {
 namespace {

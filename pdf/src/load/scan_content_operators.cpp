@@ -15,7 +15,7 @@
 #endif
 
 #include "core/hex_digit.hpp"
-#include "pdf/load/page_stats.hpp"
+#include "load/page_stats.hpp"
 
 namespace folioscope {
 namespace {

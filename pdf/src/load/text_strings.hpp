@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

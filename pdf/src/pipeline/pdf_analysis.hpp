@@ -15,11 +15,11 @@
 
 #include "core/errors.hpp"
 #include "core/ir.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/load/classify.hpp"
-#include "pdf/load/load_document.hpp"
-#include "pdf/writer/markdown_options.hpp"
-#include "pdf/writer/page_markdown.hpp"
+#include "cmap/bcmap_loaders.hpp"
+#include "load/classify.hpp"
+#include "load/load_document.hpp"
+#include "writer/markdown_options.hpp"
+#include "writer/page_markdown.hpp"
 
 namespace folioscope {
 

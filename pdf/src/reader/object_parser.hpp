@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdf/reader/pdf_object.hpp"
+#include "reader/pdf_object.hpp"
 
 namespace folioscope {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "reader/object_parser.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "core/limits.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 #include "reader_library.hpp"
 
 namespace folioscope {

@@ -15,7 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/reader/pdf_object.hpp"
+#include "reader/pdf_object.hpp"
 #include "object_value_budget.hpp"
 #include "reader_library.hpp"
 #include "zlib_inflate.hpp"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "pdf/reader/pdf_object.hpp"
+#include "reader/pdf_object.hpp"
 
 namespace folioscope::detail {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 #include "structure/struct_records.hpp"
 
 namespace folioscope {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "layout/layout_records.hpp"
-#include "pdf/writer/markdown_options.hpp"
+#include "writer/markdown_options.hpp"
 #include "tables/markdown_records.hpp"
 
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "layout/layout_records.hpp"
-#include "pdf/writer/markdown_options.hpp"
-#include "pdf/writer/page_markdown.hpp"
+#include "writer/markdown_options.hpp"
+#include "writer/page_markdown.hpp"
 #include "tables/markdown_records.hpp"
 
 namespace folioscope {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "content/page_records.hpp"
-#include "pdf/writer/markdown_options.hpp"
-#include "pdf/writer/page_markdown.hpp"
+#include "writer/markdown_options.hpp"
+#include "writer/page_markdown.hpp"
 #include "tables/markdown_records.hpp"
 #include "tables/table_filing.hpp"
 #include "structure/struct_records.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/writer/markdown_options.hpp"
-#include "pdf/writer/page_markdown.hpp"
+#include "writer/markdown_options.hpp"
+#include "writer/page_markdown.hpp"
 
 namespace folioscope {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "reader/object_parser.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope::testing {
 

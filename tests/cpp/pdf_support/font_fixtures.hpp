@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
-#include "encodings/font_resources.hpp"
-#include "pdf/reader/reader.hpp"
+#include "cmap/bcmap_loaders.hpp"
+#include "cmap/to_unicode_map.hpp"
+#include "fonts/font_resources.hpp"
+#include "reader/reader.hpp"
 #include "pdf_support/pdf_builder.hpp"
 
 namespace folioscope::testing {

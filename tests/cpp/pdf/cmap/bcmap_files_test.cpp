@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "cmap/bcmap_reader.hpp"
 #include "cmap/text_cmap.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "cmap/bcmap_reader.hpp"
 #include "cmap_views.hpp"
 #include "cmap/text_cmap.hpp"

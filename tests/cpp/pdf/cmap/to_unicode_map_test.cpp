@@ -1,4 +1,4 @@
-#include "pdf/cmap/to_unicode_map.hpp"
+#include "cmap/to_unicode_map.hpp"
 
 #include <gtest/gtest.h>
 

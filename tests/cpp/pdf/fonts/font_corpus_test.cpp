@@ -14,10 +14,10 @@
 
 #include "corpus_files.hpp"
 #include "pdf_support/font_fixtures.hpp"
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 #include "fonts/font_decoders.hpp"
 #include "fonts/font_widths.hpp"
-#include "pdf/load/load_document.hpp"
+#include "load/load_document.hpp"
 
 namespace folioscope {
 namespace {

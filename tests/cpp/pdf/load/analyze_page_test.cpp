@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "pdf_support/pdf_builder.hpp"
-#include "load/font_probes.hpp"
-#include "pdf/load/page_stats.hpp"
+#include "fonts/font_probes.hpp"
+#include "load/page_stats.hpp"
 
 namespace folioscope {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/load/classify.hpp"
+#include "load/classify.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

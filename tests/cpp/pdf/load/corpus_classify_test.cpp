@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "corpus_files.hpp"
-#include "pdf/load/classify.hpp"
-#include "pdf/load/load_document.hpp"
+#include "load/classify.hpp"
+#include "load/load_document.hpp"
 #include "reader/check_pdf_header.hpp"
 
 namespace folioscope {

@@ -1,4 +1,4 @@
-#include "pdf/load/load_document.hpp"
+#include "load/load_document.hpp"
 #include "reader/check_pdf_header.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 
-#include "pdf/load/page_stats.hpp"
+#include "load/page_stats.hpp"
 
 namespace folioscope {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 #include <gtest/gtest.h>
 

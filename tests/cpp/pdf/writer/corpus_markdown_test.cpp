@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "corpus_files.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
+#include "cmap/bcmap_loaders.hpp"
 #include "content/text_extraction.hpp"
-#include "pdf/load/load_document.hpp"
+#include "load/load_document.hpp"
 #include "writer/pdf_to_markdown.hpp"
 #include "writer/postprocess.hpp"
 #include "repeated_words.hpp"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/limits.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

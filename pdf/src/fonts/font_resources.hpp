@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

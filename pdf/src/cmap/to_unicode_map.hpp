@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/cmap/code_keyed_table.hpp"
+#include "cmap/code_keyed_table.hpp"
 
 namespace folioscope {
 

@@ -7,7 +7,7 @@
 #include "pdf_support/font_fixtures.hpp"
 #include "pdf_support/extracted_items.hpp"
 #include "pdf_support/pdf_builder.hpp"
-#include "content/font_cache.hpp"
+#include "fonts/font_cache.hpp"
 #include "content/text_extraction.hpp"
 
 namespace folioscope {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/ir.hpp"
-#include "pdf/load/page_stats.hpp"
-#include "pdf/reader/reader.hpp"
+#include "load/page_stats.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

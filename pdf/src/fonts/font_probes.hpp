@@ -4,7 +4,7 @@
 // above the ASCII range, and which embedded program a FontDescriptor names.
 #include <optional>
 
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "load/font_probes.hpp"
+#include "fonts/font_probes.hpp"
 
 namespace folioscope {
 namespace {

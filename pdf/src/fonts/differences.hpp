@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "encodings/font_resources.hpp"
-#include "pdf/reader/reader.hpp"
+#include "fonts/font_resources.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

@@ -13,12 +13,12 @@
 #include <unordered_map>
 
 #include "core/limits.hpp"
-#include "pdf/cmap/bcmap_loaders.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
+#include "cmap/bcmap_loaders.hpp"
+#include "cmap/to_unicode_map.hpp"
 #include "fonts/cid_maps.hpp"
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 #include "fonts/font_widths.hpp"
-#include "pdf/reader/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope {
 

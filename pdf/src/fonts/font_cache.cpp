@@ -1,8 +1,8 @@
-#include "content/font_cache.hpp"
+#include "fonts/font_cache.hpp"
 
 #include "core/utf8.hpp"
 #include "fonts/font_decoders.hpp"
-#include "encodings/font_resources.hpp"
+#include "fonts/font_resources.hpp"
 
 namespace folioscope {
 namespace {

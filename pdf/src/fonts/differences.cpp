@@ -1,4 +1,4 @@
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"

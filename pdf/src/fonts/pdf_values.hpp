@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "encodings/font_resources.hpp"
-#include "pdf/reader/reader.hpp"
+#include "fonts/font_resources.hpp"
+#include "reader/reader.hpp"
 
 namespace folioscope::fonts_detail {
 

@@ -3,7 +3,7 @@
 // stream or a predefined binary CMap file.
 #include <cstdint>
 
-#include "pdf/cmap/code_keyed_table.hpp"
+#include "cmap/code_keyed_table.hpp"
 
 namespace folioscope {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "pdf/cmap/bcmaps_dir.hpp"
-#include "pdf/cmap/cid_cmap.hpp"
-#include "pdf/cmap/to_unicode_map.hpp"
+#include "cmap/cid_cmap.hpp"
+#include "cmap/to_unicode_map.hpp"
 
 namespace folioscope {
 

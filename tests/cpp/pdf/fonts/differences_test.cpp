@@ -1,4 +1,4 @@
-#include "encodings/differences.hpp"
+#include "fonts/differences.hpp"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/reader/pdf_object.hpp"
+#include "reader/pdf_object.hpp"
 
 namespace folioscope {
 
