@@ -15,6 +15,7 @@
 #include "writer/analysis.hpp"
 #include "writer/line_kinds.hpp"
 #include "writer/line_text.hpp"
+#include "writer/page_text.hpp"
 #include "writer/postprocess.hpp"
 
 namespace folioscope {
@@ -51,7 +52,7 @@ struct MarkdownWriter : OpenBlocks {
     // The pages written so far, and the text of the page being written.
     std::vector<PageMarkdown> pages;
     std::uint32_t output_page = 0;
-    std::string output;
+    PageText output;
     std::uint32_t current_page = 0;
     bool quote_open = false;
     bool code_block_open = false;
@@ -87,8 +88,7 @@ struct MarkdownWriter : OpenBlocks {
         output_page = page;
     }
     void end_page_text() {
-        if (output_page != 0 || !output.empty()) pages.push_back({output_page, std::move(output)});
-        output.clear();
+        if (output_page != 0 || !output.empty()) pages.push_back({output_page, output.release()});
     }
     bool wrote_anything() const { return !pages.empty() || !output.empty(); }
 };
@@ -293,57 +293,19 @@ std::string list_text(std::string_view styled) {
     return std::string(s);
 }
 
-// The emphasis markers ("*", "**" or "***") at the end of `s`, or at its
-// start: how many.
-std::size_t stars_at_end(std::string_view s) {
-    const std::size_t kept = s.find_last_not_of('*');
-    return kept == std::string_view::npos ? s.size() : s.size() - kept - 1;
-}
-
-std::size_t stars_at_start(std::string_view s) { return std::min(s.find_first_not_of('*'), s.size()); }
-
-// Markers closing the written text and the same markers opening the next
-// line of its paragraph: the emphasis goes on across the line break, so
-// both go and one run wraps the joined text. Returns the next line's text
-// without its opening markers (unchanged when they differ).
-std::string_view continue_emphasis(std::string& out, std::string_view next) {
-    const std::size_t closing = stars_at_end(out);
-    if (closing == 0 || closing > 3 || closing == out.size() || closing != stars_at_start(next) ||
-        closing == next.size()) {
-        return next;
-    }
-    const char before = out[out.size() - closing - 1];
-    const char after = next[closing];
-    if (before == ' ' || after == ' ') return next;
-    out.erase(out.size() - closing);
-    return next.substr(closing);
-}
-
-// A word hyphenated at the end of the written text ("sub-") whose rest
-// opens the next line ("mitted ..."): the hyphen is taken away so the two
-// halves join. True when it did.
-bool join_broken_word(std::string& out, std::string_view next) {
-    if (out.size() < 2 || out.back() != '-') return false;
-    const std::optional<char32_t> before = text::last_char(std::string_view(out).substr(0, out.size() - 1));
-    const std::optional<char32_t> after = text::first_char(next);
-    if (!before || !after || !text::is_alphabetic(*before) || !text::is_lower(*after)) return false;
-    out.pop_back();
-    return true;
-}
-
 // The same join across the lines of an open quote: the written quote line
 // ends in "-" and its line break, and the next quote line goes on from it.
-bool join_broken_quote_word(std::string& out, std::string_view next) {
-    if (out.empty() || out.back() != '\n') return false;
-    out.pop_back();
-    if (join_broken_word(out, next)) return true;
+bool join_broken_quote_word(PageText& out, std::string_view next) {
+    if (!out.ends_with_line_break()) return false;
+    out.take_line_break();
+    if (out.join_broken_word(next)) return true;
     out += '\n';
     return false;
 }
 
 void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts, LineKind kind, int level) {
     const bool list_was_open = writer.list_open;
-    std::string& out = writer.output;
+    PageText& out = writer.output;
     switch (kind) {
         case LineKind::Caption:
             writer.close_quote();
@@ -386,10 +348,10 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             return;
         case LineKind::ListContinuation: {
             std::string_view styled = facts.styled();
-            if (out.ends_with('\n')) {
-                out.pop_back();
-                styled = continue_emphasis(out, styled);
-                if (!join_broken_word(out, styled)) out += ' ';
+            if (out.ends_with_line_break()) {
+                out.take_line_break();
+                styled = out.continue_emphasis(styled);
+                if (!out.join_broken_word(styled)) out += ' ';
             }
             out += styled;
             out += '\n';
@@ -438,8 +400,8 @@ void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& f
             if (writer.paragraph_open && (leaders || writer.prev_dot_leaders)) {
                 out += '\n';
             } else if (writer.paragraph_open) {
-                styled = continue_emphasis(out, styled);
-                if (!join_broken_word(out, styled)) out += ' ';
+                styled = out.continue_emphasis(styled);
+                if (!out.join_broken_word(styled)) out += ' ';
             }
             out += styled;
             note_paragraph_line(writer, line, facts, !writer.paragraph_open);
