@@ -206,7 +206,6 @@ LineFacts gather_facts(const Inputs& in, const TextLine& line, std::size_t index
     return facts;
 }
 
-
 // Notes the open paragraph's last line.
 void note_paragraph_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts, bool opens) {
     const float right = line.items.empty() ? std::numeric_limits<float>::quiet_NaN() : right_end_of(line);
@@ -303,115 +302,135 @@ bool join_broken_quote_word(PageText& out, std::string_view next) {
     return false;
 }
 
-void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts, LineKind kind, int level) {
-    const bool list_was_open = writer.list_open;
+void write_caption(MarkdownWriter& writer, const LineFacts& facts) {
+    writer.close_quote();
+    writer.close_paragraph();
+    // After a list's last item a caption would read as its continuation.
+    if (writer.list_open) {
+        writer.output += '\n';
+        writer.list_open = false;
+        writer.list_x.reset();
+    }
+    writer.output += facts.styled();
+    writer.output += "\n\n";
+}
+
+void write_heading(MarkdownWriter& writer, const LineFacts& facts, int level) {
+    writer.close_quote();
+    writer.close_paragraph();
+    writer.output.append(static_cast<std::size_t>(level), '#');
+    writer.output += ' ';
+    writer.output += facts.plain;
+    writer.output += "\n\n";
+    writer.list_open = false;
+}
+
+// Opens a list item with the line's text, written after `marker`.
+void write_list_item(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts, std::string_view marker,
+                     std::string_view text) {
+    writer.output += marker;
+    writer.output += text;
+    writer.output += '\n';
+    writer.list_open = true;
+    writer.list_x = line.items.empty() ? std::nullopt : std::optional<float>(facts.first_x);
+    note_list_line(writer, line, facts, true);
+}
+
+// The open list item's text goes on: its line break is taken back and the
+// line joined on.
+void write_list_continuation(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts) {
     PageText& out = writer.output;
-    switch (kind) {
-        case LineKind::Caption:
-            writer.close_quote();
-            writer.close_paragraph();
-            // After a list's last item a caption would read as its continuation.
-            if (list_was_open) {
-                out += '\n';
-                writer.list_open = false;
-                writer.list_x.reset();
-            }
-            out += facts.styled();
-            out += "\n\n";
-            return;
-        case LineKind::Heading:
-            writer.close_quote();
-            writer.close_paragraph();
-            out.append(static_cast<std::size_t>(level), '#');
-            out += ' ';
-            out += facts.plain;
-            out += "\n\n";
-            writer.list_open = false;
-            return;
+    std::string_view styled = facts.styled();
+    if (out.ends_with_line_break()) {
+        out.take_line_break();
+        styled = out.continue_emphasis(styled);
+        if (!out.join_broken_word(styled)) out += ' ';
+    }
+    out += styled;
+    out += '\n';
+    writer.list_open = true;
+    note_list_line(writer, line, facts, false);
+}
+
+void write_struct_quote(MarkdownWriter& writer, const LineFacts& facts) {
+    writer.close_quote();
+    writer.close_paragraph();
+    writer.output += "> ";
+    writer.output += facts.styled();
+    writer.output += '\n';
+}
+
+void write_centred(MarkdownWriter& writer, const LineFacts& facts) {
+    writer.close_quote();
+    writer.close_paragraph();
+    writer.output += "<center>";
+    writer.output += facts.styled();
+    writer.output += "</center>\n\n";
+}
+
+void write_indented_quote(MarkdownWriter& writer, const LineFacts& facts) {
+    if (!writer.quote_open) {
+        writer.close_paragraph();
+    } else if (join_broken_quote_word(writer.output, facts.styled())) {
+        writer.output += facts.styled();
+        writer.output += '\n';
+        return;
+    }
+    writer.output += "> ";
+    writer.output += facts.styled();
+    writer.output += '\n';
+    writer.quote_open = true;
+}
+
+void write_code(MarkdownWriter& writer, const LineFacts& facts) {
+    writer.close_quote();
+    writer.close_paragraph();
+    if (!writer.code_block_open) writer.output += kFence;
+    writer.output += facts.plain;
+    writer.output += '\n';
+    writer.code_block_open = true;
+}
+
+// A table-of-contents line stays on a line of its own, and so does the line
+// after one; other lines join the open paragraph.
+void write_paragraph_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts) {
+    PageText& out = writer.output;
+    const bool leaders = has_dot_leaders(facts.plain);
+    std::string_view styled = facts.styled();
+    if (writer.paragraph_open && (leaders || writer.prev_dot_leaders)) {
+        out += '\n';
+    } else if (writer.paragraph_open) {
+        styled = out.continue_emphasis(styled);
+        if (!out.join_broken_word(styled)) out += ' ';
+    }
+    out += styled;
+    note_paragraph_line(writer, line, facts, !writer.paragraph_open);
+    writer.paragraph_open = true;
+    writer.prev_dot_leaders = leaders;
+}
+
+// Writes the line as its kind says. Captions, headings and list lines set
+// the open list themselves; after any other line no list is open.
+void write_line(MarkdownWriter& writer, const TextLine& line, const LineFacts& facts, const LineClass& kind) {
+    switch (kind.kind) {
+        case LineKind::Caption: return write_caption(writer, facts);
+        case LineKind::Heading: return write_heading(writer, facts, kind.level);
         case LineKind::StructListItem:
             writer.close_paragraph();
-            out += "- ";
-            out += facts.styled();
-            out += '\n';
-            writer.list_open = true;
-            writer.list_x = line.items.empty() ? std::nullopt : std::optional<float>(facts.first_x);
-            note_list_line(writer, line, facts, true);
-            return;
+            return write_list_item(writer, line, facts, "- ", facts.styled());
         case LineKind::ListItem:
             writer.close_quote();
             writer.close_paragraph();
-            out += list_text(facts.styled());
-            out += '\n';
-            writer.list_open = true;
-            writer.list_x = line.items.empty() ? std::nullopt : std::optional<float>(facts.first_x);
-            note_list_line(writer, line, facts, true);
-            return;
-        case LineKind::ListContinuation: {
-            std::string_view styled = facts.styled();
-            if (out.ends_with_line_break()) {
-                out.take_line_break();
-                styled = out.continue_emphasis(styled);
-                if (!out.join_broken_word(styled)) out += ' ';
-            }
-            out += styled;
-            out += '\n';
-            writer.list_open = true;
-            note_list_line(writer, line, facts, false);
-            return;
-        }
-        case LineKind::StructQuote:
-            writer.close_quote();
-            writer.close_paragraph();
-            out += "> ";
-            out += facts.styled();
-            out += '\n';
-            break;
-        case LineKind::Centered:
-            writer.close_quote();
-            writer.close_paragraph();
-            out += "<center>";
-            out += facts.styled();
-            out += "</center>\n\n";
-            break;
-        case LineKind::IndentedQuote:
-            if (!writer.quote_open) {
-                writer.close_paragraph();
-            } else if (join_broken_quote_word(out, facts.styled())) {
-                out += facts.styled();
-                out += '\n';
-                break;
-            }
-            out += "> ";
-            out += facts.styled();
-            out += '\n';
-            writer.quote_open = true;
-            break;
-        case LineKind::Code:
-            writer.close_quote();
-            writer.close_paragraph();
-            if (!writer.code_block_open) out += kFence;
-            out += facts.plain;
-            out += '\n';
-            writer.code_block_open = true;
-            break;
-        case LineKind::Paragraph: {
-            const bool leaders = has_dot_leaders(facts.plain);
-            std::string_view styled = facts.styled();
-            if (writer.paragraph_open && (leaders || writer.prev_dot_leaders)) {
-                out += '\n';
-            } else if (writer.paragraph_open) {
-                styled = out.continue_emphasis(styled);
-                if (!out.join_broken_word(styled)) out += ' ';
-            }
-            out += styled;
-            note_paragraph_line(writer, line, facts, !writer.paragraph_open);
-            writer.paragraph_open = true;
-            writer.prev_dot_leaders = leaders;
-            break;
-        }
+            return write_list_item(writer, line, facts, "", list_text(facts.styled()));
+        case LineKind::ListContinuation: return write_list_continuation(writer, line, facts);
+        case LineKind::StructQuote: write_struct_quote(writer, facts); break;
+        case LineKind::Centered: write_centred(writer, facts); break;
+        case LineKind::IndentedQuote: write_indented_quote(writer, facts); break;
+        case LineKind::Code: write_code(writer, facts); break;
+        case LineKind::Paragraph: write_paragraph_line(writer, line, facts); break;
     }
+    if (writer.list_open) writer.list_x.reset();
     writer.list_open = false;
-    if (list_was_open) writer.list_x.reset();
 }
 
 // Room reserved for each line's Markdown beyond its items' text: spaces,
@@ -444,7 +463,7 @@ void write_text_line(MarkdownWriter& writer, const Inputs& in, const TextLine& l
     const LineClass kind = classify_line(in, writer, line, facts);
     if (!kind.code) writer.close_fence();
     if (kind.ends_quote) writer.close_quote();
-    write_line(writer, line, facts, kind.kind, kind.level);
+    write_line(writer, line, facts, kind);
 }
 
 void finish(MarkdownWriter& writer, const Inputs& in) {
