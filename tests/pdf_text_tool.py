@@ -29,13 +29,16 @@ def _plain_environment():
 
 
 def build_dump_tool(out):
-    """Compiles the dump tool to `out`; None when the libraries are not built."""
+    """Compiles the dump tool to `out`; None when the libraries are not built.
+    Every library the two archives use is named: the linker may take a member
+    for a routine that several members define (a string append of the
+    standard library), and that member brings what it needs."""
     libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "core" / "libqv_core.a"]
     if not all(lib.exists() for lib in libraries):
         return None
     subprocess.run(["g++", "-std=c++2b", "-O2", "-ffp-contract=off", f"-I{ROOT / 'pdf' / 'include'}",
                     f"-I{ROOT / 'pdf' / 'src'}", f"-I{ROOT / 'core' / 'include'}", str(ROOT / "tests" / "tools" / "pdf_text_dump.cpp"),
-                    *map(str, libraries), "-lqpdf", "-ldeflate", "-lfreetype", *_pkg_libs("icu-uc"), "-o", str(out)],
+                    *map(str, libraries), "-lqpdf", "-ldeflate", "-lfreetype", *_pkg_libs("icu-uc", "libpcre2-8"), "-o", str(out)],
                    check=True, env=_plain_environment())
     return out
 

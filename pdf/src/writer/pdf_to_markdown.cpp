@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -11,13 +12,12 @@
 #include "layout/text_measures.hpp"
 #include "writer/line_writer.hpp"
 #include "writer/preprocess.hpp"
+#include "tables/cross_page_tables.hpp"
 #include "tables/table_cascade.hpp"
 
 namespace folioscope {
 
 namespace {
-
-constexpr std::string_view kImagePrefix = "[Image: ";
 
 // Text items in input order (position = document index) and the image
 // placeholders per page.
@@ -26,18 +26,10 @@ struct SortedItems {
     ImagesByPage images;
 };
 
-std::string image_description(const std::string& text) {
-    std::string_view view = text;
-    if (view.starts_with(kImagePrefix)) {
-        std::string_view rest = view.substr(kImagePrefix.size());
-        if (!rest.empty() && rest.back() == ']') return std::string(rest.substr(0, rest.size() - 1));
-    }
-    return text;
-}
-
 // Keeps the text and form-field items in place, in input order, and takes
 // the image placeholders out: the items are the largest records of a
 // document, so they are never held twice.
+// An image item's text is its description.
 SortedItems sort_by_kind(std::vector<TextItem> items, bool include_images) {
     SortedItems sorted;
     std::size_t kept = 0;
@@ -51,7 +43,7 @@ SortedItems sort_by_kind(std::vector<TextItem> items, bool include_images) {
             case TextItemKind::Image:
                 if (include_images) {
                     sorted.images[item.page].push_back(
-                        {item.y, "![Image: " + image_description(item.text) + "](image)\n"});
+                        {item.y, "![Image: " + item.text + "](image)\n"});
                 }
                 break;
             case TextItemKind::Link:
@@ -159,27 +151,6 @@ bool roles_cover_half(std::span<const TextItem> text, const StructRoleMap& roles
     return static_cast<float>(covered) / static_cast<float>(text.size()) >= 0.5f;
 }
 
-// The header row of a table continued from the page before, repeated on
-// its own page: it goes, and the rest of that page's rows and footnotes
-// follow the table's.
-void append_continuation(TableRecord& into, TableRows piece) {
-    if (!piece.rows.empty() && piece.rows.front() == into.pieces.front().rows.front()) {
-        piece.rows.erase(piece.rows.begin());
-    }
-    into.pieces.push_back(std::move(piece));
-}
-
-// The column count of a pipe table that has not been joined yet (its
-// header row's cells), 0 for a contents listing or an empty table.
-std::size_t pipe_columns(const TableRecord& record) {
-    return record.pieces.size() == 1 ? record.pieces.front().rows.front().size() : 0;
-}
-
-bool single_table_page(const FiledTablesByPage& tables, std::uint32_t page) {
-    auto found = tables.find(page);
-    return found != tables.end() && found->second.size() == 1;
-}
-
 std::vector<TextLine> area_split_lines(std::vector<TextItem> items, const std::array<ColumnSpan, 2>& spans,
                                        const WordGapRatios& word_gap_ratios,
                                        const std::unordered_set<std::uint32_t>& pages_with_tables,
@@ -242,46 +213,6 @@ TablesByPage written_tables(const FiledTablesByPage& filed) {
 }
 
 }  // namespace
-
-void continue_cross_page_tables(FiledTablesByPage& tables, const std::unordered_set<std::uint32_t>& table_only_pages) {
-    if (tables.size() < 2) return;
-    std::vector<std::uint32_t> pages;
-    pages.reserve(tables.size());
-    for (const auto& entry : tables) pages.push_back(entry.first);
-    std::sort(pages.begin(), pages.end());
-
-    std::size_t i = 0;
-    while (i < pages.size()) {
-        const std::uint32_t start = pages[i];
-        const bool starts = single_table_page(tables, start) && table_only_pages.contains(start);
-        const std::size_t columns = starts ? pipe_columns(tables.at(start).front().record) : 0;
-        if (columns == 0) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        std::uint32_t previous = start;
-        while (j < pages.size()) {
-            const std::uint32_t q = pages[j];
-            const bool joins = previous != UINT32_MAX && q == previous + 1 && table_only_pages.contains(q) &&
-                               single_table_page(tables, q) &&
-                               pipe_columns(tables.at(q).front().record) == columns;
-            if (!joins) break;
-            previous = q;
-            ++j;
-        }
-        if (j == i + 1) {
-            ++i;
-            continue;
-        }
-        TableRecord& target = tables.at(start).front().record;
-        for (std::size_t k = i + 1; k < j; ++k) {
-            append_continuation(target, std::move(tables.at(pages[k]).front().record.pieces.front()));
-            tables.erase(pages[k]);
-        }
-        i = j;
-    }
-}
 
 std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
                                                   std::span<const PageRect> rects, std::span<const PageSegment> segments,

@@ -5,14 +5,12 @@
 // running headers and footers removed, and the Markdown writer.
 #include <cstdint>
 #include <span>
-#include <unordered_set>
 #include <vector>
 
 #include "content/page_records.hpp"
 #include "writer/markdown_options.hpp"
 #include "writer/page_markdown.hpp"
 #include "tables/markdown_records.hpp"
-#include "tables/table_filing.hpp"
 #include "structure/struct_records.hpp"
 
 namespace folioscope {
@@ -26,11 +24,5 @@ std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, c
                                                   const WordGapRatios& word_gap_ratios, const StructRoleMap* roles,
                                                   std::span<const StructTable> struct_tables,
                                                   const PageBoxes& page_boxes = {});
-
-// Joins the single pipe table of each run of consecutive table-only pages
-// with equal column counts into the table record of the run's first page,
-// before any of them is written. A continuing table loses its first row
-// only when that row repeats the header row.
-void continue_cross_page_tables(FiledTablesByPage& tables, const std::unordered_set<std::uint32_t>& table_only_pages);
 
 }  // namespace folioscope

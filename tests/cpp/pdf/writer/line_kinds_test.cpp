@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "line_builders.hpp"
 
 namespace folioscope {
@@ -98,6 +101,63 @@ TEST(StructureTypeTest, SkipsNeutralRolesAndKeepsCustomOnes) {
     EXPECT_EQ(type_of({3}), StructRole::Custom);
     EXPECT_EQ(line_structure_type(make_line({{.text = "w", .mcid = 2}}, 1.0f, 2), &map), std::nullopt);
     EXPECT_EQ(line_structure_type(make_line({{.text = "w", .mcid = 2}}, 1.0f), nullptr), std::nullopt);
+}
+
+// The kind of a line and what the writer closes before it, decided from the
+// line and the open blocks alone: the same line reads as a list item's text
+// after a list item and as a paragraph without one; a line in a code font
+// keeps an open code block open whatever its kind; an unindented line on a
+// page measured for quotes ends an open quote.
+TEST(ClassifyLineTest, KindFromLineAndOpenBlocks) {
+    MarkdownOptions options;
+    DocumentStats stats;
+    stats.body.body_size = 10.0f;
+    stats.paragraph_gap = 20.0f;
+    stats.page_margins[1] = PageMargins{.left = 72.0f, .right = 540.0f, .center = 306.0f, .width = 468.0f,
+                                        .left_share = 0.9f};
+    const LineContext in{options, stats};
+    OpenBlocks list;
+    list.list_open = true;
+    list.list_x = 72.0f;
+    list.list_line_right = 500.0f;
+    list.list_block_right = 500.0f;
+    list.list_size = 10.0f;
+    struct Case {
+        const char* name;
+        TextLine line;
+        OpenBlocks open;
+        std::optional<StructRole> role;
+        LineKind kind;
+        bool code;
+        bool ends_quote;
+    };
+    const std::string prose = "the rest of the sentence runs on across the page to its right margin";
+    const Case cases[] = {
+        {"paragraph", make_line({{.text = prose}}, 500.0f), {}, std::nullopt, LineKind::Paragraph, false, true},
+        {"list_text", make_line({{.text = prose, .x = 84.0f}}, 500.0f), list, std::nullopt,
+         LineKind::ListContinuation, false, false},
+        {"indented_quote", make_line({{.text = prose, .x = 150.0f, .width = 390.0f}}, 500.0f), {}, std::nullopt,
+         LineKind::IndentedQuote, false, false},
+        {"code", make_line({{.text = "x = f(y);", .monospace = true}}, 500.0f), {}, std::nullopt, LineKind::Code,
+         true, true},
+        {"tagged_caption_in_code", make_line({{.text = "x = f(y);", .monospace = true}}, 500.0f), {},
+         StructRole::Caption, LineKind::Caption, true, false},
+        {"caption", make_line({{.text = "Figure 2: the results"}}, 500.0f), {}, std::nullopt, LineKind::Caption,
+         false, false},
+    };
+    for (const Case& c : cases) {
+        stats.lines = {c.line};
+        LineFacts facts;
+        facts.plain = c.line.items.front().text;
+        facts.first_x = c.line.items.front().x;
+        facts.size = c.line.items.front().font_size;
+        facts.words = 8;
+        facts.role = c.role;
+        const LineClass got = classify_line(in, c.open, c.line, facts);
+        EXPECT_EQ(got.kind, c.kind) << c.name;
+        EXPECT_EQ(got.code, c.code) << c.name;
+        EXPECT_EQ(got.ends_quote, c.ends_quote) << c.name;
+    }
 }
 
 }  // namespace
