@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "layout/layout_records.hpp"
-#include "pdf/writer/markdown_options.hpp"
+#include "writer/markdown_options.hpp"
 #include "tables/markdown_records.hpp"
 #include "writer/analysis.hpp"
 
