@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/limits.hpp"
+#include "lone_stream_members.hpp"
 #include "out_of_range_integers.hpp"
 
 namespace folioscope::detail {
@@ -54,7 +55,7 @@ struct PendingNode {
 
 }  // namespace
 
-void reread_page_tree_nodes(QPDF& qpdf, std::string_view file) {
+void reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers* members) {
     try {
         if (qpdf.isEncrypted()) return;
         QPDFObjectHandle root = qpdf.getRoot();
@@ -69,7 +70,10 @@ void reread_page_tree_nodes(QPDF& qpdf, std::string_view file) {
             pending.pop_back();
             QPDFObjectHandle& node = next.node;
             if (!node.isIndirect() || !seen.insert(node.getObjGen()).second) continue;
+            const bool given = members != nullptr && members->give(node.getObjGen(), "Kids");
             rereader.reread(node);
+            // A node not given alone made the library parse its stream.
+            if (members != nullptr && !given) members->parsed_by_library(node.getObjGen());
             if (next.depth >= quorvane::limits::pdf_page_tree_depth || !node.isDictionary()) continue;
             QPDFObjectHandle kids = node.getKey("/Kids");
             if (!kids.isArray()) continue;
