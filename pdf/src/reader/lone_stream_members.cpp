@@ -75,6 +75,10 @@ bool LoneStreamMembers::give(QPDFObjGen id, std::string_view key) {
 }
 
 bool LoneStreamMembers::give_or_throw(QPDFObjGen id, std::string_view key) {
+    // Once the library has warned (above all when it rebuilt the
+    // cross-reference table, which may then place an object elsewhere than
+    // the table held here says), every object is left to it.
+    if (qpdf_.anyWarnings()) return false;
     const std::optional<int> stream = stream_of(id);
     if (!stream || parsed_streams_.count(*stream) > 0) return false;
     const DecodedStream* members = decoded(*stream);

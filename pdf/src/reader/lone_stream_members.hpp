@@ -10,8 +10,9 @@
 //
 // An object is given only when the strict object parser reads its member
 // (so the library reads the same value), the stream decodes within the
-// stream cap, and the document is not encrypted. Anything else is left to
-// the library as it is. Decoding the stream goes through the library's
+// cap of kept object-stream bytes, the document is not encrypted and the
+// library has not warned about it. Anything else is left to the library as
+// it is. Decoding the stream goes through the library's
 // input, so the value budget charges the stream's members as it does when
 // the library parses them. Compiled as C++17 (see reader_library.hpp).
 #include <qpdf/QPDF.hh>

@@ -277,10 +277,14 @@ private:
 };
 
 // Sets up the giving of object-stream members alone, for a document that is
-// not encrypted and has a catalog the library can read.
+// not encrypted, has a catalog the library can read and a cross-reference
+// stream (the trailer is then its dictionary, with /W, or a table names it
+// under /XRefStm): only such a stream places objects in object streams.
 void start_lone_members(DocumentState& state) {
     try {
         if (state.qpdf->isEncrypted()) return;
+        QPDFObjectHandle trailer = state.qpdf->getTrailer();
+        if (!trailer.hasKey("/W") && !trailer.hasKey("/XRefStm")) return;
         QPDFObjectHandle catalog = state.qpdf->getRoot();
         state.lone_members.emplace(*state.qpdf, catalog);
     } catch (...) {
