@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/limits.hpp"
+#include "lone_stream_members.hpp"
 #include "out_of_range_integers.hpp"
 
 namespace folioscope::detail {
@@ -50,11 +51,20 @@ private:
 struct PendingNode {
     QPDFObjectHandle node;
     std::size_t depth = 0;
+    bool may_have_kids = true;  // false when its parent counts only pages below it
 };
+
+// Whether every kid of a node is a page: its direct /Count equals the number
+// of its kids. Only decides whether a kid is worth giving alone, so an odd
+// tree merely goes without that.
+bool kids_are_pages(QPDFObjectHandle& node, QPDFObjectHandle& kids) {
+    QPDFObjectHandle count = node.getKey("/Count");
+    return !count.isIndirect() && count.isInteger() && count.getIntValue() == kids.getArrayNItems();
+}
 
 }  // namespace
 
-void reread_page_tree_nodes(QPDF& qpdf, std::string_view file) {
+void reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers* members) {
     try {
         if (qpdf.isEncrypted()) return;
         QPDFObjectHandle root = qpdf.getRoot();
@@ -69,11 +79,17 @@ void reread_page_tree_nodes(QPDF& qpdf, std::string_view file) {
             pending.pop_back();
             QPDFObjectHandle& node = next.node;
             if (!node.isIndirect() || !seen.insert(node.getObjGen()).second) continue;
+            const bool given = members != nullptr && next.may_have_kids && members->give(node.getObjGen(), "Kids");
             rereader.reread(node);
+            // A node not given alone made the library parse its stream.
+            if (members != nullptr && !given) members->parsed_by_library(node.getObjGen());
             if (next.depth >= quorvane::limits::pdf_page_tree_depth || !node.isDictionary()) continue;
             QPDFObjectHandle kids = node.getKey("/Kids");
             if (!kids.isArray()) continue;
-            for (int i = kids.getArrayNItems(); i-- > 0;) pending.push_back({kids.getArrayItem(i), next.depth + 1});
+            const bool may_have_kids = !kids_are_pages(node, kids);
+            for (int i = kids.getArrayNItems(); i-- > 0;) {
+                pending.push_back({kids.getArrayItem(i), next.depth + 1, may_have_kids});
+            }
         }
     } catch (...) {
         // A tree the walk cannot follow is left to the library's own listing.

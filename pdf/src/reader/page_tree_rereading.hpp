@@ -10,9 +10,13 @@ class QPDF;
 
 namespace folioscope::detail {
 
+class LoneStreamMembers;
+
 // Walks the page tree from the catalog before the library lists the pages.
 // Nodes in object streams, streams and nodes damaged otherwise stay as the
-// library read them; an encrypted document is left as it is.
-void reread_page_tree_nodes(QPDF& qpdf, std::string_view file);
+// library read them; an encrypted document is left as it is. Pages nodes
+// (those with kids) in object streams are given to the library parsed
+// alone by `members`, when there is one.
+void reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers* members);
 
 }  // namespace folioscope::detail

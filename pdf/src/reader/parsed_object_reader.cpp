@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/limits.hpp"
+#include "pdf_bytes.hpp"
 
 namespace folioscope {
 namespace {
@@ -17,27 +18,58 @@ std::optional<std::size_t> non_negative(const Object& value) {
     return static_cast<std::size_t>(*number);
 }
 
+// Whether a member's bytes are the keyword null alone, between white space
+// (NUL counts, as the object syntax has it): the library reads null there.
+bool is_lone_null(std::string_view bytes) {
+    std::size_t start = 0;
+    std::size_t end = bytes.size();
+    while (start < end && is_pdf_whitespace(bytes[start])) ++start;
+    while (end > start && is_pdf_whitespace(bytes[end - 1])) --end;
+    return bytes.substr(start, end - start) == "null";
+}
+
 }  // namespace
 
 ParsedObjectReader::ParsedObjectReader(const Document& document)
     : document_(document), xref_(document.xref_locations()), encrypted_(document.is_encrypted()) {}
 
-std::shared_ptr<const ParsedObject> ParsedObjectReader::read(ObjectId id) {
+std::vector<XrefLocation>::const_iterator ParsedObjectReader::location_of(ObjectId id) const {
     const auto location = std::lower_bound(xref_.begin(), xref_.end(), id,
                                            [](const XrefLocation& entry, ObjectId key) { return entry.id < key; });
-    if (location == xref_.end() || location->id != id) return nullptr;
+    return location != xref_.end() && location->id == id ? location : xref_.end();
+}
+
+std::optional<ParsedObjectReader::MemberBytes> ParsedObjectReader::member_bytes(ObjectId id, std::uint32_t stream_number) {
+    // Members of object streams have generation 0 only, and a stream does
+    // not hold itself.
+    if (id.generation != 0 || id.number == stream_number) return std::nullopt;
+    const ObjectStream& stream = object_stream(stream_number);
+    if (!stream.usable) return std::nullopt;
+    const auto member = stream.offsets.find(id.number);
+    if (member == stream.offsets.end() || !member->second) return std::nullopt;
+    // A member is read within its own bytes, up to the next member.
+    const MemberSpan span = *member->second;
+    return MemberBytes{std::string_view(stream.data).substr(0, span.end), span.start};
+}
+
+std::optional<bool> ParsedObjectReader::exists(ObjectId id) {
+    if (read(id)) return true;
+    const auto location = location_of(id);
+    if (location == xref_.end() || location->kind != XrefLocation::Kind::InObjectStream) return std::nullopt;
+    const std::optional<MemberBytes> member = member_bytes(id, location->stream);
+    if (!member) return std::nullopt;
+    if (is_lone_null(member->data.substr(member->start))) return false;
+    return std::nullopt;
+}
+
+std::shared_ptr<const ParsedObject> ParsedObjectReader::read(ObjectId id) {
+    const auto location = location_of(id);
+    if (location == xref_.end()) return nullptr;
     std::optional<ParsedObject> parsed;
     if (location->kind == XrefLocation::Kind::InObjectStream) {
-        // Members of object streams have generation 0 only, and a stream
-        // does not hold itself.
-        if (id.generation != 0 || id.number == location->stream) return nullptr;
-        const ObjectStream& stream = object_stream(location->stream);
-        if (!stream.usable) return nullptr;
-        const auto member = stream.offsets.find(id.number);
-        if (member == stream.offsets.end() || !member->second) return nullptr;
-        // A member is read within its own bytes, up to the next member.
-        const MemberSpan span = *member->second;
-        parsed = parse_stream_member(std::string_view(stream.data).substr(0, span.end), span.start);
+        const std::optional<MemberBytes> member = member_bytes(id, location->stream);
+        if (!member) return nullptr;
+        parsed = parse_stream_member(member->data, member->start);
     } else if (!encrypted_) {
         // An encrypted file's body strings are encrypted one by one; only
         // the library decrypts them.

@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +32,12 @@ public:
     // The object with this id, or null when the reader declines it.
     std::shared_ptr<const ParsedObject> read(ObjectId id);
 
+    // Whether the library reads the object as something other than null:
+    // true for an object this reader reads, false for a member of an object
+    // stream that is the keyword null alone; none when only the library can
+    // tell. Spares the library parsing a whole stream to find one null.
+    std::optional<bool> exists(ObjectId id);
+
     // Decoded object-stream bytes kept so far.
     std::size_t kept_bytes() const { return kept_bytes_; }
 
@@ -42,6 +50,14 @@ private:
         ObjectStreamOffsets offsets;
     };
 
+    // Where the member `id` lies: its stream's data up to the member's end,
+    // and where it starts. None when `id` is not a member this reader reads.
+    struct MemberBytes {
+        std::string_view data;
+        std::size_t start = 0;
+    };
+    std::optional<MemberBytes> member_bytes(ObjectId id, std::uint32_t stream);
+    std::vector<XrefLocation>::const_iterator location_of(ObjectId id) const;
     const ObjectStream& object_stream(std::uint32_t number);
     bool load_object_stream(std::uint32_t number, ObjectStream& stream);
 

@@ -63,6 +63,9 @@ public:
 
     Object trailer() const;
     Object root() const;  // the trailer's Root catalog
+    // The trailer's Info dictionary, read alone when it sits in an object
+    // stream whose other members nothing has read yet.
+    Object info() const;
 
     // The cross-reference entries of the objects in use, in id order, as
     // the reader resolved them (repaired when the file's table was damaged).

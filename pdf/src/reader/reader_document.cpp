@@ -52,6 +52,8 @@ Object Document::trailer() const { return detail::document_trailer(*state_); }
 
 Object Document::root() const { return trailer().get("Root"); }
 
+Object Document::info() const { return detail::document_info(*state_); }
+
 std::optional<Object> Document::object(ObjectId id) const { return detail::document_object(*state_, id); }
 
 std::vector<XrefLocation> Document::xref_locations() const { return detail::document_xref_locations(*state_); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "reader/pdf_object.hpp"
+#include "lone_stream_members.hpp"
 #include "object_value_budget.hpp"
 #include "reader_library.hpp"
 #include "zlib_inflate.hpp"
@@ -46,6 +47,10 @@ struct DocumentState {
     // document, whose input reports to it.
     std::unique_ptr<ObjectValueBudget> budget;
     std::unique_ptr<QPDF> qpdf;
+    // Members of object streams given to the library one at a time; none
+    // for an encrypted document. Declared after the library's document,
+    // which it refers to.
+    std::optional<LoneStreamMembers> lone_members;
     std::vector<Object> pages;
     std::uint64_t decoded_total = 0;
     std::uint64_t stored_total = 0;

@@ -276,6 +276,23 @@ private:
     QPDF* qpdf_ = nullptr;
 };
 
+// Sets up the giving of object-stream members alone, for a document that is
+// not encrypted, has a catalog the library can read and a cross-reference
+// stream (the trailer is then its dictionary, with /W, or a table names it
+// under /XRefStm): only such a stream places objects in object streams.
+void start_lone_members(DocumentState& state) {
+    try {
+        if (state.qpdf->isEncrypted()) return;
+        QPDFObjectHandle trailer = state.qpdf->getTrailer();
+        if (!trailer.hasKey("/W") && !trailer.hasKey("/XRefStm")) return;
+        QPDFObjectHandle catalog = state.qpdf->getRoot();
+        state.lone_members.emplace(*state.qpdf, catalog);
+    } catch (...) {
+        // A document spent past its budget is refused once it is open.
+        state.lone_members.reset();
+    }
+}
+
 // A document the check cannot read is left to the library's own listing.
 std::optional<Refused> refused_page_tree(QPDF& qpdf) {
     try {
@@ -304,7 +321,10 @@ void open_in_library(DocumentState& state) {
     if (state.qpdf->isEncrypted() && !state.qpdf->userPasswordMatched()) {
         throw QPDFExc(qpdf_e_password, "PDF document", "", 0, "the document needs a user password");
     }
-    reread_page_tree_nodes(*state.qpdf, std::string_view(*state.bytes));
+    start_lone_members(state);
+    reread_page_tree_nodes(*state.qpdf, std::string_view(*state.bytes),
+                           state.lone_members ? &*state.lone_members : nullptr);
+    if (state.lone_members) state.lone_members->forget_decoded();
     if (std::optional<Refused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
     state.pages.reserve(pages.size());
@@ -445,6 +465,19 @@ Object document_trailer(DocumentState& state) {
     } catch (...) {
         return Object{};
     }
+}
+
+Object document_info(DocumentState& state) {
+    try {
+        // Not through the trailer's Object, whose key test would make the
+        // library read the value.
+        QPDFObjectHandle info = state.qpdf->getTrailer().getKey("/Info");
+        if (state.lone_members && info.isIndirect()) state.lone_members->give(info.getObjGen(), "");
+    } catch (...) {
+        // Read through the library as it stands; a document spent past its
+        // budget is refused at the end of its analysis.
+    }
+    return document_trailer(state).get("Info");
 }
 
 std::optional<Object> document_object(DocumentState& state, ObjectId id) {

@@ -24,6 +24,7 @@ const std::shared_ptr<const std::string>& document_bytes(const DocumentState& st
 const std::optional<std::string>& document_password(const DocumentState& state);
 const std::vector<Object>& document_pages(const DocumentState& state);
 Object document_trailer(DocumentState& state);
+Object document_info(DocumentState& state);
 std::optional<Object> document_object(DocumentState& state, ObjectId id);
 std::vector<XrefLocation> document_xref_locations(DocumentState& state);
 bool document_is_encrypted(DocumentState& state);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -156,14 +157,26 @@ public:
     }
 
 private:
-    // Pages are known to exist; anything else is looked up.
-    bool refers_to_object(ObjectId id) const {
-        return pages_.contains(page_id(id)) || document_.object(id).has_value();
+    // Pages are known to exist; anything else is looked up once, through
+    // the parser where it can tell.
+    bool refers_to_object(ObjectId id) {
+        if (pages_.contains(page_id(id))) return true;
+        const auto [known, inserted] = existing_.try_emplace(id, false);
+        if (inserted) known->second = exists(id);
+        return known->second;
+    }
+
+    bool exists(ObjectId id) {
+        if (parser_) {
+            if (const std::optional<bool> parsed = parser_->exists(id)) return *parsed;
+        }
+        return document_.object(id).has_value();
     }
 
     const Document& document_;
     const PageMap& pages_;
     std::optional<ParsedObjectReader> parser_;
+    std::unordered_map<ObjectId, bool, ObjectIdHash> existing_;  // whether an id names an object
 };
 
 ObjectKind kind(const TreeValue& value) { return value.parsed ? kind_of(value.value().kind) : value.object.kind(); }

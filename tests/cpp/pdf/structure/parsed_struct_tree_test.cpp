@@ -7,7 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "corpus_dir.hpp"
 #include "reader/parsed_object_reader.hpp"
@@ -124,6 +126,58 @@ TEST(ParsedStructTree, EncryptedFilesGiveTheLibrarysTree) {
         members += parsed ? 1 : 0;
     }
     EXPECT_GE(members, 4u);
+}
+
+// Elements whose /Pg names no page: a member that is null alone (read as
+// absent, so the element keeps its parent's page), a missing object, and an
+// object that exists.
+TEST(ParsedStructTree, PageReferencesToNullMembersReadAsAbsent) {
+    testing::ObjectStreamPdf spec;
+    spec.body = {
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+    };
+    spec.members = {
+        "<< /Type /StructTreeRoot /K [5 0 R] >>",
+        "<< /S /Sect /Pg 3 0 R /K [6 0 R 7 0 R 8 0 R] >>",
+        "<< /S /P /Pg 9 0 R /K 1 >>",
+        "<< /S /P /Pg 99 0 R /K 2 >>",
+        "<< /S /P /Pg 10 0 R /K 3 >>",
+        " null ",
+        "<< /Type /Font >>",
+    };
+    auto document = Document::load(testing::build_object_stream_pdf(spec));
+    ASSERT_TRUE(document);
+    const std::string tree = tree_read_both_ways(*document, "null pages");
+    EXPECT_NE(tree.find("mcids=1@3.0,"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("mcids=2@3.0,"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("mcids=3@10.0,"), std::string::npos) << tree;
+}
+
+// What the parser tells of an object's existence without the library: a
+// member it reads exists, a member that is null alone does not, and
+// anything else is left to the library.
+TEST(ParsedObjectReaderExists, TellsOnlyWhatTheBytesSettle) {
+    struct Case {
+        std::string member;
+        std::optional<bool> exists;
+    };
+    const std::vector<Case> cases = {
+        {"<< /A 1 >>", true}, {"[1 2]", true}, {"null", false}, {"\n\tnull\r\n", false},
+        {"7", std::nullopt},  {"null % note", std::nullopt}, {"nullx", std::nullopt}, {"(text)", std::nullopt},
+    };
+    testing::ObjectStreamPdf spec;
+    spec.body = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"};
+    for (const Case& c : cases) spec.members.push_back(c.member);
+    auto document = Document::load(testing::build_object_stream_pdf(spec));
+    ASSERT_TRUE(document);
+    ParsedObjectReader reader(*document);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const ObjectId id{static_cast<std::uint32_t>(3 + i), 0};
+        EXPECT_EQ(reader.exists(id), cases[i].exists) << cases[i].member;
+    }
+    EXPECT_EQ(reader.exists(ObjectId{500, 0}), std::nullopt);
 }
 
 TEST(ParsedStructTree, CorpusTreesAreTheLibrarysTrees) {
