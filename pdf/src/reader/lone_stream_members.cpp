@@ -8,30 +8,13 @@
 #include <stdexcept>
 #include <utility>
 
+#include "capped_sink.hpp"
 #include "core/limits.hpp"
 
 namespace folioscope::detail {
 namespace {
 
 namespace limits = quorvane::limits;
-
-// Appends decoded bytes to a string and refuses to grow past `cap`: the write
-// that would cross it throws, which makes the library report the decode as
-// failed.
-class CappedString final : public Pipeline {
-public:
-    CappedString(std::string& out, std::uint64_t cap) : Pipeline("object stream data", nullptr), out_(out), cap_(cap) {}
-
-    void write(unsigned char const* data, size_t length) override {
-        if (length > cap_ - out_.size()) throw std::length_error("object stream data exceeds its size cap");
-        out_.append(reinterpret_cast<const char*>(data), length);
-    }
-    void finish() override {}
-
-private:
-    std::string& out_;
-    std::uint64_t cap_;
-};
 
 std::optional<std::size_t> non_negative(QPDFObjectHandle value) {
     if (!value.isInteger() || value.getIntValue() < 0) return std::nullopt;
@@ -108,7 +91,7 @@ const LoneStreamMembers::DecodedStream* LoneStreamMembers::decoded(int number) {
     const std::optional<std::size_t> first = non_negative(dictionary.getKey("/First"));
     if (!dictionary.getKey("/Type").isNameAndEquals("/ObjStm") || !count || !first) return nullptr;
     DecodedStream decoded;
-    CappedString sink(decoded.data, limits::pdf_parsed_object_stream_bytes - kept_bytes_);
+    CappedSink sink(decoded.data, limits::pdf_parsed_object_stream_bytes - kept_bytes_);
     bool filtered = false;
     if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_specialized, true, false) || !filtered) return nullptr;
     std::optional<ObjectStreamOffsets> members = parse_object_stream_header(decoded.data, *count, *first);

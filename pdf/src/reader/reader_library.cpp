@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "capped_sink.hpp"
 #include "core/limits.hpp"
 #include "object_value_budget.hpp"
 #include "page_tree_rereading.hpp"
@@ -28,39 +29,6 @@ namespace folioscope::detail {
 namespace {
 
 namespace limits = quorvane::limits;
-
-// Appends decoded bytes to a string and refuses to grow past `cap`: the write
-// that would cross it throws, which makes the library report the decode as
-// failed.
-class CappedSink final : public Pipeline {
-public:
-    CappedSink(std::string& out, std::uint64_t cap) : Pipeline("decoded stream", nullptr), out_(out), cap_(cap) {}
-
-    void write(unsigned char const* data, size_t length) override {
-        if (length > cap_ - out_.size()) {
-            exceeded_ = true;
-            throw std::length_error("decoded stream data exceeds its size cap");
-        }
-        reserve_for(length);
-        out_.append(reinterpret_cast<const char*>(data), length);
-    }
-    void finish() override {}
-    bool exceeded() const { return exceeded_; }
-
-private:
-    // Geometric growth, but never beyond the cap, so a capped decode never
-    // holds more than the cap.
-    void reserve_for(std::size_t length) {
-        const std::size_t needed = out_.size() + length;
-        if (needed <= out_.capacity()) return;
-        const std::size_t doubled = std::max<std::size_t>(out_.capacity() * 2, 4096);
-        out_.reserve(std::max(needed, static_cast<std::size_t>(std::min<std::uint64_t>(doubled, cap_))));
-    }
-
-    std::string& out_;
-    std::uint64_t cap_;
-    bool exceeded_ = false;
-};
 
 std::shared_ptr<QPDFLogger> silent_logger() {
     auto logger = QPDFLogger::create();
