@@ -384,7 +384,7 @@ def main():
     ours, ours_cpu = (rows["quorvane"][0], rows["quorvane"][1]) if "quorvane" in rows else (float("nan"),) * 2
     for tool, (rate, cpu_rate, peak) in rows.items():
         print(f"| {tool} | {rate:.1f} | {peak:.0f} | {ours / rate:.2f} | {cpu_rate:.1f} | {ours_cpu / cpu_rate:.2f} |")
-    print(f"(the files: {len(common)} of {len(files)} readable; the set changes with --tools, since a file that one "
+    print(f"(the files: {common} of {len(files)} readable; the set changes with --tools, since a file that one "
           "tool does not read leaves every row)")
     for tool, names in unread.items():
         if names:
