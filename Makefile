@@ -29,7 +29,11 @@ setup:
 setup-build:
 	@PYTHON="$(PYTHON)" VENV="$(VENV)" bash scripts/setup.sh build >&2
 
-CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DPython_EXECUTABLE=$(VENV_PYTHON) $(CMAKE_FLAGS) >/dev/null
+# CPP_TESTS=OFF builds the module alone and runs the Python tests only: CI
+# runs the C++ tests once, in the sanitizer build.
+CPP_TESTS ?= ON
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DPython_EXECUTABLE=$(VENV_PYTHON) -DQUORVANE_TESTS=$(CPP_TESTS) \
+	$(CMAKE_FLAGS) >/dev/null
 
 # Everything: the module, the C++ tests and the fuzz targets' replays.
 build: setup
@@ -43,7 +47,7 @@ module: setup-build
 
 test: build
 	@$(VENV_PYTHON) scripts/check_includes.py
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@if [ "$(CPP_TESTS)" = ON ]; then cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS); fi
 	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTEST) -q -n $(JOBS) tests/python
 
 # The whole suite on a build with AddressSanitizer and UndefinedBehaviorSanitizer.

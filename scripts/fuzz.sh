@@ -55,7 +55,7 @@ if [ -f "$QPDF_JSON" ] && grep -q "virtual ~JSON_array() = default;" "$QPDF_JSON
 fi
 cmake -S "$ROOT" -B "$OUT" -G Ninja -DCMAKE_C_COMPILER="clang-${CLANG_VERSION}" -DCMAKE_CXX_COMPILER="$CXX_FUZZ" \
   -DCMAKE_BUILD_TYPE=Fuzz -DQUORVANE_FUZZ=ON -DQUORVANE_TESTS=OFF -DPython_EXECUTABLE="$(command -v "$PYTHON")" \
-  -DCMAKE_CXX_FLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined $QPDF_FIX_FLAGS" \
+  -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined $QPDF_FIX_FLAGS" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 build_targets=()
 for target in "${TARGETS[@]}"; do build_targets+=("${target}_fuzzer"); done
