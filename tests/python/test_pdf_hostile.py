@@ -18,6 +18,10 @@ from fixtures.pdf_builder import build_pdf, flate_stream, stream
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 MEMORY_BOUND_MB = 1024 * (3 if SANITIZED else 1)
 TIME_BOUND_S = 300 * (4 if SANITIZED else 1)
+# Inputs of hundreds of megabytes, which the sanitizer build runs at a tenth
+# of the speed: the normal build checks their bounds, and the smaller cases
+# beside them and the fuzz targets take the same code under the sanitizers.
+HEAVY = pytest.mark.skipif(SANITIZED, reason="hundreds of megabytes of input: checked by the normal build")
 
 CALL = r"""
 import json, resource, sys
@@ -174,6 +178,7 @@ def test_many_pages_sharing_one_huge_content_stream_are_bounded(tmp_path):
     assert_clean(results)
 
 
+@HEAVY
 def test_many_pages_sharing_one_dense_content_stream_are_bounded(tmp_path):
     # Each page shows 190,000 words, just under the per-page operation
     # limit: 120 pages of it would gather gigabytes of text records within
@@ -517,6 +522,7 @@ def test_text_that_grows_inside_one_page_is_bounded(tmp_path, build):
     assert_clean(run_hostile(tmp_path, build()))
 
 
+@HEAVY
 def test_one_long_string_on_a_page_is_written_in_bounded_memory(tmp_path):
     # A 200 KB page shows one string of 200 MB: its Markdown is within the
     # output budget, and the call holds few copies of it at once.
@@ -572,6 +578,7 @@ def test_a_tagged_cell_naming_marked_content_over_and_over_is_bounded(tmp_path):
     assert_clean(run_hostile(tmp_path, tagged_table_with_repeated_marked_content()))
 
 
+@HEAVY
 def test_fonts_with_huge_tounicode_maps_are_bounded(tmp_path):
     # Six fonts, each with a 250 MB ToUnicode map that replaces one code's
     # 255-character text over and over: replaced texts must not pile up.
@@ -600,7 +607,7 @@ def test_a_form_of_many_fields_is_bounded(tmp_path):
     assert result["ok"] and "form.f: v" in result["text"]
 
 
-@pytest.mark.parametrize("name_bytes", [2100, 2200])
+@pytest.mark.parametrize("name_bytes", [pytest.param(2100, marks=HEAVY), 2200])
 def test_a_long_page_of_fields_under_a_long_name_stays_bounded(tmp_path, name_bytes):
     # 100,000 fields on one line under a long parent name: over 200 MB of
     # Markdown, written without holding the line's text twice or growing the
@@ -627,7 +634,7 @@ def fonts_with_long_arrays(elements, direct):
         stream(TEXT), *fonts, *([] if direct else arrays)])
 
 
-@pytest.mark.parametrize("direct", [False, True], ids=["arrays-by-reference", "arrays-inside-the-fonts"])
+@pytest.mark.parametrize("direct", [pytest.param(False, marks=HEAVY), True], ids=["arrays-by-reference", "arrays-inside-the-fonts"])
 def test_fonts_with_arrays_of_a_million_values_are_refused_by_every_function(tmp_path, direct):
     # 15 MB of arrays: the PDF library would build each value at about 270
     # bytes, 1.6 GiB in all, whichever function reads the fonts.
