@@ -30,7 +30,8 @@ inline void exercise_worksheet_with_format_code(const std::uint8_t* data, std::s
     for (double value : {0.0, -1234.5678, 45292.75, 1e300, -1e-300}) {
         const NumberFormat format = classify_format_code(164, code);
         std::string text = format_fixed(value, format.decimals, format.thousands);
-        append_serial_date(text, value, true, format.has_time, format.has_seconds);
+        append_date_time(text, value, true, format);
+        append_shortest_stored_number(text, code);
         require_xlsx(is_valid_utf8(text));
     }
 

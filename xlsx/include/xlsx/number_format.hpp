@@ -3,6 +3,7 @@
 // few kinds that change how a value is shown, and the fixed-point writing of
 // numbers that the style-aware cell text relies on.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +15,8 @@ namespace quorvane {
 // The kind of a number format, with what writing a value needs to know.
 struct NumberFormat {
     enum class Kind : std::uint8_t { Date, Percent, Currency, Number, General };
+    // The unit an elapsed-time tag counts in full ("[h]:mm" counts hours).
+    enum class Elapsed : std::uint8_t { None, Hours, Minutes, Seconds };
     Kind kind = Kind::General;
     bool has_time = false;      // Date
     bool has_seconds = false;   // Date
@@ -22,10 +25,18 @@ struct NumberFormat {
     // Currency: the symbol written in the code ("[$€-407]" gives "€");
     // "$" when the code names none.
     std::string currency_symbol;
+    // Date: the code has no day, month or year part, so the time is written alone.
+    bool time_only = false;
+    // Date, time only: the code shows minutes (what follows an elapsed hour count).
+    bool has_minutes = false;
+    Elapsed elapsed = Elapsed::None;  // Date, time only
 
     static NumberFormat general() { return {}; }
     static NumberFormat date(bool time, bool seconds) {
         return {Kind::Date, time, seconds, false, 0, {}};
+    }
+    static NumberFormat time(bool minutes, bool seconds, Elapsed elapsed = Elapsed::None) {
+        return {Kind::Date, true, seconds, false, 0, {}, true, minutes, elapsed};
     }
     static NumberFormat percent(std::uint64_t d) { return {Kind::Percent, false, false, false, d, {}}; }
     static NumberFormat currency(bool t, std::uint64_t d, std::string symbol = "$") {
@@ -48,6 +59,12 @@ std::string_view builtin_format_code(std::uint32_t id);
 NumberFormat classify_number_format(const NumberFormatCodes& codes, std::uint32_t id);
 // Classifies a format code directly (the id still decides the built-in dates).
 NumberFormat classify_format_code(std::uint32_t id, std::string_view code);
+
+// The date and time parts of a code's first section, when it is a date or
+// time code: one holding a day, month, year, hour, minute or second part (an
+// elapsed tag or AM/PM counts) and no digit placeholder outside a fraction of
+// seconds. None for any other code.
+std::optional<NumberFormat> date_time_format_of(std::string_view code);
 
 // Drops quoted text, bracketed sections and backslash escapes from a code.
 std::string strip_format_literals(std::string_view code);
@@ -73,5 +90,16 @@ bool is_date_serial(double serial, bool date1904);
 // "2024-01-01 18:00" or "2024-01-01 18:00:05".
 void append_serial_date(std::string& out, double serial, bool date1904, bool has_time,
                         bool has_seconds);
+// Appends the text of a serial under a Date format: the date (and time) as
+// above, the time of day alone ("13:45", "13:45:30") for a time format, or
+// the whole count of an elapsed unit ("30:05" for "[h]:mm").
+void append_date_time(std::string& out, double serial, bool date1904, const NumberFormat& format);
+
+// A number written as stored ("0.96299999999999997") with 16 or more
+// significant digits, when fewer digits read back as the
+// same double: appends those digits ("0.963") in the notation of the stored
+// text (exponent form stays exponent form) and returns true. Returns false,
+// appending nothing, for every other text, integers included.
+bool append_shortest_stored_number(std::string& out, std::string_view stored);
 
 }  // namespace quorvane

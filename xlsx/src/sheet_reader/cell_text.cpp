@@ -272,13 +272,23 @@ std::string_view CellTextWriter::number_text(const CellAttributes& cell, const T
     std::optional<NumberFormat> unclassified;
     const NumberFormat* format = context_.classified_format(style);
     if (!format && (unclassified = context_.format_of_style(style))) format = &*unclassified;
-    if (!format || !shown_by_format(*format, style_aware_)) return stored(value);
+    if (!format || !shown_by_format(*format, style_aware_)) return stored_number(value);
     const auto x = parse_double(trim(value.text()));
     if (!x) return stored(value);
     // A value that cannot be a date (NaN, infinite, negative or past the
     // year 9999) is shown as stored, not as a made-up day.
-    if (format->kind == NumberFormat::Kind::Date && !is_date_serial(*x, context_.date1904)) return stored(value);
+    if (format->kind == NumberFormat::Kind::Date && !is_date_serial(*x, context_.date1904)) {
+        return stored_number(value);
+    }
     return styled_number(*format, *x);
+}
+
+// A number written as stored, with the fewest digits that keep its value
+// when it was stored with the binary value's noise digits.
+std::string_view CellTextWriter::stored_number(const TextCollector& value) {
+    scratch_.clear();
+    if (append_shortest_stored_number(scratch_, value.text())) return arena_.store(scratch_);
+    return stored(value);
 }
 
 std::string_view CellTextWriter::styled_number(const NumberFormat& format, double x) {
@@ -296,7 +306,7 @@ std::string_view CellTextWriter::styled_number(const NumberFormat& format, doubl
             append_fixed(scratch_, x, format.decimals, format.thousands);
             break;
         case NumberFormat::Kind::Date:
-            append_serial_date(scratch_, x, context_.date1904, format.has_time, format.has_seconds);
+            append_date_time(scratch_, x, context_.date1904, format);
             break;
         case NumberFormat::Kind::General: break;
     }

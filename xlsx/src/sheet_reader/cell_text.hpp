@@ -71,6 +71,7 @@ public:
 
 private:
     std::string_view stored(const TextCollector& collector);
+    std::string_view stored_number(const TextCollector& value);
     std::string_view number_text(const CellAttributes& cell, const TextCollector& value);
     std::string_view styled_number(const NumberFormat& format, double x);
 

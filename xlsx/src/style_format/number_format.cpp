@@ -23,10 +23,6 @@ constexpr std::array<BuiltinFormat, 23> kBuiltinFormats{{
     {46, "[h]:mm:ss"}, {47, "mmss.0"},     {49, "@"},
 }};
 
-// Tokens whose presence in a normalised code makes it a date format.
-constexpr std::array<std::string_view, 8> kDateTokens{"yy", "dd",    "mm/", "/mm",
-                                                      "m/d", "d/m", "am/pm", "h"};
-
 bool contains(std::string_view text, std::string_view token) {
     return text.find(token) != std::string_view::npos;
 }
@@ -46,11 +42,6 @@ std::string ascii_lower(std::string text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return text;
-}
-
-bool is_date_code(std::string_view normalised) {
-    return std::any_of(kDateTokens.begin(), kDateTokens.end(),
-                       [&](std::string_view token) { return contains(normalised, token); });
 }
 
 }  // namespace
@@ -114,8 +105,10 @@ std::string currency_symbol_of(std::string_view code) {
 }
 
 NumberFormat classify_format_code(std::uint32_t id, std::string_view code) {
-    const std::string normalised = ascii_lower(strip_format_literals(first_section(code)));
-    if (is_builtin_date_id(id) || (!normalised.empty() && is_date_code(normalised))) {
+    if (auto date_time = date_time_format_of(code)) return *std::move(date_time);
+    if (is_builtin_date_id(id)) {
+        // A built-in date id keeps showing a date whatever custom code it is given.
+        const std::string normalised = ascii_lower(strip_format_literals(first_section(code)));
         return NumberFormat::date(has_hour_token(normalised) || contains(normalised, "am/pm"),
                                   contains(normalised, "s"));
     }

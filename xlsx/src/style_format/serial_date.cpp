@@ -87,8 +87,16 @@ bool is_date_serial(double serial, bool date1904) {
     return std::isfinite(serial) && serial >= kFirst1900 - shift && serial < kEnd1900 - shift;
 }
 
-void append_serial_date(std::string& out, double serial, bool date1904, bool has_time,
-                        bool has_seconds) {
+namespace {
+
+struct SplitSerial {
+    std::int64_t days;
+    std::int64_t secs;  // 0 to 86399
+};
+
+// days = floor(serial); the rest as whole seconds, rounded halves away from
+// zero, a full day carried into days.
+SplitSerial split_serial(double serial) {
     std::int64_t days = saturate_to_int64(std::floor(serial));
     std::int64_t secs = saturate_to_int64(
         std::round((serial - static_cast<double>(days)) * static_cast<double>(kSecondsPerDay)));
@@ -97,6 +105,66 @@ void append_serial_date(std::string& out, double serial, bool date1904, bool has
         secs = 0;
     }
     if (secs < 0) secs = 0;
+    return {days, secs};
+}
+
+void append_time_of_day(std::string& out, std::int64_t secs, bool has_seconds) {
+    append_two_digits(out, secs / 3600);
+    out.push_back(':');
+    append_two_digits(out, (secs % 3600) / 60);
+    if (!has_seconds) return;
+    out.push_back(':');
+    append_two_digits(out, secs % 60);
+}
+
+void append_count(std::string& out, __int128 count) {
+    char digits[48];
+    int size = 0;
+    do {
+        digits[size++] = static_cast<char>('0' + static_cast<int>(count % 10));
+        count /= 10;
+    } while (count > 0);
+    while (size > 0) out.push_back(digits[--size]);
+}
+
+// The whole count of the elapsed unit, then the smaller units the format
+// shows: "[h]:mm" of 30 h 5 min gives "30:05", "[mm]:ss" the whole minutes
+// and the seconds. A negative duration gets a "-" before its magnitude.
+void append_elapsed(std::string& out, double serial, const NumberFormat& format) {
+    if (serial < 0) {
+        out.push_back('-');
+        serial = -serial;
+    }
+    const SplitSerial split = split_serial(serial);
+    // 128 bits: a saturated day count times 86400 still fits.
+    const __int128 total = static_cast<__int128>(split.days) * kSecondsPerDay + split.secs;
+    const auto two_digits = [&](__int128 value) { append_two_digits(out, static_cast<std::int64_t>(value)); };
+    switch (format.elapsed) {
+        case NumberFormat::Elapsed::Hours:
+            append_count(out, total / 3600);
+            if (format.has_minutes) {
+                out.push_back(':');
+                two_digits((total % 3600) / 60);
+            }
+            break;
+        case NumberFormat::Elapsed::Minutes:
+            append_count(out, total / 60);
+            break;
+        case NumberFormat::Elapsed::Seconds:
+            append_count(out, total);
+            return;
+        case NumberFormat::Elapsed::None: return;
+    }
+    if (!format.has_seconds) return;
+    out.push_back(':');
+    two_digits(total % 60);
+}
+
+}  // namespace
+
+void append_serial_date(std::string& out, double serial, bool date1904, bool has_time,
+                        bool has_seconds) {
+    const auto [days, secs] = split_serial(serial);
     const __int128 since_epoch =
         static_cast<__int128>(days) - (date1904 ? kEpoch1904 : kEpoch1900);
     const CivilDate date = civil_from_days(since_epoch);
@@ -107,12 +175,17 @@ void append_serial_date(std::string& out, double serial, bool date1904, bool has
     append_two_digits(out, date.day);
     if (!has_time) return;
     out.push_back(' ');
-    append_two_digits(out, secs / 3600);
-    out.push_back(':');
-    append_two_digits(out, (secs % 3600) / 60);
-    if (!has_seconds) return;
-    out.push_back(':');
-    append_two_digits(out, secs % 60);
+    append_time_of_day(out, secs, has_seconds);
+}
+
+void append_date_time(std::string& out, double serial, bool date1904, const NumberFormat& format) {
+    if (!format.time_only) {
+        append_serial_date(out, serial, date1904, format.has_time, format.has_seconds);
+    } else if (format.elapsed != NumberFormat::Elapsed::None) {
+        append_elapsed(out, serial, format);
+    } else {
+        append_time_of_day(out, split_serial(serial).secs, format.has_seconds);
+    }
 }
 
 }  // namespace quorvane
