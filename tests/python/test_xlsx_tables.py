@@ -1,13 +1,15 @@
 """Worksheets read into the tables form of the IR (extract_tables_ir_json)."""
+import io
 import json
 import re
+import zipfile
 
 import pytest
 
 from fixtures.xlsx_builder import one_sheet, shared_strings_part, styles_part, workbook, worksheet
 
 EN = "\u2013"
-DATE_TEXT = re.compile(r"^\d{4}-\d{2}-\d{2}")
+DATE_TEXT = re.compile(r"^(\d{4}-\d{2}-\d{2}|\d{2}:\d{2})")
 
 
 def tables(qv, data, **kwargs):
@@ -125,7 +127,7 @@ def test_cell_text(qv, xml, text):
         ((164, "yyyy-mm-dd hh:mm:ss"), "45292.5", "2024-01-01 12:00:00"),
         ((164, "yyyy-mm-dd hh:mm"), "45292.999999", "2024-01-02 00:00"),
         ((14, None), "1", "1899-12-31"),
-        ((21, None), "0.5", "1899-12-30 12:00:00"),
+        ((21, None), "0.5", "12:00:00"),
         ((164, "0.0%"), "0.1234", "12.3%"),
         ((10, None), "1", "100.00%"),
         ((164, '"$"#,##0.00'), "-1234", "$-1,234.00"),
@@ -167,6 +169,75 @@ def test_dates_read_the_same_on_every_road(qv, workbook_pr, serial):
     assert "\n| " + " | ".join(expected) + " |\n" in qv.markdown_from_bytes(data)
     docling = json.loads(qv.docling_from_bytes(data))
     assert [c["text"] for c in docling["tables"][0]["data"]["table_cells"]] == expected
+
+
+THIRTY_HOURS_FIVE = 1 + 365 / 1440
+# (format code, value openpyxl writes, stored text put in its place or None,
+# text without style awareness, text with it); None as the code is General.
+AS_THE_SPREADSHEET_SHOWS = [
+    # Date codes whose separators are quoted or escaped, or that hold one part.
+    ('m"/"d', 44949, None, "2023-01-23", "2023-01-23"),
+    ("mmm\\ d", 44949, None, "2023-01-23", "2023-01-23"),
+    ("mmmm", 44949, None, "2023-01-23", "2023-01-23"),
+    ("D", 44949, None, "2023-01-23", "2023-01-23"),
+    # Times alone, minutes read as minutes, elapsed hours counted in full.
+    ("h:mm", 0.5729166666666666, None, "13:45", "13:45"),
+    ("h:mm:ss AM/PM", 49530 / 86400, None, "13:45:30", "13:45:30"),
+    ("mm:ss", 49530 / 86400, None, "13:45:30", "13:45:30"),
+    ("[h]:mm", THIRTY_HOURS_FIVE, None, "30:05", "30:05"),
+    ("[hh]:mm:ss", THIRTY_HOURS_FIVE, None, "30:05:00", "30:05:00"),
+    # Numbers stored with 17 significant digits.
+    ("0.0%", 0.963, "0.96299999999999997", "0.963", "96.3%"),
+    ("0.00", 12.344, "12.343999999999999", "12.344", "12.34"),
+    (None, 12.344, "12.343999999999999", "12.344", "12.344"),
+    (None, 1e-6, "9.9999999999999995E-7", "1E-6", "1E-6"),
+]
+# Cells whose text stays as it was.
+AS_BEFORE = [
+    ("yyyy-mm-dd hh:mm", 45292.75, None, "2024-01-01 18:00", "2024-01-01 18:00"),
+    ('#,##0.0 "h"', 1.75, None, "1.75", "1.8"),
+    (None, 1.6900000000000002, "1.6900000000000002", "1.6900000000000002", "1.6900000000000002"),
+    (None, 1.0, "1.0", "1.0", "1.0"),
+    (None, 12345678901234567890, "12345678901234567890", "12345678901234567890", "12345678901234567890"),
+]
+
+
+def openpyxl_column(cases):
+    """A workbook written by openpyxl with one case per row of column A, each
+    cell's stored text then replaced where a case gives one."""
+    openpyxl = pytest.importorskip("openpyxl")
+    book = openpyxl.Workbook()
+    for row, (code, value, *_) in enumerate(cases, start=1):
+        target = book.active.cell(row=row, column=1, value=value)
+        target.number_format = code or "General"
+    written = io.BytesIO()
+    book.save(written)
+    source = zipfile.ZipFile(written)
+    result = io.BytesIO()
+    with zipfile.ZipFile(result, "w", zipfile.ZIP_DEFLATED) as out:
+        for item in source.infolist():
+            data = source.read(item.filename)
+            if item.filename == "xl/worksheets/sheet1.xml":
+                for row, (_, _, stored, *_) in enumerate(cases, start=1):
+                    if stored is not None:
+                        pattern = rb'(<c r="A%d"[^>]*>)<v>[^<]*</v>' % row
+                        data, count = re.subn(pattern, rb"\g<1><v>" + stored.encode() + b"</v>", data)
+                        assert count == 1
+            out.writestr(item, data)
+    return result.getvalue()
+
+
+@pytest.mark.parametrize("cases", [AS_THE_SPREADSHEET_SHOWS, AS_BEFORE], ids=["shown", "kept"])
+def test_cells_read_as_the_spreadsheet_shows_them_on_every_road(qv, cases):
+    data = openpyxl_column(cases)
+    plain = [case[3] for case in cases]
+    styled = [case[4] for case in cases]
+    assert [row[0] for row in first_grid(qv, data)] == plain
+    assert [row[0] for row in first_grid(qv, data, style_aware_values=True)] == styled
+    markdown = qv.markdown_from_bytes(data, use_first_row_as_header=False)
+    assert [line[2:-2] for line in markdown.splitlines() if line.startswith("| ")][2:] == plain
+    docling = json.loads(qv.docling_from_bytes(data))
+    assert [c["text"] for c in docling["tables"][0]["data"]["table_cells"]] == plain
 
 
 def test_style_index_without_styles_part_keeps_the_value(qv):

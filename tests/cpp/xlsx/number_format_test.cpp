@@ -24,10 +24,11 @@ TEST(NumberFormat, BuiltinIdsClassifyAsTheirCodes) {
         {10, NumberFormat::percent(2)},        {11, NumberFormat::number(false, 2)},
         {12, NumberFormat::number(false, 0)},  {13, NumberFormat::number(false, 0)},
         {14, NumberFormat::date(false, false)}, {17, NumberFormat::date(false, false)},
-        {18, NumberFormat::date(true, false)}, {19, NumberFormat::date(true, true)},
-        {20, NumberFormat::date(true, false)}, {21, NumberFormat::date(true, true)},
-        {22, NumberFormat::date(true, false)}, {45, NumberFormat::date(false, true)},
-        {46, NumberFormat::date(false, true)}, {47, NumberFormat::date(false, true)},
+        {18, NumberFormat::time(true, false)}, {19, NumberFormat::time(true, true)},
+        {20, NumberFormat::time(true, false)}, {21, NumberFormat::time(true, true)},
+        {22, NumberFormat::date(true, false)}, {45, NumberFormat::time(true, true)},
+        {46, NumberFormat::time(true, true, NumberFormat::Elapsed::Hours)},
+        {47, NumberFormat::time(true, true)},
         {49, NumberFormat::general()},         {5, NumberFormat::general()},
         {30, NumberFormat::general()},         {48, NumberFormat::general()},
     };
@@ -46,8 +47,8 @@ struct CodeCase {
 TEST(NumberFormat, CustomCodes) {
     const CodeCase cases[] = {
         {14, "0.00", NumberFormat::date(false, false)},  // the id decides
-        {164, "d-mmm", NumberFormat::general()},          // no date token
-        {165, "0 h", NumberFormat::date(true, false)},
+        {164, "d-mmm", NumberFormat::date(false, false)},
+        {165, "0 h", NumberFormat::number(false, 0)},  // a digit placeholder makes a number
         {166, "#,##0 \"h\"", NumberFormat::number(true, 0)},  // quoted text is stripped
         {167, "0.00%", NumberFormat::percent(2)},
         {168, "[$\xE2\x82\xAC-407]#,##0.00", NumberFormat::currency(true, 2, "\xE2\x82\xAC")},
@@ -62,6 +63,45 @@ TEST(NumberFormat, CustomCodes) {
         {177, "@", NumberFormat::general()},
         {178, "0.0000000000000000000000000000000000000000", NumberFormat::number(false, 30)},
         {179, "\\h0", NumberFormat::number(false, 0)},  // an escaped letter is a literal
+    };
+    for (const auto& c : cases) {
+        NumberFormatCodes codes{{c.id, c.code}};
+        EXPECT_EQ(classify_number_format(codes, c.id), c.expected) << c.code;
+    }
+}
+
+// Which codes show a date or a time: quoted and escaped separators, lone
+// parts, elapsed tags and seconds fractions, against codes that only look so.
+TEST(NumberFormat, DateAndTimeCodes) {
+    using Elapsed = NumberFormat::Elapsed;
+    const CodeCase cases[] = {
+        {164, "m\"/\"d", NumberFormat::date(false, false)},
+        {164, "mmm\\ d", NumberFormat::date(false, false)},
+        {164, "mmmm", NumberFormat::date(false, false)},
+        {164, "D", NumberFormat::date(false, false)},
+        {164, "[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy", NumberFormat::date(false, false)},
+        {164, "\"Day \"d", NumberFormat::date(false, false)},
+        {164, "dd\\-mmm\\-yyyy\\ hh:mm:ss.000", NumberFormat::date(true, true)},
+        {164, "yyyy-mm-dd AM/PM", NumberFormat::date(true, false)},
+        {164, "h:mm;@", NumberFormat::time(true, false)},
+        {164, "[$-F400]h:mm:ss\\ AM/PM", NumberFormat::time(true, true)},
+        {164, "mm:ss.0", NumberFormat::time(true, true)},
+        {164, "H", NumberFormat::time(false, false)},
+        {164, "SS", NumberFormat::time(false, true)},
+        {164, "[hh]:mm:ss", NumberFormat::time(true, true, Elapsed::Hours)},
+        {164, "[h]", NumberFormat::time(false, false, Elapsed::Hours)},
+        {164, "[mm]:ss", NumberFormat::time(true, true, Elapsed::Minutes)},
+        {164, "[SS]", NumberFormat::time(false, true, Elapsed::Seconds)},
+        // Codes that stay numbers or General.
+        {164, "ss.0#", NumberFormat::number(false, 2)},  // "#" is no seconds fraction
+        {164, "\\1\\.0#", NumberFormat::number(false, 0)},
+        {164, "[Red]#.##", NumberFormat::number(false, 2)},
+        {164, "#,##0.00\\ [$CHF]", NumberFormat::currency(true, 2, "CHF")},
+        {164, "_(* #,##0_);_(* (#,##0)", NumberFormat::number(true, 0)},
+        {164, "[BLUE]GENERAL", NumberFormat::general()},
+        {164, "A/P", NumberFormat::general()},
+        {164, "@", NumberFormat::general()},
+        {164, "\"hms\"@", NumberFormat::general()},
     };
     for (const auto& c : cases) {
         NumberFormatCodes codes{{c.id, c.code}};
@@ -157,6 +197,73 @@ TEST(SerialDate, BothSystems) {
         std::string out;
         append_serial_date(out, c.serial, c.date1904, c.has_time, c.has_seconds);
         EXPECT_EQ(out, c.expected) << c.serial;
+    }
+}
+
+struct TimeCase {
+    double serial;
+    NumberFormat format;
+    const char* expected;
+};
+
+TEST(SerialDate, TimesAndElapsedCounts) {
+    using Elapsed = NumberFormat::Elapsed;
+    const double thirty_hours_five = 1 + (6 * 60 + 5) / 1440.0;
+    const TimeCase cases[] = {
+        {0.5729166666666666, NumberFormat::time(true, false), "13:45"},
+        {45292.5732060185, NumberFormat::time(true, true), "13:45:25"},  // the day is dropped
+        {0.999999, NumberFormat::time(true, false), "00:00"},             // rounds to midnight
+        {thirty_hours_five, NumberFormat::time(true, false, Elapsed::Hours), "30:05"},
+        {thirty_hours_five, NumberFormat::time(true, true, Elapsed::Hours), "30:05:00"},
+        {thirty_hours_five, NumberFormat::time(false, false, Elapsed::Hours), "30"},
+        {thirty_hours_five, NumberFormat::time(true, true, Elapsed::Minutes), "1805:00"},
+        {thirty_hours_five, NumberFormat::time(false, true, Elapsed::Seconds), "108300"},
+        {-thirty_hours_five, NumberFormat::time(true, false, Elapsed::Hours), "-30:05"},
+        {45292.75, NumberFormat::date(true, false), "2024-01-01 18:00"},  // date and time unchanged
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        append_date_time(out, c.serial, false, c.format);
+        EXPECT_EQ(out, c.expected) << c.serial;
+    }
+    std::string huge;  // a saturated day count still gives digits
+    append_date_time(huge, 1e300, false, NumberFormat::time(true, true, Elapsed::Hours));
+    EXPECT_EQ(huge.find_first_not_of("0123456789:"), std::string::npos) << huge;
+}
+
+struct StoredCase {
+    const char* stored;
+    const char* expected;  // nullptr: written as stored
+};
+
+TEST(ShortestStoredNumber, OnlyNoiseDigitsGo) {
+    const StoredCase cases[] = {
+        {"0.96299999999999997", "0.963"},
+        {"-12.343999999999999", "-12.344"},
+        {"2.9999999999999999", "3"},
+        {"9.9999999999999995E-7", "1E-6"},
+        {"4.0000000000000001e-3", "4e-3"},
+        {"9.9999999999999995E+22", "1E+23"},
+        {"1.0000000000000001E20", nullptr},   // as many digits as the shortest
+        {"1.6900000000000002", nullptr},     // already the shortest
+        {"1.0", nullptr},                    // few digits
+        {"1.00000000000000000000", nullptr}, // trailing zeros carry no digits
+        {"12345678901234567890", nullptr},   // integers keep their text
+        {" 0.96299999999999997", nullptr},   // not a plain number text
+        {"0.96299999999999997x", nullptr},
+        {"1.2345678901234567E", nullptr},
+        {"1.2345678901234567E-400", nullptr},  // out of range
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        const bool shortened = append_shortest_stored_number(out, c.stored);
+        EXPECT_EQ(shortened, c.expected != nullptr) << c.stored;
+        if (c.expected) {
+            EXPECT_EQ(out, c.expected) << c.stored;
+            EXPECT_EQ(std::stod(out), std::stod(c.stored)) << c.stored;  // the value is kept
+        } else {
+            EXPECT_EQ(out, "") << c.stored;
+        }
     }
 }
 
