@@ -4,7 +4,8 @@ For the corpus workbooks and for workbooks written by openpyxl: each non-empty
 cell that openpyxl reads (data_only=True) is at the same position relative to
 the sheet's used range in our grid; strings are equal, numbers parse to the
 same double, and dates read as openpyxl's dates in our "YYYY-MM-DD[ HH:MM[:SS]]"
-form (with or without style_aware_values).
+form, times as the time of day "HH:MM[:SS]" or an elapsed count "30:05" (with
+or without style_aware_values).
 """
 import datetime
 import gc
@@ -24,6 +25,7 @@ from openpyxl.utils.datetime import CALENDAR_MAC_1904  # noqa: E402
 from openpyxl.worksheet.formula import ArrayFormula  # noqa: E402
 
 DATE_TEXT = re.compile(r"^\d{4}-\d{2}-\d{2}( \d{2}:\d{2}(:\d{2})?)?$")
+CLOCK_TEXT = re.compile(r"^-?\d+(:\d{2}){0,2}$")
 # Known, intended differences from openpyxl:
 # - phonetic runs: our shared strings keep the reading after the base text;
 # - line ends: openpyxl's XML parser turns CR LF into LF, our reader keeps the text as stored.
@@ -150,6 +152,10 @@ def value_matches(value, ours, ours_styled, date1904, name):
     if DATE_TEXT.match(ours):
         # A date-formatted number shows the same date with or without style awareness.
         return ours == ours_styled and plain_date_matches(value, ours, date1904)
+    if CLOCK_TEXT.match(ours) and ours == ours_styled and not isinstance(value, str):
+        serials = [float(value)] if isinstance(value, (int, float)) else serials_of(value, date1904)
+        if clock_text_matches(serials, ours):
+            return True
     if isinstance(value, (int, float)):
         return parses_to(ours, float(value))
     if isinstance(value, (datetime.date, datetime.time, datetime.timedelta)):
@@ -158,6 +164,35 @@ def value_matches(value, ours, ours_styled, date1904, name):
         if DATE_TEXT.match(ours_styled) and not isinstance(value, datetime.timedelta):
             return date_text_matches(value, ours_styled, date1904)
         return True
+    return False
+
+
+def clock_readings(text):
+    """(seconds shown, smallest unit shown, whether it is a time of day) for
+    each way of reading a time text: "13:45" as a time of day, "30:05" as
+    elapsed hours and minutes, "1805:00" as minutes and seconds, "108300" as
+    a count of hours, minutes or seconds."""
+    fields = [int(field) for field in text.lstrip("-").split(":")]
+    readings = []
+    if len(fields) > 1 and fields[0] < 24:
+        units = (3600, 60, 1)[: len(fields)]
+        readings.append((sum(f * u for f, u in zip(fields, units)), units[-1], True))
+    for lead in (3600, 60, 1):
+        units = [u for u in (3600, 60, 1) if u <= lead][: len(fields)]
+        if len(units) == len(fields):
+            readings.append((sum(f * u for f, u in zip(fields, units)), units[-1], False))
+    return readings
+
+
+def clock_text_matches(serials, text):
+    """Our time text names one of the serials, to the unit it shows."""
+    sign = -1 if text.startswith("-") else 1
+    for serial in serials:
+        total = round(serial * 86400)
+        for shown, unit, time_of_day in clock_readings(text):
+            reference = total % 86400 if time_of_day else sign * total
+            if 0 <= reference - shown < unit:
+                return True
     return False
 
 
@@ -241,6 +276,7 @@ def test_openpyxl_written_workbook_values(qv, date1904):
     styled, _ = grids(qv, data, True)["Typed"]
     flat = [text for row in styled for text in row if text]
     assert "2024-01-01" in flat and "2024-02-29 13:45:30" in flat and "1999-12-31 23:59" in flat
+    assert "06:30:15" in flat
     assert "12.34%" in flat and "$-1,234.50" in flat and "\u20ac1,234.50" in flat
     assert "plain bold tail" in flat
 
