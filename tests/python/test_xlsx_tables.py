@@ -234,6 +234,7 @@ def test_cells_read_as_the_spreadsheet_shows_them_on_every_road(qv, cases):
     styled = [case[4] for case in cases]
     assert [row[0] for row in first_grid(qv, data)] == plain
     assert [row[0] for row in first_grid(qv, data, style_aware_values=True)] == styled
+    assert [row[0] for row in grid_of(json.loads(qv.extract_ir_json(data))["sheets"][0])] == plain
     markdown = qv.markdown_from_bytes(data, use_first_row_as_header=False)
     assert [line[2:-2] for line in markdown.splitlines() if line.startswith("| ")][2:] == plain
     docling = json.loads(qv.docling_from_bytes(data))
