@@ -104,16 +104,17 @@ bench: build
 	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(BENCH_VENV)/bin/python bench/run.py
 
 # Builds the fuzz targets of fuzz/ and runs each for SECONDS seconds (default 60).
-fuzz:
-	@PYTHON=$(VENV_PYTHON) bash scripts/fuzz.sh $(or $(SECONDS),60)
+# The set-up comes first: the seeds are made with the project's Python.
+fuzz: setup-build
+	@JOBS=$(JOBS) PYTHON=$(VENV_PYTHON) bash scripts/fuzz.sh $(or $(SECONDS),60)
 
 # What CI runs: every fuzz target for FUZZ_CI_SECONDS (default 30) from its
 # seeds, with a fixed random seed; any crash, leak, hang or broken invariant
 # fails it. .ci/run gives each target less, to keep the whole run on a
 # two-core machine within its time.
 FUZZ_CI_SECONDS ?= 30
-fuzz-ci:
-	@FUZZ_FLAGS=-seed=1 PYTHON=$(VENV_PYTHON) bash scripts/fuzz.sh $(FUZZ_CI_SECONDS)
+fuzz-ci: setup-build
+	@JOBS=$(JOBS) FUZZ_FLAGS=-seed=1 PYTHON=$(VENV_PYTHON) bash scripts/fuzz.sh $(FUZZ_CI_SECONDS)
 
 clean:
 	rm -rf build

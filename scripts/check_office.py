@@ -6,6 +6,7 @@ markdown_from_bytes in both profiles, then written in its own format) when
 the renderer is built, and always from the sample fixtures. Run through
 `make check-office`; not part of `make test`.
 """
+import os
 import pathlib
 import shutil
 import subprocess
@@ -18,7 +19,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests"))
 from fixtures.markdown_samples import HOSTILE_SAMPLES, SAMPLES  # noqa: E402
 
-CORPUS = ROOT.parent / "shared" / "corpus"
+CORPUS = pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus")
 OWN_FORMAT = {"docx": "docx", "pptx": "pptx", "xlsx": "xlsx", "csv": "xlsx"}
 TARGET = {"docx": "pdf", "xlsx": "csv", "pptx": "pdf"}
 BATCH = 20

@@ -9,13 +9,15 @@ per call, so that two builds can be compared byte for byte:
     diff -r build/before build/after && echo identical
 
 The corpus is QUORVANE_CORPUS (default: ../shared/corpus beside the
-repository); the module is taken from --module-dir (default build/dev/python).
+repository); the module is taken from --module-dir (default build/dev/python,
+which is built first with `make module` when it holds no module).
 """
 import argparse
 import hashlib
 import json
 import os
 import pathlib
+import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
@@ -167,17 +169,40 @@ def run_creation(qv, markdown_texts, out):
     write(out / "_created", "digests", ("\n".join(lines) + "\n").encode())
 
 
+def module_files(module_dir):
+    return sorted(module_dir.glob("_quorvane*.so"))
+
+
+def load_module(module_dir, default_dir):
+    """The module of `module_dir`. The default folder is built first when it
+    holds none (`make module`, which also installs what the build needs); a
+    folder named on the command line must hold one already."""
+    if not module_files(module_dir):
+        if module_dir.resolve() != default_dir.resolve():
+            sys.exit(f"no module in {module_dir}: build one there first")
+        print("compare_outputs: building the module (make module)", file=sys.stderr)
+        built = subprocess.run(["make", "-C", str(ROOT), "module"], stdout=sys.stderr)
+        if built.returncode != 0 or not module_files(module_dir):
+            sys.exit("compare_outputs: `make module` failed; see its output above")
+    sys.path.insert(0, str(module_dir.resolve()))
+    try:
+        import _quorvane
+    except ImportError as error:
+        sys.exit(f"the module in {module_dir} does not load in {sys.executable}: {error}")
+    return _quorvane
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out", type=pathlib.Path, help="folder for the outputs (created)")
-    parser.add_argument("--module-dir", type=pathlib.Path, default=ROOT / "build" / "dev" / "python")
+    default_module_dir = ROOT / "build" / "dev" / "python"
+    parser.add_argument("--module-dir", type=pathlib.Path, default=default_module_dir)
     args = parser.parse_args()
 
     corpus = pathlib.Path(os.environ.get("QUORVANE_CORPUS", DEFAULT_CORPUS))
     if not corpus.is_dir():
         sys.exit(f"corpus not found: {corpus} (set QUORVANE_CORPUS)")
-    sys.path.insert(0, str(args.module_dir.resolve()))
-    import _quorvane as qv
+    qv = load_module(args.module_dir, default_module_dir)
 
     files = corpus_files(corpus)
     markdown_texts = []

@@ -6,7 +6,8 @@
 The format is FORMAT when given (".csv", "csv", "docx", ...), else the file's
 extension when it names a format the module reads, else the module finds it
 from the bytes. CSV text carries no mark in its bytes, so a CSV file needs its
-".csv" extension or FORMAT=csv.
+".csv" extension or FORMAT=csv. Bytes that show no format are refused with a
+line that says what the bytes can show.
 """
 import pathlib
 import sys
@@ -14,6 +15,9 @@ import sys
 import _quorvane
 
 KNOWN_EXTENSIONS = {".csv", ".docx", ".xlsx", ".pptx", ".pdf"}
+UNKNOWN_FORMAT = ("the bytes show no format the module reads: a DOCX, XLSX or PPTX package or a PDF is "
+                  "found from its bytes, CSV text never is; name it with FORMAT=csv (or FORMAT=docx, ...) "
+                  "or give the file its extension")
 
 
 def format_of(path, given):
@@ -29,8 +33,18 @@ def main():
     path = pathlib.Path(sys.argv[1])
     given = sys.argv[2] if len(sys.argv) == 3 else ""
     try:
-        markdown = _quorvane.markdown_from_bytes(path.read_bytes(), format=format_of(path, given))
-    except (OSError, ValueError) as error:
+        content = path.read_bytes()
+    except OSError as error:
+        sys.exit(f"{path}: {error}")
+    fmt = format_of(path, given)
+    if fmt is None:
+        try:
+            fmt = _quorvane.detect_format(content)
+        except ValueError as error:
+            sys.exit(f"{path}: {UNKNOWN_FORMAT} ({error})")
+    try:
+        markdown = _quorvane.markdown_from_bytes(content, format=fmt)
+    except ValueError as error:
         sys.exit(f"{path}: {error}")
     sys.stdout.write(markdown)
 

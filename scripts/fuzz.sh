@@ -11,6 +11,9 @@
 #   scripts/fuzz.sh [seconds per target] [name ...]
 #
 # FUZZ_FLAGS adds libFuzzer options to every run (make fuzz-ci fixes -seed).
+# JOBS (default: the number of cores) is how many compile jobs the build
+# runs; the targets then run side by side, as many as JOBS and at most four.
+# The script ends with a line "fuzz: N passed, M failed".
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,7 +26,7 @@ if [ ${#TARGETS[@]} -eq 0 ]; then
     TARGETS+=("${name%_fuzzer}")
   done
 fi
-JOBS="${JOBS:-4}"
+JOBS="${JOBS:-$(nproc)}"
 PYTHON="${PYTHON:-python3}"
 
 # libstdc++'s std::expected needs clang 19 or newer; the fuzzer runtime comes
@@ -59,8 +62,15 @@ cmake -S "$ROOT" -B "$OUT" -G Ninja -DCMAKE_C_COMPILER="clang-${CLANG_VERSION}" 
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 build_targets=()
 for target in "${TARGETS[@]}"; do build_targets+=("${target}_fuzzer"); done
-echo "fuzz: building ${build_targets[*]}"
-cmake --build "$OUT" -j "$JOBS" --target "${build_targets[@]}" >"$OUT/build.log" 2>&1 || { tail -n 40 "$OUT/build.log"; exit 1; }
+# The whole build log goes to build.log; every 40th step is shown, so a long
+# build shows that it moves.
+echo "fuzz: building ${build_targets[*]} with $JOBS jobs"
+if ! cmake --build "$OUT" -j "$JOBS" --target "${build_targets[@]}" 2>&1 | tee "$OUT/build.log" \
+  | awk '/^\[[0-9]+\/[0-9]+\]/ { if (++steps % 40 == 0) { print "fuzz: build step " $1; fflush() } }'; then
+  tail -n 40 "$OUT/build.log"
+  echo "fuzz: 0 passed, ${#TARGETS[@]} failed (the build failed)"
+  exit 1
+fi
 
 seed_corpus() {
   local target="$1" corpus="$OUT/corpus/$1"
@@ -74,12 +84,17 @@ seed_corpus() {
 # Targets run side by side, one per core and at most four at once (each may
 # take up to its 2 GB memory limit); each keeps its own time, log and
 # artifacts, and the logs are shown in target order once all have ended.
-RUN_JOBS="$(nproc)"
+RUN_JOBS="$JOBS"
 [ "$RUN_JOBS" -gt 4 ] && RUN_JOBS=4
 
+# A target whose seeding fails is not run and counts as failed.
 run_target() {
   local target="$1"
-  seed_corpus "$target" >"$OUT/$target.seeding.log" 2>&1
+  if ! seed_corpus "$target" >"$OUT/$target.seeding.log" 2>&1; then
+    echo "fuzz: making the seeds of ${target} failed" >>"$OUT/$target.seeding.log"
+    echo 1 >"$OUT/$target.status"
+    return
+  fi
   mkdir -p "$OUT/artifacts/$target"
   # shellcheck disable=SC2086
   "$OUT/fuzz/${target}_fuzzer" "$OUT/corpus/$target" -max_total_time="$RUN_SECONDS" -rss_limit_mb=2048 -timeout=10 ${FUZZ_FLAGS:-} \
@@ -89,7 +104,7 @@ run_target() {
 
 for target in "${TARGETS[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$RUN_JOBS" ]; do wait -n || true; done
-  rm -f "$OUT/$target.status"
+  rm -f "$OUT/$target.status" "$OUT/$target.log"
   echo "fuzz: running ${target}_fuzzer for ${RUN_SECONDS}s"
   run_target "$target" &
 done
@@ -99,8 +114,8 @@ status=0
 passed=0
 failed=0
 for target in "${TARGETS[@]}"; do
-  cat "$OUT/$target.seeding.log"
-  tail -n 30 "$OUT/$target.log"
+  cat "$OUT/$target.seeding.log" 2>/dev/null || true
+  tail -n 30 "$OUT/$target.log" 2>/dev/null || true
   if [ "$(cat "$OUT/$target.status" 2>/dev/null)" = "0" ]; then
     passed=$((passed + 1))
   else

@@ -3,7 +3,9 @@
 #include "markdown/docx_writer.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "core/unicode_text.hpp"
 #include "writer_common.hpp"
@@ -18,11 +20,20 @@ constexpr std::string_view kSeparatorParagraph =
     R"(<w:p><w:pPr><w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="auto"/></w:pBdr></w:pPr></w:p>)";
 constexpr std::string_view kEmptyCell = "<w:tc><w:p/></w:tc>";
 
+// The section's comments as the body refers to them: each comment's numeric
+// id, by its Markdown id, and whether a marker in the text has referenced it.
+struct CommentAnchors {
+    std::vector<std::string> numeric_ids;
+    std::unordered_map<std::string_view, std::size_t> position_of;
+    std::vector<bool> referenced;
+};
+
 // The body text and the main part's relationships as they are built.
 struct BodyWriter {
     std::string out;
     std::vector<Relationship> relationships;
     std::uint64_t next_id = 1;
+    CommentAnchors comments;
 
     std::string take_relationship_id() { return relationship_id(next_id++); }
 };
@@ -44,11 +55,57 @@ void write_link(BodyWriter& body, const Hyperlink& link) {
     body.relationships.push_back(Relationship{std::move(id), relationship_type("hyperlink"), link.target, "External"});
 }
 
+// The position of the section's comment that a marker "[^id]" names, or
+// none when the marker names no comment of the section.
+std::optional<std::size_t> marked_comment(const CommentAnchors& comments, std::string_view marker_id) {
+    auto found = comments.position_of.find(marker_id);
+    if (found == comments.position_of.end()) return std::nullopt;
+    return found->second;
+}
+
+// A comment's reference where a marker stands. Its range ends just before
+// its first reference, as word processors write it.
+void write_comment_reference(BodyWriter& body, std::size_t position) {
+    const std::string& id = body.comments.numeric_ids[position];
+    if (!body.comments.referenced[position]) {
+        body.comments.referenced[position] = true;
+        body.out += R"(<w:commentRangeEnd w:id=")";
+        append_attr(body.out, id);
+        body.out += R"("/>)";
+    }
+    body.out += R"(<w:r><w:commentReference w:id=")";
+    append_attr(body.out, id);
+    body.out += R"("/></w:r>)";
+}
+
+// Paragraph text. A marker "[^id]" that names a comment of the section (the
+// DOCX reader writes one where a comment is referenced) becomes that
+// comment's reference again, so a document written from Markdown, read and
+// written again keeps one reference per marker instead of gaining a line.
+void write_text(BodyWriter& body, std::string_view text) {
+    std::size_t written = 0;
+    for (std::size_t open = text.find("[^"); open != std::string_view::npos; open = text.find("[^", open + 1)) {
+        const std::size_t close = text.find(']', open + 2);
+        if (close == std::string_view::npos) break;
+        const auto position = marked_comment(body.comments, text.substr(open + 2, close - open - 2));
+        if (!position) continue;
+        if (open > written) write_run(body.out, text.substr(written, open - written));
+        write_comment_reference(body, *position);
+        written = close + 1;
+        open = close;
+    }
+    if (written == 0) {
+        write_run(body.out, text);
+    } else if (written < text.size()) {
+        write_run(body.out, text.substr(written));
+    }
+}
+
 void write_docx_paragraph(BodyWriter& body, const Paragraph& paragraph) {
     body.out += "<w:p>";
     for (const Inline& item : paragraph.inlines) {
         if (const auto* text = std::get_if<std::string>(&item)) {
-            write_run(body.out, *text);
+            write_text(body, *text);
         } else {
             write_link(body, std::get<Hyperlink>(item));
         }
@@ -118,13 +175,22 @@ void write_block(BodyWriter& body, const Block& block) {
     }
 }
 
-// Word requires numeric comment ids. Ids that are already distinct decimal
-// numbers (as a DOCX source gives them) are kept; otherwise the comments are
-// numbered 0, 1, 2, ... in order.
+// Word requires numeric comment ids. The number of an id is the id itself
+// when it is a plain decimal number (as a DOCX source gives them) or that
+// number behind a "c" (the form "c7" the DOCX reader gives them, so a
+// document read and written again keeps its ids and the markers that name
+// them). When every id has a number and no two share one, the numbers are
+// kept; otherwise the comments are numbered 0, 1, 2, ... in order.
 bool is_plain_decimal(std::string_view id) {
     if (id.size() > 9) return false;
     if (id.size() > 1 && id.front() == '0') return false;
     return is_ascii_digits(id);
+}
+
+std::optional<std::string_view> comment_number(std::string_view id) {
+    if (is_plain_decimal(id)) return id;
+    if (id.size() > 1 && id.front() == 'c' && is_plain_decimal(id.substr(1))) return id.substr(1);
+    return std::nullopt;
 }
 
 std::vector<std::string> numeric_comment_ids(const std::vector<Comment>& comments) {
@@ -132,9 +198,13 @@ std::vector<std::string> numeric_comment_ids(const std::vector<Comment>& comment
     std::set<std::string_view> seen;
     bool keep = true;
     for (const Comment& comment : comments) {
-        keep = keep && is_plain_decimal(comment.id) && seen.insert(comment.id).second;
+        const auto number = comment_number(comment.id);
+        keep = keep && number && seen.insert(*number).second;
+        if (keep) ids.emplace_back(*number);
     }
-    for (std::size_t i = 0; i < comments.size(); ++i) ids.push_back(keep ? comments[i].id : std::to_string(i));
+    if (keep) return ids;
+    ids.clear();
+    for (std::size_t i = 0; i < comments.size(); ++i) ids.push_back(std::to_string(i));
     return ids;
 }
 
@@ -148,7 +218,20 @@ void write_comment_marks(std::string& out, std::string_view element, const std::
     }
 }
 
-void write_comment_references(std::string& out, const std::vector<std::string>& ids) {
+CommentAnchors comment_anchors(const std::vector<Comment>& comments) {
+    CommentAnchors anchors{numeric_comment_ids(comments), {}, std::vector<bool>(comments.size(), false)};
+    for (std::size_t i = 0; i < comments.size(); ++i) anchors.position_of.emplace(comments[i].id, i);
+    return anchors;
+}
+
+// The comments no marker referenced: their range ends, then one trailing
+// paragraph that holds their references.
+void write_trailing_comment_references(std::string& out, const CommentAnchors& comments) {
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < comments.numeric_ids.size(); ++i) {
+        if (!comments.referenced[i]) ids.push_back(comments.numeric_ids[i]);
+    }
+    if (ids.empty()) return;
     write_comment_marks(out, "commentRangeEnd", ids);
     out += "<w:p>";
     for (const std::string& id : ids) {
@@ -206,11 +289,11 @@ std::expected<void, PackageError> checked(std::expected<void, PackageError> resu
 
 std::expected<ByteBuffer, PackageError> write_docx(const DocumentIr& document) {
     const Section& section = chosen_section(document);
-    const std::vector<std::string> comment_ids = numeric_comment_ids(section.comments);
     BodyWriter body;
-    write_comment_marks(body.out, "commentRangeStart", comment_ids);
+    body.comments = comment_anchors(section.comments);
+    write_comment_marks(body.out, "commentRangeStart", body.comments.numeric_ids);
     for (const Block& block : section.blocks) write_block(body, block);
-    if (!comment_ids.empty()) write_comment_references(body.out, comment_ids);
+    write_trailing_comment_references(body.out, body.comments);
     if (section.blocks.empty() && section.comments.empty()) body.out += "<w:p/>";
 
     const bool has_comments = !section.comments.empty();
@@ -228,7 +311,7 @@ std::expected<ByteBuffer, PackageError> write_docx(const DocumentIr& document) {
     if (has_comments) {
         writer.add_override("/word/comments.xml",
                             "application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml");
-        if (auto done = checked(writer.write_part("word/comments.xml", comments_part(section.comments, comment_ids)));
+        if (auto done = checked(writer.write_part("word/comments.xml", comments_part(section.comments, body.comments.numeric_ids)));
             !done) {
             return std::unexpected(done.error());
         }

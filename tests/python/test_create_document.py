@@ -124,13 +124,16 @@ def test_docx_body_section_chosen_by_exact_name(qv):
 
 
 def test_docx_comment_ids_are_numeric(qv):
-    # Word refuses non-numeric ids: they are renumbered in order, while
-    # distinct numeric ids (as DOCX sources give them) are kept.
+    # Word refuses non-numeric ids: distinct numeric ids (as DOCX sources
+    # give them) and the reader's "c7" form keep their numbers; any other
+    # set of ids is renumbered in order.
     xml = parts(create(qv, DOCX_MD, "docx"))["word/comments.xml"].decode()
-    assert re.findall(r'w:id="([^"]*)"', xml) == ["0", "1"]
-    md = "## Section: body\n\ntext\n\n### Comments\n[^7|A]: x\n[^3|B]: y\n"
-    xml = parts(create(qv, md, "docx"))["word/document.xml"].decode()
-    assert re.findall(r'commentRangeStart w:id="([^"]*)"', xml) == ["7", "3"]
+    assert re.findall(r'w:id="([^"]*)"', xml) == ["1", "2"]
+    for comments, expected in [("[^7|A]: x\n[^3|B]: y", ["7", "3"]), ("[^c7|A]: x\n[^3|B]: y", ["7", "3"]),
+                               ("[^c1|A]: x\n[^1|B]: y", ["0", "1"]), ("[^a|A]: x\n[^3|B]: y", ["0", "1"])]:
+        md = f"## Section: body\n\ntext\n\n### Comments\n{comments}\n"
+        xml = parts(create(qv, md, "docx"))["word/document.xml"].decode()
+        assert re.findall(r'commentRangeStart w:id="([^"]*)"', xml) == expected
 
 
 def test_docx_tables_without_columns_still_open(qv):

@@ -136,4 +136,4 @@ def test_make_convert_takes_the_format_from_format_or_the_extension(tmp_path, na
     if converts:
         assert "| Tea | 3 |" in done.stdout
     else:
-        assert "ZIP error" in done.stderr
+        assert "the bytes show no format the module reads" in done.stderr and "FORMAT=csv" in done.stderr

@@ -1,9 +1,11 @@
 """Round trips through the module's own Markdown: a corpus document rendered
 by markdown_from_bytes, written anew by create_document_from_markdown and
 read back keeps every text, table cell and link of what was written."""
+import io
 import json
 import re
 
+import docx
 import pytest
 
 from conftest import corpus_files
@@ -141,3 +143,44 @@ def test_spreadsheets_round_trip(qv, corpus, kind, style):
         check_package(package)
         written = json.loads(qv.extract_tables_ir_json(package))
         assert_kept(collect_tables(original), collect_tables(written), path.name)
+
+
+ROUND_TRIP_DOCX = """## Section: body
+
+# Quarterly report
+
+Sales rose in the spring.[^c1]
+
+---
+
+### Table 1
+| Region | Sales |
+| --- | --- |
+| North | 120 |
+
+### Comments
+[^c1|Ann]: Check the spring figure.
+[^c2|Bob]: A comment anchored nowhere.
+"""
+
+
+def test_docx_round_trip_is_stable_after_the_first(qv):
+    # The first trip keeps every text, the table and the comments with their
+    # anchors; it drops the separator and reads the caption back as a plain
+    # paragraph (a DOCX body holds neither in a form the reader takes). From
+    # then on writing and reading again changes nothing, the comment
+    # references included.
+    first = qv.create_document_from_markdown(ROUND_TRIP_DOCX, "docx")
+    check_package(first)
+    markdown = qv.markdown_from_bytes(first, include_frontmatter=False)
+    second = qv.create_document_from_markdown(markdown, "docx")
+    assert qv.markdown_from_bytes(second, include_frontmatter=False) == markdown
+    assert qv.create_document_from_markdown(markdown, "docx") == second
+    body = markdown.split("### Comments")[0]
+    assert "Sales rose in the spring.[^c1]" in body
+    assert body.count("[^c1]") == 1 and body.count("[^c2]") == 1
+    assert "---" not in body.splitlines() and "Table 1\n| Region | Sales |" in body
+    assert "[^c1|Ann]: Check the spring figure." in markdown
+    assert "[^c2|Bob]: A comment anchored nowhere." in markdown
+    document = docx.Document(io.BytesIO(second))
+    assert [p.text for p in document.paragraphs if p.text][:2] == ["# Quarterly report", "Sales rose in the spring."]
