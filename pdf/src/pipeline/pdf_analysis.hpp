@@ -78,10 +78,10 @@ std::vector<std::uint32_t> processed_pages(std::uint32_t page_count,
 
 // Text whose visible characters (apart from Markdown's "#", "*", "-", "|")
 // are mostly neither letters nor digits, judged on at least 50 of them.
-// Leaders (a dot, middle dot or underscore repeated three times or more,
-// spaced or not), mathematical symbols and, in text that shows at least
-// three of those, the operators and brackets around them are not signs of
-// garbage and are not judged.
+// Leaders (a dot, middle dot, underscore or the like repeated three times
+// or more, spaced or not) and mathematical symbols are not signs of garbage
+// and are not judged; nor, in text that shows at least three mathematical
+// symbols, are the ASCII operators and brackets between its terms.
 bool looks_like_garbage(std::string_view text);
 
 // Text that reads as bytes decoded in the wrong single-byte encoding: many

@@ -45,13 +45,15 @@ constexpr std::size_t kLeaderRun = 3;
 
 // Operators and brackets a formula sets between its terms.
 bool is_formula_sign(char32_t c) {
-    static constexpr std::u32string_view kSigns = U"()[]{}<>=+*/^|~!&;";
-    return kSigns.find(c) != std::u32string_view::npos || c == 0x00B7 /* middle dot */;
+    static constexpr std::string_view kSigns = "()[]{}<>=+*/^|~!&;";
+    if (c < 0x80) return kSigns.find(static_cast<char>(c)) != std::string_view::npos;
+    return c == 0x00B7;  // middle dot
 }
 
 // Mathematical operators, arrows and the Latin-1 operators: symbols that a
 // wrongly decoded font does not make of ordinary text.
 bool is_math_symbol(char32_t c) {
+    if (c < 0x80) return false;
     static constexpr char32_t kLatinOperators[] = {0x00AC, 0x00B1, 0x00D7, 0x00F7};  // not, plus-minus, times, divide
     for (const char32_t op : kLatinOperators) {
         if (c == op) return true;

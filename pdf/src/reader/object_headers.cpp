@@ -46,7 +46,7 @@ std::optional<int> zero_generation_number_at(std::string_view file, std::size_t 
     return static_cast<int>(numbers[0]);
 }
 
-std::map<int, std::size_t> object_headers(std::string_view file) {
+std::map<int, std::size_t> object_headers(std::string_view file, const std::set<int>& wanted) {
     std::map<int, std::size_t> headers;
     for (std::size_t keyword = file.find("obj"); keyword != std::string_view::npos;
          keyword = file.find("obj", keyword + 3)) {
@@ -54,7 +54,8 @@ std::map<int, std::size_t> object_headers(std::string_view file) {
         if (after < file.size() && is_pdf_regular(file[after])) continue;
         const std::optional<std::size_t> header = header_before_keyword(file, keyword);
         if (!header) continue;
-        if (const std::optional<int> number = zero_generation_number_at(file, *header)) headers[*number] = *header;
+        const std::optional<int> number = zero_generation_number_at(file, *header);
+        if (number && wanted.count(*number) > 0) headers[*number] = *header;
     }
     return headers;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 
 namespace folioscope::detail {
@@ -14,9 +15,10 @@ namespace folioscope::detail {
 // its generation is 0.
 std::optional<int> zero_generation_number_at(std::string_view file, std::size_t header);
 
-// Every "N 0 obj" header of the file by object number; the last one of a
-// number wins, as in a table rebuilt from the file.
-std::map<int, std::size_t> object_headers(std::string_view file);
+// The "N 0 obj" headers of the file whose number is one of `wanted`, by
+// object number; the last one of a number wins, as in a table rebuilt from
+// the file.
+std::map<int, std::size_t> object_headers(std::string_view file, const std::set<int>& wanted);
 
 // How many number pairs an object stream's header (its bytes before /First) lists.
 std::size_t listed_pairs(std::string_view header);

@@ -50,7 +50,15 @@ std::optional<std::size_t> UnreadableObjectStreams::stream_header(int number) {
         const std::size_t header = skip_blanks_and_comments(file_, offset);
         if (header < file_.size() && zero_generation_number_at(file_, header) == number) return header;
     }
-    if (!headers_) headers_ = object_headers(file_);
+    // Only the numbers of object streams are looked for, so the headers
+    // kept are no more than the table's entries.
+    if (!headers_) {
+        std::set<int> streams;
+        for (const auto& [id, location] : xref()) {
+            if (location.getType() == 2) streams.insert(location.getObjStreamNumber());
+        }
+        headers_ = object_headers(file_, streams);
+    }
     const auto found = headers_->find(number);
     if (found == headers_->end()) return std::nullopt;
     return found->second;

@@ -46,7 +46,7 @@ private:
     std::set<int> tried_;
     std::set<QPDFObjGen> given_;
     std::optional<std::map<QPDFObjGen, QPDFXRefEntry>> xref_;  // read on the first recovery
-    std::optional<std::map<int, std::size_t>> headers_;         // "N 0 obj" headers, read when first needed
+    std::optional<std::map<int, std::size_t>> headers_;         // object streams' headers, read when first needed
     std::size_t inflated_bytes_ = 0;
 };
 
