@@ -68,14 +68,18 @@ CASES = {
     "garbage-page-among-good-ones": (three_pages(page_two=GARBAGE_PAGE), GOOD_LINES[1] + GOOD_LINES[3],
                                      [GARBAGE_LINE], [2]),
 }
+# A forced extraction writes the text layer of a page read as garbage too (still listed).
+FORCED_KEEPS = {"garbage-page-among-good-ones": [GARBAGE_LINE]}
 
 
 @pytest.mark.parametrize("force_extract", [False, True])
 @pytest.mark.parametrize("name", list(CASES))
 def test_damaged_file_keeps_its_readable_pages(qv, name, force_extract):
     data, kept, lost, listed = CASES[name]
+    forced = FORCED_KEEPS.get(name, []) if force_extract else []
+    lost = [line for line in lost if line not in forced]
     markdown = qv.markdown_from_bytes(data, force_extract=force_extract)
-    for line in kept:
+    for line in kept + forced:
         assert line in markdown
     for line in lost:
         assert line not in markdown

@@ -78,26 +78,42 @@ std::vector<std::uint32_t> processed_pages(std::uint32_t page_count,
 
 // Text whose visible characters (apart from Markdown's "#", "*", "-", "|")
 // are mostly neither letters nor digits, judged on at least 50 of them.
+// Leaders (a dot, middle dot, underscore or the like repeated three times
+// or more, spaced or not) and mathematical symbols are not signs of garbage
+// and are not judged; nor, in text that shows at least three mathematical
+// symbols, are the ASCII operators and brackets between its terms.
 bool looks_like_garbage(std::string_view text);
 
 // Text that reads as bytes decoded in the wrong single-byte encoding: many
 // C1 controls, or mostly Latin-1 supplement characters with few ASCII letters.
+// Leaders are not judged.
 bool is_misdecoded_text(std::string_view text);
 
 // What the two checks above count in a text. Counts of several texts add up
-// to those of the texts joined, so a document's counts are its pages' sum.
+// to those of the texts joined, so a document's counts are its pages' sum
+// (a leader does not run on from one text into the next added with "+=").
 struct TextCounts {
-    std::size_t counted = 0;        // neither white space nor a Markdown mark
+    std::size_t counted = 0;        // neither white space, a Markdown mark nor a leader
     std::size_t alphanumeric = 0;   // among those
-    std::size_t visible = 0;        // not white space
+    std::size_t formula_signs = 0;  // among those, ASCII operators and brackets and the middle dot
+    std::size_t math_symbols = 0;   // mathematical operators and arrows (not counted)
+    std::size_t visible = 0;        // not white space nor a leader
     std::size_t c1 = 0;             // among those, U+0080..U+009F
     std::size_t latin1 = 0;         // among those, U+00A0..U+00FF
     std::size_t ascii_letters = 0;  // in the whole text
 
-    void add(std::string_view text);
+    // `program` marks text set in a monospace font: its ASCII punctuation is
+    // the punctuation of a program listing and is not counted.
+    void add(std::string_view text, bool program = false);
     TextCounts& operator+=(const TextCounts& other);
     bool garbage() const;      // looks_like_garbage of the counted text
     bool misdecoded() const;   // is_misdecoded_text of the counted text
+
+  private:
+    void tally(char32_t c, bool program, int sign);
+    char32_t leader_ = 0;          // the leader character of the run being read
+    bool leader_program_ = false;  // whether that run is program text
+    std::size_t leader_run_ = 0;   // its length so far (white space between does not break it)
 };
 
 // Signs of wrong character decoding in Markdown: U+FFFD, or many "$" signs

@@ -102,9 +102,18 @@ std::map<std::uint32_t, TextCounts> page_text_counts(const PageExtraction& extra
             current = &counts[item.page];
             current_page = item.page;
         }
-        current->add(item.text);
+        current->add(item.text, item.monospace);
     }
     return counts;
+}
+
+// The counts of the pages that stay.
+TextCounts kept_text_counts(const std::map<std::uint32_t, TextCounts>& counts, const std::set<std::uint32_t>& removed) {
+    TextCounts kept;
+    for (const auto& [page, page_counts] : counts) {
+        if (!removed.contains(page)) kept += page_counts;
+    }
+    return kept;
 }
 
 bool is_unreadable(const TextCounts& counts) { return counts.garbage() || counts.misdecoded(); }
@@ -115,19 +124,15 @@ bool is_unreadable(const TextCounts& counts) { return counts.garbage() || counts
 // as a whole, every page is judged on its own, so that a few unreadable
 // pages cost only themselves and not the good pages' text; when no page
 // would be left readable, the whole document stays for the last checks.
-std::set<std::uint32_t> unreadable_pages(const PageExtraction& extraction, const PdfAnalysis& analysis) {
-    const std::map<std::uint32_t, TextCounts> counts = page_text_counts(extraction);
+std::set<std::uint32_t> unreadable_pages(const std::map<std::uint32_t, TextCounts>& counts,
+                                         const PdfAnalysis& analysis) {
     std::set<std::uint32_t> unreadable;
     if (analysis.classification == PdfClassification::TextBased) {
         for (const std::uint32_t page : analysis.pages_needing_ocr) {
             if (auto found = counts.find(page); found != counts.end() && is_unreadable(found->second)) unreadable.insert(page);
         }
     }
-    TextCounts rest;
-    for (const auto& [page, page_counts] : counts) {
-        if (!unreadable.contains(page)) rest += page_counts;
-    }
-    if (!rest.garbage()) return unreadable;
+    if (!kept_text_counts(counts, unreadable).garbage()) return unreadable;
     std::set<std::uint32_t> more;
     bool readable_left = false;
     for (const auto& [page, page_counts] : counts) {
@@ -173,10 +178,6 @@ std::vector<PageMarkdown> document_markdown(PageExtraction& extraction, const St
 
 std::vector<std::uint32_t> all_pages(std::uint32_t page_count) { return processed_pages(page_count, std::nullopt); }
 
-// The last look at the Markdown, which may discard it, demote a Mixed
-// document to Scanned or mark pages for OCR.
-void drop_markdown(PdfAnalysis& analysis) { analysis.markdown.reset(); }
-
 // Whether the document's Markdown is short for the pages processed. Its
 // visible characters (page markers included) are a floor of its size, so
 // only Markdown of few of them is joined to be measured.
@@ -187,24 +188,34 @@ bool short_markdown(const std::vector<PageMarkdown>& pages, const TextCounts& co
     return size <= kShortMarkdownBytes && static_cast<float>(size) / static_cast<float>(processed) < kShortBytesPerPage;
 }
 
-void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, const std::vector<std::uint32_t>& processed,
-                    const MarkdownOptions& options) {
+// The last look at the Markdown, which may discard it, demote a Mixed
+// document to Scanned or mark pages for OCR. The Markdown reads as garbage
+// only when the text it was written from does too: the Markdown no longer
+// tells which of its text was set in a monospace font, whose punctuation is
+// a program's.
+void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, const TextCounts& kept_text,
+                    const std::vector<std::uint32_t>& processed, const PdfOptions& pdf_options) {
+    const MarkdownOptions& options = pdf_options.markdown;
     const TextCounts counts = analysis.markdown ? markdown_text_counts(*analysis.markdown, options) : TextCounts{};
-    const bool garbled = analysis.markdown && counts.garbage();
+    const bool garbled = analysis.markdown && counts.garbage() && kept_text.garbage();
+    // A forced extraction writes the text layer whatever it reads as.
+    const auto drop_markdown = [&] {
+        if (!pdf_options.force_extract) analysis.markdown.reset();
+    };
     bool text_garbled = false;
     if (garbled && analysis.classification == PdfClassification::Mixed) {
         analysis.classification = PdfClassification::Scanned;
         analysis.confidence = kGarbledMixedConfidence;
-        drop_markdown(analysis);
+        drop_markdown();
     } else if (garbled && analysis.classification == PdfClassification::TextBased) {
-        drop_markdown(analysis);
+        drop_markdown();
         analysis.has_encoding_issues = true;
         analysis.pages_needing_ocr = all_pages(analysis.page_count);
         text_garbled = true;
     }
     const auto& gid_pages = extraction.gid_name_pages;
     analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), gid_pages.begin(), gid_pages.end());
-    if (!gid_pages.empty() && gid_pages.size() >= analysis.page_count) drop_markdown(analysis);
+    if (!gid_pages.empty() && gid_pages.size() >= analysis.page_count) drop_markdown();
     // Pages whose runs of fonts with unverified codes read as signs lost those runs.
     const auto& unreadable_fonts = extraction.unreadable_font_pages;
     analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), unreadable_fonts.begin(),
@@ -266,8 +277,11 @@ std::expected<PdfAnalysis, InspectError> analyze_loaded(LoadedDocument& loaded, 
     if (!extraction) return std::unexpected(std::move(extraction.error()));
     if (!*extraction) return analysis;
     PageExtraction& text = **extraction;
-    const std::set<std::uint32_t> unreadable = unreadable_pages(text, analysis);
-    remove_pages(text, unreadable);
+    const std::map<std::uint32_t, TextCounts> counts = page_text_counts(text);
+    const std::set<std::uint32_t> unreadable = unreadable_pages(counts, analysis);
+    // A forced extraction keeps them, listed.
+    if (!options.force_extract) remove_pages(text, unreadable);
+    const TextCounts kept_text = kept_text_counts(counts, options.force_extract ? std::set<std::uint32_t>() : unreadable);
     analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), unreadable.begin(), unreadable.end());
     if (options.output_level == OutputLevel::Markdown) {
         // Only the Markdown reads the tree's results.
@@ -275,7 +289,7 @@ std::expected<PdfAnalysis, InspectError> analyze_loaded(LoadedDocument& loaded, 
         analysis.markdown = document_markdown(text, tree, options.markdown);
         analysis.has_encoding_issues = shows_encoding_issues(*analysis.markdown);
     }
-    check_markdown(analysis, text, processed, options.markdown);
+    check_markdown(analysis, text, kept_text, processed, options);
     return analysis;
 }
 

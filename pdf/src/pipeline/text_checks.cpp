@@ -33,33 +33,100 @@ bool is_alphanumeric(char32_t c) {
     return is_alphanumeric_char(c);
 }
 
+// A leader repeats one of these between a title and its page number.
+bool is_leader_char(char32_t c) {
+    return c == U'.' || c == U'_' || c == 0x00B7 /* middle dot */ || c == 0x2022 /* bullet */ ||
+           c == 0x2024 /* one dot leader */ || c == 0x2025 /* two dot leader */ || c == 0x2026 /* ellipsis */ ||
+           c == 0x2219 /* bullet operator */ || c == 0x22C5 /* dot operator */;
+}
+
+// This many leader characters in a row make a leader.
+constexpr std::size_t kLeaderRun = 3;
+
+// Operators and brackets a formula sets between its terms.
+bool is_formula_sign(char32_t c) {
+    static constexpr std::string_view kSigns = "()[]{}<>=+*/^|~!&;";
+    if (c < 0x80) return kSigns.find(static_cast<char>(c)) != std::string_view::npos;
+    return c == 0x00B7;  // middle dot
+}
+
+// Mathematical operators, arrows and the Latin-1 operators: symbols that a
+// wrongly decoded font does not make of ordinary text.
+bool is_math_symbol(char32_t c) {
+    if (c < 0x80) return false;
+    static constexpr char32_t kLatinOperators[] = {0x00AC, 0x00B1, 0x00D7, 0x00F7};  // not, plus-minus, times, divide
+    for (const char32_t op : kLatinOperators) {
+        if (c == op) return true;
+    }
+    return (c >= 0x2190 && c <= 0x22FF) ||  // arrows, mathematical operators
+           (c >= 0x2308 && c <= 0x230B) ||  // ceiling and floor
+           (c >= 0x27C0 && c <= 0x27FF) ||  // mathematical symbols A, supplemental arrows A
+           (c >= 0x2900 && c <= 0x2AFF);    // supplemental arrows B, mathematical symbols B, operators
+}
+
+// A text that shows this many mathematical symbols is formula text.
+constexpr std::size_t kFormulaSymbols = 3;
+
 }  // namespace
 
-void TextCounts::add(std::string_view text) {
+// Adds one visible character (sign 1) or takes it back (sign -1).
+void TextCounts::tally(char32_t c, bool program, int sign) {
+    const auto step = [sign](std::size_t& count) { count = sign > 0 ? count + 1 : count - 1; };
+    step(visible);
+    if (c >= 0x80 && c <= 0x9F) step(c1);
+    if (c >= 0xA0 && c <= 0xFF) step(latin1);
+    if (is_markdown_mark(c)) return;
+    if (is_math_symbol(c)) {
+        step(math_symbols);
+        return;
+    }
+    if (program && c < 0x80 && !is_alphanumeric(c)) return;
+    step(counted);
+    if (is_alphanumeric(c)) step(alphanumeric);
+    if (is_formula_sign(c)) step(formula_signs);
+}
+
+void TextCounts::add(std::string_view text, bool program) {
     for (std::size_t pos = 0; pos < text.size();) {
         const char32_t c = next_scalar(text, pos);
         if (c < 0x80 && is_ascii_letter(static_cast<unsigned char>(c))) ++ascii_letters;
         if (is_white_space_char(c)) continue;
-        ++visible;
-        if (c >= 0x80 && c <= 0x9F) ++c1;
-        if (c >= 0xA0 && c <= 0xFF) ++latin1;
-        if (is_markdown_mark(c)) continue;
-        ++counted;
-        if (is_alphanumeric(c)) ++alphanumeric;
+        if (!is_leader_char(c)) {
+            leader_run_ = 0;
+            tally(c, program, 1);
+            continue;
+        }
+        leader_run_ = c == leader_ && program == leader_program_ ? leader_run_ + 1 : 1;
+        leader_ = c;
+        leader_program_ = program;
+        // The first characters of a run count until the run is long enough
+        // to be a leader; then they are taken back.
+        if (leader_run_ < kLeaderRun) {
+            tally(c, program, 1);
+        } else if (leader_run_ == kLeaderRun) {
+            for (std::size_t i = 1; i < kLeaderRun; ++i) tally(c, program, -1);
+        }
     }
 }
 
 TextCounts& TextCounts::operator+=(const TextCounts& other) {
     counted += other.counted;
     alphanumeric += other.alphanumeric;
+    formula_signs += other.formula_signs;
+    math_symbols += other.math_symbols;
     visible += other.visible;
     c1 += other.c1;
     latin1 += other.latin1;
     ascii_letters += other.ascii_letters;
+    leader_run_ = 0;
     return *this;
 }
 
-bool TextCounts::garbage() const { return counted >= 50 && 2 * alphanumeric < counted; }
+bool TextCounts::garbage() const {
+    const std::size_t signs_of_formulas = math_symbols >= kFormulaSymbols ? formula_signs : 0;
+    const std::size_t judged = counted - signs_of_formulas;
+    return judged >= 50 && 2 * alphanumeric < judged;
+}
 
 bool TextCounts::misdecoded() const {
     if (visible < 5) return false;

@@ -13,40 +13,13 @@
 #include "object_value_count.hpp"
 #include "pdf_bytes.hpp"
 #include "reader/object_parser.hpp"
+#include "stream_layout.hpp"
 #include "zlib_inflate.hpp"
 
 namespace folioscope::detail {
 namespace {
 
 namespace limits = quorvane::limits;
-
-// The integer of a dictionary entry held directly, or none.
-std::optional<std::int64_t> direct_integer(const ParsedObject& dictionary, std::string_view key) {
-    const std::optional<std::uint32_t> index = dictionary.find(0, key);
-    if (!index || dictionary.values[*index].kind != ParsedKind::Integer) return std::nullopt;
-    return dictionary.values[*index].integer;
-}
-
-bool is_name(const ParsedObject& object, std::uint32_t index, std::string_view name) {
-    return object.values[index].kind == ParsedKind::Name && object.text_of(object.values[index]) == name;
-}
-
-// Whether the stream's data is plain or plain Flate data: no filter, or
-// FlateDecode alone without parameters. None for any other filters.
-std::optional<bool> flate_or_plain(const ParsedObject& dictionary) {
-    if (dictionary.find(0, "DecodeParms")) return std::nullopt;
-    const std::optional<std::uint32_t> filter = dictionary.find(0, "Filter");
-    if (!filter) return false;
-    std::uint32_t name = *filter;
-    const ParsedValue& value = dictionary.values[*filter];
-    if (value.kind == ParsedKind::Array) {
-        if (value.count == 0) return false;
-        if (value.count != 1) return std::nullopt;
-        name = *filter + 1;
-    }
-    if (!is_name(dictionary, name, "FlateDecode")) return std::nullopt;
-    return true;
-}
 
 // Whether the stream names the Crypt filter (alone or in an array).
 bool names_crypt_filter(const ParsedObject& dictionary) {
@@ -74,30 +47,6 @@ std::pair<std::uint32_t, std::uint32_t> header_numbers(std::string_view file, st
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
     };
     return {clamp(numbers[0]), clamp(numbers[1])};
-}
-
-// The stored data of a stream whose data starts at `data`: its direct Length,
-// or up to the "endstream" keyword.
-std::string_view stored_data(std::string_view file, const ParsedObject& dictionary, std::size_t data) {
-    const std::string_view rest = file.substr(std::min(data, file.size()));
-    if (const std::optional<std::int64_t> length = direct_integer(dictionary, "Length");
-        length && *length >= 0 && static_cast<std::uint64_t>(*length) <= rest.size()) {
-        return rest.substr(0, static_cast<std::size_t>(*length));
-    }
-    return rest.substr(0, rest.find("endstream"));
-}
-
-// Where a stream's data starts: past the blanks and the end of line that
-// follow the "stream" keyword, as the library finds it.
-std::size_t stream_data_start(std::string_view file, std::size_t after_keyword) {
-    std::size_t position = after_keyword;
-    while (position < file.size() && is_pdf_whitespace(file[position]) && file[position] != '\r' &&
-           file[position] != '\n') {
-        ++position;
-    }
-    if (file.substr(position).starts_with("\r\n")) return position + 2;
-    if (position < file.size() && (file[position] == '\n' || file[position] == '\r')) return position + 1;
-    return after_keyword;
 }
 
 // The last place the library moves to on its way to a stream's data: it

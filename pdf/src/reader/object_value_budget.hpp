@@ -59,6 +59,11 @@ public:
     // its own, so that the library builds none of them.
     void pause_members(bool paused) { members_paused_ = paused; }
 
+    // Charges the values of an object the reader parsed from bytes it read
+    // on its own and gives the library to build; throws as a move does
+    // past the budget.
+    void charge_given(std::uint64_t values) { add(values); }
+
     bool exceeded() const { return exceeded_; }
     std::uint64_t values() const { return values_; }
 

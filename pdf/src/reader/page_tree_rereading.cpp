@@ -13,6 +13,7 @@
 #include "core/limits.hpp"
 #include "lone_stream_members.hpp"
 #include "out_of_range_integers.hpp"
+#include "unreadable_object_streams.hpp"
 
 namespace folioscope::detail {
 
@@ -62,9 +63,17 @@ bool kids_are_pages(QPDFObjectHandle& node, QPDFObjectHandle& kids) {
     return !count.isIndirect() && count.isInteger() && count.getIntValue() == kids.getArrayNItems();
 }
 
+// Reads a value the library read as null from its object stream again.
+void recover_if_null(QPDF& qpdf, QPDFObjectHandle& value, UnreadableObjectStreams* unreadable) {
+    if (unreadable == nullptr || !value.isIndirect() || !value.isNull()) return;
+    const QPDFObjGen id = value.getObjGen();
+    if (unreadable->recover(id)) value = qpdf.getObject(id);
+}
+
 }  // namespace
 
-void reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers* members) {
+void reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers* members,
+                            UnreadableObjectStreams* unreadable) {
     try {
         if (qpdf.isEncrypted()) return;
         QPDFObjectHandle root = qpdf.getRoot();
@@ -81,10 +90,12 @@ void reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers
             if (!node.isIndirect() || !seen.insert(node.getObjGen()).second) continue;
             const bool given = members != nullptr && next.may_have_kids && members->give(node.getObjGen(), "Kids");
             rereader.reread(node);
+            recover_if_null(qpdf, node, unreadable);
             // A node not given alone made the library parse its stream.
             if (members != nullptr && !given) members->parsed_by_library(node.getObjGen());
             if (next.depth >= quorvane::limits::pdf_page_tree_depth || !node.isDictionary()) continue;
             QPDFObjectHandle kids = node.getKey("/Kids");
+            recover_if_null(qpdf, kids, unreadable);
             if (!kids.isArray()) continue;
             const bool may_have_kids = !kids_are_pages(node, kids);
             for (int i = kids.getArrayNItems(); i-- > 0;) {

@@ -11,12 +11,16 @@ class QPDF;
 namespace folioscope::detail {
 
 class LoneStreamMembers;
+class UnreadableObjectStreams;
 
 // Walks the page tree from the catalog before the library lists the pages.
 // Nodes in object streams, streams and nodes damaged otherwise stay as the
 // library read them; an encrypted document is left as it is. Pages nodes
 // (those with kids) in object streams are given to the library parsed
-// alone by `members`, when there is one.
-void reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers* members);
+// alone by `members`, when there is one. A node (or a /Kids array) the
+// library reads as null because its object stream cannot be opened is read
+// from that stream by `unreadable`, when there is one.
+void reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers* members,
+                            UnreadableObjectStreams* unreadable);
 
 }  // namespace folioscope::detail

@@ -24,6 +24,7 @@
 #include "object_value_budget.hpp"
 #include "page_tree_rereading.hpp"
 #include "reader_internal.hpp"
+#include "unreadable_object_streams.hpp"
 
 namespace folioscope::detail {
 namespace {
@@ -272,6 +273,26 @@ std::optional<Refused> refused_page_tree(QPDF& qpdf) {
     }
 }
 
+// Whether a document that lists no pages names a page tree all the same:
+// its catalog's /Pages is a reference the library reads as no dictionary,
+// or a node whose kids all read as no page. Such a document is refused, not
+// read as a document without pages.
+bool page_tree_unreadable(QPDF& qpdf) {
+    try {
+        QPDFObjectHandle root = qpdf.getRoot();
+        if (!root.isDictionary()) return false;
+        // Not hasKey: the library holds a key whose value it read as null
+        // for absent; a reference stays a reference.
+        QPDFObjectHandle pages = root.getKey("/Pages");
+        if (pages.isIndirect() && !pages.isDictionary()) return true;
+        if (!pages.isDictionary()) return false;
+        QPDFObjectHandle kids = pages.getKey("/Kids");
+        return kids.isArray() && kids.getArrayNItems() > 0;
+    } catch (...) {
+        return false;
+    }
+}
+
 void open_in_library(DocumentState& state) {
     state.qpdf = std::make_unique<QPDF>();
     state.qpdf->setLogger(silent_logger());
@@ -290,8 +311,10 @@ void open_in_library(DocumentState& state) {
         throw QPDFExc(qpdf_e_password, "PDF document", "", 0, "the document needs a user password");
     }
     start_lone_members(state);
+    std::optional<UnreadableObjectStreams> unreadable;
+    if (!state.qpdf->isEncrypted()) unreadable.emplace(*state.qpdf, std::string_view(*state.bytes), *state.budget);
     reread_page_tree_nodes(*state.qpdf, std::string_view(*state.bytes),
-                           state.lone_members ? &*state.lone_members : nullptr);
+                           state.lone_members ? &*state.lone_members : nullptr, unreadable ? &*unreadable : nullptr);
     if (state.lone_members) state.lone_members->forget_decoded();
     if (std::optional<Refused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
@@ -300,6 +323,7 @@ void open_in_library(DocumentState& state) {
     // The library turns some failures into damaged objects on its own; a
     // document that spent its budget while loading is refused all the same.
     if (state.budget->exceeded()) throw ObjectValuesExceeded{state.budget->values()};
+    if (pages.empty() && page_tree_unreadable(*state.qpdf)) throw Refused{"the page tree cannot be read"};
 }
 
 ReaderError limit_error() { return {ReaderErrorKind::DecodeLimit, "decoded stream data exceeds its size cap"}; }

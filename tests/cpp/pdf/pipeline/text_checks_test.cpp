@@ -58,7 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"ControlWhiteSpaceIsNotCounted", repeat("\t\n\x0B\f\r", 12) + repeat("@", 49), false},
                       TextCase{"OtherControlsCount", repeat("\x01", 60), true},
                       TextCase{"NonLatinLettersCount", repeat("\xD0\xB6@", 30), false},
-                      TextCase{"Prose", repeat("The quick brown fox. ", 10), false}),
+                      TextCase{"Prose", repeat("The quick brown fox. ", 10), false},
+                      TextCase{"SpacedLeadersAreNotCounted", repeat("Notes " + repeat(". ", 20) + "9 ", 6), false},
+                      TextCase{"MiddleDotAndUnderscoreLeaders",
+                               repeat("Scope \xC2\xB7 \xC2\xB7 \xC2\xB7 \xC2\xB7 3 Index _ _ _ _ 4 ", 8), false},
+                      TextCase{"TwoDotsAreNoLeader", repeat("@..", 20), true},
+                      TextCase{"MathSymbolsAreNotCounted", repeat("\xE2\x88\x80\xE2\x88\x83\xE2\x87\x92", 30), false},
+                      TextCase{"OperatorsAmongMathSymbolsAreNotCounted",
+                               repeat("(x\xE2\x88\xAAy)={}; ", 10), false},
+                      TextCase{"OperatorsWithoutMathSymbolsCount", repeat("(x+y)={}; ", 10), true},
+                      TextCase{"TwoMathSymbolsMakeNoFormula", "\xE2\x88\xAA\xE2\x88\xAA" + repeat("(x+y)={}; ", 10),
+                               true}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 class Misdecoded : public ::testing::TestWithParam<TextCase> {};
@@ -74,8 +84,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"OneC1InTwentyOne", "\xC2\x81" + repeat("x", 20), false},
                       TextCase{"LatinSupplementMostly", repeat("\xC3\xA9\xC3\xBE", 5) + "ab", true},
                       TextCase{"LatinSupplementWithAsciiWords", repeat("\xC3\xA9", 4) + "abc", false},
-                      TextCase{"Plain", "plain ascii words", false}),
+                      TextCase{"Plain", "plain ascii words", false},
+                      TextCase{"MiddleDotLeadersAreNotJudged", "Notes " + repeat("\xC2\xB7 ", 30) + "9", false}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// Text set in a monospace font is a program: its ASCII punctuation is not
+// counted, its letters are; the same text in another font is judged whole.
+TEST(Garbage, ProgramPunctuationIsNotCounted) {
+    const std::string listing = repeat("*p++=(q[j]<<2)|~r; ", 6);
+    TextCounts program;
+    program.add(listing, true);
+    EXPECT_FALSE(program.garbage());
+    EXPECT_EQ(program.counted, program.alphanumeric);
+    TextCounts prose;
+    prose.add(listing);
+    EXPECT_TRUE(prose.garbage());
+    // A leader does not run on from program text into other text.
+    TextCounts mixed;
+    mixed.add("..", true);
+    mixed.add(".");
+    EXPECT_EQ(mixed.counted, 1u);
+}
 
 std::vector<PageMarkdown> pages_of(std::string_view text, std::uint32_t count) {
     std::vector<PageMarkdown> pages;
