@@ -100,3 +100,27 @@ def test_truetype_subset_without_glyph_names_is_left_to_ocr(qv):
     assert "J)*" not in markdown and "#" not in markdown.replace("## Page: 1", "")
     assert "The chart labels above name the tables of the appendix." in markdown
     assert json.loads(qv.inspect_pdf_json(data))["pages_needing_ocr"] == [1]
+
+
+def test_differences_names_of_several_characters_read_whole(qv):
+    """Differences naming glyphs of several characters ("uni" with several
+    groups, parts joined by "_") and no ToUnicode, in a standard Type 1 font
+    and in an embedded TrueType subset: each code reads as all its
+    characters."""
+    names = "/uni00430044 /u0043_u0044 /C_D /T_h_e /uni00410042.sc /u0041.alt"
+    content = ("BT /F1 12 Tf 72 700 Td (A B C D E F) Tj ET\n"
+               "BT /F2 11 Tf 72 660 Td (The line above spells its glyph names.) Tj ET")
+    encoding = f"/Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 {names}] >>"
+    program = (FONTS / "names_only.ttf").read_bytes()
+    fonts = {
+        "Type1": (f"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica {encoding} >>",),
+        "TrueType": ("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial /FirstChar 32 /LastChar 70 "
+                     f"/Widths [{' '.join('500' for _ in range(32, 71))}] {encoding} /FontDescriptor 7 0 R >>",
+                     "<< >>",
+                     "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontBBox [0 0 1000 1000] "
+                     "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>",
+                     stream(program, "/Length1 %d" % len(program))),
+    }
+    for kind, (font, *extra) in fonts.items():
+        markdown = qv.markdown_from_bytes(one_page_pdf(content, font, *extra))
+        assert "CD CD CD The AB A" in markdown, (kind, markdown)
