@@ -351,8 +351,11 @@ void collect_form_font_decoders(const Object& resources, const Document& documen
     const auto id = form.reference_id();
     if (!id || !visited.insert(*id).second) continue;
     if (!form.is_stream() || !form.get("Subtype").is_name("Form")) continue;
+    // Held directly or by reference, as the interpreter reads it: a form whose
+    // fonts were left out here would show their codes as if they had no
+    // ToUnicode map.
     const Object form_resources = form.get("Resources");
-    if (form_resources.is_reference() || !form_resources.is_dictionary()) continue;
+    if (!form_resources.is_dictionary()) continue;
     if (const FontResources fonts = form_fonts(form_resources); !fonts.empty()) {
       build_page_font_decoders(fonts, document, table, bcmaps);
     }
