@@ -71,6 +71,7 @@ bool DifferencesMap::append_text(std::uint8_t code, std::string& out) const {
 }
 
 void DifferencesMap::set(std::uint8_t code, std::string_view text) {
+  if (text.empty()) return;
   std::size_t pos = 0;
   set(code, quorvane::next_code_point(text, pos));
   if (pos < text.size()) longer_texts_.emplace_back(code, std::string(text));

@@ -37,7 +37,7 @@ class DifferencesMap {
     textless_.reset(code);
     forget_longer_text(code);
   }
-  // `text` is UTF-8 of at least one character.
+  // `text` is UTF-8; empty text sets nothing.
   void set(std::uint8_t code, std::string_view text);
   void set_textless(std::uint8_t code) {
     present_.reset(code);
