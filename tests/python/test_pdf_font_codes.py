@@ -100,3 +100,111 @@ def test_truetype_subset_without_glyph_names_is_left_to_ocr(qv):
     assert "J)*" not in markdown and "#" not in markdown.replace("## Page: 1", "")
     assert "The chart labels above name the tables of the appendix." in markdown
     assert json.loads(qv.inspect_pdf_json(data))["pages_needing_ocr"] == [1]
+
+
+def test_differences_names_of_several_characters_read_whole(qv):
+    """Differences naming glyphs of several characters ("uni" with several
+    groups, parts joined by "_") and no ToUnicode, in a standard Type 1 font
+    and in an embedded TrueType subset: each code reads as all its
+    characters."""
+    names = "/uni00430044 /u0043_u0044 /C_D /T_h_e /uni00410042.sc /u0041.alt"
+    content = ("BT /F1 12 Tf 72 700 Td (A B C D E F) Tj ET\n"
+               "BT /F2 11 Tf 72 660 Td (The line above spells its glyph names.) Tj ET")
+    encoding = f"/Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 {names}] >>"
+    program = (FONTS / "names_only.ttf").read_bytes()
+    fonts = {
+        "Type1": (f"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica {encoding} >>",),
+        "TrueType": ("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial /FirstChar 32 /LastChar 70 "
+                     f"/Widths [{' '.join('500' for _ in range(32, 71))}] {encoding} /FontDescriptor 7 0 R >>",
+                     "<< >>",
+                     "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontBBox [0 0 1000 1000] "
+                     "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>",
+                     stream(program, "/Length1 %d" % len(program))),
+    }
+    for kind, (font, *extra) in fonts.items():
+        markdown = qv.markdown_from_bytes(one_page_pdf(content, font, *extra))
+        assert "CD CD CD The AB A" in markdown, (kind, markdown)
+
+
+def subset_code_text(text, codes):
+    """`text` as a hex string of the codes `codes` gives its characters,
+    new characters taking the next code from 33 on, as subset fonts number
+    them."""
+    for character in text:
+        codes.setdefault(character, 33 + len(codes))
+    return "<" + "".join("%02X" % codes[c] for c in text) + ">"
+
+
+def tounicode_cmap(codes):
+    entries = "\n".join("<%02X> <%04X>" % (code, ord(c)) for c, code in codes.items())
+    return ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+            f"{len(codes)} beginbfchar\n{entries}\nendbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end")
+
+
+def embedded_helvetica(descriptor, first, last, extra, flags, program_number):
+    """A TrueType font dictionary named Helvetica at object `descriptor` - 1's
+    place, with its descriptor embedding the program at `program_number`."""
+    widths = " ".join("556" for _ in range(first, last + 1))
+    font = (f"<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica /FirstChar {first} /LastChar {last} "
+            f"/Widths [{widths}] /FontDescriptor {descriptor} 0 R {extra} >>")
+    described = (f"<< /Type /FontDescriptor /FontName /Helvetica /Flags {flags} /FontBBox [-166 -225 1000 931] "
+                 f"/ItalicAngle 0 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 /FontFile2 {program_number} 0 R >>")
+    return font, described
+
+
+def test_chart_form_fonts_read_through_their_tounicode_maps(qv):
+    """Charts drawn as forms whose Resources are held by reference: page 2's
+    chart shows its labels and axis values in two symbolic TrueType subsets
+    both named Helvetica (no Encoding, a ToUnicode map, codes from 33 picked
+    through a format 6 Macintosh Roman cmap, no post table); page 1's chart
+    uses a third Helvetica subset with MacRomanEncoding and no ToUnicode.
+    Every label reads as its words, none as a string of signs."""
+    labels, values = {}, {}
+    title, axis, legend, source = ("stock market participation in %", "financial wealth decile",
+                                   "95% confidence interval", "Source: survey of household finances")
+    chart = [f"BT /F1 12 Tf 100 300 Td {subset_code_text(title, labels)} Tj ET",
+             f"BT /F1 9 Tf 160 20 Td {subset_code_text(axis, labels)} Tj ET",
+             f"BT /F1 8 Tf 300 270 Td {subset_code_text(legend, labels)} Tj ET",
+             f"BT /F1 7 Tf 10 2 Td {subset_code_text(source, labels)} Tj ET",
+             "0.5 w 40 60 m 400 60 l S 40 60 m 40 280 l S"]
+    chart += [f"BT /F2 8 Tf 20 {60 + 50 * i} Td {subset_code_text(str(20 * i), values)} Tj ET" for i in range(5)]
+    chart += [f"BT /F2 8 Tf {60 + 35 * i} 45 Td {subset_code_text(str(i + 1), values)} Tj ET" for i in range(10)]
+    first_chart = "\n".join(["BT /F1 12 Tf 120 300 Td (Households holding stocks) Tj ET",
+                             "BT /F1 9 Tf 150 40 Td (share of households) Tj ET"])
+    prose = "BT /F9 11 Tf 72 360 Td (Figure %d shows how many households hold stocks by wealth.) Tj ET"
+    page = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+            "/Resources << /Font << /F9 7 0 R >> /XObject << /Fm %d 0 R >> >> >>")
+    form = "/Type /XObject /Subtype /Form /BBox [0 0 450 330] /Resources %d 0 R"
+    programs = [(FONTS / name).read_bytes() for name in ("mac_roman_no_post.ttf", "subset_from_33.ttf",
+                                                          "subset_from_33_small.ttf")]
+    mac_font, mac_descriptor = embedded_helvetica(14, 32, 126, "/Encoding /MacRomanEncoding", 32, 17)
+    label_font, label_descriptor = embedded_helvetica(15, 33, 74, "/ToUnicode 20 0 R", 4, 18)
+    value_font, value_descriptor = embedded_helvetica(16, 33, 46, "/ToUnicode 21 0 R", 4, 19)
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>",
+               "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+               page % (5, 8), page % (6, 9),
+               stream("q 1 0 0 1 80 400 cm /Fm Do Q\n" + prose % 1),
+               stream("q 1 0 0 1 80 400 cm /Fm Do Q\n" + prose % 2),
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+               stream(first_chart, form % 10), stream("\n".join(chart), form % 12),
+               "<< /Font << /F1 11 0 R >> >>", mac_font,                                    # 10, 11
+               "<< /Font << /F1 13 0 R /F2 22 0 R >> >>", label_font,                       # 12, 13
+               mac_descriptor, label_descriptor, value_descriptor,                          # 14-16
+               *(stream(program, "/Length1 %d" % len(program)) for program in programs),   # 17-19
+               stream(tounicode_cmap(labels)), stream(tounicode_cmap(values)), value_font]  # 20-22
+    markdown = qv.markdown_from_bytes(build_pdf(objects))
+    for text in ("Households holding stocks", title, axis, legend, source, "80 60 40 20 0"):
+        assert text in markdown, (text, markdown)
+    assert "!\"#" not in markdown and "#$%" not in markdown
+
+
+def test_a_line_of_signs_is_no_heading(qv):
+    """A large line that reads as signs (codes read through the wrong map)
+    stays plain text; a large line of words above it is still a heading."""
+    lines = [(24, 720, "Participation in Markets"), (18, 680, "J)*.;,1);@3)-2.;,-))(=,):,()*+"),
+             (11, 640, "The chart above shows how many households hold stocks, by wealth.")]
+    content = "\n".join("BT /F2 %d Tf 72 %d Td (%s) Tj ET" % (size, y, octal(text)) for size, y, text in lines)
+    markdown = qv.markdown_from_bytes(one_page_pdf(content, "<< >>"))
+    assert "# Participation in Markets" in markdown
+    assert "J)*.;,1);@3)-2.;,-))(=,):,()*+" in markdown and "# J)" not in markdown, markdown

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/utf16.hpp"
 #include "core/utf8.hpp"
 
 namespace quorvane {
@@ -24,27 +25,9 @@ Utf16Start detect_utf16(std::string_view bytes) {
 }
 
 std::string transcode_utf16(std::string_view bytes, Utf16Start start) {
-    auto unit_at = [&](std::size_t i) -> char32_t {
-        const auto a = static_cast<unsigned char>(bytes[i]);
-        const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        return start.order == Utf16Order::Little ? (b << 8 | a) : (a << 8 | b);
-    };
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    std::size_t i = start.skip;
-    for (; i + 1 < bytes.size(); i += 2) {
-        char32_t unit = unit_at(i);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-            char32_t low = unit_at(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        append_utf8(out, unit >= 0xD800 && unit <= 0xDFFF ? char32_t{0xFFFD} : unit);
-    }
-    if (i < bytes.size()) append_utf8(out, 0xFFFD);  // a trailing odd byte
+    bytes.remove_prefix(start.skip);
+    std::string out = utf16_to_utf8(bytes, start.order == Utf16Order::Little ? ByteOrder::Little : ByteOrder::Big);
+    if (bytes.size() % 2 != 0) append_utf8(out, 0xFFFD);  // a trailing odd byte
     return out;
 }
 

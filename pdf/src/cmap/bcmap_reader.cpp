@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cmap/bcmap_files.hpp"
+#include "core/utf16.hpp"
 #include "core/utf8.hpp"
 
 namespace folioscope {
@@ -293,26 +294,16 @@ std::expected<void, BcmapError> read_bcmap_records(std::string_view bytes, Bcmap
 namespace {
 
 // Appends the text of `count` units (16-bit when `wide`, else bytes) read by
-// `unit_at`: UTF-16 with surrogate pairs joined and lone surrogates dropped,
-// or one Latin-1 character per byte.
+// `unit_at`: UTF-16, or one Latin-1 character per byte.
 template <typename UnitAt>
 void append_units(std::size_t count, bool wide, UnitAt&& unit_at, std::string& out) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const char32_t unit = unit_at(i);
-        if (!wide) {
-            quorvane::append_utf8(out, unit);
-            continue;
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
-            const char32_t low = unit_at(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                quorvane::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if (unit < 0xD800 || unit > 0xDFFF) quorvane::append_utf8(out, unit);
+    if (!wide) {
+        for (std::size_t i = 0; i < count; ++i) quorvane::append_utf8(out, unit_at(i));
+        return;
     }
+    quorvane::Utf16Decoder decoder;
+    for (std::size_t i = 0; i < count; ++i) decoder.append(static_cast<char16_t>(unit_at(i)), out);
+    decoder.finish(out);
 }
 
 }  // namespace

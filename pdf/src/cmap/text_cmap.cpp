@@ -12,6 +12,7 @@
 #include "core/hex_digit.hpp"
 #include "core/limits.hpp"
 #include "core/unicode_text.hpp"
+#include "core/utf16.hpp"
 #include "core/utf8.hpp"
 
 namespace folioscope {
@@ -236,8 +237,8 @@ std::optional<std::uint32_t> range_destination(std::string_view token) {
     if (!value) return std::nullopt;
     const std::uint32_t high = static_cast<std::uint32_t>(*value >> 16);
     const std::uint32_t low = static_cast<std::uint32_t>(*value & 0xFFFF);
-    if (high >= 0xD800 && high <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF) {
-        return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+    if (quorvane::is_high_surrogate(high) && quorvane::is_low_surrogate(low)) {
+        return quorvane::join_surrogates(high, low);
     }
     return static_cast<std::uint32_t>(*value);
 }
@@ -305,11 +306,11 @@ bool read_cidrange_section(Section section, CidCMap& map, SourceLengths& lengths
 
 // The next UTF-16 unit of a hex token from `pos` on, four digits each; a
 // group of four that is no hex number is passed over.
-std::optional<char32_t> next_utf16_unit(std::string_view token, std::size_t& pos) {
+std::optional<char16_t> next_utf16_unit(std::string_view token, std::size_t& pos) {
     for (; pos + 4 <= token.size(); pos += 4) {
         if (const auto unit = hex_number(token.substr(pos, 4), 0xFFFF)) {
             pos += 4;
-            return static_cast<char32_t>(*unit);
+            return static_cast<char16_t>(*unit);
         }
     }
     return std::nullopt;
@@ -330,16 +331,9 @@ std::optional<std::string> parse_hex_utf16_text(std::string_view token) {
     token = token.substr(0, quorvane::limits::pdf_tounicode_destination_bytes * 2);
     std::size_t pos = 0;
     std::string text;
-    for (std::optional<char32_t> unit = next_utf16_unit(token, pos); unit;) {
-        const std::optional<char32_t> next = next_utf16_unit(token, pos);
-        if (*unit >= 0xD800 && *unit <= 0xDBFF && next && *next >= 0xDC00 && *next <= 0xDFFF) {
-            quorvane::append_utf8(text, 0x10000 + ((*unit - 0xD800) << 10) + (*next - 0xDC00));
-            unit = next_utf16_unit(token, pos);
-            continue;
-        }
-        if (*unit < 0xD800 || *unit > 0xDFFF) quorvane::append_utf8(text, *unit);
-        unit = next;
-    }
+    quorvane::Utf16Decoder decoder;
+    while (const auto unit = next_utf16_unit(token, pos)) decoder.append(*unit, text);
+    decoder.finish(text);
     if (text.empty()) return std::nullopt;
     return text;
 }

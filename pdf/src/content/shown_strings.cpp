@@ -79,10 +79,7 @@ void append_byte_via_map(const FontDecoder& decoder, const DifferencesMap* diffe
     if (append_usable(decoder.primary, byte, guard_primary, out)) return;
     if (decoder.third && append_usable(*decoder.third, byte, guard_third, out)) return;
     if (differences != nullptr) {
-        if (auto character = differences->find(byte)) {
-            append_utf8(out, *character);
-            return;
-        }
+        if (differences->append_text(byte, out)) return;
         if (differences->textless(byte)) return;
     }
     if (byte >= 0x20) append_utf8(out, byte);
@@ -178,11 +175,8 @@ std::optional<std::string> decode_with_differences(std::string_view bytes, const
     std::string out;
     for (char byte : bytes) {
         const auto code = static_cast<unsigned char>(byte);
-        if (auto character = differences.find(code)) {
-            append_utf8(out, *character);
-        } else if (code >= 0x20 && !differences.textless(code)) {
-            append_utf8(out, code);
-        }
+        if (differences.append_text(code, out)) continue;
+        if (code >= 0x20 && !differences.textless(code)) append_utf8(out, code);
     }
     return out;
 }

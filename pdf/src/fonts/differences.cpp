@@ -59,6 +59,28 @@ std::bitset<256> coded_name_codes(const Object& differences) {
 
 }  // namespace
 
+bool DifferencesMap::append_text(std::uint8_t code, std::string& out) const {
+  if (!present_[code]) return false;
+  for (const auto& [longer_code, text] : longer_texts_) {
+    if (longer_code != code) continue;
+    out.append(text);
+    return true;
+  }
+  quorvane::append_utf8(out, characters_[code]);
+  return true;
+}
+
+void DifferencesMap::set(std::uint8_t code, std::string_view text) {
+  if (text.empty()) return;
+  std::size_t pos = 0;
+  set(code, quorvane::next_code_point(text, pos));
+  if (pos < text.size()) longer_texts_.emplace_back(code, std::string(text));
+}
+
+void DifferencesMap::forget_longer_text(std::uint8_t code) {
+  std::erase_if(longer_texts_, [code](const auto& entry) { return entry.first == code; });
+}
+
 std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document&, const Object& encoding,
                                                                           bool coded_names) {
   const Object differences = encoding.get("Differences");
@@ -76,8 +98,8 @@ std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const 
       } else {
         map.set_textless(code);
       }
-    } else if (auto character = glyph_name_to_unicode(name)) {
-      map.set(code, *character);
+    } else if (auto text = glyph_name_to_text(name)) {
+      map.set(code, *text);
     }
   });
   return std::pair{map, gid_names};

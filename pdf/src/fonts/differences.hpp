@@ -9,29 +9,40 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fonts/font_resources.hpp"
 #include "reader/reader.hpp"
 
 namespace folioscope {
 
-// One-byte code to one Unicode character, or to no text at all (a glyph
-// that is drawn but reads as nothing, such as a TeX accent).
+// One-byte code to the text of its glyph name (one character, or several for
+// a name such as "f_f_i" spelt out or "uni00430044"), or to no text at all (a
+// glyph that is drawn but reads as nothing, such as a TeX accent).
 class DifferencesMap {
  public:
+  // The code's character, the first of its text when it has several: what a
+  // table of one character per code (widths, encodings) takes.
   std::optional<char32_t> find(std::uint8_t code) const {
     if (!present_[code]) return std::nullopt;
     return characters_[code];
   }
+  // Appends the code's whole text; false when it has none.
+  bool append_text(std::uint8_t code, std::string& out) const;
   void set(std::uint8_t code, char32_t character) {
     characters_[code] = character;
     present_.set(code);
     textless_.reset(code);
+    forget_longer_text(code);
   }
+  // `text` is UTF-8; empty text sets nothing.
+  void set(std::uint8_t code, std::string_view text);
   void set_textless(std::uint8_t code) {
     present_.reset(code);
     textless_.set(code);
+    forget_longer_text(code);
   }
   // True for a code set to no text: it gives nothing, not its own byte.
   bool textless(std::uint8_t code) const { return textless_[code]; }
@@ -39,9 +50,13 @@ class DifferencesMap {
   bool empty() const { return present_.none() && textless_.none(); }
 
  private:
+  void forget_longer_text(std::uint8_t code);
+
   std::array<char32_t, 256> characters_{};
   std::bitset<256> present_;
   std::bitset<256> textless_;
+  // The codes whose text is more than one character (few in any font).
+  std::vector<std::pair<std::uint8_t, std::string>> longer_texts_;
 };
 
 struct FontDifferences {

@@ -1,5 +1,6 @@
 #include "fonts/font_decoders.hpp"
 
+#include <bitset>
 #include <vector>
 
 #include "core/limits.hpp"
@@ -70,24 +71,27 @@ std::optional<std::uint32_t> differences_over_builtin_key(const Object& font) {
 std::optional<ToUnicodeMap> builtin_encoding_map(const BuiltinEncoding& builtin, const Object& encoding,
                                                  const Document& document) {
   EncodingTable table = builtin.code_points;
-  bool has_differences = false;
+  std::bitset<256> named;
+  std::optional<DifferencesMap> differences;
   if (encoding.is_dictionary()) {
-    const auto named = differences_named_codes(encoding);
-    const auto parsed = parse_differences(document, encoding);
-    has_differences = named.any();
+    named = differences_named_codes(encoding);
+    if (auto parsed = parse_differences(document, encoding)) differences = std::move(parsed->first);
     for (unsigned code = 0; code < named.size(); ++code) {
       if (!named[code]) continue;
-      const auto character = parsed ? parsed->first.find(static_cast<std::uint8_t>(code)) : std::nullopt;
+      const auto character = differences ? differences->find(static_cast<std::uint8_t>(code)) : std::nullopt;
       table[code] = character.value_or(undefined_code_point);
     }
   }
-  if (builtin.is_standard && !has_differences) return std::nullopt;
+  if (builtin.is_standard && named.none()) return std::nullopt;
   ToUnicodeMap map;
   map.code_width = 1;
   for (unsigned code = 0; code < table.size(); ++code) {
     if (table[code] == undefined_code_point) continue;
     std::string text;
-    quorvane::append_utf8(text, table[code]);
+    // A Differences name may name several characters.
+    if (!named[code] || !differences || !differences->append_text(static_cast<std::uint8_t>(code), text)) {
+      quorvane::append_utf8(text, table[code]);
+    }
     map.chars.set(static_cast<std::uint16_t>(code), text);
   }
   if (map.chars.empty()) return std::nullopt;
@@ -347,8 +351,11 @@ void collect_form_font_decoders(const Object& resources, const Document& documen
     const auto id = form.reference_id();
     if (!id || !visited.insert(*id).second) continue;
     if (!form.is_stream() || !form.get("Subtype").is_name("Form")) continue;
+    // Held directly or by reference, as the interpreter reads it: a form whose
+    // fonts were left out here would show their codes as if they had no
+    // ToUnicode map.
     const Object form_resources = form.get("Resources");
-    if (form_resources.is_reference() || !form_resources.is_dictionary()) continue;
+    if (!form_resources.is_dictionary()) continue;
     if (const FontResources fonts = form_fonts(form_resources); !fonts.empty()) {
       build_page_font_decoders(fonts, document, table, bcmaps);
     }

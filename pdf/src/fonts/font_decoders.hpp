@@ -87,7 +87,8 @@ void build_page_font_decoders(const FontResources& fonts, const Document& docume
                               const BcmapsDir& bcmaps);
 
 // Adds the decoders of the fonts of every form XObject reachable from a
-// resource dictionary whose reference is not in `visited` (each is added).
+// resource dictionary whose reference is not in `visited` (each is added),
+// whether the form holds its Resources directly or by reference.
 // Forms are walked depth first without recursion; nesting deeper than the
 // form-depth limit is not followed.
 void collect_form_font_decoders(const Object& resources, const Document& document, FontDecoderTable& table,

@@ -85,43 +85,10 @@ void map_codes_through_subtable(const FontProgram& program, const CmapSubtable& 
   }
 }
 
-// The part as the one character it is (invalid UTF-8 read as U+FFFD, as
-// names are), or none when it is more than one.
-std::optional<std::string> single_character(std::string_view part) {
-  const quorvane::Utf8Sequence sequence = quorvane::decode_utf8(part, 0);
-  if (sequence.length != part.size()) return std::nullopt;
-  return sequence.valid ? std::string(part) : quorvane::utf8_lossy(part);
-}
-
-// A ligature name such as "f_f_i" or "T_h": every part resolved through the
-// glyph list or taken as the single character it is; none when any part is
-// neither (an empty part included).
-std::optional<std::string> ligature_text(std::string_view name) {
-  std::string text;
-  while (true) {
-    const std::size_t split = name.find('_');
-    const std::string_view part = name.substr(0, split);
-    if (part.empty()) return std::nullopt;
-    if (auto code_point = glyph_name_to_unicode(part)) {
-      quorvane::append_utf8(text, *code_point);
-    } else if (auto character = single_character(part)) {
-      text.append(*character);
-    } else {
-      return std::nullopt;
-    }
-    if (split == std::string_view::npos) break;
-    name.remove_prefix(split + 1);
-  }
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 std::optional<std::string> glyph_name_text(std::string_view name) {
-  const std::string_view cut = name.substr(0, name.find('.'));
-  if (cut.empty()) return std::nullopt;
-  if (auto code_point = glyph_name_to_unicode(cut)) return utf8_of(*code_point);
-  if (cut.find('_') != std::string_view::npos) return ligature_text(cut);
+  if (auto text = glyph_name_to_text(name)) return text;
   // Two-letter ligature names that the glyph list does not know.
+  const std::string_view cut = name.substr(0, name.find('.'));
   if (cut == "ti" || cut == "tt" || cut == "tz") return std::string(cut);
   return std::nullopt;
 }

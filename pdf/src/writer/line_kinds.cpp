@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "content/unverified_runs.hpp"
 #include "core/utf8.hpp"
 #include "fonts/font_style.hpp"
 #include "writer/line_text.hpp"
@@ -532,6 +533,18 @@ bool reads_as_sentence_part(std::string_view plain, std::size_t words) {
     return has_lower_letters(text::last_word(t.substr(0, t.size() - 1)), 2);
 }
 
+// A line of signs (codes read through the wrong map, a formula) says nothing
+// a heading would, however large it is set. Full stops and underscores are
+// left out of the judgement: they fill the leaders of contents lines.
+bool reads_as_signs_apart_from_leaders(std::string_view plain) {
+    std::string kept;
+    kept.reserve(plain.size());
+    for (char c : plain) {
+        if (c != '.' && c != '_') kept += c;
+    }
+    return reads_as_signs(kept);
+}
+
 std::optional<int> detected_level(const OpenBlocks& open, const LineContext& in, const LineFacts& facts) {
     if (facts.plain.size() < kMinHeadingBytes || facts.words > kMaxHeadingWords) return std::nullopt;
     // Set in bold, a title may still end in a full stop or wrap onto a line
@@ -541,6 +554,7 @@ std::optional<int> detected_level(const OpenBlocks& open, const LineContext& in,
         return std::nullopt;
     if (runs_across_page(in.stats.lines[facts.index])) return std::nullopt;
     if (starts_with_bullet(text::trim_start(facts.plain))) return std::nullopt;
+    if (reads_as_signs_apart_from_leaders(facts.plain)) return std::nullopt;
     const float body_size = in.stats.body.body_size;
     const TierSet& tiers = in.stats.tiers;
     if (auto level = size_heading_level(facts.size, {tiers.tiers.data(), tiers.tiers_used}, body_size)) return level;

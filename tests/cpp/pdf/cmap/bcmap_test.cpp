@@ -87,11 +87,11 @@ TEST(BcmapReader, UnicodeRecords) {
     EXPECT_EQ(looked_up(map, 0x13), "<none>");
     EXPECT_TRUE(map.ranges.empty());
 
-    // One-byte destinations are Latin-1 characters; a lone surrogate is no text.
+    // One-byte destinations are Latin-1 characters; a lone surrogate is U+FFFD.
     map = unicode_of("04 80 01 00 41 E9  83 01 00 42 D8 35 DC 00  81 01 00 43 D8 35");
     EXPECT_EQ(looked_up(map, 0x41), "\xC3\xA9");
     EXPECT_EQ(looked_up(map, 0x42), "\xF0\x9D\x90\x80");
-    EXPECT_EQ(looked_up(map, 0x43), "<none>");
+    EXPECT_EQ(looked_up(map, 0x43), "\xEF\xBF\xBD");
 }
 
 TEST(BcmapReader, CidRecords) {

@@ -47,5 +47,33 @@ TEST(GlyphNames, ResolvesNamesAndNameForms) {
     }
 }
 
+struct TextCase {
+    std::string name;
+    std::optional<std::string> expected;
+};
+
+TEST(GlyphNames, NamesOfSeveralCharactersGiveThemAll) {
+    const TextCase cases[] = {
+        // one character, as the single-character lookup gives it
+        {"A", "A"}, {"a.sc", "a"}, {"uni0041", "A"}, {"uni00e9", "\u00E9"}, {"uniF041", "A"}, {"u1F600", "\U0001F600"},
+        {"f_f_i", "\uFB03"}, {".notdef", std::nullopt}, {"", std::nullopt}, {"uniD800", std::nullopt},
+        {"dalethatafpatah", std::nullopt},
+        // "uni" with several groups: each group, up to the first that is no character
+        {"uni00430044", "CD"}, {"uni00410042.sc", "AB"}, {"uni0041F042", "AB"}, {"uni0041D800", "A"},
+        {"uni004100", "A"}, {"uni00410g42", "A"}, {"uni+0410042", "AB"},
+        // parts joined by "_", each resolved or taken as the one character it is
+        {"C_D", "CD"}, {"u0043_u0044", "CD"}, {"uni0043_uni0044", "CD"}, {"T_h_e", "The"}, {"T_1", "T1"},
+        {"f_f_j.alt", "ffj"}, {"u0041.alt", "A"},
+        // parts that do not all resolve: the name as it would read alone
+        {"a__b", std::nullopt}, {"_x", std::nullopt}, {"x_", std::nullopt}, {"uni0041_", "A"},
+        {"A_notaglyph", std::nullopt},
+        // the "u" form reads one character, however many digits
+        {"u00430044", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(glyph_name_to_text(c.name), c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace folioscope

@@ -33,10 +33,10 @@ TEST(ParseHex, Utf16TextGroups) {
         {"+041", "A"},
         {"0041 0042", "A"},          // groups are cut from the start: " 004" holds a space
         {"D835DC00", "\xF0\x9D\x90\x80"},  // a surrogate pair is one character
-        {"D835", std::nullopt},      // a lone surrogate gives nothing
+        {"D835", "\xEF\xBF\xBD"},      // a lone surrogate is U+FFFD
         {"D835zzzzDC00", "\xF0\x9D\x90\x80"},  // a group that is no number does not part a pair
-        {"D835D835DC00", "\xF0\x9D\x90\x80"},  // a high surrogate without its low one is dropped
-        {"DC000041", "A"},
+        {"D835D835DC00", "\xEF\xBF\xBD\xF0\x9D\x90\x80"},  // a high surrogate without its low one
+        {"DC000041", "\xEF\xBF\xBD" "A"},
         {"004", std::nullopt},
         {"", std::nullopt},
         {"zzzz0041", "A"},
@@ -122,12 +122,14 @@ TEST(ParseToUnicodeCmap, MalformedEntriesAndSections) {
     EXPECT_TRUE(map->chars.empty());
     EXPECT_EQ(looked_up(*map, 1), "1");
     // Bad numbers drop their entry only; invalid UTF-8 makes no number.
+    // A lone surrogate reads as U+FFFD.
     map = parse("beginbfchar <10000> <0041> <\xFF> <0041> <0042> <0043> <0044> <D835> endbfchar");
     ASSERT_TRUE(map);
-    EXPECT_EQ(map->chars.size(), 1u);
+    EXPECT_EQ(map->chars.size(), 2u);
     EXPECT_EQ(looked_up(*map, 0x42), "C");
+    EXPECT_EQ(looked_up(*map, 0x44), "\xEF\xBF\xBD");
     // Nothing readable: no map.
-    for (const char* empty : {"", "beginbfchar endbfchar", "beginbfchar <0041> <D800> endbfchar",
+    for (const char* empty : {"", "beginbfchar endbfchar",
                               "beginbfrange <0000> <0001> <110000000> endbfrange", "/Adobe-Japan1-UCS2 usecmap"}) {
         EXPECT_FALSE(parse(empty)) << empty;
     }

@@ -69,5 +69,23 @@ TEST(Differences, EncodingAndArrayByReference) {
   EXPECT_FALSE(result.has_gid_glyph_names);
 }
 
+TEST(Differences, NamesOfSeveralCharactersKeepThemAll) {
+  PdfBuilder pdf;
+  const Document document = testing::load_with_fonts(
+      pdf, "/F1 << /Subtype /Type1 /Encoding << /Differences [65 /uni00430044 /C_D /f_f_i /a 66 /A] >> >>");
+  const FontDifferences result = build_differences_map(document, testing::page_fonts(document));
+  const DifferencesMap& map = result.maps.at("F1");
+  auto text_of = [&](std::uint8_t code) {
+    std::string text;
+    return map.append_text(code, text) ? std::optional<std::string>(text) : std::nullopt;
+  };
+  EXPECT_EQ(text_of(65), "CD");
+  EXPECT_EQ(map.find(65), U'C');  // the first character, for tables of one per code
+  EXPECT_EQ(text_of(66), "A");    // a later single name replaces the longer text
+  EXPECT_EQ(text_of(67), "\uFB03");
+  EXPECT_EQ(text_of(68), "a");
+  EXPECT_EQ(text_of(69), std::nullopt);
+}
+
 }  // namespace
 }  // namespace folioscope

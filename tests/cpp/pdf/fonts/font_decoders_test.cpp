@@ -271,7 +271,9 @@ TEST(FontDecoders, FormXObjectsAreWalkedOncePerPage) {
   pdf.set(self, PdfBuilder::stream_body("/Subtype /Form /Resources << /Font << /F9 " + ref(font) +
                                             " >> /XObject << /Me " + ref(self) + " >> >>",
                                         "/Me Do"));
-  const int resources = pdf.add("<< /Font << /F8 " + ref(font) + " >> >>");
+  const int other_tounicode = pdf.add_stream("", tounicode_entries(3), true);
+  const int other_font = pdf.add("<< /Subtype /TrueType /ToUnicode " + ref(other_tounicode) + " >>");
+  const int resources = pdf.add("<< /Font << /F8 " + ref(other_font) + " >> >>");
   const int indirect = pdf.add_stream("/Subtype /Form /Resources " + ref(resources), "");
   const int content = pdf.add_stream("", "");
   pdf.add_page_tree({PdfBuilder::page(content, "/XObject << /X1 " + ref(self) + " /X2 " + ref(indirect) + " >>")});
@@ -284,8 +286,10 @@ TEST(FontDecoders, FormXObjectsAreWalkedOncePerPage) {
   EXPECT_EQ(visited.size(), 2u);
   EXPECT_TRUE(visited.contains(ObjectId{static_cast<std::uint32_t>(self), 0}));
   EXPECT_TRUE(visited.contains(ObjectId{static_cast<std::uint32_t>(indirect), 0}));
-  ASSERT_EQ(table.size(), 1u);
+  // The fonts of a form whose Resources are a reference are collected too.
+  ASSERT_EQ(table.size(), 2u);
   EXPECT_TRUE(table.contains(static_cast<std::uint32_t>(tounicode)));
+  EXPECT_TRUE(table.contains(static_cast<std::uint32_t>(other_tounicode)));
 }
 
 TEST(FontDecoders, DeepFormChainsEndWithoutRecursion) {
