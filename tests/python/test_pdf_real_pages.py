@@ -546,3 +546,28 @@ def test_italic_letters_inside_words_carry_no_markers(qv, tmp_path):
     # to the letter before it, it is written plain.
     assert "instead *f* of" in body
     assert "\u03baf such" in body
+
+
+def test_lines_of_figures_inside_the_page_stay_and_folios_go(qv, tmp_path):
+    """A chart's axis values and a column of size samples are lines of bare
+    figures inside the page, each alone between gaps: they are text. The
+    folio, alone near the foot of the page, goes."""
+    def draw(canvas, _):
+        canvas.setFont("Vera", 10)
+        for index in range(3):
+            canvas.drawString(72, 720 - 14 * index, prose_line("body", index))
+        canvas.setFont("Vera", 8)
+        for index, value in enumerate(("8000", "6000", "2000")):
+            canvas.drawString(72, 600 - 40 * index, value)
+        canvas.line(110, 470, 110, 610)
+        canvas.drawString(120, 455, "Sales by region")
+        for index, size in enumerate((36, 48, 72)):
+            canvas.setFont("Vera", size)
+            canvas.drawString(72, 400 - sum((36, 48, 72)[:index + 1]) - 10 * index, str(size))
+        canvas.setFont("Vera", 9)
+        canvas.drawString(300, 40, "17")
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw))
+    words = paragraph_body(markdown).split()
+    assert all(value in words for value in ("8000", "6000", "2000", "36", "48", "72")), markdown
+    assert "17" not in words
