@@ -571,3 +571,55 @@ def test_lines_of_figures_inside_the_page_stay_and_folios_go(qv, tmp_path):
     words = paragraph_body(markdown).split()
     assert all(value in words for value in ("8000", "6000", "2000", "36", "48", "72")), markdown
     assert "17" not in words
+
+
+SOURCE_FIRST = ("SOURCE: U.S. Department of Education, National Center for Education Statistics, "
+                "Common Core of Data (CCD), State Nonfiscal Survey of Public")
+SOURCE_LATER = ("Elementary/Secondary Education,\u201d 1996\u201397 through 2010\u201311; and National "
+                "Elementary and Secondary Enrollment Model,",
+                "1994\u20132010. (This table was prepared January 2012.)")
+
+
+def test_a_source_note_repeated_above_the_footer_keeps_all_its_lines(qv, tmp_path):
+    """Seven pages of a table with a three-line source note below it: the
+    note stands just above the footer on five pages and reads the same on the
+    last three, its first line on every page. The note's lines continue one
+    another and stay on every page; the running header and footer go."""
+    rows = (14, 6, 14, 9, 14, 14, 14)
+    at_foot = (1, 3, 5, 6, 7)
+
+    def draw(canvas, number):
+        canvas.setFont("Vera", 8)
+        canvas.drawString(72, 750, "Projections of Education Statistics to 2021")
+        canvas.drawString(72, 40, str(50 + number))
+        canvas.drawString(100, 40, "Reference Tables")
+        canvas.setFont("Vera", 9)
+        canvas.drawString(72, 715, "Table %d. Public school enrollment and teachers, by state" % number)
+        y = 690
+        for row in range(rows[number - 1]):
+            year = 2004 + row
+            cells = ("%d\u2013%02d" % (year, (year + 1) % 100), "%d,%03d" % (46 + row, 825 - row * 7),
+                     "%d.%d" % (556 + row, row), "%d,%03d" % (11 + row % 3, 890 - row))
+            draw_pieces(canvas, 72, y, [(cells[0], 0)], font=("Vera", 8))
+            for column, cell in enumerate(cells[1:]):
+                draw_pieces(canvas, 200 + 90 * column, y, [(cell, 0)], font=("Vera", 8))
+            y -= 12
+        note = (SOURCE_FIRST,) + (SOURCE_LATER if number >= 5 else (
+            "Elementary/Secondary Education,\u201d 2004\u201305 through 20%02d\u2013%02d; and State Public High"
+            % (number, number + 1), "School Graduates Model, 1980\u201381 through 2008\u201309. (Prepared %d.)" % number))
+        y = 95 if number in at_foot else y - 30
+        canvas.setFont("Vera", 7)
+        for line in note:
+            canvas.drawString(72, y, line)
+            y -= 8.5
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pages=7))
+    pages = markdown.split("## Page: ")[1:]
+    assert len(pages) == 7
+    for number, page in enumerate(pages, 1):
+        text = " ".join(page.split())
+        assert "Survey of Public" in text, number
+        lines = SOURCE_LATER if number >= 5 else ("Elementary/Secondary Education", "School Graduates Model")
+        assert all(line in text for line in lines), (number, page)
+    assert markdown.count("Projections of Education Statistics") == 1
+    assert markdown.count("Reference Tables") == 1
