@@ -573,6 +573,22 @@ def test_lines_of_figures_inside_the_page_stay_and_folios_go(qv, tmp_path):
     assert "17" not in words
 
 
+def test_axis_values_near_the_edge_of_a_small_chart_page_stay(qv, tmp_path):
+    """A chart drawn on a page of its own size: the foot of the value axis
+    and the whole category axis lie in the band where folios stand, but a
+    number in a row or at the foot of a column of figures is no folio."""
+    def draw(canvas, _):
+        canvas.setFont("Vera", 13)
+        for index, value in enumerate("86420"):
+            canvas.drawString(7, 250 - 54 * index, value)
+        for index, value in enumerate("02468"):
+            canvas.drawString(34 + 72 * index, 8, value)
+        canvas.rect(30, 30, 340, 260)
+
+    words = paragraph_body(qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pagesize=(388, 300)))).split()
+    assert sorted(word for word in words if word.isdigit()) == sorted("8642002468"), words
+
+
 SOURCE_FIRST = ("SOURCE: U.S. Department of Education, National Center for Education Statistics, "
                 "Common Core of Data (CCD), State Nonfiscal Survey of Public")
 SOURCE_LATER = ("Elementary/Secondary Education,\u201d 1996\u201397 through 2010\u201311; and National "
