@@ -639,3 +639,54 @@ def test_a_source_note_repeated_above_the_footer_keeps_all_its_lines(qv, tmp_pat
         assert all(line in text for line in lines), (number, page)
     assert markdown.count("Projections of Education Statistics") == 1
     assert markdown.count("Reference Tables") == 1
+
+
+def test_front_matter_with_a_slug_line_and_margin_rulers_stays_text(qv, tmp_path):
+    """Proof pages of a book's front matter: a slug line above the trimmed
+    page, a ruler of line numbers (white, "S32", "R33" or "32S", "33R" at the
+    foot, a two-letter mark on one) in the outer margin beyond the trim, and
+    a few centred lines, the last on the ruler's last line. The ruler goes;
+    each page's lines stay text on their own page, never a table."""
+    pages = [
+        ["FREE CULTURE"],
+        ["ALSO BY THE AUTHOR", "The Future of Ideas: The Fate of the Commons", "in a Connected World",
+         "Code: And Other Laws of Cyberspace"],
+        ["THE PENGUIN PRESS", "NEW YORK", "2004"],
+        ["To Eric Eldred, whose work first drew me", "to this cause, and for whom", "it continues still."],
+    ]
+
+    def draw(canvas, number):
+        canvas.setCropBox((41.76, 41.76, 438.24, 636.24))
+        canvas.setFont("Courier", 8)
+        canvas.drawString(45, 669, "14773_00_i-xviii_r9jm.qxd 2/10/04 3:46 PM Page %s" % "i ii iii iv".split()[number - 1])
+        canvas.drawString(200, 14, "4TH PASS PAGES")
+        odd = number % 2 == 1
+        canvas.setFillGray(1)
+        canvas.setFont("Vera", 10.5)
+        for index in range(33):
+            label = str(index + 1)
+            if index >= 31:
+                mark = "SR"[index - 31]
+                label = mark + label if odd else label + mark
+            if index == 16 and number == 4:
+                label = "Co" + label
+            if odd:
+                canvas.drawRightString(467, 577.5 - 14.5 * index, label)
+            else:
+                canvas.drawString(16, 577.5 - 14.5 * index, label)
+        canvas.setFillGray(0)
+        lines = pages[number - 1]
+        top = 113.48 + 14.5 * (len(lines) - 1) if number == 1 else 400
+        for index, line in enumerate(lines):
+            draw_pieces(canvas, 240 - canvas.stringWidth(line, "Vera", 10.5) / 2, top - 14.5 * index, [(line, 0)],
+                        font=("Vera", 10.5))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pagesize=(480, 678), pages=4))
+    written = markdown.split("## Page: ")[1:]
+    assert len(written) == 4, markdown
+    for lines, page in zip(pages, written):
+        assert not any(line.startswith("|") for line in page.splitlines()), page
+        text = " ".join(page.split())
+        assert all(line in text for line in lines), page
+        words = text.split()
+        assert not any(word in ("17", "Co17", "S32", "R33", "32S", "33R", "31") for word in words), page
