@@ -107,18 +107,6 @@ std::span<const Record> page_records(const std::unordered_map<std::uint32_t, std
     return found->second;
 }
 
-// One page's items as a span: a stretch of the document's when its entries
-// run without a gap, else copies held in `copied`.
-std::span<const TextItem> page_items_of(std::span<const std::size_t> entries, std::span<const TextItem> text,
-                                        std::vector<TextItem>& copied) {
-    if (!entries.empty() && entries.back() - entries.front() + 1 == entries.size()) {
-        return text.subspan(entries.front(), entries.size());
-    }
-    copied.reserve(entries.size());
-    for (auto index : entries) copied.push_back(clone_text_item(text[index]));
-    return copied;
-}
-
 // The tables of one page, found from that page's items alone: pages do not
 // depend on each other, so they may be run in any order or at once.
 CascadeRecords page_cascade(std::uint32_t page, std::span<const std::size_t> entries,
@@ -128,7 +116,14 @@ CascadeRecords page_cascade(std::uint32_t page, std::span<const std::size_t> ent
     // The entries ascend; when they run without a gap the page's items are
     // a stretch of the document's and need no copy.
     std::vector<TextItem> copied;
-    const std::span<const TextItem> page_items = page_items_of(entries, text, copied);
+    std::span<const TextItem> page_items;
+    if (!entries.empty() && entries.back() - entries.front() + 1 == entries.size()) {
+        page_items = text.subspan(entries.front(), entries.size());
+    } else {
+        copied.reserve(entries.size());
+        for (auto index : entries) copied.push_back(clone_text_item(text[index]));
+        page_items = copied;
+    }
     CascadeRecords records;
     run_page_table_cascade({page, page_items, entries, rects, segments, struct_tables, body_size}, records);
     return records;
@@ -273,7 +268,6 @@ std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, c
             const std::uint32_t page = run.number;
             std::vector<std::size_t> on_page;
             const auto entries = entries_on_the_page(pages.of(run), text, page_boxes, page, on_page);
-            if (entries.empty()) continue;
             merge_records(records, page_cascade(page, entries, text, page_records(rects_by_page, page),
                                                 page_records(segments_by_page, page), struct_tables, body_size),
                           in_table);
