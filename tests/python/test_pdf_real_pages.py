@@ -546,3 +546,147 @@ def test_italic_letters_inside_words_carry_no_markers(qv, tmp_path):
     # to the letter before it, it is written plain.
     assert "instead *f* of" in body
     assert "\u03baf such" in body
+
+
+def test_lines_of_figures_inside_the_page_stay_and_folios_go(qv, tmp_path):
+    """A chart's axis values and a column of size samples are lines of bare
+    figures inside the page, each alone between gaps: they are text. The
+    folio, alone near the foot of the page, goes."""
+    def draw(canvas, _):
+        canvas.setFont("Vera", 10)
+        for index in range(3):
+            canvas.drawString(72, 720 - 14 * index, prose_line("body", index))
+        canvas.setFont("Vera", 8)
+        for index, value in enumerate(("8000", "6000", "2000")):
+            canvas.drawString(72, 600 - 40 * index, value)
+        canvas.line(110, 470, 110, 610)
+        canvas.drawString(120, 455, "Sales by region")
+        for index, size in enumerate((36, 48, 72)):
+            canvas.setFont("Vera", size)
+            canvas.drawString(72, 400 - sum((36, 48, 72)[:index + 1]) - 10 * index, str(size))
+        canvas.setFont("Vera", 9)
+        canvas.drawString(300, 40, "17")
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw))
+    words = paragraph_body(markdown).split()
+    assert all(value in words for value in ("8000", "6000", "2000", "36", "48", "72")), markdown
+    assert "17" not in words
+
+
+def test_axis_values_near_the_edge_of_a_small_chart_page_stay(qv, tmp_path):
+    """A chart drawn on a page of its own size: the foot of the value axis
+    and the whole category axis lie in the band where folios stand, but a
+    number in a row or at the foot of a column of figures is no folio."""
+    def draw(canvas, _):
+        canvas.setFont("Vera", 13)
+        for index, value in enumerate("86420"):
+            canvas.drawString(7, 250 - 54 * index, value)
+        for index, value in enumerate("02468"):
+            canvas.drawString(34 + 72 * index, 8, value)
+        canvas.rect(30, 30, 340, 260)
+
+    words = paragraph_body(qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pagesize=(388, 300)))).split()
+    assert sorted(word for word in words if word.isdigit()) == sorted("8642002468"), words
+
+
+SOURCE_FIRST = ("SOURCE: U.S. Department of Education, National Center for Education Statistics, "
+                "Common Core of Data (CCD), State Nonfiscal Survey of Public")
+SOURCE_LATER = ("Elementary/Secondary Education,\u201d 1996\u201397 through 2010\u201311; and National "
+                "Elementary and Secondary Enrollment Model,",
+                "1994\u20132010. (This table was prepared January 2012.)")
+
+
+def test_a_source_note_repeated_above_the_footer_keeps_all_its_lines(qv, tmp_path):
+    """Seven pages of a table with a three-line source note below it: the
+    note stands just above the footer on five pages and reads the same on the
+    last three, its first line on every page. The note's lines continue one
+    another and stay on every page; the running header and footer go."""
+    rows = (14, 6, 14, 9, 14, 14, 14)
+    at_foot = (1, 3, 5, 6, 7)
+
+    def draw(canvas, number):
+        canvas.setFont("Vera", 8)
+        canvas.drawString(72, 750, "Projections of Education Statistics to 2021")
+        canvas.drawString(72, 40, str(50 + number))
+        canvas.drawString(100, 40, "Reference Tables")
+        canvas.setFont("Vera", 9)
+        canvas.drawString(72, 715, "Table %d. Public school enrollment and teachers, by state" % number)
+        y = 690
+        for row in range(rows[number - 1]):
+            year = 2004 + row
+            cells = ("%d\u2013%02d" % (year, (year + 1) % 100), "%d,%03d" % (46 + row, 825 - row * 7),
+                     "%d.%d" % (556 + row, row), "%d,%03d" % (11 + row % 3, 890 - row))
+            draw_pieces(canvas, 72, y, [(cells[0], 0)], font=("Vera", 8))
+            for column, cell in enumerate(cells[1:]):
+                draw_pieces(canvas, 200 + 90 * column, y, [(cell, 0)], font=("Vera", 8))
+            y -= 12
+        note = (SOURCE_FIRST,) + (SOURCE_LATER if number >= 5 else (
+            "Elementary/Secondary Education,\u201d 2004\u201305 through 20%02d\u2013%02d; and State Public High"
+            % (number, number + 1), "School Graduates Model, 1980\u201381 through 2008\u201309. (Prepared %d.)" % number))
+        y = 95 if number in at_foot else y - 30
+        canvas.setFont("Vera", 7)
+        for line in note:
+            canvas.drawString(72, y, line)
+            y -= 8.5
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pages=7))
+    pages = markdown.split("## Page: ")[1:]
+    assert len(pages) == 7
+    for number, page in enumerate(pages, 1):
+        text = " ".join(page.split())
+        assert "Survey of Public" in text, number
+        lines = SOURCE_LATER if number >= 5 else ("Elementary/Secondary Education", "School Graduates Model")
+        assert all(line in text for line in lines), (number, page)
+    assert markdown.count("Projections of Education Statistics") == 1
+    assert markdown.count("Reference Tables") == 1
+
+
+def test_front_matter_with_a_slug_line_and_margin_rulers_stays_text(qv, tmp_path):
+    """Proof pages of a book's front matter: a slug line above the trimmed
+    page, a ruler of line numbers (white, "S32", "R33" or "32S", "33R" at the
+    foot, a two-letter mark on one) in the outer margin beyond the trim, and
+    a few centred lines, the last on the ruler's last line. The ruler goes;
+    each page's lines stay text on their own page, never a table."""
+    pages = [
+        ["FREE CULTURE"],
+        ["ALSO BY THE AUTHOR", "The Future of Ideas: The Fate of the Commons", "in a Connected World",
+         "Code: And Other Laws of Cyberspace"],
+        ["THE PENGUIN PRESS", "NEW YORK", "2004"],
+        ["To Eric Eldred, whose work first drew me", "to this cause, and for whom", "it continues still."],
+    ]
+
+    def draw(canvas, number):
+        canvas.setCropBox((41.76, 41.76, 438.24, 636.24))
+        canvas.setFont("Courier", 8)
+        canvas.drawString(45, 669, "14773_00_i-xviii_r9jm.qxd 2/10/04 3:46 PM Page %s" % "i ii iii iv".split()[number - 1])
+        canvas.drawString(200, 14, "4TH PASS PAGES")
+        odd = number % 2 == 1
+        canvas.setFillGray(1)
+        canvas.setFont("Vera", 10.5)
+        for index in range(33):
+            label = str(index + 1)
+            if index >= 31:
+                mark = "SR"[index - 31]
+                label = mark + label if odd else label + mark
+            if index == 16 and number == 4:
+                label = "Co" + label
+            if odd:
+                canvas.drawRightString(467, 577.5 - 14.5 * index, label)
+            else:
+                canvas.drawString(16, 577.5 - 14.5 * index, label)
+        canvas.setFillGray(0)
+        lines = pages[number - 1]
+        top = 113.48 + 14.5 * (len(lines) - 1) if number == 1 else 400
+        for index, line in enumerate(lines):
+            draw_pieces(canvas, 240 - canvas.stringWidth(line, "Vera", 10.5) / 2, top - 14.5 * index, [(line, 0)],
+                        font=("Vera", 10.5))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pagesize=(480, 678), pages=4))
+    written = markdown.split("## Page: ")[1:]
+    assert len(written) == 4, markdown
+    for lines, page in zip(pages, written):
+        assert not any(line.startswith("|") for line in page.splitlines()), page
+        text = " ".join(page.split())
+        assert all(line in text for line in lines), page
+        words = text.split()
+        assert not any(word in ("17", "Co17", "S32", "R33", "32S", "33R", "31") for word in words), page

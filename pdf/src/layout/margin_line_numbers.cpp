@@ -17,15 +17,34 @@ namespace {
 constexpr std::size_t kFewestLineNumbers = 10;
 // A line number has at most this many digits.
 constexpr std::size_t kLongestNumber = 3;
+// Text this many points above or below the column's first or last number
+// still stands at its heights (a title set on the last number's line).
+constexpr float kHeightSlack = 1.0f;
+
+// The length of a printer's mark at the front of `text`: an upper-case
+// letter, or one followed by a lower-case letter ("S", "R", "Co").
+std::size_t front_mark_length(std::string_view text) {
+    if (text.empty() || text[0] < 'A' || text[0] > 'Z') return 0;
+    return text.size() > 1 && text[1] >= 'a' && text[1] <= 'z' ? 2 : 1;
+}
+
+// The same at the back of `text` ("32S", "17Co").
+std::size_t back_mark_length(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n >= 2 && text[n - 2] >= 'A' && text[n - 2] <= 'Z' && text[n - 1] >= 'a' && text[n - 1] <= 'z') return 2;
+    return n >= 1 && text[n - 1] >= 'A' && text[n - 1] <= 'Z' ? 1 : 0;
+}
 
 // The number of an item that holds one: one to three digits, with at most
-// one upper-case letter before or after them (a printer's mark).
+// one printer's mark before or after them.
 std::optional<int> line_number_of(const TextItem& item) {
     if (item.kind != TextItemKind::Text) return std::nullopt;
     std::string_view text = trim(item.text);
-    const auto is_mark = [](char c) { return c >= 'A' && c <= 'Z'; };
-    if (!text.empty() && is_mark(text.front())) text.remove_prefix(1);
-    else if (!text.empty() && is_mark(text.back())) text.remove_suffix(1);
+    if (const std::size_t mark = front_mark_length(text)) {
+        text.remove_prefix(mark);
+    } else {
+        text.remove_suffix(back_mark_length(text));
+    }
     if (text.empty() || text.size() > kLongestNumber) return std::nullopt;
     int value = 0;
     for (const char c : text) {
@@ -89,7 +108,8 @@ bool beside_the_text(const std::vector<TextItem>& items, const std::vector<Candi
     bool any_left = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const TextItem& item = items[i];
-        if (in_column[i] || item.kind != TextItemKind::Text || item.y > top || item.y < bottom) continue;
+        if (in_column[i] || item.kind != TextItemKind::Text) continue;
+        if (item.y > top + kHeightSlack || item.y < bottom - kHeightSlack) continue;
         if (trim(item.text).empty()) continue;
         if (item.x >= right) {
             any_right = true;

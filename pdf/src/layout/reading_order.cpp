@@ -109,6 +109,14 @@ constexpr float kFolioFallbackSize = 10.0f;
 constexpr float kDigitWidth = 0.5f;
 // Pieces on a number's line past which it is taken for part of a long line.
 constexpr std::ptrdiff_t kFolioLinePieces = 64;
+// A number with at least this many other figures on its line stands in a
+// row of figures (a chart's axis values), not alone.
+constexpr std::size_t kRowFigures = 2;
+// A number under a figure of its column, at most this many of its font sizes
+// above it and aligned on the left, the right or the centre within this many
+// points, is the foot of a column of figures (an axis, a table column).
+constexpr float kColumnReach = 5.0f;
+constexpr float kColumnAlignment = 1.5f;
 
 // One to four digits near the top or bottom edge of the box.
 bool is_folio_candidate(const TextItem& item, const PageBox& box) {
@@ -141,8 +149,48 @@ bool opens_a_line(const TextItem& item, std::size_t index, const std::vector<Pie
     });
 }
 
-// Folios: candidates that open no line of text. A number followed closely by
-// text at its height is a footnote mark before its note, and stays.
+// Digits with the signs and separators figures are printed with ("2,000",
+// "-4", "3.5%").
+bool is_figure(std::string_view text) {
+    const auto t = trim(text);
+    const auto figure_char = [](char c) { return is_ascii_digit(c) || std::string_view(",.-+%").contains(c); };
+    return std::any_of(t.begin(), t.end(), [](char c) { return is_ascii_digit(c); }) &&
+           std::all_of(t.begin(), t.end(), figure_char);
+}
+
+bool aligned_in_a_column(const TextItem& a, const TextItem& b) {
+    return std::fabs(a.x - b.x) <= kColumnAlignment || std::fabs(right_end(a) - right_end(b)) <= kColumnAlignment ||
+           std::fabs(centre_x(a) - centre_x(b)) <= kColumnAlignment;
+}
+
+// Whether the number stands among other figures rather than alone: in a row
+// of them on its line, or at the foot of a column of them. A crowded stretch
+// above it counts as no place of a folio either.
+bool stands_among_figures(const TextItem& item, std::size_t index, const std::vector<PieceAt>& pieces,
+                          const std::vector<TextItem>& items) {
+    const float size = item.font_size > 0.0f ? item.font_size : kFolioFallbackSize;
+    const auto by_y = [](const PieceAt& piece, float y) { return piece.y < y; };
+    const float reach = kFolioLineReach * size;
+    std::size_t row = 0;
+    for (auto at = std::lower_bound(pieces.begin(), pieces.end(), item.y - reach, by_y);
+         at != pieces.end() && at->y <= item.y + reach; ++at) {
+        if (at->index != index && is_figure(items[at->index].text) && ++row >= kRowFigures) return true;
+    }
+    const auto first = std::upper_bound(pieces.begin(), pieces.end(), item.y + reach, [](float y, const PieceAt& piece) {
+        return y < piece.y;
+    });
+    auto last = first;
+    while (last != pieces.end() && last->y <= item.y + kColumnReach * size) ++last;
+    if (last - first > kFolioLinePieces) return true;
+    return std::any_of(first, last, [&](const PieceAt& piece) {
+        const TextItem& above = items[piece.index];
+        return is_figure(above.text) && aligned_in_a_column(item, above);
+    });
+}
+
+// Folios: candidates that open no line of text and stand alone. A number
+// followed closely by text at its height is a footnote mark before its note,
+// and stays; so does a number in a row or at the foot of a column of figures.
 void drop_page_numbers(std::vector<TextItem>& items, const PageBox& box) {
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -154,7 +202,9 @@ void drop_page_numbers(std::vector<TextItem>& items, const PageBox& box) {
         if (!trim(items[i].text).empty()) pieces.push_back({items[i].y, items[i].x, i});
     std::sort(pieces.begin(), pieces.end(), [](const PieceAt& a, const PieceAt& b) { return a.y < b.y; });
     std::vector<bool> folio(items.size(), false);
-    for (const std::size_t i : candidates) folio[i] = !opens_a_line(items[i], i, pieces);
+    for (const std::size_t i : candidates) {
+        folio[i] = !opens_a_line(items[i], i, pieces) && !stands_among_figures(items[i], i, pieces, items);
+    }
     remove_marked_items(items, folio);
 }
 

@@ -1,6 +1,7 @@
 #include "writer/pdf_to_markdown.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <unordered_set>
 #include <unordered_map>
@@ -141,6 +142,31 @@ void merge_records(CascadeRecords& into, CascadeRecords&& page, std::vector<bool
     for (auto& [number, spans] : page.area_column_spans) into.area_column_spans[number] = spans;
 }
 
+// Whether the item's baseline lies outside the page's visible box, or the
+// item wholly left or right of it: a printer's slug line, crop marks or a
+// proof's colour bar, which no table of the page holds.
+bool outside_the_page(const TextItem& item, const PageBox& box) {
+    return item.y > box.top || item.y < box.bottom || item.x > box.right || right_end(item) < box.left;
+}
+
+// The page's entries whose items lie on the visible page, for the table
+// passes. All of them when none lies outside, when the page's box is not
+// known, or when no item lies inside the box (items placed under a matrix
+// that the box does not follow): the box then tells nothing.
+std::span<const std::size_t> entries_on_the_page(std::span<const std::size_t> entries, std::span<const TextItem> text,
+                                                 const PageBoxes& boxes, std::uint32_t page,
+                                                 std::vector<std::size_t>& kept) {
+    const auto found = boxes.find(page);
+    if (found == boxes.end()) return entries;
+    const PageBox& box = found->second;
+    const auto inside = [&](std::size_t index) { return !outside_the_page(text[index], box); };
+    const auto on_page = static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), inside));
+    if (on_page == entries.size() || on_page == 0) return entries;
+    kept.reserve(on_page);
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(kept), inside);
+    return kept;
+}
+
 bool roles_cover_half(std::span<const TextItem> text, const StructRoleMap& roles) {
     std::size_t covered = 0;
     for (const auto& item : text) {
@@ -240,7 +266,9 @@ std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, c
         const auto segments_by_page = records_by_page(segments);
         for (const auto& run : pages.pages) {
             const std::uint32_t page = run.number;
-            merge_records(records, page_cascade(page, pages.of(run), text, page_records(rects_by_page, page),
+            std::vector<std::size_t> on_page;
+            const auto entries = entries_on_the_page(pages.of(run), text, page_boxes, page, on_page);
+            merge_records(records, page_cascade(page, entries, text, page_records(rects_by_page, page),
                                                 page_records(segments_by_page, page), struct_tables, body_size),
                           in_table);
         }

@@ -57,7 +57,7 @@ std::string strip_page_numbers(std::string_view text) {
     out.reserve(text.size());
     bool first = true;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (is_page_number_line(lines[i]) && is_page_number_dropped(lines, i)) continue;
+        if (is_page_label_line(lines[i]) && is_page_number_dropped(lines, i)) continue;
         if (!first) out += '\n';
         out.append(lines[i]);
         first = false;
@@ -180,8 +180,13 @@ std::string trimmed_document(std::string_view text) {
 
 bool is_page_number_line(std::string_view line) {
     std::string_view t = text::trim(line);
+    if (t.size() <= kMaxPageNumberDigits && !t.empty() && text::is_ascii_digits(t)) return true;
+    return is_page_label_line(t);
+}
+
+bool is_page_label_line(std::string_view line) {
+    std::string_view t = text::trim(line);
     if (t.empty()) return false;
-    if (t.size() <= kMaxPageNumberDigits && text::is_ascii_digits(t)) return true;
     if (text::lower_starts_with(t, "page")) {
         std::string lower = text::to_lower(t);
         if (page_word_rest(text::trim(std::string_view(lower).substr(4)))) return true;

@@ -1,6 +1,6 @@
 #pragma once
 // The final clean-up of the PDF Markdown: dot leaders,
-// page-number lines, bare web addresses, runs of spaces and blank lines; and
+// page-label lines, bare web addresses, runs of spaces and blank lines; and
 // the document's Markdown joined from its pages.
 #include <cstdint>
 #include <span>
@@ -38,5 +38,12 @@ std::string joined_markdown(std::span<const PageMarkdown> pages, const MarkdownO
 // A line that holds nothing but a page number ("7", "Page 3 of 10",
 // "3 of 12", "- 7 -").
 bool is_page_number_line(std::string_view line);
+
+// A page number written with words or marks around it ("Page 3 of 10",
+// "3 of 12", "- 7 -"): the lines the clean-up drops. A line of bare figures
+// is no such label: a folio alone was dropped by its place on the page
+// (layout), and any other line of figures (a chart's axis values, a size
+// label) is text and stays.
+bool is_page_label_line(std::string_view line);
 
 }  // namespace folioscope

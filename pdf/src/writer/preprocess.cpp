@@ -12,6 +12,7 @@
 
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
+#include "layout/text_measures.hpp"
 #include "writer/text_chars.hpp"
 #include "writer/line_text.hpp"
 #include "writer/postprocess.hpp"
@@ -37,6 +38,12 @@ constexpr float kMinMeanExtent = 1.0f;
 constexpr std::size_t kMinRepeatPages = 3;
 // ...and on at least this percentage of the pages.
 constexpr std::size_t kRepeatPercent = 30;
+// A line continues the line above it (one paragraph) when their sizes differ
+// by at most this share of the size...
+constexpr float kSameSizeShare = 0.05f;
+// ...and it stands at most this many times its size below it: a usual line
+// step, no paragraph gap.
+constexpr float kMaxContinuationStep = 1.5f;
 // A drop cap is set at least this many times the body size...
 constexpr float kDropCapRatio = 2.5f;
 // ...and its line holds at most this many bytes of text.
@@ -230,6 +237,56 @@ void keep_lines_of_pages_without_body(const std::vector<TextLine>& lines,
     }
 }
 
+struct LineShape {
+    float size = 0.0f;
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+// The size of a line's first word and the span of its items.
+std::optional<LineShape> shape_of(const TextLine& line) {
+    std::optional<LineShape> shape;
+    for (const TextItem& item : line.items) {
+        if (text::trim(item.text).empty()) continue;
+        if (!shape) {
+            shape = LineShape{item.font_size, item.x, right_end(item)};
+            continue;
+        }
+        shape->left = std::min(shape->left, item.x);
+        shape->right = std::max(shape->right, right_end(item));
+    }
+    return shape;
+}
+
+// Whether `line` goes on with the paragraph of `above`: the same size, one
+// usual line step below it, under its text.
+bool continues(const TextLine& above, const TextLine& line) {
+    if (above.page != line.page) return false;
+    const auto upper = shape_of(above);
+    const auto lower = shape_of(line);
+    if (!upper || !lower || !(upper->size > 0.0f)) return false;
+    if (!(std::fabs(upper->size - lower->size) <= kSameSizeShare * upper->size)) return false;
+    const float step = above.y - line.y;
+    if (!(step > 0.0f && step <= kMaxContinuationStep * upper->size)) return false;
+    return lower->left < upper->right && lower->right > upper->left;
+}
+
+// A marked line that continues a line the page keeps is no running line: it
+// is part of that line's paragraph (a source note that repeats on the last
+// pages goes on from a first line that does not). The kept line must be one
+// that could have been told from a running line: at the page edge, a text
+// too short to compare ("ECB" above a running "Working Paper Series") keeps
+// nothing. Lines are taken in reading order, so a kept line keeps the lines
+// that go on from it in turn.
+void keep_continuations_of_kept_lines(const std::vector<TextLine>& lines, const std::vector<bool>& at_edge,
+                                      std::vector<bool>& marked) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (!marked[i] || marked[i - 1] || !continues(lines[i - 1], lines[i])) continue;
+        if (at_edge[i - 1] && !usable_key(plain_line_key(lines[i - 1]))) continue;
+        marked[i] = false;
+    }
+}
+
 }  // namespace
 
 std::string normalize_whitespace(std::string_view text) {
@@ -349,6 +406,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
         }
     }
 
+    keep_continuations_of_kept_lines(lines, at_edge, marked);
     keep_lines_of_pages_without_body(lines, pages_with_blocks, marked);
 
     std::vector<TextLine> kept;

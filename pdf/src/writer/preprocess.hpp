@@ -14,7 +14,8 @@ namespace folioscope {
 // Drops the lines whose text repeats at a stable height near the top or
 // bottom of enough pages, the height measured from the nearer edge of the
 // page's box in `page_boxes` (Letter when a page has none); the copies on the first page where a text occurs
-// stay. A page keeps them when nothing else of it would be written: no other
+// stay, and so does a line that goes on from a kept line of its page (the
+// same size, one usual line step below, no gap). A page keeps them when nothing else of it would be written: no other
 // line but page numbers, and it is not among `pages_with_blocks` (pages
 // with tables or images). Documents of fewer than three pages come back
 // unchanged.

@@ -30,13 +30,17 @@ const CleanCase kCleanCases[] = {
     // A dash printed between spaces stays: hyphens are settled at the line stage.
     {"spaced_hyphen_stays", "well - known", "well - known\n"},
     {"one_space_hyphen_stays", "x -y", "x -y\n"},
-    {"page_number_between_blank_lines", "Some text\n\n12\n\nMore text", "Some text\n\nMore text\n"},
-    {"page_number_inside_paragraph_stays", "Some text\n12\nMore text", "Some text\n12\nMore text\n"},
-    {"page_number_before_rule", "Some text\n12\n---\nMore", "Some text\n---\nMore\n"},
-    {"page_number_blank_then_rule", "Some text\n12\n\n---\nMore", "Some text\n\n---\nMore\n"},
-    {"single_page_number", "7", "\n"},
+    {"page_label_between_blank_lines", "Some text\n\nPage 12\n\nMore text", "Some text\n\nMore text\n"},
+    {"page_label_inside_paragraph_stays", "Some text\n3 of 12\nMore text", "Some text\n3 of 12\nMore text\n"},
+    {"page_label_before_rule", "Some text\n- 12 -\n---\nMore", "Some text\n---\nMore\n"},
+    {"page_label_blank_then_rule", "Some text\nPage 12\n\n---\nMore", "Some text\n\n---\nMore\n"},
+    {"single_page_label", "Page 7", "\n"},
+    // Bare figures are text here (a chart's axis values, a size label): the
+    // folios among them were dropped by their place on the page.
+    {"bare_figures_between_blank_lines_stay", "Chart\n\n36\n\n48\n\n72", "Chart\n\n36\n\n48\n\n72\n"},
+    {"bare_figure_before_rule_stays", "Some text\n12\n---\nMore", "Some text\n12\n---\nMore\n"},
     {"page_marker_is_no_number", "<!-- Page 3 -->\n\ntext", "<!-- Page 3 -->\n\ntext\n"},
-    {"crlf_lines", "a\r\n\r\n3\r\n\r\nb", "a\n\nb\n"},
+    {"crlf_lines", "a\r\n\r\n- 3 -\r\n\r\nb", "a\n\nb\n"},
     {"url_linked_without_full_stop", "See https://example.org/a.", "See [https://example.org/a](https://example.org/a).\n"},
     {"url_in_round_brackets", "(http://x.io/p)", "([http://x.io/p](http://x.io/p))\n"},
     {"url_already_target", "[site](https://x.io)", "[site](https://x.io)\n"},
@@ -63,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CleanUpTest, ::testing::ValuesIn(kCleanCases),
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(CleanUpSwitches, OffKeepsNumbersAndAddresses) {
-    const std::string input = "well - known\n\n12\n\nhttps://x.io";
+    const std::string input = "well - known\n\nPage 12\n\nhttps://x.io";
     EXPECT_EQ(postprocess_markdown(input, all_off()), input + "\n");
 }
 
@@ -86,6 +90,14 @@ TEST(PageNumberLineTest, RecognisesPageLabelsOnly) {
         {"page 1 / 1 Powered by TCPDF (www.tcpdf.org)", false},
     };
     for (const Case& c : cases) EXPECT_EQ(is_page_number_line(c.line), c.page_number) << c.line;
+}
+
+TEST(PageNumberLineTest, BareFiguresAreNoPageLabel) {
+    for (const char* line : {"7", "  42  ", "2024"}) {
+        EXPECT_TRUE(is_page_number_line(line)) << line;
+        EXPECT_FALSE(is_page_label_line(line)) << line;
+    }
+    for (const char* line : {"Page 7", "3 of 12", "- 7 -"}) EXPECT_TRUE(is_page_label_line(line)) << line;
 }
 
 TEST(CleanUpHostileText, LongRunsStayLinearAndValid) {

@@ -188,6 +188,24 @@ TEST(RunningHeaderTest, BaselineRoundingSeparatesNearbyHeights) {
     EXPECT_EQ(pages_with(remove_running_headers_footers(build(700.02f), 10), "Annual"), std::vector<std::uint32_t>{1});
 }
 
+TEST(RunningHeaderTest, ALineGoingOnFromAKeptLineStaysButNotFromAShortRunningOne) {
+    // A note's second line reads the same, at the same height, on the last
+    // three pages; its first line differs from page to page and stays, so
+    // the line that goes on from it stays too. A footer's second line goes
+    // on from "ECB", too short to compare: that footer goes.
+    auto lines = document(6, [](std::uint32_t page, std::vector<TextLine>& out) {
+        const std::string tag(1, static_cast<char>('a' + page));
+        out.push_back(text_line("SOURCE: survey of schools, part " + tag, 100.0f, page));
+        out.push_back(text_line(page >= 4 ? "Elementary and Secondary Education" : "Teacher survey, part " + tag,
+                                88.0f, page));
+        out.push_back(text_line("ECB", 30.0f, page));
+        out.push_back(text_line("Working Paper Series No 1299", 18.0f, page));
+    });
+    auto kept = remove_running_headers_footers(lines, 7);
+    EXPECT_EQ(pages_with(kept, "Elementary and Secondary Education"), range(4, 6));
+    EXPECT_EQ(pages_with(kept, "Working Paper Series No 1299"), std::vector<std::uint32_t>{1});
+}
+
 TEST(RepeatKeyTest, FoldsSpacesAndStripsEdgeDigits) {
     struct Case {
         const char* text;
