@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layout/text_measures.hpp"
+#include "tables/side_by_side_tables.hpp"
 #include "tables/table_limits.hpp"
 #include "tables/table_validators.hpp"
 
@@ -595,7 +596,16 @@ std::vector<std::size_t> kept_indices(std::span<const AlignmentCandidate> candid
 
 }  // namespace
 
-std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandidate> candidates, bool strict) {
+namespace {
+
+// The candidates placed in the grid's rows and columns.
+struct GridPlacement {
+    std::vector<float> columns;
+    std::vector<float> rows;
+    std::vector<Placement> placed;
+};
+
+std::optional<GridPlacement> place_candidates(std::span<const AlignmentCandidate> candidates, bool strict) {
     const std::size_t n = candidates.size();
     if (n < 2) return std::nullopt;
     XIndex index(candidates);
@@ -620,7 +630,14 @@ std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandi
         if (column && row) placed.push_back({i, *row, *column});
     }
     move_flush_right_pieces(candidates, placed, columns->size());
-    PlacedGrid grid(std::move(placed), rows.size(), columns->size());
+    return GridPlacement{std::move(*columns), std::move(rows), std::move(placed)};
+}
+
+std::optional<DetectedTable> table_of_placement(std::span<const AlignmentCandidate> candidates, GridPlacement placement,
+                                                bool strict) {
+    std::vector<float>& columns = placement.columns;
+    const std::vector<float>& rows = placement.rows;
+    PlacedGrid grid(std::move(placement.placed), rows.size(), columns.size());
     std::size_t first = first_table_row(candidates, grid, rows.size());
     if (rows.size() - first > kMaxRows) return std::nullopt;
 
@@ -629,17 +646,59 @@ std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandi
     std::vector<const TextItem*> items;
     for (std::size_t r = first; r < rows.size(); ++r) {
         std::vector<std::string> row;
-        row.reserve(columns->size());
-        for (std::size_t k = 0; k < columns->size(); ++k) {
+        row.reserve(columns.size());
+        for (std::size_t k = 0; k < columns.size(); ++k) {
             grid.cell_items(candidates, r, k, items);
             row.push_back(cell_text(items));
         }
         cells.push_back(std::move(row));
     }
-    if (!passes_validators(cells, columns->size(), strict)) return std::nullopt;
+    if (!passes_validators(cells, columns.size(), strict)) return std::nullopt;
     auto indices = kept_indices(candidates, grid, first);
     std::vector<float> kept_rows(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end());
-    return new_detected_table(std::move(*columns), std::move(kept_rows), std::move(cells), std::move(indices));
+    return new_detected_table(std::move(columns), std::move(kept_rows), std::move(cells), std::move(indices));
+}
+
+std::vector<float> cuts_of_placement(std::span<const AlignmentCandidate> candidates, const GridPlacement& placement) {
+    std::vector<ColumnPiece> pieces;
+    pieces.reserve(placement.placed.size());
+    for (const Placement& p : placement.placed) pieces.push_back({p.candidate, p.column});
+    return side_by_side_cuts(candidates, pieces, placement.columns.size());
+}
+
+// The candidates parted at the cuts by the middle of each piece, left to right.
+std::vector<std::vector<AlignmentCandidate>> parts_between_cuts(std::span<const AlignmentCandidate> candidates,
+                                                                std::span<const float> cuts) {
+    std::vector<std::vector<AlignmentCandidate>> parts(cuts.size() + 1);
+    for (const AlignmentCandidate& candidate : candidates) {
+        const float middle = candidate.item->x + 0.5f * candidate.item->width;
+        const auto part = std::upper_bound(cuts.begin(), cuts.end(), middle) - cuts.begin();
+        parts[static_cast<std::size_t>(part)].push_back(candidate);
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandidate> candidates, bool strict) {
+    auto placement = place_candidates(candidates, strict);
+    if (!placement) return std::nullopt;
+    return table_of_placement(candidates, std::move(*placement), strict);
+}
+
+std::vector<DetectedTable> build_alignment_grids(std::span<const AlignmentCandidate> candidates, bool strict) {
+    std::vector<DetectedTable> tables;
+    auto placement = place_candidates(candidates, strict);
+    if (!placement) return tables;
+    const std::vector<float> cuts = cuts_of_placement(candidates, *placement);
+    if (cuts.empty()) {
+        if (auto table = table_of_placement(candidates, std::move(*placement), strict)) tables.push_back(std::move(*table));
+        return tables;
+    }
+    for (const auto& part : parts_between_cuts(candidates, cuts)) {
+        if (auto table = build_alignment_grid(part, strict)) tables.push_back(std::move(*table));
+    }
+    return tables;
 }
 
 }  // namespace folioscope
