@@ -4,8 +4,8 @@ pipe table, with its cells, measured as the per-table truth is measured
 (tests/pdf_table_agreement.py)."""
 import pytest
 
-from fixtures.pdf_hard_tables import CASES
-from pdf_table_agreement import best_table_agreement, converted_case, pipe_tables
+from fixtures.pdf_hard_tables import CASES, one_page, side_by_side_tables
+from pdf_table_agreement import best_table_agreement, converted_case, normalise_cell, pipe_tables
 
 # The agreement each page reaches at least.
 FLOORS = {
@@ -31,3 +31,18 @@ def test_report_table_is_found_with_its_cells(qv, name):
     markdown, expected = converted_case(qv, CASES[name])
     matched, total = best_table_agreement(expected, pipe_tables(markdown))
     assert matched / total >= FLOORS[name], f"{name}: {matched}/{total}\n{markdown}"
+
+
+def test_tables_side_by_side_stay_apart_with_one_row_per_line(qv):
+    data, drawn = one_page(side_by_side_tables)
+    markdown = qv.markdown_from_bytes(data)
+    expected = [[[normalise_cell(cell) for cell in row] for row in table] for table in drawn]
+    tables = pipe_tables(markdown)
+    for reference in expected:
+        matched, total = best_table_agreement(reference, tables)
+        assert matched == total, f"{matched}/{total}\n{markdown}"
+    # No cell holds the text of two of a table's rows.
+    countries = [row[0] for row in expected[0][1:]]
+    for row in (row for table in tables for row in table):
+        for cell in row:
+            assert sum(country in cell for country in countries) <= 1, f"{cell}\n{markdown}"
