@@ -598,12 +598,39 @@ std::vector<std::size_t> kept_indices(std::span<const AlignmentCandidate> candid
 
 namespace {
 
-// The candidates placed in the grid's rows and columns.
+// The candidates placed in the grid's rows and columns. `end_row` is the
+// row the table ends before: a line at its foot that does not fit the
+// columns (a note under the table, set in the table's font) stays outside
+// it, whole.
 struct GridPlacement {
     std::vector<float> columns;
     std::vector<float> rows;
     std::vector<Placement> placed;
+    std::size_t end_row = 0;
 };
+
+// A line among this many at the foot of the grid that holds a piece lying
+// wholly outside the columns (past the last one or before the first, by
+// more than the column tolerance) ends the table, with the lines below it.
+constexpr std::size_t kFootRows = 3;
+
+bool outside_columns(float x, const std::vector<float>& columns, float tolerance) {
+    return x > columns.back() + tolerance || x < columns.front() - tolerance;
+}
+
+// The row the table ends before: the highest of the foot rows holding a
+// piece outside the columns, else the number of rows.
+std::size_t end_before_unfit_foot(std::span<const AlignmentCandidate> candidates, const std::vector<float>& columns,
+                                  const std::vector<float>& rows, float tolerance) {
+    const std::size_t foot = rows.size() > kFootRows ? rows.size() - kFootRows : 0;
+    std::size_t end = rows.size();
+    for (const AlignmentCandidate& candidate : candidates) {
+        if (!outside_columns(candidate.item->x, columns, tolerance)) continue;
+        const auto row = row_of(candidate.item->y, rows);
+        if (row && *row >= foot) end = std::min(end, *row);
+    }
+    return end;
+}
 
 std::optional<GridPlacement> place_candidates(std::span<const AlignmentCandidate> candidates, bool strict) {
     const std::size_t n = candidates.size();
@@ -630,13 +657,18 @@ std::optional<GridPlacement> place_candidates(std::span<const AlignmentCandidate
         if (column && row) placed.push_back({i, *row, *column});
     }
     move_flush_right_pieces(candidates, placed, columns->size());
-    return GridPlacement{std::move(*columns), std::move(rows), std::move(placed)};
+    const std::size_t end_row = end_before_unfit_foot(candidates, *columns, rows, tolerance);
+    return GridPlacement{std::move(*columns), std::move(rows), std::move(placed), end_row};
 }
 
 std::optional<DetectedTable> table_of_placement(std::span<const AlignmentCandidate> candidates, GridPlacement placement,
                                                 bool strict) {
     std::vector<float>& columns = placement.columns;
-    const std::vector<float>& rows = placement.rows;
+    std::vector<float>& rows = placement.rows;
+    // The rows from the end on are left out, with the pieces placed in them.
+    std::erase_if(placement.placed, [&](const Placement& p) { return p.row >= placement.end_row; });
+    rows.resize(placement.end_row);
+    if (rows.empty()) return std::nullopt;
     PlacedGrid grid(std::move(placement.placed), rows.size(), columns.size());
     std::size_t first = first_table_row(candidates, grid, rows.size());
     if (rows.size() - first > kMaxRows) return std::nullopt;
