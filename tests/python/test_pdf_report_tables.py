@@ -4,7 +4,7 @@ pipe table, with its cells, measured as the per-table truth is measured
 (tests/pdf_table_agreement.py)."""
 import pytest
 
-from fixtures.pdf_hard_tables import CASES, one_page, side_by_side_tables
+from fixtures.pdf_hard_tables import CASES, SOURCE_NOTE, fixed_pitch_source_note, one_page, side_by_side_tables
 from pdf_table_agreement import best_table_agreement, converted_case, normalise_cell, pipe_tables
 
 # The agreement each page reaches at least.
@@ -46,3 +46,12 @@ def test_tables_side_by_side_stay_apart_with_one_row_per_line(qv):
     for row in (row for table in tables for row in table):
         for cell in row:
             assert sum(country in cell for country in countries) <= 1, f"{cell}\n{markdown}"
+
+
+def test_note_under_a_fixed_pitch_table_stays_outside_it_whole(qv):
+    markdown, expected = converted_case(qv, lambda: one_page(fixed_pitch_source_note))
+    matched, total = best_table_agreement(expected, pipe_tables(markdown))
+    assert matched == total, f"{matched}/{total}\n{markdown}"
+    outside = [" ".join(line.split()) for line in markdown.splitlines() if not line.startswith("|")]
+    for line in SOURCE_NOTE:
+        assert " ".join(line.split()) in outside, markdown
