@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -618,6 +619,22 @@ bool outside_columns(float x, const std::vector<float>& columns, float tolerance
     return x > columns.back() + tolerance || x < columns.front() - tolerance;
 }
 
+// A piece inside the span of the columns but near none of them, on a row
+// that holds pieces placed in columns, joins the nearest column: its line
+// is a row of the table, and the table takes no line without all of it.
+void place_between_columns(std::span<const AlignmentCandidate> candidates, std::span<const std::size_t> between,
+                           const std::vector<float>& columns, const std::vector<float>& rows,
+                           std::vector<Placement>& placed) {
+    std::vector<bool> row_placed(rows.size(), false);
+    for (const Placement& p : placed) row_placed[p.row] = true;
+    for (const std::size_t i : between) {
+        const auto row = row_of(candidates[i].item->y, rows);
+        if (!row || !row_placed[*row]) continue;
+        const auto column = column_of(candidates[i].item->x, columns, std::numeric_limits<float>::infinity());
+        if (column) placed.push_back({i, *row, *column});
+    }
+}
+
 // The row the table ends before: the highest of the foot rows holding a
 // piece outside the columns, else the number of rows.
 std::size_t end_before_unfit_foot(std::span<const AlignmentCandidate> candidates, const std::vector<float>& columns,
@@ -651,11 +668,14 @@ std::optional<GridPlacement> place_candidates(std::span<const AlignmentCandidate
 
     float tolerance = column_tolerance(*columns);
     std::vector<Placement> placed;
+    std::vector<std::size_t> between_columns;
     for (std::size_t i = 0; i < n; ++i) {
         auto column = column_of(candidates[i].item->x, *columns, tolerance);
         auto row = column ? row_of(candidates[i].item->y, rows) : std::nullopt;
         if (column && row) placed.push_back({i, *row, *column});
+        if (!column && !outside_columns(candidates[i].item->x, *columns, tolerance)) between_columns.push_back(i);
     }
+    place_between_columns(candidates, between_columns, *columns, rows, placed);
     move_flush_right_pieces(candidates, placed, columns->size());
     const std::size_t end_row = end_before_unfit_foot(candidates, *columns, rows, tolerance);
     return GridPlacement{std::move(*columns), std::move(rows), std::move(placed), end_row};
