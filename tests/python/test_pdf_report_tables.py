@@ -4,7 +4,8 @@ pipe table, with its cells, measured as the per-table truth is measured
 (tests/pdf_table_agreement.py)."""
 import pytest
 
-from fixtures.pdf_hard_tables import CASES, SOURCE_NOTE, fixed_pitch_source_note, one_page, side_by_side_tables
+from fixtures.pdf_hard_tables import (CASES, NOTE_TABLE, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE, fixed_pitch_source_note,
+                                     one_page, side_by_side_tables)
 from pdf_table_agreement import best_table_agreement, converted_case, normalise_cell, pipe_tables
 
 # The agreement each page reaches at least.
@@ -55,3 +56,13 @@ def test_note_under_a_fixed_pitch_table_stays_outside_it_whole(qv):
     outside = [" ".join(line.split()) for line in markdown.splitlines() if not line.startswith("|")]
     for line in SOURCE_NOTE:
         assert " ".join(line.split()) in outside, markdown
+
+
+def test_fixed_pitch_row_with_a_remark_past_the_columns_is_kept_whole(qv):
+    data, _ = one_page(lambda page: fixed_pitch_source_note(page, remark=True, note=False))
+    markdown = qv.markdown_from_bytes(data)
+    others = NOTE_TABLE[:REMARK_ROW] + NOTE_TABLE[REMARK_ROW + 1:]
+    reference = [[normalise_cell(cell) for cell in row] for row in others]
+    matched, total = best_table_agreement(reference, pipe_tables(markdown))
+    assert matched == total, f"{matched}/{total}\n{markdown}"
+    assert " ".join(REMARKED_LINE.split()) in " ".join(markdown.split()), markdown
