@@ -388,17 +388,17 @@ void run_cascade_over(const PageCascadeInput& input, CascadeRecords& records) {
 namespace {
 
 // A page is read with its fixed-pitch runs cut at most this many times; a
-// run a table took only in part is kept whole the next time.
+// run a table took only in part is left out, whole, the next time.
 constexpr std::size_t kMaxSplitRounds = 3;
 
 // The runs (page-local) of which a filed table took some pieces and left
 // others: the pieces left would be lost with the run.
-std::vector<bool> runs_taken_in_part(const MonospaceSplit& split, std::span<const std::size_t> piece_runs,
-                                     const TableItemIndices& taken_pieces, std::size_t run_count) {
+std::vector<bool> runs_taken_in_part(const MonospaceSplit& split, const TableItemIndices& taken_pieces,
+                                     std::size_t run_count) {
     std::vector<bool> some_taken(run_count, false);
     std::vector<bool> some_left(run_count, false);
     for (std::size_t p = 0; p < split.items.size(); ++p) {
-        (taken_pieces.contains(p) ? some_taken : some_left)[piece_runs[p]] = true;
+        (taken_pieces.contains(p) ? some_taken : some_left)[split.entries[p]] = true;
     }
     std::vector<bool> in_part(run_count, false);
     for (std::size_t r = 0; r < run_count; ++r) in_part[r] = some_taken[r] && some_left[r];
@@ -455,7 +455,9 @@ void run_page_table_cascade(const PageCascadeInput& document_input, CascadeRecor
     for (std::size_t round = 0; round < kMaxSplitRounds; ++round) {
         std::optional<MonospaceSplit> split = split_monospace_columns(input.items, runs, kept_whole);
         if (!split && round == 0) break;
-        const MonospaceSplit pieces_read = without_runs(split ? *split : MonospaceSplit{{input.items.begin(), input.items.end()}, runs}, kept_whole);
+        // Once no run is cut any more, the runs are read as they stand.
+        if (!split) split = MonospaceSplit{{input.items.begin(), input.items.end()}, runs};
+        const MonospaceSplit pieces_read = without_runs(*split, kept_whole);
         const std::vector<std::size_t> pieces = page_local_numbers(pieces_read.items.size());
         PageCascadeInput split_input = input;
         split_input.items = pieces_read.items;
@@ -463,7 +465,7 @@ void run_page_table_cascade(const PageCascadeInput& document_input, CascadeRecor
         CascadeRecords page_records;
         run_cascade_over(split_input, page_records);
         const std::vector<bool> in_part =
-            runs_taken_in_part(pieces_read, pieces_read.entries, page_records.table_item_indices, input.items.size());
+            runs_taken_in_part(pieces_read, page_records.table_item_indices, input.items.size());
         if (std::find(in_part.begin(), in_part.end(), true) == in_part.end()) {
             add_page_records(std::move(page_records), pieces_read.entries, input.entries, input.page, records);
             return;
