@@ -4,8 +4,8 @@ pipe table, with its cells, measured as the per-table truth is measured
 (tests/pdf_table_agreement.py)."""
 import pytest
 
-from fixtures.pdf_hard_tables import (CASES, NOTE_TABLE, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE, fixed_pitch_source_note,
-                                     one_page, side_by_side_tables)
+from fixtures.pdf_hard_tables import (CASES, NOTE_TABLE, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE, fixed_pitch_leaders,
+                                     fixed_pitch_source_note, one_page, side_by_side_tables)
 from pdf_table_agreement import best_table_agreement, converted_case, normalise_cell, pipe_tables
 
 # The agreement each page reaches at least.
@@ -66,3 +66,8 @@ def test_fixed_pitch_row_with_a_remark_past_the_columns_is_kept_whole(qv):
     matched, total = best_table_agreement(reference, pipe_tables(markdown))
     assert matched == total, f"{matched}/{total}\n{markdown}"
     assert " ".join(REMARKED_LINE.split()) in " ".join(markdown.split()), markdown
+
+
+def test_fixed_pitch_header_label_set_in_from_its_column_stays_in_its_row(qv):
+    markdown, _ = converted_case(qv, lambda: one_page(lambda page: fixed_pitch_leaders(page, label_indent=6)))
+    assert "|Proportion|1.0|1.1|1.2|1.3|1.4|1.5|" in markdown, markdown
