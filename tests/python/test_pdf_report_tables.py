@@ -4,8 +4,9 @@ pipe table, with its cells, measured as the per-table truth is measured
 (tests/pdf_table_agreement.py)."""
 import pytest
 
-from fixtures.pdf_hard_tables import CASES
-from pdf_table_agreement import best_table_agreement, converted_case, pipe_tables
+from fixtures.pdf_hard_tables import (CASES, NOTE_TABLE, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE, fixed_pitch_leaders,
+                                     fixed_pitch_source_note, one_page, side_by_side_tables)
+from pdf_table_agreement import best_table_agreement, converted_case, normalise_cell, pipe_tables
 
 # The agreement each page reaches at least.
 FLOORS = {
@@ -31,3 +32,42 @@ def test_report_table_is_found_with_its_cells(qv, name):
     markdown, expected = converted_case(qv, CASES[name])
     matched, total = best_table_agreement(expected, pipe_tables(markdown))
     assert matched / total >= FLOORS[name], f"{name}: {matched}/{total}\n{markdown}"
+
+
+def test_tables_side_by_side_stay_apart_with_one_row_per_line(qv):
+    data, drawn = one_page(side_by_side_tables)
+    markdown = qv.markdown_from_bytes(data)
+    expected = [[[normalise_cell(cell) for cell in row] for row in table] for table in drawn]
+    tables = pipe_tables(markdown)
+    for reference in expected:
+        matched, total = best_table_agreement(reference, tables)
+        assert matched == total, f"{matched}/{total}\n{markdown}"
+    # No cell holds the text of two of a table's rows.
+    countries = [row[0] for row in expected[0][1:]]
+    for row in (row for table in tables for row in table):
+        for cell in row:
+            assert sum(country in cell for country in countries) <= 1, f"{cell}\n{markdown}"
+
+
+def test_note_under_a_fixed_pitch_table_stays_outside_it_whole(qv):
+    markdown, expected = converted_case(qv, lambda: one_page(fixed_pitch_source_note))
+    matched, total = best_table_agreement(expected, pipe_tables(markdown))
+    assert matched == total, f"{matched}/{total}\n{markdown}"
+    outside = [" ".join(line.split()) for line in markdown.splitlines() if not line.startswith("|")]
+    for line in SOURCE_NOTE:
+        assert " ".join(line.split()) in outside, markdown
+
+
+def test_fixed_pitch_row_with_a_remark_past_the_columns_is_kept_whole(qv):
+    data, _ = one_page(lambda page: fixed_pitch_source_note(page, remark=True, note=False))
+    markdown = qv.markdown_from_bytes(data)
+    others = NOTE_TABLE[:REMARK_ROW] + NOTE_TABLE[REMARK_ROW + 1:]
+    reference = [[normalise_cell(cell) for cell in row] for row in others]
+    matched, total = best_table_agreement(reference, pipe_tables(markdown))
+    assert matched == total, f"{matched}/{total}\n{markdown}"
+    assert " ".join(REMARKED_LINE.split()) in " ".join(markdown.split()), markdown
+
+
+def test_fixed_pitch_header_label_set_in_from_its_column_stays_in_its_row(qv):
+    markdown, _ = converted_case(qv, lambda: one_page(lambda page: fixed_pitch_leaders(page, label_indent=6)))
+    assert "|Proportion|1.0|1.1|1.2|1.3|1.4|1.5|" in markdown, markdown

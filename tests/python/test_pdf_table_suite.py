@@ -3,7 +3,7 @@ page: each table is found with its cells, measured with the agreement of
 tests/pdf_table_agreement.py, and the text around it is written once."""
 import pytest
 
-from fixtures.pdf_tables import CASES, PARAGRAPH
+from fixtures.pdf_tables import CASES, PARAGRAPH, one_page, run_past_the_grid
 from pdf_table_agreement import agreement, converted_case, pipe_table_rows
 
 NOT_YET: dict[str, str] = {}
@@ -44,3 +44,10 @@ def test_group_label_rows_stay_rows_of_their_own_in_a_report(qv, name):
     outside = "\n".join(line for line in markdown.splitlines() if not line.startswith("|"))
     assert "200,915" not in outside and "Age group" not in outside, markdown
     assert "registry" in outside, markdown
+
+
+def test_run_cut_at_column_rules_keeps_its_words_past_the_grid(qv):
+    markdown, expected = converted_case(qv, lambda: one_page(run_past_the_grid))
+    matched, total = agreement(expected, pipe_table_rows(markdown))
+    assert matched / total >= 0.95, markdown
+    assert "(provisional)" in markdown, markdown

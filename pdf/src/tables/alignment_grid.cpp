@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "layout/text_measures.hpp"
+#include "tables/side_by_side_tables.hpp"
 #include "tables/table_limits.hpp"
 #include "tables/table_validators.hpp"
 
@@ -595,7 +597,59 @@ std::vector<std::size_t> kept_indices(std::span<const AlignmentCandidate> candid
 
 }  // namespace
 
-std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandidate> candidates, bool strict) {
+namespace {
+
+// The candidates placed in the grid's rows and columns. `end_row` is the
+// row the table ends before: a line at its foot that does not fit the
+// columns (a note under the table, set in the table's font) stays outside
+// it, whole.
+struct GridPlacement {
+    std::vector<float> columns;
+    std::vector<float> rows;
+    std::vector<Placement> placed;
+    std::size_t end_row = 0;
+};
+
+// A line among this many at the foot of the grid that holds a piece lying
+// wholly outside the columns (past the last one or before the first, by
+// more than the column tolerance) ends the table, with the lines below it.
+constexpr std::size_t kFootRows = 3;
+
+bool outside_columns(float x, const std::vector<float>& columns, float tolerance) {
+    return x > columns.back() + tolerance || x < columns.front() - tolerance;
+}
+
+// A piece inside the span of the columns but near none of them, on a row
+// that holds pieces placed in columns, joins the nearest column: its line
+// is a row of the table, and the table takes no line without all of it.
+void place_between_columns(std::span<const AlignmentCandidate> candidates, std::span<const std::size_t> between,
+                           const std::vector<float>& columns, const std::vector<float>& rows,
+                           std::vector<Placement>& placed) {
+    std::vector<bool> row_placed(rows.size(), false);
+    for (const Placement& p : placed) row_placed[p.row] = true;
+    for (const std::size_t i : between) {
+        const auto row = row_of(candidates[i].item->y, rows);
+        if (!row || !row_placed[*row]) continue;
+        const auto column = column_of(candidates[i].item->x, columns, std::numeric_limits<float>::infinity());
+        if (column) placed.push_back({i, *row, *column});
+    }
+}
+
+// The row the table ends before: the highest of the foot rows holding a
+// piece outside the columns, else the number of rows.
+std::size_t end_before_unfit_foot(std::span<const AlignmentCandidate> candidates, const std::vector<float>& columns,
+                                  const std::vector<float>& rows, float tolerance) {
+    const std::size_t foot = rows.size() > kFootRows ? rows.size() - kFootRows : 0;
+    std::size_t end = rows.size();
+    for (const AlignmentCandidate& candidate : candidates) {
+        if (!outside_columns(candidate.item->x, columns, tolerance)) continue;
+        const auto row = row_of(candidate.item->y, rows);
+        if (row && *row >= foot) end = std::min(end, *row);
+    }
+    return end;
+}
+
+std::optional<GridPlacement> place_candidates(std::span<const AlignmentCandidate> candidates, bool strict) {
     const std::size_t n = candidates.size();
     if (n < 2) return std::nullopt;
     XIndex index(candidates);
@@ -614,13 +668,28 @@ std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandi
 
     float tolerance = column_tolerance(*columns);
     std::vector<Placement> placed;
+    std::vector<std::size_t> between_columns;
     for (std::size_t i = 0; i < n; ++i) {
         auto column = column_of(candidates[i].item->x, *columns, tolerance);
         auto row = column ? row_of(candidates[i].item->y, rows) : std::nullopt;
         if (column && row) placed.push_back({i, *row, *column});
+        if (!column && !outside_columns(candidates[i].item->x, *columns, tolerance)) between_columns.push_back(i);
     }
+    place_between_columns(candidates, between_columns, *columns, rows, placed);
     move_flush_right_pieces(candidates, placed, columns->size());
-    PlacedGrid grid(std::move(placed), rows.size(), columns->size());
+    const std::size_t end_row = end_before_unfit_foot(candidates, *columns, rows, tolerance);
+    return GridPlacement{std::move(*columns), std::move(rows), std::move(placed), end_row};
+}
+
+std::optional<DetectedTable> table_of_placement(std::span<const AlignmentCandidate> candidates, GridPlacement placement,
+                                                bool strict) {
+    std::vector<float>& columns = placement.columns;
+    std::vector<float>& rows = placement.rows;
+    // The rows from the end on are left out, with the pieces placed in them.
+    std::erase_if(placement.placed, [&](const Placement& p) { return p.row >= placement.end_row; });
+    rows.resize(placement.end_row);
+    if (rows.empty()) return std::nullopt;
+    PlacedGrid grid(std::move(placement.placed), rows.size(), columns.size());
     std::size_t first = first_table_row(candidates, grid, rows.size());
     if (rows.size() - first > kMaxRows) return std::nullopt;
 
@@ -629,17 +698,59 @@ std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandi
     std::vector<const TextItem*> items;
     for (std::size_t r = first; r < rows.size(); ++r) {
         std::vector<std::string> row;
-        row.reserve(columns->size());
-        for (std::size_t k = 0; k < columns->size(); ++k) {
+        row.reserve(columns.size());
+        for (std::size_t k = 0; k < columns.size(); ++k) {
             grid.cell_items(candidates, r, k, items);
             row.push_back(cell_text(items));
         }
         cells.push_back(std::move(row));
     }
-    if (!passes_validators(cells, columns->size(), strict)) return std::nullopt;
+    if (!passes_validators(cells, columns.size(), strict)) return std::nullopt;
     auto indices = kept_indices(candidates, grid, first);
     std::vector<float> kept_rows(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end());
-    return new_detected_table(std::move(*columns), std::move(kept_rows), std::move(cells), std::move(indices));
+    return new_detected_table(std::move(columns), std::move(kept_rows), std::move(cells), std::move(indices));
+}
+
+std::vector<float> cuts_of_placement(std::span<const AlignmentCandidate> candidates, const GridPlacement& placement) {
+    std::vector<ColumnPiece> pieces;
+    pieces.reserve(placement.placed.size());
+    for (const Placement& p : placement.placed) pieces.push_back({p.candidate, p.column});
+    return side_by_side_cuts(candidates, pieces, placement.columns.size());
+}
+
+// The candidates parted at the cuts by the middle of each piece, left to right.
+std::vector<std::vector<AlignmentCandidate>> parts_between_cuts(std::span<const AlignmentCandidate> candidates,
+                                                                std::span<const float> cuts) {
+    std::vector<std::vector<AlignmentCandidate>> parts(cuts.size() + 1);
+    for (const AlignmentCandidate& candidate : candidates) {
+        const float middle = candidate.item->x + 0.5f * candidate.item->width;
+        const auto part = std::upper_bound(cuts.begin(), cuts.end(), middle) - cuts.begin();
+        parts[static_cast<std::size_t>(part)].push_back(candidate);
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandidate> candidates, bool strict) {
+    auto placement = place_candidates(candidates, strict);
+    if (!placement) return std::nullopt;
+    return table_of_placement(candidates, std::move(*placement), strict);
+}
+
+std::vector<DetectedTable> build_alignment_grids(std::span<const AlignmentCandidate> candidates, bool strict) {
+    std::vector<DetectedTable> tables;
+    auto placement = place_candidates(candidates, strict);
+    if (!placement) return tables;
+    const std::vector<float> cuts = cuts_of_placement(candidates, *placement);
+    if (cuts.empty()) {
+        if (auto table = table_of_placement(candidates, std::move(*placement), strict)) tables.push_back(std::move(*table));
+        return tables;
+    }
+    for (const auto& part : parts_between_cuts(candidates, cuts)) {
+        if (auto table = build_alignment_grid(part, strict)) tables.push_back(std::move(*table));
+    }
+    return tables;
 }
 
 }  // namespace folioscope

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "content/page_records.hpp"
 #include "tables/detected_table.hpp"
@@ -22,5 +23,9 @@ struct AlignmentCandidate {
 // columns, the coverage and the filled rows. `item_indices` of the table are
 // the candidates' `index` values, in input order.
 std::optional<DetectedTable> build_alignment_grid(std::span<const AlignmentCandidate> candidates, bool strict);
+
+// The tables formed by the candidates: one grid as above, or, when the grid
+// holds tables set side by side whose rows do not line up, a grid for each.
+std::vector<DetectedTable> build_alignment_grids(std::span<const AlignmentCandidate> candidates, bool strict);
 
 }  // namespace folioscope

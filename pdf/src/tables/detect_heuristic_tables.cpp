@@ -290,12 +290,12 @@ void small_print_pass(const std::vector<TextItem>& split, float body_size, Consu
         auto ids = small_index.between(band.low, band.high);
         if (ids.size() < kMinTablePhrases) continue;
         auto candidates = candidates_of(split, ids);
-        auto table = build_alignment_grid(candidates, false);
-        if (!table) continue;
-        add_header_row(*table, split, large_index);
-        add_label_column(*table, split, small_index, consumed, band);
-        consumed.insert(table->item_indices.begin(), table->item_indices.end());
-        results.push_back(std::move(*table));
+        for (auto& table : build_alignment_grids(candidates, false)) {
+            add_header_row(table, split, large_index);
+            add_label_column(table, split, small_index, consumed, band);
+            consumed.insert(table.item_indices.begin(), table.item_indices.end());
+            results.push_back(std::move(table));
+        }
     }
 }
 
@@ -413,7 +413,7 @@ void body_size_pass(const std::vector<TextItem>& split, float body_size, const C
         auto ids = band_index.between(region.low, region.high);
         if (ids.size() < kMinTablePhrases) continue;
         auto candidates = candidates_of(split, ids);
-        if (auto table = build_alignment_grid(candidates, true)) results.push_back(std::move(*table));
+        for (auto& table : build_alignment_grids(candidates, true)) results.push_back(std::move(table));
     }
 }
 

@@ -430,8 +430,13 @@ PlacedCellGrid place_in_cells(std::span<const TextItem> items, std::span<const f
     std::vector<std::size_t> cell_of;
     std::vector<std::size_t> placements;
     std::vector<std::size_t> starts(row_count * column_count + 1, 0);
-    const auto place = [&](const TextItem& item, std::size_t k) {
-        const auto column = cell_index(columns, item.x + 0.5f * item.width, false);
+    // A piece of an item cut at the column rules that runs past the outer
+    // rule of the grid joins the outer cell of its row (`to_outer_cell`):
+    // the grid takes the item, so a piece left out would lose its words.
+    const auto place = [&](const TextItem& item, std::size_t k, bool to_outer_cell) {
+        float middle = item.x + 0.5f * item.width;
+        if (to_outer_cell && columns.size() >= 2) middle = std::clamp(middle, columns.front(), columns.back());
+        const auto column = cell_index(columns, middle, false);
         const auto row = cell_index(rows, item.y, true);
         if (!column || !row) return false;
         cell_of.push_back(*row * column_count + *column);
@@ -451,11 +456,11 @@ PlacedCellGrid place_in_cells(std::span<const TextItem> items, std::span<const f
         }
         bool placed = false;
         if (parts.empty()) {
-            placed = place(item, i);
+            placed = place(item, i, false);
         } else {
             for (TextItem& part : parts) {
                 pieces.push_back(std::move(part));
-                placed = place(pieces.back(), items.size() + pieces.size() - 1) || placed;
+                placed = place(pieces.back(), items.size() + pieces.size() - 1, true) || placed;
             }
         }
         if (placed) grid.item_indices.push_back(i);

@@ -120,13 +120,16 @@ std::vector<Piece> pieces_between_gaps(std::string_view text) {
 }  // namespace
 
 std::optional<MonospaceSplit> split_monospace_columns(std::span<const TextItem> items,
-                                                      std::span<const std::size_t> entries) {
+                                                      std::span<const std::size_t> entries,
+                                                      const std::vector<bool>& kept_whole) {
     MonospaceSplit split;
     bool cut = false;
     for (std::size_t i = 0; i < items.size() && i < entries.size(); ++i) {
         const TextItem& item = items[i];
-        const std::optional<float> advance =
-            item.text.find(' ') == std::string::npos ? std::nullopt : fixed_advance(item, count_characters(item.text));
+        const bool whole = i < kept_whole.size() && kept_whole[i];
+        const std::optional<float> advance = whole || item.text.find(' ') == std::string::npos
+                                                 ? std::nullopt
+                                                 : fixed_advance(item, count_characters(item.text));
         const std::vector<Piece> pieces = advance ? pieces_between_gaps(item.text) : std::vector<Piece>{};
         if (pieces.size() < 2) {
             split.items.push_back(item);

@@ -24,7 +24,9 @@ struct MonospaceSplit {
     std::vector<std::size_t> entries;
 };
 
+// Items whose flag in `kept_whole` is set are never cut.
 std::optional<MonospaceSplit> split_monospace_columns(std::span<const TextItem> items,
-                                                      std::span<const std::size_t> entries);
+                                                      std::span<const std::size_t> entries,
+                                                      const std::vector<bool>& kept_whole);
 
 }  // namespace folioscope

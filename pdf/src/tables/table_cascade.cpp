@@ -385,20 +385,94 @@ void run_cascade_over(const PageCascadeInput& input, CascadeRecords& records) {
 
 }  // namespace
 
+namespace {
+
+// A page is read with its fixed-pitch runs cut at most this many times; a
+// run a table took only in part is left out, whole, the next time.
+constexpr std::size_t kMaxSplitRounds = 3;
+
+// The runs (page-local) of which a filed table took some pieces and left
+// others: the pieces left would be lost with the run.
+std::vector<bool> runs_taken_in_part(const MonospaceSplit& split, const TableItemIndices& taken_pieces,
+                                     std::size_t run_count) {
+    std::vector<bool> some_taken(run_count, false);
+    std::vector<bool> some_left(run_count, false);
+    for (std::size_t p = 0; p < split.items.size(); ++p) {
+        (taken_pieces.contains(p) ? some_taken : some_left)[split.entries[p]] = true;
+    }
+    std::vector<bool> in_part(run_count, false);
+    for (std::size_t r = 0; r < run_count; ++r) in_part[r] = some_taken[r] && some_left[r];
+    return in_part;
+}
+
+// The pieces of the runs not kept whole.
+MonospaceSplit without_runs(const MonospaceSplit& split, const std::vector<bool>& kept_whole) {
+    MonospaceSplit kept;
+    for (std::size_t p = 0; p < split.items.size(); ++p) {
+        if (kept_whole[split.entries[p]]) continue;
+        kept.items.push_back(split.items[p]);
+        kept.entries.push_back(split.entries[p]);
+    }
+    return kept;
+}
+
+// The page-local run of each piece (the split is made over page-local
+// numbers).
+std::vector<std::size_t> page_local_numbers(std::size_t count) {
+    std::vector<std::size_t> numbers(count);
+    for (std::size_t i = 0; i < count; ++i) numbers[i] = i;
+    return numbers;
+}
+
+// The page's records, filed over pieces, added to the document's: a table
+// taking a piece takes the run it came from.
+void add_page_records(CascadeRecords page_records, std::span<const std::size_t> piece_runs,
+                      std::span<const std::size_t> entries, std::uint32_t page, CascadeRecords& records) {
+    for (const std::size_t piece : page_records.table_item_indices) {
+        records.table_item_indices.insert(entries[piece_runs[piece]]);
+    }
+    auto& filed = records.tables_by_page[page];
+    for (auto& table : page_records.tables_by_page[page]) filed.push_back(std::move(table));
+    if (filed.empty()) records.tables_by_page.erase(page);
+    if (auto spans = page_records.area_column_spans.find(page); spans != page_records.area_column_spans.end()) {
+        records.area_column_spans[page] = spans->second;
+    }
+}
+
+}  // namespace
+
 // A page whose fixed-pitch runs hold column gaps is read with those runs cut
-// at the gaps; a table taking any piece takes the run it came from.
+// at the gaps; a table taking any piece takes the run it came from. A table
+// must take every piece of a run or none: a run a table took only in part (a
+// note under the table, or a row with a remark past the last column) is left
+// out of the table passes, whole, and the page read again, so that no piece
+// of it is lost.
 void run_page_table_cascade(const PageCascadeInput& document_input, CascadeRecords& records) {
     PageCascadeInput input = document_input;
     input.body_size = page_body_size(input.items, input.body_size);
-    const std::optional<MonospaceSplit> split = split_monospace_columns(input.items, input.entries);
-    if (!split) {
-        run_cascade_over(input, records);
-        return;
+    const std::vector<std::size_t> runs = page_local_numbers(input.items.size());
+    std::vector<bool> kept_whole(input.items.size(), false);
+    for (std::size_t round = 0; round < kMaxSplitRounds; ++round) {
+        std::optional<MonospaceSplit> split = split_monospace_columns(input.items, runs, kept_whole);
+        if (!split && round == 0) break;
+        // Once no run is cut any more, the runs are read as they stand.
+        if (!split) split = MonospaceSplit{{input.items.begin(), input.items.end()}, runs};
+        const MonospaceSplit pieces_read = without_runs(*split, kept_whole);
+        const std::vector<std::size_t> pieces = page_local_numbers(pieces_read.items.size());
+        PageCascadeInput split_input = input;
+        split_input.items = pieces_read.items;
+        split_input.entries = pieces;
+        CascadeRecords page_records;
+        run_cascade_over(split_input, page_records);
+        const std::vector<bool> in_part =
+            runs_taken_in_part(pieces_read, page_records.table_item_indices, input.items.size());
+        if (std::find(in_part.begin(), in_part.end(), true) == in_part.end()) {
+            add_page_records(std::move(page_records), pieces_read.entries, input.entries, input.page, records);
+            return;
+        }
+        for (std::size_t r = 0; r < in_part.size(); ++r) kept_whole[r] = kept_whole[r] || in_part[r];
     }
-    PageCascadeInput split_input = input;
-    split_input.items = split->items;
-    split_input.entries = split->entries;
-    run_cascade_over(split_input, records);
+    run_cascade_over(input, records);
 }
 
 }  // namespace folioscope
