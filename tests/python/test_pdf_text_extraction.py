@@ -440,6 +440,30 @@ def test_two_columns_with_figures_and_tables_are_read_column_by_column(qv, tmp_p
     assert re.findall(r"\b[ab]\d\d\b", qv.markdown_from_bytes(path.read_bytes())) == expected
 
 
+@pytest.mark.parametrize("options", [
+    {},
+    {"mode": "tj", "tree_in_rows": True},
+    {"mode": "words", "gutter": 10.0},
+    {"right_first": True, "title": False, "footer": False},
+    {"right": (4, 3, 4)},
+], ids=["word-spacing", "adjusted-words-tree-in-rows", "placed-words-narrow-gutter", "right-drawn-first",
+        "short-right-column"])
+def test_a_tagged_justified_handbook_page_is_read_column_by_column(qv, tmp_path, options):
+    """Two justified columns of uneven length whose baselines part (the
+    right column's paragraphs open with italic run-in subheadings and stand
+    apart, the left's do not), a lone "." line, and a figure under both
+    columns with callout labels across the gutter: the title comes first,
+    then every line of the left column, then the right column's."""
+    pytest.importorskip("reportlab")
+    from fixtures.pdf_tagged_columns import tagged_columns_page
+
+    pdf, expected = tagged_columns_page(**options)
+    path = tmp_path / "handbook.pdf"
+    path.write_bytes(pdf)
+    total, found, ordered = compare({1: " ".join(expected)}, markdown_text_pages(qv, path))
+    assert found == total and ordered == total
+
+
 def test_corpus_markdown_holds_no_control_character_and_no_text_written_twice(qv, corpus, references):
     """No Markdown of a corpus PDF holds a control character but the line
     feed (a tab between words is a word gap), and no line of text outside a

@@ -674,7 +674,10 @@ bool is_multi_column_text(std::span<const std::vector<TextLine>> columns, std::s
     // lines would alternate between the columns.
     if (fewest <= kMaxShortColumnLines) return sidebar_beside_text(columns, spans, fewest, most) || columns_read_as_prose(columns, spans);
     if (static_cast<float>(fewest) / static_cast<float>(most) > kMinBalancedLineRatio) return true;
-    return lines_pair_up(columns);
+    // Columns of running text whose lines keep no common baselines (one
+    // column spaced between its paragraphs, the other not) are columns too:
+    // read as rows, their lines would alternate between the columns.
+    return lines_pair_up(columns) || columns_read_as_prose(columns, spans);
 }
 
 float mean_line_spacing(std::span<const TextLine> lines) {
