@@ -423,7 +423,27 @@ def _columns_between_tables(canvas):
     return left + right
 
 
-@pytest.mark.parametrize("draw", [_short_column_beside_figures, _columns_between_tables])
+def _columns_under_a_listing(canvas):
+    """Two short columns, drawn row by row, under a program listing set
+    across the page whose comments run over the gutter and whose pieces
+    outnumber the columns': split at the columns' gutter, the page's left
+    side holds the listing's code and reads as no running text."""
+    width, gutter = 240, 12
+    left, right = _prose_lines("a", 12, width, 9), _prose_lines("b", 12, width, 9)
+    canvas.setFont("Courier", 8)
+    for row in range(30):
+        canvas.drawString(54, 760 - 9 * row, f"v{row} := ld state[{700 + 4 * row}]")
+        canvas.drawString(165, 760 - 9 * row, f"// load slot {row:02d} from the trace record")
+    canvas.setFont("Helvetica-Oblique", 9)
+    canvas.drawString(54, 478, "Figure 3. The listing for the sample program, one slot to a line.")
+    canvas.setFont("Helvetica", 9)
+    for number, texts in enumerate(zip(left, right)):  # drawn row by row, across the gutter
+        for column, text in zip((54, 54 + width + gutter), texts):
+            canvas.drawString(column, 440 - 11 * number, text)
+    return left + right
+
+
+@pytest.mark.parametrize("draw", [_short_column_beside_figures, _columns_between_tables, _columns_under_a_listing])
 def test_two_columns_with_figures_and_tables_are_read_column_by_column(qv, tmp_path, draw):
     """What a page adds to two columns (labels in the gutter band, captions
     across it, a column cut short, tables above and below them) never has

@@ -458,14 +458,38 @@ void layout_multi_column_page(std::vector<TextLine>& out, std::vector<TextItem> 
 bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::span<const ColumnSpan> spans);
 
 // Columns found in one band of the page are taken only when they read as
-// columns of running text; otherwise the page is read as one column, as
-// before the band was looked at (a code listing beside its comments, a
-// margin ruler, stay lines of one column).
+// columns of running text; when no band's do, the page is read as one
+// column, as before the bands were looked at (a code listing beside its
+// comments, a margin ruler, stay lines of one column).
 bool layout_band_columns(std::vector<TextLine>& out, const std::vector<TextItem>& items,
                          const std::vector<ColumnSpan>& spans, float ratio) {
     ColumnSplit split = split_into_columns(items, spans, ratio);
     if (!columns_read_as_prose(split.columns, spans)) return false;
     read_as_text_columns(out, std::move(split.columns), std::move(split.spanning));
+    return true;
+}
+
+// When the columns of no band read as running text across the whole page
+// (a listing or a table set across the page holds more items than the
+// columns), a band whose own columns do is read column by column, and the
+// text above and below it line by line in its place.
+bool layout_one_band_in_columns(std::vector<TextLine>& out, const std::vector<TextItem>& items,
+                                const BandColumns& band, float ratio) {
+    std::vector<TextItem> above;
+    std::vector<TextItem> inside;
+    std::vector<TextItem> below;
+    for (const auto& item : items) {
+        if (item.y > band.top) above.push_back(item);
+        else if (item.y < band.bottom) below.push_back(item);
+        else inside.push_back(item);
+    }
+    ColumnSplit split = split_into_columns(std::move(inside), band.spans, ratio);
+    if (!columns_read_as_prose(split.columns, band.spans)) return false;
+    auto lines_above = group_items_into_lines(std::move(above), ratio);
+    auto lines_below = group_items_into_lines(std::move(below), ratio);
+    append_lines(out, lines_above);
+    read_as_text_columns(out, std::move(split.columns), std::move(split.spanning));
+    append_lines(out, lines_below);
     return true;
 }
 
@@ -479,8 +503,13 @@ void layout_one_page(std::vector<TextLine>& out, std::vector<TextItem> items, st
         layout_multi_column_page(out, std::move(items), spans, ratio);
         return;
     }
-    const auto band_spans = detect_band_columns(items, page, table_page);
-    if (band_spans.size() >= 2 && layout_band_columns(out, items, band_spans, ratio)) return;
+    const auto bands = detect_band_columns(items, page, table_page);
+    for (const auto& band : bands) {
+        if (layout_band_columns(out, items, band.spans, ratio)) return;
+    }
+    for (const auto& band : bands) {
+        if (layout_one_band_in_columns(out, items, band, ratio)) return;
+    }
     auto lines = group_items_into_lines(std::move(items), ratio);
     append_lines(out, lines);
 }

@@ -506,25 +506,28 @@ float median_font_size(ItemRefs items) {
     return *middle;
 }
 
-// The items of the page's fullest band: bands are cut where no item of the
-// page stands over a vertical gap of more than kBandGapFactor font sizes
-// (at least kMinBandGap points), whatever its x. Empty when the page is one
-// band.
-std::vector<const TextItem*> fullest_band(ItemRefs page_items) {
-    std::vector<const TextItem*> by_y(page_items.begin(), page_items.end());
+using Band = std::vector<const TextItem*>;
+
+// The bands of the page, fullest first (of equally full bands the higher):
+// bands are cut where no item of the page stands over a vertical gap of more
+// than kBandGapFactor font sizes (at least kMinBandGap points), whatever its
+// x. Empty when the page is one band.
+std::vector<Band> bands_fullest_first(ItemRefs page_items) {
+    Band by_y(page_items.begin(), page_items.end());
     std::erase_if(by_y, [](const TextItem* item) { return std::isnan(item->y); });
     sort_stably(by_y.begin(), by_y.end(), [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
     const float cut = std::fmax(kBandGapFactor * median_font_size(by_y), kMinBandGap);
-    std::size_t best_start = 0;
-    std::size_t best_end = 0;
+    std::vector<Band> bands;
     for (std::size_t start = 0; start < by_y.size();) {
         std::size_t end = start + 1;
         while (end < by_y.size() && !(by_y[end - 1]->y - by_y[end]->y > cut)) ++end;
-        if (end - start > best_end - best_start) best_start = start, best_end = end;
+        bands.emplace_back(by_y.begin() + static_cast<std::ptrdiff_t>(start),
+                           by_y.begin() + static_cast<std::ptrdiff_t>(end));
         start = end;
     }
-    if (best_end - best_start == by_y.size()) return {};
-    return {by_y.begin() + static_cast<std::ptrdiff_t>(best_start), by_y.begin() + static_cast<std::ptrdiff_t>(best_end)};
+    if (bands.size() < 2) return {};
+    sort_stably(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.size() > b.size(); });
+    return bands;
 }
 
 }  // namespace
@@ -535,22 +538,26 @@ std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uin
     return columns_of_items(refs.items, refs.min_x, refs.max_right, table_page);
 }
 
-std::vector<ColumnSpan> detect_band_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page) {
+std::vector<BandColumns> detect_band_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page) {
     const PageItemRefs refs = items_of_page(items, page);
-    const auto band = fullest_band(refs.items);
-    if (band.size() < kMinItems) return {};
-    float min_x = std::numeric_limits<float>::quiet_NaN();
-    float max_right = std::numeric_limits<float>::quiet_NaN();
-    for (const TextItem* item : band) {
-        min_x = std::fmin(min_x, item->x);
-        max_right = std::fmax(max_right, right_end(*item));
+    std::vector<BandColumns> found;
+    for (const Band& band : bands_fullest_first(refs.items)) {
+        if (band.size() < kMinItems) break;
+        float min_x = std::numeric_limits<float>::quiet_NaN();
+        float max_right = std::numeric_limits<float>::quiet_NaN();
+        for (const TextItem* item : band) {
+            min_x = std::fmin(min_x, item->x);
+            max_right = std::fmax(max_right, right_end(*item));
+        }
+        auto band_spans = columns_of_items(band, min_x, max_right, table_page);
+        if (band_spans.size() < 2) continue;
+        // The band's columns reach out to the page's text on either side.
+        band_spans.front().left = std::fmin(band_spans.front().left, refs.min_x);
+        band_spans.back().right = std::fmax(band_spans.back().right, refs.max_right);
+        // The band's items come from the top down.
+        found.push_back({std::move(band_spans), band.front()->y, band.back()->y});
     }
-    auto band_spans = columns_of_items(band, min_x, max_right, table_page);
-    if (band_spans.size() < 2) return {};
-    // The band's columns reach out to the page's text on either side.
-    band_spans.front().left = std::fmin(band_spans.front().left, refs.min_x);
-    band_spans.back().right = std::fmax(band_spans.back().right, refs.max_right);
-    return band_spans;
+    return found;
 }
 
 std::vector<ColumnSpan> split_at_gutters(std::span<const GapRun> runs, ItemRefs items, float min_x,
