@@ -466,14 +466,17 @@ def test_two_columns_with_figures_and_tables_are_read_column_by_column(qv, tmp_p
     {"mode": "words", "gutter": 10.0},
     {"right_first": True, "title": False, "footer": False},
     {"right": (4, 3, 4)},
+    {"figure_top": 318.0, "gutter_labels": 6},
+    {"figure_top": 318.0, "gutter_labels": 4, "right": (4, 3, 4), "mode": "words"},
 ], ids=["word-spacing", "adjusted-words-tree-in-rows", "placed-words-narrow-gutter", "right-drawn-first",
-        "short-right-column"])
+        "short-right-column", "labels-filling-the-gutter-close-below", "short-column-labels-close-below"])
 def test_a_tagged_justified_handbook_page_is_read_column_by_column(qv, tmp_path, options):
     """Two justified columns of uneven length whose baselines part (the
     right column's paragraphs open with italic run-in subheadings and stand
     apart, the left's do not), a lone "." line, and a figure under both
-    columns with callout labels across the gutter: the title comes first,
-    then every line of the left column, then the right column's."""
+    columns with callout labels across the gutter (some of them stacked in
+    it, just below the columns): the title comes first, then every line of
+    the left column, then the right column's."""
     pytest.importorskip("reportlab")
     from fixtures.pdf_tagged_columns import tagged_columns_page
 
