@@ -468,8 +468,10 @@ def test_two_columns_with_figures_and_tables_are_read_column_by_column(qv, tmp_p
     {"right": (4, 3, 4)},
     {"figure_top": 318.0, "gutter_labels": 6},
     {"figure_top": 318.0, "gutter_labels": 4, "right": (4, 3, 4), "mode": "words"},
+    {"left": (12, 1, 7, 6, 4, 10), "right": (4, 3, 3), "figure_top": 180.0, "mode": "tj", "footer": False},
 ], ids=["word-spacing", "adjusted-words-tree-in-rows", "placed-words-narrow-gutter", "right-drawn-first",
-        "short-right-column", "labels-filling-the-gutter-close-below", "short-column-labels-close-below"])
+        "short-right-column", "labels-filling-the-gutter-close-below", "short-column-labels-close-below",
+        "labels-under-a-short-right-column"])
 def test_a_tagged_justified_handbook_page_is_read_column_by_column(qv, tmp_path, options):
     """Two justified columns of uneven length whose baselines part (the
     right column's paragraphs open with italic run-in subheadings and stand

@@ -317,14 +317,10 @@ struct ColumnLines {
 };
 
 // The longest run of lines without a large vertical break is the column's
-// text; blocks cut off by a large break are read after all columns.
-ColumnLines split_main_block(std::vector<TextLine> lines) {
-    ColumnLines result;
+// text: [first, last) of its lines, all of them when they are few.
+std::pair<std::size_t, std::size_t> main_block_range(std::span<const TextLine> lines) {
     const std::size_t m = lines.size();
-    if (m < kMinLinesForBlockSplit) {
-        result.main = std::move(lines);
-        return result;
-    }
+    if (m < kMinLinesForBlockSplit) return {0, m};
     std::vector<float> gaps(m - 1);
     for (std::size_t k = 0; k + 1 < m; ++k) gaps[k] = lines[k].y - lines[k + 1].y;
     std::vector<float> sorted = gaps;
@@ -340,8 +336,16 @@ ColumnLines split_main_block(std::vector<TextLine> lines) {
         if (length >= best_length) best_start = segment_start, best_length = length;
         segment_start = k + 1;
     }
-    for (std::size_t k = 0; k < m; ++k) {
-        auto& target = (k >= best_start && k < best_start + best_length) ? result.main : result.stray;
+    return {best_start, best_start + best_length};
+}
+
+// The column's main block, and the blocks cut off by a large break, which
+// are read after all columns.
+ColumnLines split_main_block(std::vector<TextLine> lines) {
+    const auto [first, last] = main_block_range(lines);
+    ColumnLines result;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        auto& target = (k >= first && k < last) ? result.main : result.stray;
         target.push_back(std::move(lines[k]));
     }
     return result;
@@ -558,7 +562,7 @@ float line_extent(const TextLine& line) {
     return right - left;
 }
 
-bool column_reads_as_prose(const std::vector<TextLine>& lines) {
+bool column_reads_as_prose(std::span<const TextLine> lines) {
     float widest = 0.0f;
     for (const auto& line : lines) widest = std::fmax(widest, line_extent(line));
     if (!(widest >= kMinProseColumnWidth)) return false;
@@ -607,7 +611,12 @@ bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::
         loosest = std::fmax(loosest, spacing);
     }
     if (!(tightest > 0.0f) || !(loosest <= kMaxSpacingFactor * tightest)) return false;
-    return std::all_of(columns.begin(), columns.end(), column_reads_as_prose);
+    // Each column is judged by its main block: labels of a figure below a
+    // short column, read after the columns, are no lines of its text.
+    return std::all_of(columns.begin(), columns.end(), [](const std::vector<TextLine>& column) {
+        const auto [first, last] = main_block_range(column);
+        return column_reads_as_prose(std::span(column).subspan(first, last - first));
+    });
 }
 
 bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
