@@ -84,6 +84,9 @@ constexpr std::size_t kScannedRuns = 4;
 // the page above or below the columns.
 constexpr float kBandGapFactor = 2.5f;
 constexpr float kMinBandGap = 18.0f;
+// At most this many of the fullest bands are searched for columns, so that
+// a page cut into many bands costs a few passes over its items.
+constexpr std::size_t kMaxSearchedBands = 4;
 // A band is also cut in two at its widest vertical gap when that gap is wider
 // than this many font sizes.
 constexpr float kInnerCutFactor = 1.5f;
@@ -531,10 +534,10 @@ std::vector<Band> cut_at_widest_gap(const Band& band, float font_size) {
 // The bands of the page, fullest first (of equally full bands the higher):
 // bands are cut where no item of the page stands over a vertical gap of more
 // than kBandGapFactor font sizes (at least kMinBandGap points), whatever its
-// x. After them come the two parts of the fullest band (or of the page when
-// it is one band) cut at its widest gap: labels of a figure set just below
-// the columns, too close for a band of their own, fill the gutter of the
-// band they join.
+// x; only the kMaxSearchedBands fullest are kept. After them come the two
+// parts of the fullest band (or of the page when it is one band) cut at its
+// widest gap: labels of a figure set just below the columns, too close for
+// a band of their own, fill the gutter of the band they join.
 std::vector<Band> bands_fullest_first(ItemRefs page_items) {
     Band by_y(page_items.begin(), page_items.end());
     std::erase_if(by_y, [](const TextItem* item) { return std::isnan(item->y); });
@@ -551,6 +554,7 @@ std::vector<Band> bands_fullest_first(ItemRefs page_items) {
     }
     if (bands.size() < 2) bands.clear();
     sort_stably(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.size() > b.size(); });
+    if (bands.size() > kMaxSearchedBands) bands.resize(kMaxSearchedBands);
     for (auto& part : cut_at_widest_gap(bands.empty() ? by_y : bands.front(), font_size)) {
         bands.push_back(std::move(part));
     }
