@@ -423,7 +423,27 @@ def _columns_between_tables(canvas):
     return left + right
 
 
-@pytest.mark.parametrize("draw", [_short_column_beside_figures, _columns_between_tables])
+def _columns_under_a_listing(canvas):
+    """Two short columns, drawn row by row, under a program listing set
+    across the page whose comments run over the gutter and whose pieces
+    outnumber the columns': split at the columns' gutter, the page's left
+    side holds the listing's code and reads as no running text."""
+    width, gutter = 240, 12
+    left, right = _prose_lines("a", 12, width, 9), _prose_lines("b", 12, width, 9)
+    canvas.setFont("Courier", 8)
+    for row in range(30):
+        canvas.drawString(54, 760 - 9 * row, f"v{row} := ld state[{700 + 4 * row}]")
+        canvas.drawString(165, 760 - 9 * row, f"// load slot {row:02d} from the trace record")
+    canvas.setFont("Helvetica-Oblique", 9)
+    canvas.drawString(54, 478, "Figure 3. The listing for the sample program, one slot to a line.")
+    canvas.setFont("Helvetica", 9)
+    for number, texts in enumerate(zip(left, right)):  # drawn row by row, across the gutter
+        for column, text in zip((54, 54 + width + gutter), texts):
+            canvas.drawString(column, 440 - 11 * number, text)
+    return left + right
+
+
+@pytest.mark.parametrize("draw", [_short_column_beside_figures, _columns_between_tables, _columns_under_a_listing])
 def test_two_columns_with_figures_and_tables_are_read_column_by_column(qv, tmp_path, draw):
     """What a page adds to two columns (labels in the gutter band, captions
     across it, a column cut short, tables above and below them) never has
@@ -438,6 +458,35 @@ def test_two_columns_with_figures_and_tables_are_read_column_by_column(qv, tmp_p
 
     expected = [line.split()[0] for line in lines if line != "."]
     assert re.findall(r"\b[ab]\d\d\b", qv.markdown_from_bytes(path.read_bytes())) == expected
+
+
+@pytest.mark.parametrize("options", [
+    {},
+    {"mode": "tj", "tree_in_rows": True},
+    {"mode": "words", "gutter": 10.0},
+    {"right_first": True, "title": False, "footer": False},
+    {"right": (4, 3, 4)},
+    {"figure_top": 318.0, "gutter_labels": 6},
+    {"figure_top": 318.0, "gutter_labels": 4, "right": (4, 3, 4), "mode": "words"},
+    {"left": (12, 1, 7, 6, 4, 10), "right": (4, 3, 3), "figure_top": 180.0, "mode": "tj", "footer": False},
+], ids=["word-spacing", "adjusted-words-tree-in-rows", "placed-words-narrow-gutter", "right-drawn-first",
+        "short-right-column", "labels-filling-the-gutter-close-below", "short-column-labels-close-below",
+        "labels-under-a-short-right-column"])
+def test_a_tagged_justified_handbook_page_is_read_column_by_column(qv, tmp_path, options):
+    """Two justified columns of uneven length whose baselines part (the
+    right column's paragraphs open with italic run-in subheadings and stand
+    apart, the left's do not), a lone "." line, and a figure under both
+    columns with callout labels across the gutter (some of them stacked in
+    it, just below the columns): the title comes first, then every line of
+    the left column, then the right column's."""
+    pytest.importorskip("reportlab")
+    from fixtures.pdf_tagged_columns import tagged_columns_page
+
+    pdf, expected = tagged_columns_page(**options)
+    path = tmp_path / "handbook.pdf"
+    path.write_bytes(pdf)
+    total, found, ordered = compare({1: " ".join(expected)}, markdown_text_pages(qv, path))
+    assert found == total and ordered == total
 
 
 def test_corpus_markdown_holds_no_control_character_and_no_text_written_twice(qv, corpus, references):

@@ -367,14 +367,10 @@ struct ColumnLines {
 };
 
 // The longest run of lines without a large vertical break is the column's
-// text; blocks cut off by a large break are read after all columns.
-ColumnLines split_main_block(std::vector<TextLine> lines) {
-    ColumnLines result;
+// text: [first, last) of its lines, all of them when they are few.
+std::pair<std::size_t, std::size_t> main_block_range(std::span<const TextLine> lines) {
     const std::size_t m = lines.size();
-    if (m < kMinLinesForBlockSplit) {
-        result.main = std::move(lines);
-        return result;
-    }
+    if (m < kMinLinesForBlockSplit) return {0, m};
     std::vector<float> gaps(m - 1);
     for (std::size_t k = 0; k + 1 < m; ++k) gaps[k] = lines[k].y - lines[k + 1].y;
     std::vector<float> sorted = gaps;
@@ -390,8 +386,16 @@ ColumnLines split_main_block(std::vector<TextLine> lines) {
         if (length >= best_length) best_start = segment_start, best_length = length;
         segment_start = k + 1;
     }
-    for (std::size_t k = 0; k < m; ++k) {
-        auto& target = (k >= best_start && k < best_start + best_length) ? result.main : result.stray;
+    return {best_start, best_start + best_length};
+}
+
+// The column's main block, and the blocks cut off by a large break, which
+// are read after all columns.
+ColumnLines split_main_block(std::vector<TextLine> lines) {
+    const auto [first, last] = main_block_range(lines);
+    ColumnLines result;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        auto& target = (k >= first && k < last) ? result.main : result.stray;
         target.push_back(std::move(lines[k]));
     }
     return result;
@@ -508,14 +512,38 @@ void layout_multi_column_page(std::vector<TextLine>& out, std::vector<TextItem> 
 bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::span<const ColumnSpan> spans);
 
 // Columns found in one band of the page are taken only when they read as
-// columns of running text; otherwise the page is read as one column, as
-// before the band was looked at (a code listing beside its comments, a
-// margin ruler, stay lines of one column).
+// columns of running text; when no band's do, the page is read as one
+// column, as before the bands were looked at (a code listing beside its
+// comments, a margin ruler, stay lines of one column).
 bool layout_band_columns(std::vector<TextLine>& out, const std::vector<TextItem>& items,
                          const std::vector<ColumnSpan>& spans, float ratio) {
     ColumnSplit split = split_into_columns(items, spans, ratio);
     if (!columns_read_as_prose(split.columns, spans)) return false;
     read_as_text_columns(out, std::move(split.columns), std::move(split.spanning));
+    return true;
+}
+
+// When the columns of no band read as running text across the whole page
+// (a listing or a table set across the page holds more items than the
+// columns), a band whose own columns do is read column by column, and the
+// text above and below it line by line in its place.
+bool layout_one_band_in_columns(std::vector<TextLine>& out, const std::vector<TextItem>& items,
+                                const BandColumns& band, float ratio) {
+    std::vector<TextItem> above;
+    std::vector<TextItem> inside;
+    std::vector<TextItem> below;
+    for (const auto& item : items) {
+        if (item.y > band.top) above.push_back(item);
+        else if (item.y < band.bottom) below.push_back(item);
+        else inside.push_back(item);
+    }
+    ColumnSplit split = split_into_columns(std::move(inside), band.spans, ratio);
+    if (!columns_read_as_prose(split.columns, band.spans)) return false;
+    auto lines_above = group_items_into_lines(std::move(above), ratio);
+    auto lines_below = group_items_into_lines(std::move(below), ratio);
+    append_lines(out, lines_above);
+    read_as_text_columns(out, std::move(split.columns), std::move(split.spanning));
+    append_lines(out, lines_below);
     return true;
 }
 
@@ -529,8 +557,13 @@ void layout_one_page(std::vector<TextLine>& out, std::vector<TextItem> items, st
         layout_multi_column_page(out, std::move(items), spans, ratio);
         return;
     }
-    const auto band_spans = detect_band_columns(items, page, table_page);
-    if (band_spans.size() >= 2 && layout_band_columns(out, items, band_spans, ratio)) return;
+    const auto bands = detect_band_columns(items, page, table_page);
+    for (const auto& band : bands) {
+        if (layout_band_columns(out, items, band.spans, ratio)) return;
+    }
+    for (const auto& band : bands) {
+        if (layout_one_band_in_columns(out, items, band, ratio)) return;
+    }
     auto lines = group_items_into_lines(std::move(items), ratio);
     append_lines(out, lines);
 }
@@ -579,7 +612,7 @@ float line_extent(const TextLine& line) {
     return right - left;
 }
 
-bool column_reads_as_prose(const std::vector<TextLine>& lines) {
+bool column_reads_as_prose(std::span<const TextLine> lines) {
     float widest = 0.0f;
     for (const auto& line : lines) widest = std::fmax(widest, line_extent(line));
     if (!(widest >= kMinProseColumnWidth)) return false;
@@ -628,7 +661,12 @@ bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::
         loosest = std::fmax(loosest, spacing);
     }
     if (!(tightest > 0.0f) || !(loosest <= kMaxSpacingFactor * tightest)) return false;
-    return std::all_of(columns.begin(), columns.end(), column_reads_as_prose);
+    // Each column is judged by its main block: labels of a figure below a
+    // short column, read after the columns, are no lines of its text.
+    return std::all_of(columns.begin(), columns.end(), [](const std::vector<TextLine>& column) {
+        const auto [first, last] = main_block_range(column);
+        return column_reads_as_prose(std::span(column).subspan(first, last - first));
+    });
 }
 
 bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
@@ -724,7 +762,10 @@ bool is_multi_column_text(std::span<const std::vector<TextLine>> columns, std::s
     // lines would alternate between the columns.
     if (fewest <= kMaxShortColumnLines) return sidebar_beside_text(columns, spans, fewest, most) || columns_read_as_prose(columns, spans);
     if (static_cast<float>(fewest) / static_cast<float>(most) > kMinBalancedLineRatio) return true;
-    return lines_pair_up(columns);
+    // Columns of running text whose lines keep no common baselines (one
+    // column spaced between its paragraphs, the other not) are columns too:
+    // read as rows, their lines would alternate between the columns.
+    return lines_pair_up(columns) || columns_read_as_prose(columns, spans);
 }
 
 float mean_line_spacing(std::span<const TextLine> lines) {

@@ -84,6 +84,12 @@ constexpr std::size_t kScannedRuns = 4;
 // the page above or below the columns.
 constexpr float kBandGapFactor = 2.5f;
 constexpr float kMinBandGap = 18.0f;
+// At most this many of the fullest bands are searched for columns, so that
+// a page cut into many bands costs a few passes over its items.
+constexpr std::size_t kMaxSearchedBands = 4;
+// A band is also cut in two at its widest vertical gap when that gap is wider
+// than this many font sizes.
+constexpr float kInnerCutFactor = 1.5f;
 
 // Lone characters that mark list items; a "column" of them is a bulleted list.
 constexpr std::array<char32_t, 10> kBullets = {0x2022, 0x25A0, 0x25A1, 0x25AA, 0x25AB,
@@ -506,25 +512,53 @@ float median_font_size(ItemRefs items) {
     return *middle;
 }
 
-// The items of the page's fullest band: bands are cut where no item of the
-// page stands over a vertical gap of more than kBandGapFactor font sizes
-// (at least kMinBandGap points), whatever its x. Empty when the page is one
-// band.
-std::vector<const TextItem*> fullest_band(ItemRefs page_items) {
-    std::vector<const TextItem*> by_y(page_items.begin(), page_items.end());
+using Band = std::vector<const TextItem*>;
+
+// The two parts of a band (its items from the top down) on either side of
+// its widest vertical gap, fuller part first, when that gap is wider than
+// kInnerCutFactor font sizes; none otherwise.
+std::vector<Band> cut_at_widest_gap(const Band& band, float font_size) {
+    std::size_t widest = 0;
+    float widest_gap = kInnerCutFactor * font_size;
+    for (std::size_t k = 1; k < band.size(); ++k) {
+        const float gap = band[k - 1]->y - band[k]->y;
+        if (gap > widest_gap) widest = k, widest_gap = gap;
+    }
+    if (widest == 0) return {};
+    const auto at = band.begin() + static_cast<std::ptrdiff_t>(widest);
+    std::vector<Band> parts{Band(band.begin(), at), Band(at, band.end())};
+    if (parts[1].size() > parts[0].size()) std::swap(parts[0], parts[1]);
+    return parts;
+}
+
+// The bands of the page, fullest first (of equally full bands the higher):
+// bands are cut where no item of the page stands over a vertical gap of more
+// than kBandGapFactor font sizes (at least kMinBandGap points), whatever its
+// x; only the kMaxSearchedBands fullest are kept. After them come the two
+// parts of the fullest band (or of the page when it is one band) cut at its
+// widest gap: labels of a figure set just below the columns, too close for
+// a band of their own, fill the gutter of the band they join.
+std::vector<Band> bands_fullest_first(ItemRefs page_items) {
+    Band by_y(page_items.begin(), page_items.end());
     std::erase_if(by_y, [](const TextItem* item) { return std::isnan(item->y); });
     sort_stably(by_y.begin(), by_y.end(), [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
-    const float cut = std::fmax(kBandGapFactor * median_font_size(by_y), kMinBandGap);
-    std::size_t best_start = 0;
-    std::size_t best_end = 0;
+    const float font_size = median_font_size(by_y);
+    const float cut = std::fmax(kBandGapFactor * font_size, kMinBandGap);
+    std::vector<Band> bands;
     for (std::size_t start = 0; start < by_y.size();) {
         std::size_t end = start + 1;
         while (end < by_y.size() && !(by_y[end - 1]->y - by_y[end]->y > cut)) ++end;
-        if (end - start > best_end - best_start) best_start = start, best_end = end;
+        bands.emplace_back(by_y.begin() + static_cast<std::ptrdiff_t>(start),
+                           by_y.begin() + static_cast<std::ptrdiff_t>(end));
         start = end;
     }
-    if (best_end - best_start == by_y.size()) return {};
-    return {by_y.begin() + static_cast<std::ptrdiff_t>(best_start), by_y.begin() + static_cast<std::ptrdiff_t>(best_end)};
+    if (bands.size() < 2) bands.clear();
+    sort_stably(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.size() > b.size(); });
+    if (bands.size() > kMaxSearchedBands) bands.resize(kMaxSearchedBands);
+    for (auto& part : cut_at_widest_gap(bands.empty() ? by_y : bands.front(), font_size)) {
+        bands.push_back(std::move(part));
+    }
+    return bands;
 }
 
 }  // namespace
@@ -535,22 +569,26 @@ std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uin
     return columns_of_items(refs.items, refs.min_x, refs.max_right, table_page);
 }
 
-std::vector<ColumnSpan> detect_band_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page) {
+std::vector<BandColumns> detect_band_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page) {
     const PageItemRefs refs = items_of_page(items, page);
-    const auto band = fullest_band(refs.items);
-    if (band.size() < kMinItems) return {};
-    float min_x = std::numeric_limits<float>::quiet_NaN();
-    float max_right = std::numeric_limits<float>::quiet_NaN();
-    for (const TextItem* item : band) {
-        min_x = std::fmin(min_x, item->x);
-        max_right = std::fmax(max_right, right_end(*item));
+    std::vector<BandColumns> found;
+    for (const Band& band : bands_fullest_first(refs.items)) {
+        if (band.size() < kMinItems) continue;
+        float min_x = std::numeric_limits<float>::quiet_NaN();
+        float max_right = std::numeric_limits<float>::quiet_NaN();
+        for (const TextItem* item : band) {
+            min_x = std::fmin(min_x, item->x);
+            max_right = std::fmax(max_right, right_end(*item));
+        }
+        auto band_spans = columns_of_items(band, min_x, max_right, table_page);
+        if (band_spans.size() < 2) continue;
+        // The band's columns reach out to the page's text on either side.
+        band_spans.front().left = std::fmin(band_spans.front().left, refs.min_x);
+        band_spans.back().right = std::fmax(band_spans.back().right, refs.max_right);
+        // The band's items come from the top down.
+        found.push_back({std::move(band_spans), band.front()->y, band.back()->y});
     }
-    auto band_spans = columns_of_items(band, min_x, max_right, table_page);
-    if (band_spans.size() < 2) return {};
-    // The band's columns reach out to the page's text on either side.
-    band_spans.front().left = std::fmin(band_spans.front().left, refs.min_x);
-    band_spans.back().right = std::fmax(band_spans.back().right, refs.max_right);
-    return band_spans;
+    return found;
 }
 
 std::vector<ColumnSpan> split_at_gutters(std::span<const GapRun> runs, ItemRefs items, float min_x,

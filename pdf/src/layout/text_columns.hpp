@@ -24,12 +24,20 @@ struct GapRun {
 // from clear gutters.
 std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page);
 
-// The columns of the page's fullest band (its items between vertical gaps
-// that cross the whole page), widened to the page's text: columns that a
-// table or figure set across the page above or below them hides from the
-// page-wide search. Empty when the page is one band or its fullest band
-// holds too few items or one column.
-std::vector<ColumnSpan> detect_band_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page);
+// The columns of one band of a page (its items between vertical gaps that
+// cross the whole page), widened to the page's text, and the heights of
+// the band's highest and lowest item.
+struct BandColumns {
+    std::vector<ColumnSpan> spans;
+    float top = 0.0f;
+    float bottom = 0.0f;
+};
+
+// The columns of the page's bands, fullest band first: columns that a table
+// or figure set across the page above or below them hides from the
+// page-wide search. Only bands of enough items that split into two or more
+// columns give columns; none when the page is one band.
+std::vector<BandColumns> detect_band_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page);
 
 // The helpers of `detect_columns`, on the items of one page.
 std::vector<ColumnSpan> split_at_gutters(std::span<const GapRun> runs, std::span<const TextItem* const> items,

@@ -119,6 +119,15 @@ TEST(LayoutReadingOrder, MultiColumnDecision) {
     // line of the other column within 5.
     EXPECT_TRUE(is_multi_column_text(Columns{lines_at(evenly(16, 700, 12)), lines_at(evenly(30, 700, 12))}, spans));
     EXPECT_FALSE(is_multi_column_text(Columns{lines_at(evenly(16, 706, 12)), lines_at(evenly(30, 700, 12))}, spans));
+    // The same lines off each other's baselines, each a line of running text
+    // across its column: text columns.
+    const auto prose_at = [](std::vector<float> ys, float left) {
+        std::vector<TextLine> lines;
+        for (const float y : ys) lines.push_back(TextLine{{word("a line of running text", left, y, 230)}, y, 1, 0.1f});
+        return lines;
+    };
+    EXPECT_TRUE(is_multi_column_text(Columns{prose_at(evenly(16, 706, 12), 50), prose_at(evenly(30, 700, 12), 310)},
+                                     spans));
 }
 
 TEST(LayoutReadingOrder, SidebarBesideText) {
