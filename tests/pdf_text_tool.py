@@ -418,6 +418,7 @@ def main(argv=None):
     dropped on purpose, and the rest words."""
     import argparse
     import concurrent.futures
+    import sys
     import tempfile
 
     parser = argparse.ArgumentParser(prog="pdf_text_tool.py")
@@ -428,12 +429,19 @@ def main(argv=None):
                         default=pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus"))
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("files", nargs="*", type=pathlib.Path)
-    args = parser.parse_args(argv)
+    args = parser.parse_intermixed_args(argv)
     module_dir = args.module_dir.resolve()
     files = args.files or sorted((args.corpus / "pdf").glob("*.pdf"))
     with tempfile.TemporaryDirectory() as folder:
-        tool = build_dump_tool(pathlib.Path(folder) / "pdf_text_dump", root=module_dir.parents[2],
-                               build=module_dir.parent)
+        out = pathlib.Path(folder) / "pdf_text_dump"
+        try:
+            tool = build_dump_tool(out, root=module_dir.parents[2], build=module_dir.parent)
+        except subprocess.CalledProcessError:
+            # A tree older than the tool's headers: the items are marked by
+            # this checkout's extraction instead.
+            print(f"the dump tool does not build against {module_dir.parents[2]}; marks come from this checkout",
+                  file=sys.stderr)
+            tool = build_dump_tool(out)
         if tool is None:
             raise SystemExit(f"the libraries beside {module_dir} are not built")
         totals = collections.Counter()
