@@ -1,6 +1,10 @@
 // The quality judgements the analysis makes on extracted text and Markdown.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "core/utf8.hpp"
 
 #include "layout/text_measures.hpp"
 #include "pipeline/pdf_analysis.hpp"
@@ -10,42 +14,69 @@ namespace folioscope {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr std::string_view kReplacementBytes = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 bool is_markdown_mark(char32_t c) { return c == U'#' || c == U'*' || c == U'-' || c == U'|'; }
 
 bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The checks below read whole Markdown documents, mostly ASCII: an ASCII byte
-// is its own code point, and among ASCII only letters and digits are
-// alphanumeric, so neither needs the decoder or the Unicode tables.
-char32_t next_scalar(std::string_view text, std::size_t& pos) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    if (byte < 0x80) {
-        ++pos;
-        return byte;
-    }
-    return next_code_point(text, pos);
-}
-
+// The checks below read whole Markdown documents, mostly ASCII: among ASCII
+// only letters and digits are alphanumeric, which needs no Unicode tables.
 bool is_alphanumeric(char32_t c) {
     if (c < 0x80) return is_ascii_letter(static_cast<unsigned char>(c)) || (c >= U'0' && c <= U'9');
     return is_alphanumeric_char(c);
 }
 
+void count_char(TextCounts& counts, char32_t c) {
+    if (c < 0x80 && is_ascii_letter(static_cast<unsigned char>(c))) ++counts.ascii_letters;
+    if (is_white_space_char(c)) return;
+    ++counts.visible;
+    if (c >= 0x80 && c <= 0x9F) ++counts.c1;
+    if (c >= 0xA0 && c <= 0xFF) ++counts.latin1;
+    if (is_markdown_mark(c)) return;
+    ++counts.counted;
+    if (is_alphanumeric(c)) ++counts.alphanumeric;
+}
+
+// What each ASCII character adds to the counts, counted once by the rule
+// above: Markdown is mostly ASCII, read a table entry a character.
+struct AsciiCounts {
+    std::uint8_t ascii_letters = 0;
+    std::uint8_t visible = 0;
+    std::uint8_t counted = 0;
+    std::uint8_t alphanumeric = 0;
+};
+
+const std::array<AsciiCounts, 0x80>& ascii_counts() {
+    static const std::array<AsciiCounts, 0x80> table = [] {
+        std::array<AsciiCounts, 0x80> built{};
+        for (char32_t c = 0; c < 0x80; ++c) {
+            TextCounts one;
+            count_char(one, c);
+            built[c] = {static_cast<std::uint8_t>(one.ascii_letters), static_cast<std::uint8_t>(one.visible),
+                        static_cast<std::uint8_t>(one.counted), static_cast<std::uint8_t>(one.alphanumeric)};
+        }
+        return built;
+    }();
+    return table;
+}
+
 }  // namespace
 
 void TextCounts::add(std::string_view text) {
+    const std::array<AsciiCounts, 0x80>& table = ascii_counts();
     for (std::size_t pos = 0; pos < text.size();) {
-        const char32_t c = next_scalar(text, pos);
-        if (c < 0x80 && is_ascii_letter(static_cast<unsigned char>(c))) ++ascii_letters;
-        if (is_white_space_char(c)) continue;
-        ++visible;
-        if (c >= 0x80 && c <= 0x9F) ++c1;
-        if (c >= 0xA0 && c <= 0xFF) ++latin1;
-        if (is_markdown_mark(c)) continue;
-        ++counted;
-        if (is_alphanumeric(c)) ++alphanumeric;
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte >= 0x80) {
+            count_char(*this, next_code_point(text, pos));
+            continue;
+        }
+        const AsciiCounts& one = table[byte];
+        ascii_letters += one.ascii_letters;
+        visible += one.visible;
+        counted += one.counted;
+        alphanumeric += one.alphanumeric;
+        ++pos;
     }
 }
 
@@ -80,13 +111,16 @@ bool is_misdecoded_text(std::string_view text) {
 }
 
 void EncodingSigns::add(std::string_view markdown) {
-    for (std::size_t pos = 0; pos < markdown.size() && !replacement;) {
-        if (next_scalar(markdown, pos) == kReplacement) replacement = true;
+    // Read as code points, the text holds U+FFFD where it is malformed or
+    // where a well-formed U+FFFD stands (its lead byte starts a character
+    // wherever it stands): both found without decoding every character.
+    if (!replacement) {
+        replacement = quorvane::utf8_valid_prefix(markdown) < markdown.size() ||
+                      markdown.find(kReplacementBytes) != std::string_view::npos;
     }
     // A "$" at either end of the text stands beside no letter: in the
     // document the text is framed by line breaks (or begins or ends it).
-    for (std::size_t i = 0; i < markdown.size(); ++i) {
-        if (markdown[i] != '$') continue;
+    for (std::size_t i = markdown.find('$'); i != std::string_view::npos; i = markdown.find('$', i + 1)) {
         ++dollars;
         if (i == 0 || i + 1 >= markdown.size()) continue;
         if (is_ascii_letter(static_cast<unsigned char>(markdown[i - 1])) &&
