@@ -539,7 +539,8 @@ LOST_WORDS_KNOWN_GAPS = {
     "table-icdar-us-006.pdf": "raised ordinal endings (1st, 3rd) lost from their figures",
     "table-icdar-us-007.pdf": "raised ordinal endings (1st, 3rd) lost from their figures",
     "table-icdar-us-027.pdf": "raised footnote reference numbers lost",
-    "redbook-sampled.pdf": "words of a drop-shadow title read in pieces",
+    "redbook-sampled.pdf": "pieces of words (\"ifi\", \"iti\", \"bl\") that the peers read apart from the words they "
+                           "belong to; two words not traced further",
     "table-icdar-eu-025.pdf": "the raised 2 of χ² lost",
     "text-minimal-handwritten.pdf": "the peers split letter-spaced words into letters, which we close up",
     "table-icdar-eu-019.pdf": "axis values of a chart dropped as page numbers; raised note marks",
@@ -548,9 +549,11 @@ LOST_WORDS_KNOWN_GAPS = {
     "table-icdar-us-018.pdf": "quoted titles in a table's notes",
     "tagged-long-65p.pdf": "a contents entry joined to its dot leader",
     "cjk-korean-identity-h-4p.pdf": "raised note numbers inside Korean words",
-    "table-ruled-nics-checks.pdf": "figures of a table column dropped",
-    "rotated-page-90-table.pdf": "figures of a table column dropped (the same table turned)",
-    "table-icdar-us-022.pdf": "letters of a key set in a row of single letters",
+    "table-ruled-nics-checks.pdf": "figures of two neighbouring columns joined in one cell without a space "
+                                   "(\"1,1891,826\")",
+    "rotated-page-90-table.pdf": "figures of two neighbouring columns joined in one cell without a space (the same "
+                                 "table turned)",
+    "table-icdar-us-022.pdf": "a letter-spaced running title that the peers read letter by letter; we close it up",
     "rotated-landscape-table.pdf": "numbers of a turned table's notes and headings",
     "table-icdar-us-037.pdf": "letters of a chart's key and its axis title",
     "links-wikipedia-tagged.pdf": "raised reference marks ([9]) set apart from the word they mark",
