@@ -28,16 +28,19 @@ def _plain_environment():
             if key not in ("LD_PRELOAD", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "PYTHONMALLOC")}
 
 
-def build_dump_tool(out):
+def build_dump_tool(out, root=ROOT, build=BUILD):
     """Compiles the dump tool to `out`; None when the libraries are not built.
+    `root` and `build` name the source tree and its build folder whose
+    headers and libraries the tool uses (another checkout's, to measure it).
     Every library the two archives use is named: the linker may take a member
     for a routine that several members define (a string append of the
     standard library), and that member brings what it needs."""
-    libraries = [BUILD / "pdf" / "libqv_pdf.a", BUILD / "core" / "libqv_core.a"]
+    root, build = pathlib.Path(root), pathlib.Path(build)
+    libraries = [build / "pdf" / "libqv_pdf.a", build / "core" / "libqv_core.a"]
     if not all(lib.exists() for lib in libraries):
         return None
-    subprocess.run(["g++", "-std=c++2b", "-O2", "-ffp-contract=off", f"-I{ROOT / 'pdf' / 'include'}",
-                    f"-I{ROOT / 'pdf' / 'src'}", f"-I{ROOT / 'core' / 'include'}", str(ROOT / "tests" / "tools" / "pdf_text_dump.cpp"),
+    subprocess.run(["g++", "-std=c++2b", "-O2", "-ffp-contract=off", f"-I{root / 'pdf' / 'include'}",
+                    f"-I{root / 'pdf' / 'src'}", f"-I{root / 'core' / 'include'}", str(ROOT / "tests" / "tools" / "pdf_text_dump.cpp"),
                     *map(str, libraries), "-lqpdf", "-ldeflate", "-lfreetype", *_pkg_libs("icu-uc", "libpcre2-8"), "-o", str(out)],
                    check=True, env=_plain_environment())
     return out
@@ -200,3 +203,257 @@ def markdown_text_pages(module, path):
     except Exception:  # a document the module refuses counts as no text
         return {}
     return {page: markdown_plain_text(text) for page, text in markdown_pages(markdown).items()}
+
+
+# The lost-words report: the words that pdftotext and pypdfium2 both read in
+# a file more often than its Markdown writes them (NFKC, casefolded, counted
+# as a multiset over the whole file), sorted by what our own extraction says
+# about the text they come from. Words of hidden text (invisible, in
+# rendering mode 3, or wholly outside the page's visible box), of margin line
+# numbers, and of running lines and folios are dropped on purpose; the rest
+# is lost. A word that the Markdown writes in two or three pieces (a
+# reference number set apart from the word it marks: "cattle.” 6" for
+# "cattle.”6") is not lost.
+LOST_CATEGORIES = ("hidden", "margin", "running", "rest")
+
+# A running line is one of the first or last RUNNING_EDGE_LINES lines of its
+# page whose text (digits set aside) stands at about the same height
+# (RUNNING_HEIGHT of the page's height, from the nearer edge) on at least
+# RUNNING_PAGES pages of the file, as the writer finds running lines.
+RUNNING_EDGE_LINES = 5
+RUNNING_HEIGHT = 0.02
+RUNNING_PAGES = 3
+# A folio is a page number (or "page 3", "3 of 9", a roman numeral) within
+# this share of the page's height from its top or bottom edge (100/792, the
+# folio band at the foot).
+FOLIO_BAND = 0.13
+# Margin line numbers: at least this many bare numbers (a letter before one
+# is allowed, as proofs mark lines "S32") in one column at the side of all
+# other text of the page, most of them one more than the one above.
+MARGIN_NUMBERS = 5
+MARGIN_COUNTING_SHARE = 0.8
+# Items whose left or right edges lie within this many points form a column;
+# a column stands at the page's side when it ends this close to the other
+# text's edge, or beyond it.
+MARGIN_ALIGN = 3.0
+MARGIN_SIDE_SLACK = 2.0
+
+_FOLIO = re.compile(r"^(?:page\s*)?(?:\d{1,4}|[ivxlc]{1,7})(?:\s*(?:of|/)\s*\d{1,4})?$")
+_MARGIN_NUMBER = re.compile(r"^[A-Za-z]?(\d{1,4})$")
+
+
+def folded_words(text):
+    """The words of `text`, casefolded, that hold a letter or a digit: leaders,
+    lone punctuation and symbols of private-use codes are no words a reader
+    needs."""
+    return [word.casefold() for word in words(text) if any(unicodedata.category(c)[0] in "LN" for c in word)]
+
+
+def marked_items(tool, path, timeout=300):
+    """The page boxes ({page: (left, bottom, right, top)}) and the text items
+    (page, x, y, width, size, marks, text) that the dump tool gives with its
+    marks."""
+    result = subprocess.run([str(tool), "--marks", str(path)], capture_output=True, timeout=timeout,
+                            env=_plain_environment())
+    boxes, items = {}, []
+    for line in result.stdout.decode("utf-8", "replace").splitlines():
+        fields = line.split("\t", 8)
+        if len(fields) == 7 and fields[6] == "box":
+            boxes[int(fields[1])] = tuple(map(float, fields[2:6]))
+        elif len(fields) == 9 and fields[6] == "text":
+            items.append((int(fields[1]), *map(float, fields[2:6]), fields[7], fields[8]))
+    return boxes, items
+
+
+def _lines(items):
+    """Items joined into lines: those of one page on one baseline (to a
+    tenth of their size), left to right; (page, y, text) top down."""
+    lines = collections.defaultdict(list)
+    for page, x, y, width, size, marks, text in items:
+        lines[(page, round(y / max(size, 1.0) * 10))].append((x, text, y))
+    joined = [(page, pieces[0][2], " ".join(text for _, text, _ in sorted(pieces)))
+              for (page, _), pieces in lines.items()]
+    return sorted(joined, key=lambda line: (line[0], -line[1]))
+
+
+def _height_from_edge(y, box):
+    left, bottom, right, top = box
+    return min(top - y, y - bottom) / max(top - bottom, 1.0)
+
+
+def running_line_words(items, boxes):
+    """The words of running lines and folios (see RUNNING_EDGE_LINES and
+    FOLIO_BAND)."""
+    by_page = collections.defaultdict(list)
+    for line in _lines(items):
+        by_page[line[0]].append(line)
+    edge_lines = collections.defaultdict(list)  # text key -> [(page, height, words)]
+    found = collections.Counter()
+    for page, lines in by_page.items():
+        box = boxes.get(page, (0.0, 0.0, 612.0, 792.0))
+        for at, (_, y, text) in enumerate(lines):
+            line_words = folded_words(text)
+            height = _height_from_edge(y, box)
+            if height < FOLIO_BAND and _FOLIO.match(" ".join(line_words)):
+                found.update(line_words)
+            elif at < RUNNING_EDGE_LINES or at >= len(lines) - RUNNING_EDGE_LINES:
+                # The folio may stand on either side of a running title.
+                key = " ".join(re.sub(r"\d+", "#", word) for word in line_words if not word.isdigit())
+                edge_lines[key].append((page, height, line_words))
+    for entries in edge_lines.values():
+        for page, height, line_words in entries:
+            pages = {other for other, other_height, _ in entries if abs(other_height - height) <= RUNNING_HEIGHT}
+            if len(pages) >= RUNNING_PAGES:
+                found.update(line_words)
+    return found
+
+
+def _counting_column(column):
+    """Whether the numbers of a column (top down) mostly count up by one."""
+    values = [value for _, value, _ in sorted(column, key=lambda entry: -entry[0])]
+    steps = [b - a == 1 for a, b in zip(values, values[1:])]
+    return len(values) >= MARGIN_NUMBERS and sum(steps) >= MARGIN_COUNTING_SHARE * len(steps)
+
+
+def margin_number_words(items):
+    """The words of margin line numbers: per page, a column of bare numbers
+    counting down the page, at the side of the page's other text."""
+    found = collections.Counter()
+    by_page = collections.defaultdict(list)
+    for item in items:
+        by_page[item[0]].append(item)
+    for page_items in by_page.values():
+        numbers, others = [], []
+        for _, x, y, width, size, _, text in page_items:
+            number = _MARGIN_NUMBER.match(text.strip())
+            (numbers if number else others).append((x, x + max(width, 0.0), y, text, number))
+        if len(numbers) < MARGIN_NUMBERS or not others:
+            continue
+        text_left = min(left for left, _, _, _, _ in others)
+        text_right = max(right for _, right, _, _, _ in others)
+        taken = set()
+        for edge in (0, 1):  # left-aligned columns, then right-aligned ones
+            columns = collections.defaultdict(list)
+            for at, entry in enumerate(numbers):
+                columns[round(entry[edge] / MARGIN_ALIGN)].append(at)
+            for members in columns.values():
+                column = [(numbers[at][2], int(numbers[at][4].group(1)), at) for at in members if at not in taken]
+                lefts = [numbers[at][0] for at in members]
+                rights = [numbers[at][1] for at in members]
+                beside = (max(rights) <= text_left + MARGIN_SIDE_SLACK or
+                          min(lefts) >= text_right - MARGIN_SIDE_SLACK)
+                if beside and _counting_column(column):
+                    for _, _, at in column:
+                        taken.add(at)
+                        found.update(folded_words(numbers[at][3]))
+        del taken
+    return found
+
+
+def lost_words(reference_pages, pdfium_pages_, markdown_text):
+    """The multiset of words that both readers find in the file more often
+    than `markdown_text` (the file's plain Markdown text) holds them."""
+    reference = collections.Counter(folded_words(" ".join(reference_pages.values())))
+    peer = collections.Counter(folded_words(" ".join(pdfium_pages_.values())))
+    written = folded_words(markdown_text)
+    joined = collections.Counter(a + b for a, b in zip(written, written[1:]))
+    joined.update(a + b + c for a, b, c in zip(written, written[1:], written[2:]))
+    return (reference & peer) - collections.Counter(written) - joined
+
+
+def sort_lost_words(lost, boxes, items):
+    """{category: Counter} of the lost words: each lost occurrence goes to the
+    first category (in LOST_CATEGORIES order) whose text still holds an
+    occurrence of the word, the remainder to the rest."""
+    shown = [item for item in items if item[5] == "-"]
+    held = {
+        "hidden": collections.Counter(word for item in items if item[5] != "-" for word in folded_words(item[6])),
+        "margin": margin_number_words(shown),
+        "running": running_line_words(shown, boxes),
+    }
+    sorted_words = {category: collections.Counter() for category in LOST_CATEGORIES}
+    for word, count in lost.items():
+        for category in LOST_CATEGORIES[:-1]:
+            take = min(count, held[category][word])
+            if take:
+                sorted_words[category][word] += take
+                count -= take
+        if count:
+            sorted_words["rest"][word] += count
+    return sorted_words
+
+
+def markdown_text(module, path):
+    """The plain text of the Markdown the module writes for the PDF (empty
+    when the conversion fails)."""
+    return "\n".join(markdown_text_pages(module, path).values())
+
+
+def lost_word_report(tool, module, path, reference_pages, pdfium_pages_):
+    boxes, items = marked_items(tool, path)
+    return sort_lost_words(lost_words(reference_pages, pdfium_pages_, markdown_text(module, path)), boxes, items)
+
+
+def _report_one(arguments):
+    tool, module_dir, path = arguments
+    import sys
+
+    sys.path.insert(0, str(module_dir))
+    import _quorvane
+
+    try:
+        pdfium = pdfium_pages(path)
+    except Exception:  # a document pdfium cannot open counts as no text
+        pdfium = {}
+    return path, lost_word_report(tool, _quorvane, path, pdftotext_pages(path), pdfium)
+
+
+def format_lost_words(words_):
+    return " ".join(f"{word}×{count}" if count > 1 else word for word, count in sorted(words_.items()))
+
+
+def main(argv=None):
+    """`lost-words`: the lost-words report over the corpus PDFs (or the files
+    named), per file and in total: the rest count, the counts of the words
+    dropped on purpose, and the rest words."""
+    import argparse
+    import concurrent.futures
+    import sys
+    import tempfile
+
+    parser = argparse.ArgumentParser(prog="pdf_text_tool.py")
+    parser.add_argument("command", choices=["lost-words"])
+    parser.add_argument("--module-dir", type=pathlib.Path, default=BUILD / "python",
+                        help="the build's python folder (its build folder and source tree are two and three up)")
+    parser.add_argument("--corpus", type=pathlib.Path,
+                        default=pathlib.Path(os.environ.get("QUORVANE_CORPUS") or ROOT.parent / "shared" / "corpus"))
+    parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("files", nargs="*", type=pathlib.Path)
+    args = parser.parse_intermixed_args(argv)
+    module_dir = args.module_dir.resolve()
+    files = args.files or sorted((args.corpus / "pdf").glob("*.pdf"))
+    with tempfile.TemporaryDirectory() as folder:
+        out = pathlib.Path(folder) / "pdf_text_dump"
+        try:
+            tool = build_dump_tool(out, root=module_dir.parents[2], build=module_dir.parent)
+        except subprocess.CalledProcessError:
+            # A tree older than the tool's headers: the items are marked by
+            # this checkout's extraction instead.
+            print(f"the dump tool does not build against {module_dir.parents[2]}; marks come from this checkout",
+                  file=sys.stderr)
+            tool = build_dump_tool(out)
+        if tool is None:
+            raise SystemExit(f"the libraries beside {module_dir} are not built")
+        totals = collections.Counter()
+        with concurrent.futures.ProcessPoolExecutor(args.jobs) as pool:
+            for path, report in pool.map(_report_one, [(tool, module_dir, path) for path in files]):
+                counts = {category: sum(report[category].values()) for category in LOST_CATEGORIES}
+                totals.update(counts)
+                dropped = " ".join(f"{category} {counts[category]}" for category in LOST_CATEGORIES[:-1])
+                print(f"{path.name}\trest {counts['rest']}\t({dropped})\t{format_lost_words(report['rest'])}",
+                      flush=True)
+        print("TOTAL\trest {rest}\t(hidden {hidden} margin {margin} running {running})".format(**totals))
+
+
+if __name__ == "__main__":
+    main()

@@ -10,8 +10,9 @@ import shutil
 import pytest
 
 from conftest import corpus_files
-from pdf_text_tool import (build_dump_tool, compare, markdown_pages, markdown_plain_text, markdown_text_pages,
-                           our_pages, pdfium_pages, pdftotext_pages)
+from pdf_text_tool import (LOST_CATEGORIES, build_dump_tool, compare, format_lost_words, lost_word_report,
+                           lost_words, markdown_pages, markdown_plain_text, markdown_text_pages, marked_items,
+                           our_pages, pdfium_pages, pdftotext_pages, sort_lost_words)
 
 RECALL = 0.95
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
@@ -558,3 +559,109 @@ def test_a_numbered_section_title_on_its_own_line_stays_its_own_line(qv, tmp_pat
     canvas.save()
     markdown = qv.markdown_from_bytes(path.read_bytes())
     assert f"\n## {title}\n\nDifferential privacy was proposed" in markdown
+
+
+# The lost-words report: per corpus file, the words that pdftotext and
+# pypdfium2 both read more often than the Markdown writes them, less those
+# dropped on purpose (hidden text, margin line numbers, running lines and
+# folios). A file may lose up to LOST_REST_ALLOWANCE such words (a glyph
+# read otherwise by the peers, a word split otherwise); the files below lose
+# more today, each for the reason given, and are reported, not judged.
+LOST_REST_ALLOWANCE = 5
+LOST_WORDS_KNOWN_GAPS = {
+    "type3-geotopo-book-117p.pdf": "the peers give codes of math glyphs (prime as 0, brackets as h and i) that the "
+                                   "glyph names give their characters",
+    "twocol-tracemonkey-paper-14p.pdf": "the labels of a figure drawn in a font without a usable map read as signs "
+                                        "and are dropped; author marks (∗, +, $) set apart from the names",
+    "twocol-acl-paper-tables-13p.pdf": "formulas: raised and lowered indices and symbols set apart from their "
+                                       "letters or dropped",
+    "long-freeculture-352p.pdf": "footnote reference numbers written apart from a word the next line continues; "
+                                 "words of front-matter pages moved into a table",
+    "cjk-gbk-euc-h-report.pdf": "dates and figures of the report's tables that the peers read from its text "
+                                "layer and the Markdown does not hold",
+    "encrypted-rc4-real-table.pdf": "a table shaded in bands whose rotated header letters are read one by one",
+    "threecol-federal-register-15p.pdf": "the running head line of a page that the page's other lines do not "
+                                         "repeat at its height",
+    "broken-stream-length.pdf": "the pipeline classifies the document as image-based and writes no Markdown",
+    "threecol-irs-instructions-50p.pdf": "words that open or close dot leaders set with character spacing",
+    "table-icdar-us-040.pdf": "letters of a formula and its note set apart",
+    "table-icdar-us-006.pdf": "raised ordinal endings (1st, 3rd) lost from their figures",
+    "table-icdar-us-007.pdf": "raised ordinal endings (1st, 3rd) lost from their figures",
+    "table-icdar-us-027.pdf": "raised footnote reference numbers lost",
+    "redbook-sampled.pdf": "pieces of words (\"ifi\", \"iti\", \"bl\") that the peers read apart from the words they "
+                           "belong to; two words not traced further",
+    "table-icdar-eu-025.pdf": "the raised 2 of χ² lost",
+    "text-minimal-handwritten.pdf": "the peers split letter-spaced words into letters, which we close up",
+    "table-icdar-eu-019.pdf": "axis values of a chart dropped as page numbers; raised note marks",
+    "encrypted-tagged-form.pdf": "raised marks (†, #, *) set apart from the words they mark",
+    "form-irs-1040-prefilled.pdf": "line numbers of the form at its margin dropped",
+    "table-icdar-us-018.pdf": "quoted titles in a table's notes",
+    "tagged-long-65p.pdf": "a contents entry joined to its dot leader",
+    "cjk-korean-identity-h-4p.pdf": "raised note numbers inside Korean words",
+    "table-ruled-nics-checks.pdf": "figures of two neighbouring columns joined in one cell without a space "
+                                   "(\"1,1891,826\")",
+    "rotated-page-90-table.pdf": "figures of two neighbouring columns joined in one cell without a space (the same "
+                                 "table turned)",
+    "table-icdar-us-022.pdf": "a letter-spaced running title that the peers read letter by letter; we close it up",
+    "rotated-landscape-table.pdf": "numbers of a turned table's notes and headings",
+    "table-icdar-us-037.pdf": "letters of a chart's key and its axis title",
+    "links-wikipedia-tagged.pdf": "raised reference marks ([9]) set apart from the word they mark",
+}
+
+
+def test_lost_words_are_sorted_by_why_they_are_dropped():
+    """A lost word goes to hidden text, margin line numbers, running lines
+    and folios, in that order, as far as that text holds it; the remainder
+    is the rest. A word both peers read once more than we write is lost; one
+    only one peer reads, or one we write in two pieces, is not."""
+    box = (0.0, 0.0, 612.0, 792.0)
+    items = [(page, 300.0, 770.0, 60.0, 9.0, "-", "Annual Report") for page in (1, 2, 3)]
+    items += [(page, 300.0, 30.0, 10.0, 9.0, "-", str(page)) for page in (1, 2, 3)]
+    items += [(1, 20.0, 700.0 - 14 * n, 8.0, 10.0, "-", str(n + 1)) for n in range(6)]
+    items += [(1, 72.0, 700.0 - 14 * n, 300.0, 10.0, "-", f"body line {n} annual") for n in range(6)]
+    items += [(2, 72.0, 400.0, 100.0, 10.0, "invisible", "hidden words"),
+              (2, 900.0, 400.0, 100.0, 10.0, "outside", "report")]
+    reference = {1: "Annual Report 1 1 2 3 4 5 6 body line", 2: "hidden words report Annual Report 2 cattle.”6",
+                 3: "Annual Report 3 lost lost only"}
+    pdfium = {**reference, 3: "Annual Report 3 lost lost"}
+    lost = lost_words(reference, pdfium, "body line annual cattle.” 6 lost")
+    assert lost == {"annual": 2, "report": 4, "1": 2, "2": 2, "3": 2, "4": 1, "5": 1, "hidden": 1, "words": 1,
+                    "lost": 1}
+    sorted_words = sort_lost_words(lost, {1: box, 2: box, 3: box}, items)
+    assert sorted_words["hidden"] == {"hidden": 1, "words": 1, "report": 1}
+    assert sorted_words["margin"] == {"1": 1, "2": 1, "3": 1, "4": 1, "5": 1}
+    assert sorted_words["running"] == {"annual": 2, "report": 3, "1": 1, "2": 1, "3": 1}
+    assert sorted_words["rest"] == {"lost": 1}
+    assert format_lost_words(sorted_words["running"]) == "1 2 3 annual×2 report×3"
+
+
+def test_dump_tool_marks_invisible_text_and_text_outside_the_page(dump_tool, tmp_path):
+    from fixtures.pdf_builder import build_pdf, stream
+
+    content = ("BT /F1 10 Tf 72 700 Td (Seen words) Tj ET BT /F1 10 Tf 3 Tr 72 680 Td (Unseen words) Tj ET "
+               "BT /F1 10 Tf 700 500 Td (Beyond the edge) Tj ET")
+    font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+    path = tmp_path / "marks.pdf"
+    path.write_bytes(build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                                " /Resources << /Font << /F1 %s >> >> >>" % font, stream(content)]))
+    boxes, items = marked_items(dump_tool, path)
+    assert boxes == {1: (0.0, 0.0, 612.0, 792.0)}
+    assert sorted((text, marks) for *_, marks, text in items) == [
+        ("Beyond the edge", "outside"), ("Seen words", "-"), ("Unseen words", "invisible")]
+
+
+def test_corpus_lost_words_rest_stays_small(dump_tool, qv, corpus, references):
+    """Per corpus file, the lost words that nothing drops on purpose stay
+    within LOST_REST_ALLOWANCE; the report of every file is printed."""
+    rows, failures, total = [], [], 0
+    for path, (reference, pdfium) in references.items():
+        report = lost_word_report(dump_tool, qv, path, reference, pdfium)
+        rest = sum(report["rest"].values())
+        total += rest
+        counts = " ".join(f"{category} {sum(report[category].values())}" for category in LOST_CATEGORIES[:-1])
+        rows.append(f"{path.name}: rest {rest} ({counts}) {format_lost_words(report['rest'])[:200]}")
+        if rest > LOST_REST_ALLOWANCE and path.name not in LOST_WORDS_KNOWN_GAPS:
+            failures.append(rows[-1])
+    print("\n".join(rows) + f"\nrest in total: {total}")
+    assert not failures, "\n".join(failures)

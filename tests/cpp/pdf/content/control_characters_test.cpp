@@ -21,6 +21,13 @@ TEST(WithoutControlCharacters, GapsBecomeSpacesAndOtherControlsGo) {
         {"line\r\nend\x0c", "line  end "},
         {std::string("nul\0end", 7), "nulend"},
         {"\xC2", "\xC2"},  // a lone lead byte is left to the text's own repair
+        // Controls past the first eight clean bytes, in a whole word of eight
+        // and in the bytes after the last whole word.
+        {"clean words\x07 here", "clean words here"},
+        {"abcdefgh \xC2\x85 ijkl", "abcdefgh  ijkl"},
+        {"0123456789abcdef\x1f", "0123456789abcdef"},
+        {"eight ok\x7f", "eight ok"},
+        {"caf\xC3\xA9 and na\xC3\xAFve\x0b", "caf\xC3\xA9 and na\xC3\xAFve "},
     };
     for (const Case& c : cases) EXPECT_EQ(without_control_characters(c.text), c.expected) << c.text;
 }
