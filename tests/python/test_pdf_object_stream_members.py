@@ -2,12 +2,11 @@
 Info dictionary) read the same whether they sit in the stream beside many
 other members, alone or in the file's body."""
 import json
-import zlib
 
 import pytest
 
 import _quorvane
-from tests.fixtures.pdf_builder import build_pdf, build_pdf_with_object_stream, stream
+from tests.fixtures.pdf_builder import build_pdf, build_pdf_with_object_stream, object_stream, stream
 
 TITLE = "Minutes of the hearing"
 FILLERS = 300  # structure-element-like members that nothing on the page needs
@@ -77,17 +76,6 @@ def test_objects_read_from_an_object_stream_match_the_same_objects_in_the_body(l
     markdown, ir = in_stream
     assert "First page line two" in markdown and "Second page text" in markdown
     assert TITLE in json.dumps(ir)
-
-
-def object_stream(numbers, bodies, extra_count=0):
-    header, data = [], b""
-    for number in numbers:
-        header.append(b"%d %d" % (number, len(data)))
-        data += bodies[number - 1] + b"\n"
-    header_bytes = b" ".join(header) + b"\n"
-    packed = zlib.compress(header_bytes + data)
-    return (b"<< /Type /ObjStm /N %d /First %d /Filter /FlateDecode /Length %d >>\nstream\n"
-            % (len(numbers) + extra_count, len(header_bytes), len(packed)) + packed + b"\nendstream")
 
 
 def build_with_faulty_object_stream(objects, packed, fault, info=3):
