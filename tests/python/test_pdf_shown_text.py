@@ -1,6 +1,8 @@
 """What a page's content shows reaches the Markdown: text whose operators
 carry a malformed operand, text painted many times over, raised reference
 numbers and right-to-left words."""
+import pytest
+
 from fixtures.pdf_builder import build_pdf, stream
 
 HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
@@ -42,3 +44,35 @@ def test_a_malformed_operand_costs_no_text(qv):
                      "A bare in the array", "The line moved by a malformed offset.",
                      "The matrix with a malformed entry.", "The quote operator with a malformed spacing."):
         assert expected in markdown
+
+
+def _label_painted_32_times(nested):
+    """A page whose chart label is painted 32 times at one spot: by a form
+    drawn twice that draws a form twice, five levels down, or by 32 shows
+    of the page's own content; the same word stands in the text above and
+    below."""
+    show = "BT /F1 10 Tf 300 650 Td (Revenue) Tj ET"
+    forms = []
+    if nested:
+        levels = 5
+        for level in range(1, levels + 1):
+            if level < levels:
+                body = "q /Fm%d Do Q q /Fm%d Do Q" % (level + 1, level + 1)
+                resources = "<< /XObject << /Fm%d %d 0 R >> >>" % (level + 1, 5 + level)
+            else:
+                body, resources = show, "<< /Font << /F1 %s >> >>" % HELVETICA
+            forms.append(stream(body, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources " + resources))
+        drawing = "q /Fm1 Do Q q /Fm1 Do Q"
+    else:
+        drawing = " ".join([show] * 32)
+    content = ("BT /F1 16 Tf 72 720 Td (Quarterly figures) Tj ET "
+               "BT /F1 10 Tf 72 690 Td (The chart below shows the Revenue of each quarter.) Tj ET "
+               + drawing + " BT /F1 10 Tf 72 600 Td (Revenue grew in every quarter of the year.) Tj ET")
+    return one_page_pdf(content, xobjects="/Fm1 5 0 R" if nested else "", extra_objects=forms)
+
+
+@pytest.mark.parametrize("nested", [True, False], ids=["nested forms", "page content"])
+def test_text_painted_many_times_at_one_place_is_read_once(qv, nested):
+    markdown = qv.markdown_from_bytes(_label_painted_32_times(nested))
+    assert markdown.count("Revenue") == 3
+    assert "\n\nRevenue\n\n" in markdown
