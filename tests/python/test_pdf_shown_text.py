@@ -76,3 +76,79 @@ def test_text_painted_many_times_at_one_place_is_read_once(qv, nested):
     markdown = qv.markdown_from_bytes(_label_painted_32_times(nested))
     assert markdown.count("Revenue") == 3
     assert "\n\nRevenue\n\n" in markdown
+
+
+def _page_with_reference_marks(rise):
+    """Body text and a table whose footnote references are set in 8 pt (6.5
+    pt in the table) raised `rise` points over 12 pt (10 pt) text, after
+    letters, signs and figures, with the notes at the foot."""
+    from reportlab.pdfbase.pdfmetrics import stringWidth
+
+    def pieces(x, y, parts, size, mark_size):
+        shows = []
+        for text, is_mark in parts:
+            font_size = mark_size if is_mark else size
+            shows.append("BT /F1 %g Tf %.2f %.2f Td (%s) Tj ET" % (font_size, x, y + (rise if is_mark else 0), text))
+            x += stringWidth(text, "Times-Roman", font_size)
+        return shows
+
+    body = [
+        [("According to the Digest of Education Statistics (The Digest),", 0), ("7", 1), (" there were 6,563", 0)],
+        [("postsecondary institutions in 2006-07.", 0), ("8", 1), (" Of these, 4,314 were degree-", 0)],
+        [("granting", 0), ("9", 1), (" and 2,222 were non-degree-granting.", 0), ("10", 1)],
+        [("Enrollment measured 17.8 million in the fall of 1900", 0), ("11, 12", 1), (" in total.", 0)],
+    ]
+    table = [
+        [[("Region", 0)], [("2019", 0)], [("2020", 0)], [("2021", 0)]],
+        [[("North America", 0), ("1", 1)], [("1,234", 0)], [("1,310", 0), ("2", 1)], [("1,402", 0)]],
+        [[("Europe", 0)], [("987", 0)], [("1,015", 0)], [("1,120", 0), ("3", 1)]],
+        [[("Asia Pacific", 0), ("4", 1)], [("2,450", 0)], [("2,611", 0)], [("2,890", 0)]],
+        [[("Latin America", 0)], [("311", 0)], [("298", 0), ("5", 1)], [("342", 0)]],
+        [[("Total", 0)], [("4,982", 0)], [("5,234", 0)], [("5,754", 0)]],
+    ]
+    shows = []
+    y = 660
+    for line in body:
+        shows += pieces(72, y, line, 12, 8)
+        y -= 14
+    y -= 20
+    for row in table:
+        for x, cell in zip((72, 220, 300, 380), row):
+            shows += pieces(x, y, cell, 10, 6.5)
+        y -= 16
+    y -= 10
+    for note in ("7 The Digest, p. 19.", "8 Title IV institutions.", "9 Degree-granting institutions.",
+                 "10 Other institutions.", "11 Table 186.", "12 Rounded.", "1 Canada and the United States.",
+                 "2 Restated after the audit.", "3 Includes the United Kingdom.", "4 Includes Oceania.",
+                 "5 Excludes Brazil."):
+        shows.append("BT /F1 8 Tf 72 %d Td (%s) Tj ET" % (y, note))
+        y -= 11
+    font = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"
+    return one_page_pdf("\n".join(shows), fonts="/F1 %s" % font)
+
+
+@pytest.mark.parametrize("rise", [4.6, 5.8])
+def test_raised_reference_numbers_stay_after_the_words_they_mark(qv, rise):
+    """Raised within or beyond the height that keeps a glyph on its line, a
+    footnote reference follows the word it marks, in body text and in table
+    cells, and never runs into a figure before it."""
+    pytest.importorskip("reportlab")
+    markdown = qv.markdown_from_bytes(_page_with_reference_marks(rise))
+    for expected in ("(The Digest),7 there were", "in 2006-07.8 Of these", "degreegranting9 and",
+                     "non-degree-granting.10", "of 1900 11, 12 in total."):
+        assert expected in markdown
+    for row in ("|North America1|1,234|1,310 2|1,402|", "|Europe|987|1,015|1,120 3|", "|Asia Pacific4|",
+                "|Latin America|311|298 5|342|"):
+        assert row in markdown
+
+
+def test_report_footnote_references_follow_the_words_they_mark(qv, corpus):
+    """A report whose footnote references are raised 5.5 pt over 12 pt text:
+    each stands after the word it marks, none before or inside the next."""
+    markdown = qv.markdown_from_bytes((corpus / "pdf" / "table-icdar-us-027.pdf").read_bytes())
+    for expected in ("(The Digest),7 there were", "2006-07.8 Of these", "degreegranting9 and",
+                     "non-degree-granting.10", "institutions).11, 12 Of these", "(see Table 1).13",
+                     "all college students.14 By", "degree-granting institutions.15 This", "female.16 Age",
+                     "from the campus.”17 Finally", "through 2008.18 Data", "n = 46).19 Of", "also included.20",
+                     "victim profile.21", "January 1, 1900 23"):
+        assert expected in markdown
