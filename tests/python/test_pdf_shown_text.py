@@ -152,3 +152,35 @@ def test_report_footnote_references_follow_the_words_they_mark(qv, corpus):
                      "from the campus.”17 Finally", "through 2008.18 Data", "n = 46).19 Of", "also included.20",
                      "victim profile.21", "January 1, 1900 23"):
         assert expected in markdown
+
+
+def _arabic_in_latin_text_pdf():
+    """A left-to-right page showing Arabic words the way producers paint
+    them, glyphs left to right (visual order), in a font whose glyph names
+    give the letters: inside a sentence and in the cells of a table whose
+    rows are mostly Latin."""
+    letters = {"j": "uni062C", "r": "uni0631", "m": "uni0645", "y": "uni064A", "h": "uni062D", "b": "uni0628"}
+    codes = {name: 0x41 + index for index, name in enumerate(letters)}
+    differences = " ".join("%d /%s" % (codes[name], glyph) for name, glyph in letters.items())
+    arabic = ("<< /Type /Font /Subtype /Type1 /BaseFont /ArabicText /FirstChar 65 /LastChar 70"
+              " /Widths [500 500 500 500 500 500] /Encoding << /Differences [%s] >> >>" % differences)
+
+    def visual(logical):  # the codes of a word given in reading order, painted left to right
+        return "".join(chr(codes[name]) for name in reversed(logical))
+
+    jeremy, habibi = visual(["j", "r", "m", "y"]), visual(["h", "b", "y", "b", "y"])
+    content = "\n".join([
+        "BT /F1 12 Tf 72 700 Td (Jeremy is ) Tj /F2 12 Tf (%s) Tj /F1 12 Tf ( in Arabic, and so is the name) Tj ET" % jeremy,
+        "BT /F1 12 Tf 72 680 Td (of the friend in this table of names and their Arabic spellings.) Tj ET",
+    ] + ["BT /F1 11 Tf 72 %d Td (%s) Tj ET BT /F2 11 Tf 220 %d Td (%s) Tj ET BT /F1 11 Tf 320 %d Td (%s) Tj ET"
+         % (y, name, y, word, y, note) for y, name, word, note in (
+             (640, "Name", visual([]), "Note"), (624, "Jeremy", jeremy, "given name"),
+             (608, "Habibi", habibi, "a friend"), (592, "Jeremy", jeremy, "repeated"))])
+    return one_page_pdf(content, fonts="/F1 %s /F2 %s" % (HELVETICA, arabic))
+
+
+def test_a_right_to_left_word_in_left_to_right_text_reads_in_order(qv):
+    markdown = qv.markdown_from_bytes(_arabic_in_latin_text_pdf())
+    jeremy, habibi = "\u062C\u0631\u0645\u064A", "\u062D\u0628\u064A\u0628\u064A"
+    assert "Jeremy is %s in Arabic" % jeremy in markdown
+    assert "|Jeremy|%s|given name|" % jeremy in markdown and "|Habibi|%s|a friend|" % habibi in markdown

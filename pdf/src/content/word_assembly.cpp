@@ -223,14 +223,19 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
 // to right too and counts on that side: a line of CJK text with one stray
 // Hebrew or Arabic character (often a misread glyph) must not have its runs
 // merged backwards.
+// Every right-to-left character (U+0590 on) starts with a byte of 0xD6 or
+// more in UTF-8: a text without one has none.
+bool may_hold_right_to_left(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0xD6; });
+}
+
+bool line_may_hold_right_to_left(const RunLine& line, const std::vector<TextItem>& runs) {
+    return std::any_of(line.runs.begin(), line.runs.end(),
+                       [&](std::size_t run) { return may_hold_right_to_left(runs[run].text); });
+}
+
+// `line` may hold right-to-left text (`line_may_hold_right_to_left`).
 bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& runs) {
-    // Every right-to-left character (U+0590 on) starts with a byte of 0xD6
-    // or more in UTF-8: a line without one has none to count.
-    const auto may_hold_right_to_left = [&](std::size_t run) {
-        return std::any_of(runs[run].text.begin(), runs[run].text.end(),
-                           [](char byte) { return static_cast<unsigned char>(byte) >= 0xD6; });
-    };
-    if (std::none_of(line.runs.begin(), line.runs.end(), may_hold_right_to_left)) return false;
     std::size_t right_to_left = 0;
     std::size_t letters = 0;
     for (std::size_t run : line.runs)
@@ -256,10 +261,16 @@ float run_middle(const TextItem& run) {
 // visual order; it is turned into reading order here, before the runs merge
 // into words, or every word of more than one glyph would come out reversed.
 void order_line(RunLine& line, std::vector<TextItem>& runs) {
-    line.right_to_left = is_right_to_left_line(line, runs);
+    const bool may_hold = line_may_hold_right_to_left(line, runs);
+    line.right_to_left = may_hold && is_right_to_left_line(line, runs);
     if (!line.right_to_left) {
         stable_sort_runs(line.runs.begin(), line.runs.end(),
                          [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
+        // A right-to-left word shown inside left-to-right text is painted
+        // in visual order too: its letters are turned into reading order.
+        if (!may_hold) return;
+        for (std::size_t run : line.runs)
+            if (may_hold_right_to_left(runs[run].text)) runs[run].text = visual_to_logical_in_left_to_right(runs[run].text);
         return;
     }
     std::vector<std::pair<float, std::size_t>> by_middle;
