@@ -184,3 +184,40 @@ def test_a_right_to_left_word_in_left_to_right_text_reads_in_order(qv):
     jeremy, habibi = "\u062C\u0631\u0645\u064A", "\u062D\u0628\u064A\u0628\u064A"
     assert "Jeremy is %s in Arabic" % jeremy in markdown
     assert "|Jeremy|%s|given name|" % jeremy in markdown and "|Habibi|%s|a friend|" % habibi in markdown
+
+
+def _lam_alef_pdf():
+    """Arabic words holding the lam-alef ligature, painted glyph by glyph
+    left to right (visual order) in a font whose ToUnicode map gives the
+    ligature's glyph as lam and alef (one code, two characters) or as its
+    presentation form: in a right-to-left table and in a Latin sentence."""
+    letters = {"w": "0648", "l": "0644", "a": "0627", "y": "064A", "t": "0629", "n": "0646", "j": "062C",
+               "z": "0632", "LA": "06440627", "LA2": "FEFB"}
+    codes = {name: 0x41 + index for index, name in enumerate(letters)}
+    cmap = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Arabic def "
+            "1 begincodespacerange <00> <FF> endcodespacerange %d beginbfchar %s endbfchar endcmap "
+            "CMapName currentdict /CMap defineresource pop end end"
+            % (len(letters), " ".join("<%02X> <%s>" % (codes[name], text) for name, text in letters.items())))
+    font = ("<< /Type /Font /Subtype /Type1 /BaseFont /ArabicText /FirstChar 65 /LastChar %d /Widths [%s]"
+            " /ToUnicode 5 0 R >>" % (0x40 + len(letters), " ".join(["500"] * len(letters))))
+
+    def visual(glyphs):  # a word's glyphs given in reading order, painted left to right
+        return "".join(chr(codes[name]) for name in reversed(glyphs))
+
+    state = visual(["w", "LA", "y", "t"])                                   # ولاية
+    english = visual(["a", "LA2", "n", "j", "l", "y", "z", "y", "t"])       # الانجليزية
+    rows = [(state, english), (english, state), (state, state)]
+    content = ["BT /F1 12 Tf 72 700 Td (The word for state is ) Tj /F2 12 Tf (%s) Tj /F1 12 Tf"
+               " ( and the word for English is ) Tj /F2 12 Tf (%s) Tj ET" % (state, english)]
+    for index, (first, second) in enumerate(rows):
+        y = 660 - 16 * index
+        content.append("BT /F2 11 Tf 400 %d Td (%s) Tj ET BT /F2 11 Tf 250 %d Td (%s) Tj ET" % (y, first, y, second))
+    return one_page_pdf("\n".join(content), fonts="/F1 %s /F2 %s" % (HELVETICA, font),
+                        extra_objects=[stream(cmap)])
+
+
+def test_the_lam_alef_ligature_reads_lam_then_alef(qv):
+    markdown = qv.markdown_from_bytes(_lam_alef_pdf())
+    state, english = "\u0648\u0644\u0627\u064A\u0629", "\u0627\u0644\u0627\u0646\u062C\u0644\u064A\u0632\u064A\u0629"
+    assert "The word for state is %s and the word for English is %s" % (state, english) in markdown
+    assert markdown.count(state) == 5 and markdown.count(english) == 3
