@@ -23,7 +23,9 @@ KNOWN_GAPS = {
     "broken-linearized-hints.pdf": "text of FreeText annotation appearances, which are not page content",
     "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
     "rotated-arabic-pages.pdf": "the reference gives this Arabic in visual order; its lines hold more Latin letters "
-                                "than Arabic ones, so they read left to right as shown",
+                                "than Arabic ones, and the Arabic word among them reads in reading order",
+    "tagged-arabic-rtl.pdf": "the reference splits each lam-alef ligature into alef then lam (\"اإلنتاجية\"); we "
+                             "read lam then alef (\"الإنتاجية\")",
     "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",
     "type3-geotopo-book-117p.pdf": "the reference shows codes of math glyphs (prime as 0, angle brackets as h and i) "
                                    "that the glyph names give their characters",
@@ -151,7 +153,9 @@ MARKDOWN_KNOWN_GAPS = {
     "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
     "cjk-unicns-utf16-h-form.pdf": "a private-use mapping in the font's map and run order inside a word",
     "rotated-arabic-pages.pdf": "the reference gives this Arabic in visual order; its lines hold more Latin letters "
-                                "than Arabic ones, so they read left to right as shown",
+                                "than Arabic ones, and the Arabic word among them reads in reading order",
+    "tagged-arabic-rtl.pdf": "the reference splits each lam-alef ligature into alef then lam (\"اإلنتاجية\"); we "
+                             "read lam then alef (\"الإنتاجية\")",
     "table-stream-indictments.pdf": "the words of a right-to-left table cell are joined left to right, as the "
                                     "cell-joining rule orders them",
     "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",

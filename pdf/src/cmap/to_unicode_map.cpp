@@ -34,7 +34,31 @@ std::optional<char32_t> range_code_point(const CodeRange& range, std::uint16_t c
 
 }  // namespace
 
+namespace {
+
+// Lam followed by an alef (madda, hamza above, hamza below, plain) as the
+// text of one code is the lam-alef ligature: its isolated presentation
+// form (U+FEF5, U+FEF7, U+FEF9, U+FEFB) keeps it one character, so that the
+// letters of the one glyph stay together when shown text is turned from
+// visual into reading order.
+constexpr std::pair<std::string_view, std::string_view> kLamAlefLigatures[] = {
+    {"\xD9\x84\xD8\xA2", "\xEF\xBB\xB5"},
+    {"\xD9\x84\xD8\xA3", "\xEF\xBB\xB7"},
+    {"\xD9\x84\xD8\xA5", "\xEF\xBB\xB9"},
+    {"\xD9\x84\xD8\xA7", "\xEF\xBB\xBB"},
+};
+
+std::string_view as_one_glyph(std::string_view text) {
+    if (text.size() != 4) return text;
+    for (const auto& [letters, ligature] : kLamAlefLigatures)
+        if (text == letters) return ligature;
+    return text;
+}
+
+}  // namespace
+
 void CodeTextTable::set(std::uint16_t code, std::string_view text) {
+    text = as_one_glyph(text);
     // A replacing text that fits where the replaced one was takes its place;
     // a longer one is appended, and once replaced texts fill half the buffer
     // it is rewritten, so a map that replaces one entry over and over holds

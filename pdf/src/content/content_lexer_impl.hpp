@@ -211,9 +211,48 @@ struct RegularRun {
 
 inline unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 
+// A number written with an exponent ("1.0E-4", "-5e3"): the exponent marker
+// at `marker` follows the digits of `digits_begin`..`marker`, and must be
+// followed by an optional sign and at least one digit up to the run's end.
+// Rare, so read by the library: the float nearest the value, infinite past
+// the range of floats and zero below it. Nothing when the run goes on as a
+// keyword.
+struct ExponentNumber {
+    std::size_t end = 0;
+    float value = 0.0f;
+};
+
+[[gnu::noinline]] inline std::optional<ExponentNumber> scan_exponent(const char* data, std::size_t size,
+                                                                     std::size_t digits_begin, std::size_t marker,
+                                                                     bool negative) {
+    std::size_t i = marker + 1;
+    const bool negative_exponent = i < size && data[i] == '-';
+    if (i < size && (data[i] == '-' || data[i] == '+')) ++i;
+    const std::size_t exponent_digits_begin = i;
+    while (i < size && digit_value(data[i]) < 10) ++i;
+    if (i == exponent_digits_begin || (i < size && kind_of(data[i]) == kRegular)) return std::nullopt;
+    ExponentNumber number{i, 0.0f};
+    auto [ptr, ec] = std::from_chars(data + digits_begin, data + i, number.value, std::chars_format::scientific);
+    if (ptr != data + i) return std::nullopt;  // not the whole run: read as a keyword
+    if (ec == std::errc::result_out_of_range) {
+        // Past the range of floats, too large or too small: the library
+        // tells which in double precision, and the exponent's sign where
+        // even that is out of range.
+        double wide = 0.0;
+        const bool too_large = std::from_chars(data + digits_begin, data + i, wide, std::chars_format::scientific).ec ==
+                                       std::errc::result_out_of_range
+                                   ? !negative_exponent
+                                   : wide >= 1.0;
+        number.value = too_large ? std::numeric_limits<float>::infinity() : 0.0f;
+    }
+    if (negative) number.value = -number.value;
+    return number;
+}
+
 // Reads the run of regular bytes at `begin`: a number when it reads as one
-// (an optional sign, digits with at most one ".", at least one digit; no
-// exponent), a keyword otherwise. The number's value is gathered in the same
+// (an optional sign, digits with at most one ".", at least one digit, and
+// an optional exponent "e" or "E" with an optional sign and digits), a
+// keyword otherwise. The number's value is gathered in the same
 // pass that finds its end: integer digits, then fraction digits, each a tight
 // loop of one table-free compare and a multiply-add per byte. With
 // `kZeroTerminated` a zero byte follows the input (as in a std::string):
@@ -240,6 +279,14 @@ template <bool kZeroTerminated = false>
     }
     const bool is_number = integer_digits + fraction_digits > 0 && (i == size || kind_of(data[i]) != kRegular);
     if (!is_number) {
+        if (integer_digits + fraction_digits > 0 && (kZeroTerminated || i < size) && (data[i] == 'e' || data[i] == 'E')) {
+            if (std::optional<ExponentNumber> number = scan_exponent(data, size, digits_begin, i, negative)) {
+                run.kind = TokenKind::Real;
+                run.end = number->end;
+                run.real = number->value;
+                return run;
+            }
+        }
         while ((kZeroTerminated || i < size) && kind_of(data[i]) == kRegular) ++i;
         run.end = i;
         return run;

@@ -40,10 +40,44 @@ namespace {
 using content_lexing::Token;
 using content_lexing::TokenKind;
 
-// A keyword of one to three bytes that is neither a reference's "R" nor an
-// inline image's "BI": outside arrays and dictionaries, an operation.
+// A keyword that starts as a number does ("1..5", "--5", "4-") is a number
+// written wrongly, never an operator: no operator starts with a digit, a
+// sign or a full stop.
+bool is_malformed_number(std::string_view word) {
+    const char first = word[0];
+    return (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
+}
+
+// The operators of content streams. Inside an array or dictionary only one
+// of these closes what is open; any other keyword is a value written wrongly.
+constexpr std::uint32_t kContentOperators[] = {
+    operator_code("b"),   operator_code("B"),   operator_code("b*"),  operator_code("B*"), operator_code("BDC"),
+    operator_code("BI"),  operator_code("BMC"), operator_code("BT"),  operator_code("BX"), operator_code("c"),
+    operator_code("cm"),  operator_code("CS"),  operator_code("cs"),  operator_code("d"),  operator_code("d0"),
+    operator_code("d1"),  operator_code("Do"),  operator_code("DP"),  operator_code("EI"), operator_code("EMC"),
+    operator_code("ET"),  operator_code("EX"),  operator_code("f"),   operator_code("F"),  operator_code("f*"),
+    operator_code("G"),   operator_code("g"),   operator_code("gs"),  operator_code("h"),  operator_code("i"),
+    operator_code("ID"),  operator_code("j"),   operator_code("J"),   operator_code("K"),  operator_code("k"),
+    operator_code("l"),   operator_code("m"),   operator_code("M"),   operator_code("MP"), operator_code("n"),
+    operator_code("q"),   operator_code("Q"),   operator_code("re"),  operator_code("RG"), operator_code("rg"),
+    operator_code("ri"),  operator_code("s"),   operator_code("S"),   operator_code("SC"), operator_code("sc"),
+    operator_code("SCN"), operator_code("scn"), operator_code("sh"),  operator_code("T*"), operator_code("Tc"),
+    operator_code("Td"),  operator_code("TD"),  operator_code("Tf"),  operator_code("Tj"), operator_code("TJ"),
+    operator_code("TL"),  operator_code("Tm"),  operator_code("Tr"),  operator_code("Ts"), operator_code("Tw"),
+    operator_code("Tz"),  operator_code("v"),   operator_code("w"),   operator_code("W"),  operator_code("W*"),
+    operator_code("y"),   operator_code("'"),   operator_code("\""),
+};
+
+bool is_content_operator(std::string_view word) {
+    const std::uint32_t code = operator_code(word);
+    return code != 0 && std::ranges::find(kContentOperators, code) != std::end(kContentOperators);
+}
+
+// A keyword of one to three bytes that is neither a reference's "R", an
+// inline image's "BI" nor a number written wrongly: outside arrays and
+// dictionaries, an operation.
 bool is_plain_operator(std::string_view word) {
-    if (word.size() > 3) return false;
+    if (word.size() > 3 || is_malformed_number(word)) return false;
     if (word.size() == 1) return word[0] != 'R';
     return word.size() != 2 || word[0] != 'B' || word[1] != 'I';
 }
@@ -308,6 +342,13 @@ void ContentParser::take_keyword(std::string_view word, std::size_t offset) {
             }
             break;
         default: break;
+    }
+    // A number written wrongly, and inside an array or dictionary any word
+    // that is no operator, stands in its place as a value that is no
+    // number: the operation it belongs to is read without it.
+    if (is_malformed_number(word) || (!open_.empty() && !is_content_operator(word))) {
+        push(Operand{});
+        return;
     }
     if (!open_.empty()) {
         const bool image_data = word == "ID" && inline_image_open();

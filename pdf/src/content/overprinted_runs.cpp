@@ -21,7 +21,10 @@ constexpr float kSameSize = 0.5f;
 // Runs longer than this, in bytes, are not labels or words painted twice:
 // they are kept as they are, and never compared.
 constexpr std::size_t kMaxRunBytes = 256;
-// Each run is compared with this many runs after it in the sorted order.
+// Each run is compared with this many runs after it in the sorted order,
+// counted from the last repeat of it found: a run painted any number of
+// times on itself (a form tree painting one label dozens of times) is read
+// once, while a run with no repeat costs this many comparisons.
 constexpr std::size_t kNeighbours = 8;
 
 bool repeats(const TextItem& first, const TextItem& second) {
@@ -38,8 +41,9 @@ void drop_overprinted_runs(std::vector<TextItem>& runs) {
     if (runs.size() < 2) return;
     // The short runs (labels, words) by a hash of their text, then height
     // and place: the repeats of one run stand next to each other or close
-    // after, and each run is held beside a few neighbours only, so the
-    // work stays linear in the runs however many share a text.
+    // after, and each run is held beside a few neighbours past its last
+    // repeat only, so the work stays linear in the runs however many share
+    // a text.
     struct Key {
         std::size_t hash;
         float y;
@@ -61,11 +65,16 @@ void drop_overprinted_runs(std::vector<TextItem>& runs) {
         const std::size_t first = keys[k].index;
         if (dropped[first]) continue;
         const TextItem& run = runs[first];
-        const std::size_t last = std::min(keys.size(), k + 1 + kNeighbours);
+        std::size_t last = std::min(keys.size(), k + 1 + kNeighbours);
         for (std::size_t next = k + 1; next < last && keys[next].hash == keys[k].hash; ++next) {
             const std::size_t other = keys[next].index;
-            // The earlier run of the content stream is the one kept.
-            if (!dropped[other] && repeats(run, runs[other])) dropped[std::max(first, other)] = true;
+            if (dropped[other] || !repeats(run, runs[other])) continue;
+            // The earlier run of the content stream is the one kept. The
+            // window reaches past a repeat dropped here only, so that each
+            // run widens it once at most.
+            const std::size_t repeat = std::max(first, other);
+            dropped[repeat] = true;
+            if (repeat == other) last = std::min(keys.size(), next + 1 + kNeighbours);
         }
     }
     std::size_t kept = 0;

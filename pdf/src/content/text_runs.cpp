@@ -96,7 +96,7 @@ float rendered_font_size(const Matrix& rendering, float font_size) {
 TextItem make_text_run(std::string decoded, const SelectedFont& font, const Matrix& rendering, float font_size,
                        float x, float y, float width, std::uint32_t page) {
     TextItem item;
-    item.text = without_control_characters(nfkc_normalize(std::move(decoded)));
+    item.text = without_control_characters(nfkc_normalize_shown(std::move(decoded)));
     item.font = font.name;
     item.kind = TextItemKind::Text;
     item.x = x;

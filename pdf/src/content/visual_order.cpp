@@ -71,12 +71,12 @@ std::string to_utf8(std::u16string_view text) {
 // numbers, spaces and brackets (what shown runs hold) this reordering undoes
 // itself, so visual order comes back as logical order. Empty on any failure
 // of the library.
-std::u16string reorder_right_to_left(const std::u16string& text) {
+std::u16string reorder_right_to_left(const std::u16string& text, UBiDiLevel paragraph = UBIDI_RTL) {
     UErrorCode status = U_ZERO_ERROR;
     const auto length = static_cast<std::int32_t>(text.size());
     std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_openSized(length, 0, &status));
     if (U_FAILURE(status)) return {};
-    ubidi_setPara(bidi.get(), text.data(), length, UBIDI_RTL, nullptr, &status);
+    ubidi_setPara(bidi.get(), text.data(), length, paragraph, nullptr, &status);
     if (U_FAILURE(status)) return {};
     std::u16string out(text.size(), u'\0');
     const std::int32_t written =
@@ -116,17 +116,23 @@ std::size_t piece_end(const std::u16string& text, std::size_t start) {
     return after_right_to_left.value_or(last_boundary);
 }
 
-std::u16string reorder_in_pieces(const std::u16string& text) {
+// In a right-to-left paragraph the pieces read in reverse order; in a
+// left-to-right one in their own.
+std::u16string reorder_in_pieces(const std::u16string& text, UBiDiLevel paragraph = UBIDI_RTL) {
     std::vector<std::u16string> pieces;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = piece_end(text, start);
-        pieces.push_back(reorder_right_to_left(text.substr(start, end - start)));
+        pieces.push_back(reorder_right_to_left(text.substr(start, end - start), paragraph));
         if (pieces.back().empty()) return {};
         start = end;
     }
     std::u16string out;
     out.reserve(text.size());
-    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) out += *it;
+    if (paragraph == UBIDI_LTR) {
+        for (const std::u16string& piece : pieces) out += piece;
+    } else {
+        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) out += *it;
+    }
     return out;
 }
 
@@ -162,6 +168,17 @@ std::string visual_to_logical(std::string_view visual) {
     const std::u16string units = to_utf16(visual);
     if (units.empty()) return std::string(visual);
     const std::u16string logical = reorder_in_pieces(units);
+    std::string text = logical.empty() ? std::string{} : to_utf8(logical);
+    return text.empty() ? std::string(visual) : text;
+}
+
+std::string visual_to_logical_in_left_to_right(std::string_view visual) {
+    if (visual.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) / 2 ||
+        !contains_right_to_left(visual))
+        return std::string(visual);
+    const std::u16string units = to_utf16(visual);
+    if (units.empty()) return std::string(visual);
+    const std::u16string logical = reorder_in_pieces(units, UBIDI_LTR);
     std::string text = logical.empty() ? std::string{} : to_utf8(logical);
     return text.empty() ? std::string(visual) : text;
 }

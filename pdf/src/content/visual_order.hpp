@@ -20,6 +20,12 @@ namespace folioscope {
 // with U+FFFD in place of each bad sequence.
 std::string visual_to_logical(std::string_view visual);
 
+// The same for a run of a left-to-right line: the run is read as a
+// left-to-right paragraph, so only its right-to-left stretches (an Arabic
+// or Hebrew word shown inside Latin text) are reversed. A run without a
+// right-to-left character comes back unchanged.
+std::string visual_to_logical_in_left_to_right(std::string_view visual);
+
 // Whether the character lies in one of the right-to-left script blocks named
 // above, given that it lies between the first block's start and the last
 // one's end.

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "core/unicode_text.hpp"
+#include "content/raised_marks.hpp"
 #include "content/visual_order.hpp"
 
 namespace folioscope {
@@ -134,6 +135,9 @@ std::optional<char32_t> last_non_white(std::string_view text) {
     return last_char(quorvane::trim(text));
 }
 
+// Runs whose heights differ by less than this share a line.
+constexpr float kSameLineReach = 5.0f;
+
 // Lines of runs: a run joins the first line (in creation order) of its page
 // whose y lies within 5 units of its own. Lines of one page lie at least 5
 // units apart, so an ordered index finds that line among at most a few
@@ -146,7 +150,7 @@ public:
             auto it = index_.lower_bound({page, static_cast<double>(y) - 6.0});
             for (; it != index_.end() && it->first.first == page && it->first.second <= static_cast<double>(y) + 6.0; ++it) {
                 float line_y = static_cast<float>(it->first.second);
-                if (std::fabs(y - line_y) < kSameLine && (!best || it->second < *best)) best = it->second;
+                if (std::fabs(y - line_y) < kSameLineReach && (!best || it->second < *best)) best = it->second;
             }
             if (best) return *best;
             index_.emplace(std::make_pair(page, static_cast<double>(y)), count_);
@@ -156,7 +160,6 @@ public:
     std::size_t count() const { return count_; }
 
 private:
-    static constexpr float kSameLine = 5.0f;
     // The index's nodes are only ever added, and all go together with the
     // finder: they are taken from one growing buffer rather than one by one.
     std::pmr::monotonic_buffer_resource nodes_;
@@ -169,6 +172,7 @@ struct RunLine {
     float y = 0.0f;
     std::span<std::size_t> runs;  // positions in the run list, held by the grouping's buffer
     bool right_to_left = false;
+    bool raised_marks = false;  // holds reference marks folded in from above
 };
 
 // The lines of a run list; every line's positions lie in one buffer, line
@@ -179,7 +183,8 @@ struct RunLines {
     std::vector<RunLine> lines;
 };
 
-RunLines group_into_lines(const std::vector<TextItem>& items) {
+// Groups items into lines by the heights `ys` (one per item).
+RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<float>& ys) {
     RunLines grouped;
     std::vector<std::size_t> line_of(items.size());
     std::vector<std::size_t> line_ends;  // first a count per line, then where each line's positions end
@@ -189,9 +194,9 @@ RunLines group_into_lines(const std::vector<TextItem>& items) {
     line_ends.reserve(items.size());
     LineFinder finder;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::size_t line = finder.line_for(items[i].page, items[i].y);
+        const std::size_t line = finder.line_for(items[i].page, ys[i]);
         if (line == grouped.lines.size()) {
-            grouped.lines.push_back(RunLine{items[i].page, items[i].y, {}});
+            grouped.lines.push_back(RunLine{items[i].page, ys[i], {}});
             line_ends.push_back(0);
         }
         line_of[i] = line;
@@ -218,14 +223,19 @@ RunLines group_into_lines(const std::vector<TextItem>& items) {
 // to right too and counts on that side: a line of CJK text with one stray
 // Hebrew or Arabic character (often a misread glyph) must not have its runs
 // merged backwards.
+// Every right-to-left character (U+0590 on) starts with a byte of 0xD6 or
+// more in UTF-8: a text without one has none.
+bool may_hold_right_to_left(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0xD6; });
+}
+
+bool line_may_hold_right_to_left(const RunLine& line, const std::vector<TextItem>& runs) {
+    return std::any_of(line.runs.begin(), line.runs.end(),
+                       [&](std::size_t run) { return may_hold_right_to_left(runs[run].text); });
+}
+
+// `line` may hold right-to-left text (`line_may_hold_right_to_left`).
 bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& runs) {
-    // Every right-to-left character (U+0590 on) starts with a byte of 0xD6
-    // or more in UTF-8: a line without one has none to count.
-    const auto may_hold_right_to_left = [&](std::size_t run) {
-        return std::any_of(runs[run].text.begin(), runs[run].text.end(),
-                           [](char byte) { return static_cast<unsigned char>(byte) >= 0xD6; });
-    };
-    if (std::none_of(line.runs.begin(), line.runs.end(), may_hold_right_to_left)) return false;
     std::size_t right_to_left = 0;
     std::size_t letters = 0;
     for (std::size_t run : line.runs)
@@ -251,10 +261,16 @@ float run_middle(const TextItem& run) {
 // visual order; it is turned into reading order here, before the runs merge
 // into words, or every word of more than one glyph would come out reversed.
 void order_line(RunLine& line, std::vector<TextItem>& runs) {
-    line.right_to_left = is_right_to_left_line(line, runs);
+    const bool may_hold = line_may_hold_right_to_left(line, runs);
+    line.right_to_left = may_hold && is_right_to_left_line(line, runs);
     if (!line.right_to_left) {
         stable_sort_runs(line.runs.begin(), line.runs.end(),
                          [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
+        // A right-to-left word shown inside left-to-right text is painted
+        // in visual order too: its letters are turned into reading order.
+        if (!may_hold) return;
+        for (std::size_t run : line.runs)
+            if (may_hold_right_to_left(runs[run].text)) runs[run].text = visual_to_logical_in_left_to_right(runs[run].text);
         return;
     }
     std::vector<std::pair<float, std::size_t>> by_middle;
@@ -264,6 +280,95 @@ void order_line(RunLine& line, std::vector<TextItem>& runs) {
                      [](const auto& a, const auto& b) { return total_order_less(b.first, a.first); });
     for (std::size_t k = 0; k < by_middle.size(); ++k) line.runs[k] = by_middle[k].second;
     for (std::size_t run : line.runs) runs[run].text = visual_to_logical(runs[run].text);
+}
+
+// A line of at most this many runs, all of them reference marks, may be
+// marks raised over the lines below it...
+constexpr std::size_t kMaxMarksOnLine = 8;
+// ...one of the next few lines of its page: a line of another column may
+// lie between.
+constexpr std::size_t kMarkedLineSearch = 4;
+
+bool holds_only_marks(const RunLine& line, const std::vector<TextItem>& runs) {
+    return line.runs.size() <= kMaxMarksOnLine && !line.right_to_left &&
+           std::all_of(line.runs.begin(), line.runs.end(),
+                       [&](std::size_t run) { return is_reference_mark_text(runs[run].text); });
+}
+
+float largest_run_size(const RunLine& line, const std::vector<TextItem>& runs) {
+    float largest = 0.0f;
+    for (std::size_t run : line.runs) largest = std::fmax(largest, runs[run].font_size);
+    return largest;
+}
+
+// The line (by position in `lines`, ordered) that a mark of the line at
+// `mark_line` is raised over: one of the next few left-to-right lines of its
+// page.
+std::optional<std::size_t> line_marked_by(const TextItem& mark, const std::vector<RunLine>& lines,
+                                          std::size_t mark_line, const std::vector<TextItem>& runs) {
+    const std::size_t last = std::min(lines.size(), mark_line + 1 + kMarkedLineSearch);
+    for (std::size_t k = mark_line + 1; k < last && lines[k].page == mark.page; ++k) {
+        const RunLine& line = lines[k];
+        if (line.right_to_left || line.runs.empty()) continue;
+        // The end of the run the mark follows: the furthest end of the runs
+        // that start before it, the marks before it on its own line
+        // included ("11," "12").
+        std::optional<float> word_end;
+        for (const RunLine* holder : {&line, &lines[mark_line]}) {
+            for (std::size_t run : holder->runs) {
+                if (!(runs[run].x < mark.x)) continue;
+                const float end = runs[run].x + std::fmax(runs[run].width, 0.0f);
+                word_end = word_end ? std::fmax(*word_end, end) : end;
+            }
+        }
+        if (word_end && is_raised_mark_after(mark, line.y, largest_run_size(line, runs), *word_end)) return k;
+    }
+    return std::nullopt;
+}
+
+// Moves reference marks raised too far to share a line with the text they
+// follow into that text's line, in their place by x, so that the words on
+// either side of a mark stay apart and the mark follows the word it marks.
+// A mark before a line's first run (the number opening a note) stays where
+// it is. The lines are those of one page after another, each ordered.
+void fold_raised_marks(RunLines& grouped, const std::vector<TextItem>& runs) {
+    std::vector<RunLine>& lines = grouped.lines;
+    std::vector<std::pair<std::size_t, std::size_t>> moves;  // (line, run) of each mark moved
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (!holds_only_marks(lines[i], runs)) continue;
+        for (std::size_t run : lines[i].runs)
+            if (std::optional<std::size_t> line = line_marked_by(runs[run], lines, i, runs)) moves.emplace_back(*line, run);
+    }
+    if (moves.empty()) return;
+    std::vector<bool> moved(runs.size(), false);
+    for (const auto& [line, run] : moves) moved[run] = true;
+    std::stable_sort(moves.begin(), moves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> positions;
+    positions.reserve(grouped.positions.size());
+    std::vector<std::pair<std::size_t, std::size_t>> extents;  // each kept line's range in `positions`
+    std::vector<RunLine> kept;
+    auto next_move = moves.begin();
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::size_t start = positions.size();
+        for (std::size_t run : lines[k].runs)
+            if (!moved[run]) positions.push_back(run);
+        bool received = false;
+        for (; next_move != moves.end() && next_move->first == k; ++next_move) {
+            positions.push_back(next_move->second);
+            received = true;
+        }
+        if (positions.size() == start) continue;
+        std::stable_sort(positions.begin() + static_cast<std::ptrdiff_t>(start), positions.end(),
+                         [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
+        kept.push_back(lines[k]);
+        kept.back().raised_marks = received;
+        extents.emplace_back(start, positions.size());
+    }
+    grouped.positions = std::move(positions);
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        kept[k].runs = std::span<std::size_t>(grouped.positions.data() + extents[k].first,
+                                              extents[k].second - extents[k].first);
+    lines = std::move(kept);
 }
 
 // The gap beyond which a space goes between a word and the next run.
@@ -388,13 +493,27 @@ bool ends_in_letter(std::string_view text) {
     return c && (is_ascii_letter(*c) || (*c >= 0xAA && is_alphabetic(*c)));
 }
 
-// A small digit run right after a word that ends in a letter: a footnote mark.
-bool attaches_to(const TextItem& digits, const TextItem& word, float largest_size) {
-    if (!(digits.font_size > 0.0f && digits.font_size < 0.75f * largest_size)) return false;
-    if (!is_short_digit_run(digits.text) || !ends_in_letter(word.text)) return false;
-    if (!(word.font_size >= 0.75f * largest_size)) return false;
+enum class Attachment : std::uint8_t { None, Joined, Spaced };
+
+// A small digit run right after a word: a footnote mark. After a letter it
+// joins the word; after a figure or a sign only when raised off the word's
+// baseline (digits on it are figures of their own) and written apart from
+// the word, with a space.
+// A mark folded in from above the line (`folded`, its own y still the
+// mark's) is spaced as the page sets it, after a letter too.
+Attachment attachment_to(const TextItem& digits, const TextItem& word, float largest_size, bool folded) {
+    if (!(digits.font_size > 0.0f && digits.font_size < 0.75f * largest_size)) return Attachment::None;
+    if (!is_short_digit_run(digits.text) || word.text.empty()) return Attachment::None;
+    if (!(word.font_size >= 0.75f * largest_size)) return Attachment::None;
     const float gap = digits.x - (word.x + word.width);
-    return gap > -0.3f * word.font_size && gap < 0.2f * word.font_size;
+    if (!(gap > -0.3f * word.font_size && gap < 0.2f * word.font_size)) return Attachment::None;
+    const bool after_letter = ends_in_letter(word.text);
+    if (!folded && after_letter) return Attachment::Joined;
+    if (!is_raised_mark_over(digits, word.y, word.font_size)) return Attachment::None;
+    if (mark_stands_apart(word, digits)) return Attachment::Spaced;
+    // Set close after a sign, a mark stays an item of its own, which the
+    // writer joins: the sign often has its own item after the mark.
+    return after_letter ? Attachment::Joined : Attachment::None;
 }
 
 float largest_font_size(const RunLine& line, const std::vector<TextItem>& words) {
@@ -404,8 +523,11 @@ float largest_font_size(const RunLine& line, const std::vector<TextItem>& words)
     return largest;
 }
 
-std::vector<TextItem> attach_digits(std::vector<TextItem> words) {
-    RunLines grouped = group_into_lines(words);
+// Attaches footnote marks: the words are put into lines again, by the
+// heights in `line_ys` (a word's own y, or for a reference mark folded into
+// the line below it that line's), each line's words taken left to right.
+std::vector<TextItem> attach_digits(std::vector<TextItem> words, const std::vector<float>& line_ys) {
+    RunLines grouped = group_into_lines(words, line_ys);
     std::vector<TextItem> result;
     result.reserve(words.size());
     for (RunLine& line : grouped.lines) {
@@ -415,13 +537,18 @@ std::vector<TextItem> attach_digits(std::vector<TextItem> words) {
         const std::size_t line_start = result.size();
         for (std::size_t position : line.runs) {
             TextItem& word = words[position];
-            if (!(largest < 1.0f) && result.size() > line_start && attaches_to(word, result.back(), largest)) {
-                TextItem& previous = result.back();
-                previous.text += word.text;
-                previous.width = word.x + word.width - previous.x;
-            } else {
+            const bool folded = line_ys[position] != word.y;
+            const Attachment attachment = !(largest < 1.0f) && result.size() > line_start
+                                              ? attachment_to(word, result.back(), largest, folded)
+                                              : Attachment::None;
+            if (attachment == Attachment::None) {
                 result.push_back(std::move(word));
+                continue;
             }
+            TextItem& previous = result.back();
+            if (attachment == Attachment::Spaced && !previous.text.ends_with(' ')) previous.text += ' ';
+            previous.text += word.text;
+            previous.width = word.x + word.width - previous.x;
         }
     }
     return result;
@@ -490,7 +617,9 @@ float estimated_item_width(const TextItem& item) {
 
 std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
     if (runs.empty()) return runs;
-    RunLines grouped = group_into_lines(runs);
+    std::vector<float> ys(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) ys[i] = runs[i].y;
+    RunLines grouped = group_into_lines(runs, ys);
     std::vector<RunLine>& lines = grouped.lines;
     for (RunLine& line : lines) order_line(line, runs);
     if (lines.size() > 1)
@@ -498,13 +627,22 @@ std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
             if (a.page != b.page) return a.page < b.page;
             return total_order_less(b.y, a.y);
         });
+    fold_raised_marks(grouped, runs);
     std::vector<TextItem> words;
     words.reserve(runs.size());
+    // The heights the words are put into lines by for the footnote marks:
+    // their own, but a reference mark folded into a line takes the line's.
+    ys.clear();
     std::string joined;
-    for (const RunLine& line : lines) merge_line(line, runs, words, joined);
+    for (const RunLine& line : lines) {
+        const std::size_t first_word = words.size();
+        merge_line(line, runs, words, joined);
+        for (std::size_t k = first_word; k < words.size(); ++k)
+            ys.push_back(line.raised_marks && !(std::fabs(words[k].y - line.y) < kSameLineReach) ? line.y : words[k].y);
+    }
     for (TextItem& word : words) space_dot_leaders(word.text);
     if (words.size() < 2) return words;
-    return attach_digits(std::move(words));
+    return attach_digits(std::move(words), ys);
 }
 
 }  // namespace folioscope

@@ -31,12 +31,17 @@ float estimated_item_width(const TextItem& item);
 // into lines (same page, y within 5 units of the line's first run), each
 // line ordered by x (right to left by the runs' middles for a right-to-left
 // line, whose runs' texts are turned from visual into reading order; CJK
-// text counts as left to right there), lines from the top of each
-// page down; neighbouring runs of similar size merge into words, with a
+// text counts as left to right there; a right-to-left word inside a
+// left-to-right line is turned into reading order too), lines from the top
+// of each page down; footnote references raised too far to share a line
+// with the word they follow join that word's line in their place by x;
+// neighbouring runs of similar size merge into words, with a
 // space where the gap calls for one (on a right-to-left line the gap runs
 // from the next run's right end to the word's left edge, and the word spans
 // from its leftmost run to the right end of its first); small digit runs
-// right after a word (footnote marks) are attached to it; a dot leader
+// right after a word (footnote marks) are attached to it (after a figure
+// or a sign only when raised, with a space when set apart or after a
+// figure); a dot leader
 // (four full stops or more) is set apart from the text on either side.
 std::vector<TextItem> assemble_words(std::vector<TextItem> runs);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "content/raised_marks.hpp"
 #include "layout/margin_line_numbers.hpp"
 #include "layout/text_columns.hpp"
 #include "layout/text_measures.hpp"
@@ -277,10 +278,13 @@ bool out_of_reading_order(const std::vector<TextItem>& items) {
 
 // Whether `item` starts a new line after the line running from `first` to
 // `last` (the line takes its page and height from its first item).
+// A reference mark raised over the line stays on it when it follows the
+// line's last item: it marks the word before it.
 bool opens_new_line(const TextItem& first, const TextItem& last, const TextItem& item) {
     if (item.page != first.page) return true;
     const float d = std::fabs(first.y - item.y);
-    if (d >= kNewLineDrop) return true;
+    if (d >= kNewLineDrop)
+        return !is_raised_mark_after(item, first.y, std::fmax(first.font_size, last.font_size), right_end(last));
     return d > kLineBaselineSlack && (std::fabs(item.x - first.x) < kLineStartTolerance || item.x < last.x - kLineStepBack);
 }
 
@@ -447,6 +451,50 @@ void read_as_text_columns(std::vector<TextLine>& out, std::vector<std::vector<Te
     append_lines(out, below);
 }
 
+// A line of at most this many items, all reference marks, may be marks
+// raised over the line after it.
+constexpr std::size_t kMaxMarksOnLine = 8;
+
+bool holds_only_mark_texts(const TextLine& line) {
+    return line.items.size() <= kMaxMarksOnLine &&
+           std::all_of(line.items.begin(), line.items.end(),
+                       [](const TextItem& item) { return is_reference_mark_text(item.text); });
+}
+
+float largest_size(const TextLine& line) {
+    float largest = 0.0f;
+    for (const TextItem& item : line.items) largest = std::fmax(largest, item.font_size);
+    return largest;
+}
+
+// Marks raised over the line after them, read before it (items sorted from
+// the top of the page down, or lines of columns merged into rows), join that
+// line in their place by x. Only the lines from `first` on are looked at.
+void fold_raised_mark_lines(std::vector<TextLine>& lines, std::size_t first = 0) {
+    bool folded = false;
+    for (std::size_t i = first; i + 1 < lines.size(); ++i) {
+        TextLine& marks = lines[i];
+        TextLine& line = lines[i + 1];
+        if (marks.page != line.page || !holds_only_mark_texts(marks)) continue;
+        const float size = largest_size(line);
+        const bool all_marks = std::all_of(marks.items.begin(), marks.items.end(), [&](const TextItem& mark) {
+            // The end of the item the mark follows: the furthest end of the
+            // items that start before it, the marks before it included.
+            float word_end = -std::numeric_limits<float>::infinity();
+            for (const TextLine* holder : {&line, &marks})
+                for (const TextItem& item : holder->items)
+                    if (item.x < mark.x) word_end = std::fmax(word_end, right_end(item));
+            return is_raised_mark_after(mark, line.y, size, word_end);
+        });
+        if (!all_marks) continue;
+        for (TextItem& mark : marks.items) line.items.push_back(std::move(mark));
+        order_line_items(line.items);
+        marks.items.clear();
+        folded = true;
+    }
+    if (folded) std::erase_if(lines, [](const TextLine& line) { return line.items.empty(); });
+}
+
 void read_as_rows(std::vector<TextLine>& out, std::vector<std::vector<TextLine>> columns,
                   std::vector<TextLine> spanning) {
     std::vector<TextLine> all = std::move(spanning);
@@ -467,6 +515,7 @@ void read_as_rows(std::vector<TextLine>& out, std::vector<std::vector<TextLine>>
         }
         out.push_back(std::move(line));
     }
+    fold_raised_mark_lines(out, first_of_page);
 }
 
 // The lines of a page split at its column spans: one list per column, and
@@ -731,6 +780,7 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
         lines.push_back(std::move(line));
         start = end;
     }
+    fold_raised_mark_lines(lines);
     return lines;
 }
 

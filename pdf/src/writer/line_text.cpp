@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "content/raised_marks.hpp"
 #include "writer/text_chars.hpp"
 #include "layout/text_measures.hpp"
 
@@ -156,6 +157,28 @@ bool is_attached_mark(const TextItem& prev, const TextItem& cur) {
     return !(prev.width > 0.0f) || !(cur.x - (prev.x + prev.width) > kMaxMarkGap * prev.font_size);
 }
 
+// A reference mark raised after a figure or a sign: see
+// `mark_stands_apart`. After a letter the rule for raised items holds.
+bool is_mark_set_apart(const TextItem& prev, const TextItem& cur) {
+    if (!is_raised_mark_over(cur, prev.y, prev.font_size)) return false;
+    const std::optional<char32_t> last = text::last_char(text::trim_end(prev.text));
+    return last && !text::is_alphabetic(*last) && mark_stands_apart(prev, cur);
+}
+
+// Below this share of the text's size, a measured gap between a reference
+// mark and the word after it is the rounding of their positions: they touch.
+constexpr float kMarkTouchingGap = 0.02f;
+
+// A word set apart after a reference mark is a word of its own, however
+// narrow the gap at the text's size; punctuation follows the usual rules
+// ("1" "/2").
+bool is_word_after_mark(const TextItem& prev, const TextItem& cur) {
+    if (!is_raised_mark_over(prev, cur.y, cur.font_size)) return false;
+    const std::optional<char32_t> first = text::first_char(text::trim_start(cur.text));
+    return first && text::is_alphanumeric(*first) && prev.width > 0.0f &&
+           cur.x - (prev.x + prev.width) > kMarkTouchingGap * cur.font_size;
+}
+
 bool settle_no_space(const TextItem& prev, const TextItem& cur, float ratio) {
     if (ends_with_byte(prev.text, ' ') || starts_with_byte(cur.text, ' ')) return false;
     const std::optional<char32_t> ch = text::last_char(text::trim_end(prev.text));
@@ -185,6 +208,8 @@ bool has_c0_c2_font_prefix(std::string_view font) {
 
 bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_view text_so_far,
                          float word_gap_ratio) {
+    if (is_mark_set_apart(prev, cur) || is_word_after_mark(prev, cur))
+        return !ends_with_byte(text_so_far, ' ') && !starts_with_byte(cur.text, ' ');
     // The text after a mark (an index, an exponent) is spaced at its own
     // size: the gap after the "i" of "x_i" is a word space of the text, not
     // of the mark.

@@ -95,7 +95,14 @@ TEST(ContentTokenizer, Operations) {
         {"(line\r\nend\rx) Tj", "(line\\x0Aend\\x0Ax) Tj; "},
         {"<48 65\n6C6c 6>Tj <>Tj", "h(Hell`) Tj; h() Tj; "},
         {"+1 -2 .5 -.5 5. 0.000 1234567890123456789 -0 x", "1 -2 0.5f -0.5f 5f 0f 1.23457e+18f 0 x; "},
-        {"1.2.3 --5 4- x", "1.2.3; --5; 4-; x; "},
+        // Exponent forms are numbers; a number written wrongly is a value
+        // that is no number, in its place: it never becomes an operator.
+        {"1.0E-4 -5.0E-4 1e5 .5e1 2E+2 1e x", "0.0001f -0.0005f 100000f 5f 200f null x; "},
+        {"1.2.3 --5 4- +-3 1..5 x", "null null null null null x; "},
+        {"1 2 1e3e Td", "1 2 null Td; "},
+        // Inside an array any word that is no operator is such a value too.
+        {"[(Kern) 1.0E-4 (back) word (s) 1..5 R] TJ", "[(Kern) 0.0001f (back) null (s) null null] TJ; "},
+        {"[1e400 -1e400 1e-400 1" + std::string(400, '0') + "e-390] x", "[inff -inff 0f 1e+10f] x; "},
         {"1 % comment ) ( [\n2 m%end", "1 2 m; "},
         {"/P 5 0 R BDC [1 0 R] x -1 0 R", "/P 5 0 R BDC; [1 0 R] x; -1 0 R; "},
         {"true false null x", "true false null x; "},

@@ -30,6 +30,21 @@ TEST(OverprintedRuns, ARunPaintedAgainOnItselfIsKeptOnce) {
     EXPECT_EQ(runs[4].page, 2u);
 }
 
+TEST(OverprintedRuns, ARunPaintedDozensOfTimesIsKeptOnce) {
+    // A form tree painting one label 32 times, as exact repeats and as a
+    // bold overprint 0.3 pt along, between the same label elsewhere.
+    std::vector<TextItem> runs = {word("Revenue", 100, 400, 30)};
+    for (int i = 0; i < 32; ++i) {
+        runs.push_back(word("Revenue", 300, 650, 30));
+        runs.push_back(word("Revenue", 300.3f, 650, 30));
+    }
+    runs.push_back(word("Revenue", 340, 650, 30));
+    drop_overprinted_runs(runs);
+    ASSERT_EQ(texts(runs), (std::vector<std::string>{"Revenue", "Revenue", "Revenue"}));
+    EXPECT_EQ(runs[1].x, 300.0f);
+    EXPECT_EQ(runs[2].x, 340.0f);
+}
+
 TEST(OverprintedRuns, OtherSizesAndDirectionsAreOtherText) {
     std::vector<TextItem> runs = {word("A", 100, 500, 5, 1, 10.0f), word("A", 100, 500, 5, 1, 14.0f)};
     TextItem across = word("A", 100, 500, 5);

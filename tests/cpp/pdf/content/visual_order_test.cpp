@@ -26,6 +26,21 @@ TEST(VisualToLogical, TurnsRightToLeftRunsIntoReadingOrder) {
     for (const Case& c : cases) EXPECT_EQ(visual_to_logical(c.visual), c.logical) << c.name;
 }
 
+// Inside left-to-right text only the right-to-left stretches turn round.
+TEST(VisualToLogical, InLeftToRightTextTurnsOnlyRightToLeftWords) {
+    struct Case {
+        const char* name;
+        std::string visual;
+        std::string logical;
+    } cases[] = {
+        {"an Arabic word alone", "يمرج", "جرمي"},
+        {"an Arabic word between Latin words", "Jeremy is يمرج in Arabic", "Jeremy is جرمي in Arabic"},
+        {"two Hebrew words keep their places", "a ימלוג b םולש c", "a גולמי b שלום c"},
+        {"Latin text unchanged", "plain text 12.5", "plain text 12.5"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(visual_to_logical_in_left_to_right(c.visual), c.logical) << c.name;
+}
+
 TEST(VisualToLogical, KeepsTheOrderOfTextWithoutRightToLeftLetters) {
     // Read as a right-to-left paragraph "abc 123" would swap its stretches;
     // a run without right-to-left letters keeps its order, and only the

@@ -202,10 +202,42 @@ TEST(AssembleWords, AttachesFootnoteDigits) {
         {"too large", {run("word", 0, 0, 20), run("1", 20.5f, 0, 3, 7.6f)}, "[word][1]"},
         {"tiny line", {run("word", 0, 0, 20, 0.9f), run("1", 20.1f, 0, 3, 0.5f)}, "[word][1]"},
         {"NaN gap", {run("word", 0, 0, kNaN), run("1", 20.5f, 0, 3, 6)}, "[word][1]"},
+        // Raised after a figure or a sign: apart from the word, or left to
+        // the writer when it touches a sign.
+        {"raised after a figure", {run("1900", 0, 0, 20), run("23", 20, 4, 3, 6)}, "[1900 23]"},
+        {"raised apart after a sign", {run("end.", 0, 0, 20), run("8", 20.5f, 4, 3, 6)}, "[end. 8]"},
+        {"raised touching a sign", {run("end.", 0, 0, 20), run("8", 20, 4, 3, 6)}, "[end.][8]"},
+        {"figures on the baseline", {run("1,310", 0, 0, 20), run("2", 20, 0, 3, 6)}, "[1,310][2]"},
     };
     for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
     std::vector<TextItem> words = assemble_words({run("word", 0, 0, 20), run("12", 20.5f, 0, 3, 6)});
     EXPECT_EQ(words[0].width, 23.5f);
+}
+
+// Marks raised too far to share the line of the word they follow (5.5
+// over a size of 12) come into that line in their place; a number before a
+// line's first word opens a note and stays above it.
+TEST(AssembleWords, ReferenceMarksRaisedOverTheLineJoinIt) {
+    struct Case {
+        const char* name;
+        std::vector<TextItem> runs;
+        std::string expected;
+    } cases[] = {
+        {"after a letter", {run("granting", 0, 0, 40, 12), run("9", 40, 5.5f, 4, 8), run(" and more", 44, 0, 45, 12)},
+         "[granting9][ and more]"},
+        {"set apart after a letter", {run("differences", 0, 0, 60, 12), run("35", 60.6f, 5.5f, 8, 8),
+                                      run(" between", 69, 0, 40, 12)},
+         "[differences 35][ between]"},
+        {"touching a sign", {run("Digest),", 0, 0, 40, 12), run("7", 40, 5.5f, 4, 8), run(" there", 44, 0, 30, 12)},
+         "[Digest),][7][ there]"},
+        {"at the line's end, the next line below",
+         {run("granting.", 0, 14, 45, 12), run("10", 45, 19.5f, 8, 8), run("Next line", 0, 0, 45, 12)},
+         "[granting.][10][Next line]"},
+        {"before a note", {run("7", 0, 5.5f, 3, 8), run("Snyder, T.D.", 3.5f, 0, 60, 12)}, "[7][Snyder, T.D.]"},
+        {"far above the line", {run("granting", 0, 0, 40, 12), run("9", 40, 8, 4, 8), run(" and more", 44, 0, 45, 12)},
+         "[9][granting  and more]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
 }
 
 TEST(AssembleWords, ManyDistinctLinesStayFast) {

@@ -1,0 +1,223 @@
+"""What a page's content shows reaches the Markdown: text whose operators
+carry a malformed operand, text painted many times over, raised reference
+numbers and right-to-left words."""
+import pytest
+
+from fixtures.pdf_builder import build_pdf, stream
+
+HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+
+
+def one_page_pdf(content, fonts=None, xobjects="", extra_objects=()):
+    """One Letter page drawing `content` with the fonts given as a
+    resources entry (Helvetica as /F1 by default) and optional XObjects;
+    `extra_objects` follow as objects 5 and on."""
+    fonts = fonts or "/F1 %s" % HELVETICA
+    resources = "/Font << %s >>" % fonts
+    if xobjects:
+        resources += " /XObject << %s >>" % xobjects
+    return build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                      " /Resources << %s >> >>" % resources, stream(content), *extra_objects])
+
+
+def test_a_malformed_operand_costs_no_text(qv):
+    """Kerning in exponent form is a number; any other token that is no
+    number adjusts nothing and leaves the strings around it shown; a text
+    operator with one malformed number still sets what it can."""
+    content = "\n".join([
+        "BT /F1 1..5 Tf 11 TL 72 720 Td (Malformed numbers in the operands of text operators.) Tj",
+        "T* [(Kern) 1.0E-4 (ing written in exponent form keeps both strings.)] TJ",
+        "T* [(A negative adjust) -5.0E-4 (ment moves the pen a little.)] TJ",
+        "T* [(Doubled) 1..5 ( full stops adjust nothing.)] TJ",
+        "T* [(Two minus) --5 ( signs adjust nothing.)] TJ",
+        "T* [(Mixed) +-3 ( signs adjust nothing.)] TJ",
+        "T* [(A bare) word ( in the array adjusts nothing.)] TJ",
+        "1..5 -22 Td (The line moved by a malformed offset.) Tj",
+        "1 0 --5 1 72 560 Tm (The matrix with a malformed entry.) Tj",
+        "1..5 0 (The quote operator with a malformed spacing.) \"",
+        "ET",
+    ])
+    markdown = qv.markdown_from_bytes(one_page_pdf(content))
+    for expected in ("Malformed numbers in the operands", "Kerning written in exponent form keeps both strings.",
+                     "A negative adjustment moves", "Doubled full stops", "Two minus signs", "Mixed signs",
+                     "A bare in the array", "The line moved by a malformed offset.",
+                     "The matrix with a malformed entry.", "The quote operator with a malformed spacing."):
+        assert expected in markdown
+
+
+def _label_painted_32_times(nested):
+    """A page whose chart label is painted 32 times at one spot: by a form
+    drawn twice that draws a form twice, five levels down, or by 32 shows
+    of the page's own content; the same word stands in the text above and
+    below."""
+    show = "BT /F1 10 Tf 300 650 Td (Revenue) Tj ET"
+    forms = []
+    if nested:
+        levels = 5
+        for level in range(1, levels + 1):
+            if level < levels:
+                body = "q /Fm%d Do Q q /Fm%d Do Q" % (level + 1, level + 1)
+                resources = "<< /XObject << /Fm%d %d 0 R >> >>" % (level + 1, 5 + level)
+            else:
+                body, resources = show, "<< /Font << /F1 %s >> >>" % HELVETICA
+            forms.append(stream(body, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources " + resources))
+        drawing = "q /Fm1 Do Q q /Fm1 Do Q"
+    else:
+        drawing = " ".join([show] * 32)
+    content = ("BT /F1 16 Tf 72 720 Td (Quarterly figures) Tj ET "
+               "BT /F1 10 Tf 72 690 Td (The chart below shows the Revenue of each quarter.) Tj ET "
+               + drawing + " BT /F1 10 Tf 72 600 Td (Revenue grew in every quarter of the year.) Tj ET")
+    return one_page_pdf(content, xobjects="/Fm1 5 0 R" if nested else "", extra_objects=forms)
+
+
+@pytest.mark.parametrize("nested", [True, False], ids=["nested forms", "page content"])
+def test_text_painted_many_times_at_one_place_is_read_once(qv, nested):
+    markdown = qv.markdown_from_bytes(_label_painted_32_times(nested))
+    assert markdown.count("Revenue") == 3
+    assert "\n\nRevenue\n\n" in markdown
+
+
+def _page_with_reference_marks(rise):
+    """Body text and a table whose footnote references are set in 8 pt (6.5
+    pt in the table) raised `rise` points over 12 pt (10 pt) text, after
+    letters, signs and figures, with the notes at the foot."""
+    from reportlab.pdfbase.pdfmetrics import stringWidth
+
+    def pieces(x, y, parts, size, mark_size):
+        shows = []
+        for text, is_mark in parts:
+            font_size = mark_size if is_mark else size
+            shows.append("BT /F1 %g Tf %.2f %.2f Td (%s) Tj ET" % (font_size, x, y + (rise if is_mark else 0), text))
+            x += stringWidth(text, "Times-Roman", font_size)
+        return shows
+
+    body = [
+        [("According to the Digest of Education Statistics (The Digest),", 0), ("7", 1), (" there were 6,563", 0)],
+        [("postsecondary institutions in 2006-07.", 0), ("8", 1), (" Of these, 4,314 were degree-", 0)],
+        [("granting", 0), ("9", 1), (" and 2,222 were non-degree-granting.", 0), ("10", 1)],
+        [("Enrollment measured 17.8 million in the fall of 1900", 0), ("11, 12", 1), (" in total.", 0)],
+    ]
+    table = [
+        [[("Region", 0)], [("2019", 0)], [("2020", 0)], [("2021", 0)]],
+        [[("North America", 0), ("1", 1)], [("1,234", 0)], [("1,310", 0), ("2", 1)], [("1,402", 0)]],
+        [[("Europe", 0)], [("987", 0)], [("1,015", 0)], [("1,120", 0), ("3", 1)]],
+        [[("Asia Pacific", 0), ("4", 1)], [("2,450", 0)], [("2,611", 0)], [("2,890", 0)]],
+        [[("Latin America", 0)], [("311", 0)], [("298", 0), ("5", 1)], [("342", 0)]],
+        [[("Total", 0)], [("4,982", 0)], [("5,234", 0)], [("5,754", 0)]],
+    ]
+    shows = []
+    y = 660
+    for line in body:
+        shows += pieces(72, y, line, 12, 8)
+        y -= 14
+    y -= 20
+    for row in table:
+        for x, cell in zip((72, 220, 300, 380), row):
+            shows += pieces(x, y, cell, 10, 6.5)
+        y -= 16
+    y -= 10
+    for note in ("7 The Digest, p. 19.", "8 Title IV institutions.", "9 Degree-granting institutions.",
+                 "10 Other institutions.", "11 Table 186.", "12 Rounded.", "1 Canada and the United States.",
+                 "2 Restated after the audit.", "3 Includes the United Kingdom.", "4 Includes Oceania.",
+                 "5 Excludes Brazil."):
+        shows.append("BT /F1 8 Tf 72 %d Td (%s) Tj ET" % (y, note))
+        y -= 11
+    font = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"
+    return one_page_pdf("\n".join(shows), fonts="/F1 %s" % font)
+
+
+@pytest.mark.parametrize("rise", [4.6, 5.8])
+def test_raised_reference_numbers_stay_after_the_words_they_mark(qv, rise):
+    """Raised within or beyond the height that keeps a glyph on its line, a
+    footnote reference follows the word it marks, in body text and in table
+    cells, and never runs into a figure before it."""
+    pytest.importorskip("reportlab")
+    markdown = qv.markdown_from_bytes(_page_with_reference_marks(rise))
+    for expected in ("(The Digest),7 there were", "in 2006-07.8 Of these", "degreegranting9 and",
+                     "non-degree-granting.10", "of 1900 11, 12 in total."):
+        assert expected in markdown
+    for row in ("|North America1|1,234|1,310 2|1,402|", "|Europe|987|1,015|1,120 3|", "|Asia Pacific4|",
+                "|Latin America|311|298 5|342|"):
+        assert row in markdown
+
+
+def test_report_footnote_references_follow_the_words_they_mark(qv, corpus):
+    """A report whose footnote references are raised 5.5 pt over 12 pt text:
+    each stands after the word it marks, none before or inside the next."""
+    markdown = qv.markdown_from_bytes((corpus / "pdf" / "table-icdar-us-027.pdf").read_bytes())
+    for expected in ("(The Digest),7 there were", "2006-07.8 Of these", "degreegranting9 and",
+                     "non-degree-granting.10", "institutions).11, 12 Of these", "(see Table 1).13",
+                     "all college students.14 By", "degree-granting institutions.15 This", "female.16 Age",
+                     "from the campus.”17 Finally", "through 2008.18 Data", "n = 46).19 Of", "also included.20",
+                     "victim profile.21", "January 1, 1900 23"):
+        assert expected in markdown
+
+
+def _arabic_in_latin_text_pdf():
+    """A left-to-right page showing Arabic words the way producers paint
+    them, glyphs left to right (visual order), in a font whose glyph names
+    give the letters: inside a sentence and in the cells of a table whose
+    rows are mostly Latin."""
+    letters = {"j": "uni062C", "r": "uni0631", "m": "uni0645", "y": "uni064A", "h": "uni062D", "b": "uni0628"}
+    codes = {name: 0x41 + index for index, name in enumerate(letters)}
+    differences = " ".join("%d /%s" % (codes[name], glyph) for name, glyph in letters.items())
+    arabic = ("<< /Type /Font /Subtype /Type1 /BaseFont /ArabicText /FirstChar 65 /LastChar 70"
+              " /Widths [500 500 500 500 500 500] /Encoding << /Differences [%s] >> >>" % differences)
+
+    def visual(logical):  # the codes of a word given in reading order, painted left to right
+        return "".join(chr(codes[name]) for name in reversed(logical))
+
+    jeremy, habibi = visual(["j", "r", "m", "y"]), visual(["h", "b", "y", "b", "y"])
+    content = "\n".join([
+        "BT /F1 12 Tf 72 700 Td (Jeremy is ) Tj /F2 12 Tf (%s) Tj /F1 12 Tf ( in Arabic, and so is the name) Tj ET" % jeremy,
+        "BT /F1 12 Tf 72 680 Td (of the friend in this table of names and their Arabic spellings.) Tj ET",
+    ] + ["BT /F1 11 Tf 72 %d Td (%s) Tj ET BT /F2 11 Tf 220 %d Td (%s) Tj ET BT /F1 11 Tf 320 %d Td (%s) Tj ET"
+         % (y, name, y, word, y, note) for y, name, word, note in (
+             (640, "Name", visual([]), "Note"), (624, "Jeremy", jeremy, "given name"),
+             (608, "Habibi", habibi, "a friend"), (592, "Jeremy", jeremy, "repeated"))])
+    return one_page_pdf(content, fonts="/F1 %s /F2 %s" % (HELVETICA, arabic))
+
+
+def test_a_right_to_left_word_in_left_to_right_text_reads_in_order(qv):
+    markdown = qv.markdown_from_bytes(_arabic_in_latin_text_pdf())
+    jeremy, habibi = "\u062C\u0631\u0645\u064A", "\u062D\u0628\u064A\u0628\u064A"
+    assert "Jeremy is %s in Arabic" % jeremy in markdown
+    assert "|Jeremy|%s|given name|" % jeremy in markdown and "|Habibi|%s|a friend|" % habibi in markdown
+
+
+def _lam_alef_pdf():
+    """Arabic words holding the lam-alef ligature, painted glyph by glyph
+    left to right (visual order) in a font whose ToUnicode map gives the
+    ligature's glyph as lam and alef (one code, two characters) or as its
+    presentation form: in a right-to-left table and in a Latin sentence."""
+    letters = {"w": "0648", "l": "0644", "a": "0627", "y": "064A", "t": "0629", "n": "0646", "j": "062C",
+               "z": "0632", "LA": "06440627", "LA2": "FEFB"}
+    codes = {name: 0x41 + index for index, name in enumerate(letters)}
+    cmap = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Arabic def "
+            "1 begincodespacerange <00> <FF> endcodespacerange %d beginbfchar %s endbfchar endcmap "
+            "CMapName currentdict /CMap defineresource pop end end"
+            % (len(letters), " ".join("<%02X> <%s>" % (codes[name], text) for name, text in letters.items())))
+    font = ("<< /Type /Font /Subtype /Type1 /BaseFont /ArabicText /FirstChar 65 /LastChar %d /Widths [%s]"
+            " /ToUnicode 5 0 R >>" % (0x40 + len(letters), " ".join(["500"] * len(letters))))
+
+    def visual(glyphs):  # a word's glyphs given in reading order, painted left to right
+        return "".join(chr(codes[name]) for name in reversed(glyphs))
+
+    state = visual(["w", "LA", "y", "t"])                                   # ولاية
+    english = visual(["a", "LA2", "n", "j", "l", "y", "z", "y", "t"])       # الانجليزية
+    rows = [(state, english), (english, state), (state, state)]
+    content = ["BT /F1 12 Tf 72 700 Td (The word for state is ) Tj /F2 12 Tf (%s) Tj /F1 12 Tf"
+               " ( and the word for English is ) Tj /F2 12 Tf (%s) Tj ET" % (state, english)]
+    for index, (first, second) in enumerate(rows):
+        y = 660 - 16 * index
+        content.append("BT /F2 11 Tf 400 %d Td (%s) Tj ET BT /F2 11 Tf 250 %d Td (%s) Tj ET" % (y, first, y, second))
+    return one_page_pdf("\n".join(content), fonts="/F1 %s /F2 %s" % (HELVETICA, font),
+                        extra_objects=[stream(cmap)])
+
+
+def test_the_lam_alef_ligature_reads_lam_then_alef(qv):
+    markdown = qv.markdown_from_bytes(_lam_alef_pdf())
+    state, english = "\u0648\u0644\u0627\u064A\u0629", "\u0627\u0644\u0627\u0646\u062C\u0644\u064A\u0632\u064A\u0629"
+    assert "The word for state is %s and the word for English is %s" % (state, english) in markdown
+    assert markdown.count(state) == 5 and markdown.count(english) == 3
