@@ -570,46 +570,46 @@ def test_a_numbered_section_title_on_its_own_line_stays_its_own_line(qv, tmp_pat
 # dropped on purpose (hidden text, margin line numbers, running lines and
 # folios). A file may lose up to LOST_REST_ALLOWANCE such words (a glyph
 # read otherwise by the peers, a word split otherwise); the files below lose
-# more today, each for the reason given, and are reported, not judged.
+# more today, each for the reason given: each may lose up to the figure it
+# lost when it was listed, and LOST_REST_ALLOWANCE more.
 LOST_REST_ALLOWANCE = 5
 LOST_WORDS_KNOWN_GAPS = {
-    "type3-geotopo-book-117p.pdf": "the peers give codes of math glyphs (prime as 0, brackets as h and i) that the "
-                                   "glyph names give their characters",
-    "twocol-tracemonkey-paper-14p.pdf": "the labels of a figure drawn in a font without a usable map read as signs "
-                                        "and are dropped; author marks (∗, +, $) set apart from the names",
-    "twocol-acl-paper-tables-13p.pdf": "formulas: raised and lowered indices and symbols set apart from their "
-                                       "letters or dropped",
-    "long-freeculture-352p.pdf": "footnote reference numbers written apart from a word the next line continues; "
-                                 "words of front-matter pages moved into a table",
-    "cjk-gbk-euc-h-report.pdf": "dates and figures of the report's tables that the peers read from its text "
-                                "layer and the Markdown does not hold",
-    "encrypted-rc4-real-table.pdf": "a table shaded in bands whose rotated header letters are read one by one",
-    "threecol-federal-register-15p.pdf": "the running head line of a page that the page's other lines do not "
-                                         "repeat at its height",
-    "broken-stream-length.pdf": "the pipeline classifies the document as image-based and writes no Markdown",
-    "threecol-irs-instructions-50p.pdf": "words that open or close dot leaders set with character spacing",
-    "table-icdar-us-040.pdf": "letters of a formula and its note set apart",
-    "table-icdar-us-006.pdf": "raised ordinal endings (1st, 3rd) lost from their figures",
-    "table-icdar-us-007.pdf": "raised ordinal endings (1st, 3rd) lost from their figures",
-    "table-icdar-us-027.pdf": "raised footnote reference numbers lost",
-    "redbook-sampled.pdf": "pieces of words (\"ifi\", \"iti\", \"bl\") that the peers read apart from the words they "
-                           "belong to; two words not traced further",
-    "table-icdar-eu-025.pdf": "the raised 2 of χ² lost",
-    "text-minimal-handwritten.pdf": "the peers split letter-spaced words into letters, which we close up",
-    "table-icdar-eu-019.pdf": "axis values of a chart dropped as page numbers; raised note marks",
-    "encrypted-tagged-form.pdf": "raised marks (†, #, *) set apart from the words they mark",
-    "form-irs-1040-prefilled.pdf": "line numbers of the form at its margin dropped",
-    "table-icdar-us-018.pdf": "quoted titles in a table's notes",
-    "tagged-long-65p.pdf": "a contents entry joined to its dot leader",
-    "cjk-korean-identity-h-4p.pdf": "raised note numbers inside Korean words",
-    "table-ruled-nics-checks.pdf": "figures of two neighbouring columns joined in one cell without a space "
-                                   "(\"1,1891,826\")",
-    "rotated-page-90-table.pdf": "figures of two neighbouring columns joined in one cell without a space (the same "
-                                 "table turned)",
-    "table-icdar-us-022.pdf": "a letter-spaced running title that the peers read letter by letter; we close it up",
-    "rotated-landscape-table.pdf": "numbers of a turned table's notes and headings",
-    "table-icdar-us-037.pdf": "letters of a chart's key and its axis title",
-    "links-wikipedia-tagged.pdf": "raised reference marks ([9]) set apart from the word they mark",
+    "type3-geotopo-book-117p.pdf": (1675, "the peers give codes of math glyphs (prime as 0, brackets as h and i) that the "
+                                          "glyph names give their characters"),
+    "twocol-tracemonkey-paper-14p.pdf": (51, "the labels of a figure drawn in a font without a usable map read as signs "
+                                             "and are dropped; author marks (∗, +, $) set apart from the names"),
+    "twocol-acl-paper-tables-13p.pdf": (34, "formulas: raised and lowered indices and symbols set apart from their "
+                                            "letters or dropped"),
+    "long-freeculture-352p.pdf": (77, "footnote reference numbers written apart from a word the next line continues; "
+                                      "words of front-matter pages moved into a table"),
+    "cjk-gbk-euc-h-report.pdf": (87, "dates and figures of the report's tables that the peers read from its text "
+                                     "layer and the Markdown does not hold"),
+    "encrypted-rc4-real-table.pdf": (40, "a table shaded in bands whose rotated header letters are read one by one"),
+    "threecol-federal-register-15p.pdf": (32, "the running head line of a page that the page's other lines do not "
+                                              "repeat at its height"),
+    "broken-stream-length.pdf": (24, "the pipeline classifies the document as image-based and writes no Markdown"),
+    "threecol-irs-instructions-50p.pdf": (16, "words that open or close dot leaders set with character spacing"),
+    "table-icdar-us-040.pdf": (15, "letters of a formula and its note set apart"),
+    "table-icdar-us-006.pdf": (14, "raised ordinal endings (1st, 3rd) lost from their figures"),
+    "table-icdar-us-007.pdf": (10, "raised ordinal endings (1st, 3rd) lost from their figures"),
+    "redbook-sampled.pdf": (11, "pieces of words (\"ifi\", \"iti\", \"bl\") that the peers read apart from the words they "
+                                "belong to; two words not traced further"),
+    "table-icdar-eu-025.pdf": (10, "the raised 2 of χ² lost"),
+    "text-minimal-handwritten.pdf": (10, "the peers split letter-spaced words into letters, which we close up"),
+    "encrypted-tagged-form.pdf": (9, "raised marks (†, #, *) set apart from the words they mark"),
+    "table-icdar-us-018.pdf": (9, "quoted titles in a table's notes"),
+    "tagged-long-65p.pdf": (9, "a contents entry joined to its dot leader"),
+    "cjk-korean-identity-h-4p.pdf": (6, "raised note numbers inside Korean words"),
+    "table-ruled-nics-checks.pdf": (8, "figures of two neighbouring columns joined in one cell without a space "
+                                       "(\"1,1891,826\")"),
+    "rotated-page-90-table.pdf": (7, "figures of two neighbouring columns joined in one cell without a space (the same "
+                                     "table turned)"),
+    "table-icdar-us-022.pdf": (8, "a letter-spaced running title that the peers read letter by letter; we close it up"),
+    "rotated-landscape-table.pdf": (6, "numbers of a turned table's notes and headings"),
+    "table-icdar-us-037.pdf": (7, "letters of a chart's key and its axis title"),
+    "links-wikipedia-tagged.pdf": (6, "raised reference marks ([9]) set apart from the word they mark"),
+    "tagged-arabic-rtl.pdf": (17, "the peers write the lam-alef ligature alef first (\"اإلنتاجية\"), "
+                                  "where the Markdown writes lam first (\"الإنتاجية\")"),
 }
 
 
@@ -665,7 +665,8 @@ def test_corpus_lost_words_rest_stays_small(dump_tool, qv, corpus, references):
         total += rest
         counts = " ".join(f"{category} {sum(report[category].values())}" for category in LOST_CATEGORIES[:-1])
         rows.append(f"{path.name}: rest {rest} ({counts}) {format_lost_words(report['rest'])[:200]}")
-        if rest > LOST_REST_ALLOWANCE and path.name not in LOST_WORDS_KNOWN_GAPS:
+        listed = LOST_WORDS_KNOWN_GAPS.get(path.name, (0, ""))[0]
+        if rest > listed + LOST_REST_ALLOWANCE:
             failures.append(rows[-1])
     print("\n".join(rows) + f"\nrest in total: {total}")
     assert not failures, "\n".join(failures)
