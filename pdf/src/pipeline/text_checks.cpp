@@ -1,5 +1,7 @@
 // The quality judgements the analysis makes on extracted text and Markdown.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "layout/text_measures.hpp"
@@ -67,6 +69,37 @@ bool is_math_symbol(char32_t c) {
 // A text that shows this many mathematical symbols is formula text.
 constexpr std::size_t kFormulaSymbols = 3;
 
+// What the counts ask of an ASCII character, looked up once for each byte of
+// the mostly ASCII Markdown instead of asked of the predicates above.
+enum AsciiTrait : std::uint8_t {
+    kLetter = 1,
+    kWhiteSpace = 2,
+    kLeader = 4,
+    kMarkdownMark = 8,
+    kAlphanumeric = 16,
+    kFormulaSign = 32,
+};
+
+std::array<std::uint8_t, 0x80> ascii_traits_table() {
+    std::array<std::uint8_t, 0x80> table{};
+    for (char32_t c = 0; c < 0x80; ++c) {
+        std::uint8_t traits = 0;
+        if (is_ascii_letter(static_cast<unsigned char>(c))) traits |= kLetter;
+        if (is_white_space_char(c)) traits |= kWhiteSpace;
+        if (is_leader_char(c)) traits |= kLeader;
+        if (is_markdown_mark(c)) traits |= kMarkdownMark;
+        if (is_alphanumeric(c)) traits |= kAlphanumeric;
+        if (is_formula_sign(c)) traits |= kFormulaSign;
+        table[c] = traits;
+    }
+    return table;
+}
+
+const std::array<std::uint8_t, 0x80>& ascii_traits() {
+    static const std::array<std::uint8_t, 0x80> table = ascii_traits_table();
+    return table;
+}
+
 }  // namespace
 
 // Adds one visible character (sign 1) or takes it back (sign -1).
@@ -86,8 +119,31 @@ void TextCounts::tally(char32_t c, bool program, int sign) {
     if (is_formula_sign(c)) step(formula_signs);
 }
 
+// An ASCII character that is neither white space nor a leader: what tally
+// counts of it (no ASCII character is C1, Latin-1 or a mathematical symbol).
+void TextCounts::tally_plain_ascii(std::uint8_t traits, bool program) {
+    ++visible;
+    if ((traits & kMarkdownMark) != 0) return;
+    if (program && (traits & kAlphanumeric) == 0) return;
+    ++counted;
+    if ((traits & kAlphanumeric) != 0) ++alphanumeric;
+    if ((traits & kFormulaSign) != 0) ++formula_signs;
+}
+
 void TextCounts::add(std::string_view text, bool program) {
+    const std::array<std::uint8_t, 0x80>& traits_of = ascii_traits();
     for (std::size_t pos = 0; pos < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80) {
+            const std::uint8_t traits = traits_of[byte];
+            if ((traits & (kWhiteSpace | kLeader)) == 0) {
+                ++pos;
+                if ((traits & kLetter) != 0) ++ascii_letters;
+                leader_run_ = 0;
+                tally_plain_ascii(traits, program);
+                continue;
+            }
+        }
         const char32_t c = next_scalar(text, pos);
         if (c < 0x80 && is_ascii_letter(static_cast<unsigned char>(c))) ++ascii_letters;
         if (is_white_space_char(c)) continue;
