@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/utf8.hpp"
 #include "layout/text_measures.hpp"
 #include "pipeline/pdf_analysis.hpp"
 #include "writer/postprocess.hpp"
@@ -203,13 +204,15 @@ bool is_misdecoded_text(std::string_view text) {
 }
 
 void EncodingSigns::add(std::string_view markdown) {
-    for (std::size_t pos = 0; pos < markdown.size() && !replacement;) {
-        if (next_scalar(markdown, pos) == kReplacement) replacement = true;
+    // Only a character past ASCII can be U+FFFD: the ASCII runs are passed
+    // over a word at a time.
+    for (std::size_t pos = quorvane::first_non_ascii(markdown, 0); pos < markdown.size() && !replacement;
+         pos = quorvane::first_non_ascii(markdown, pos)) {
+        if (next_code_point(markdown, pos) == kReplacement) replacement = true;
     }
     // A "$" at either end of the text stands beside no letter: in the
     // document the text is framed by line breaks (or begins or ends it).
-    for (std::size_t i = 0; i < markdown.size(); ++i) {
-        if (markdown[i] != '$') continue;
+    for (std::size_t i = markdown.find('$'); i != std::string_view::npos; i = markdown.find('$', i + 1)) {
         ++dollars;
         if (i == 0 || i + 1 >= markdown.size()) continue;
         if (is_ascii_letter(static_cast<unsigned char>(markdown[i - 1])) &&
