@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/limits.hpp"
+#include "core/unicode_text.hpp"
 #include "object_value_count.hpp"
 #include "pdf_bytes.hpp"
 #include "reader/object_parser.hpp"
@@ -104,7 +105,10 @@ void ObjectValueBudget::on_move(std::uint64_t position) {
         run_start_ = from;
         run_end_ = header;
     }
-    if (header >= file_.size()) return;
+    // An object header starts with a digit, and only headers are charged: a
+    // move to any other token (most moves, as the library reads on inside
+    // an object) has nothing to look up.
+    if (header >= file_.size() || !quorvane::is_ascii_digit(static_cast<unsigned char>(file_[header]))) return;
     if (const auto charged = charged_.find(header); charged != charged_.end()) {
         // An object refused once stays refused: the library may try it again
         // (after rebuilding its table, say).
