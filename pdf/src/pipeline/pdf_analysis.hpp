@@ -111,7 +111,6 @@ struct TextCounts {
 
   private:
     void tally(char32_t c, bool program, int sign);
-    void tally_plain_ascii(std::uint8_t traits, bool program);
     char32_t leader_ = 0;          // the leader character of the run being read
     bool leader_program_ = false;  // whether that run is program text
     std::size_t leader_run_ = 0;   // its length so far (white space between does not break it)

@@ -101,6 +101,17 @@ const std::array<std::uint8_t, 0x80>& ascii_traits() {
     return table;
 }
 
+// An ASCII character that is neither white space nor a leader: what tally
+// counts of it (no ASCII character is C1, Latin-1 or a mathematical symbol).
+void tally_plain_ascii(TextCounts& counts, std::uint8_t traits, bool program) {
+    ++counts.visible;
+    if ((traits & kMarkdownMark) != 0) return;
+    if (program && (traits & kAlphanumeric) == 0) return;
+    ++counts.counted;
+    if ((traits & kAlphanumeric) != 0) ++counts.alphanumeric;
+    if ((traits & kFormulaSign) != 0) ++counts.formula_signs;
+}
+
 }  // namespace
 
 // Adds one visible character (sign 1) or takes it back (sign -1).
@@ -120,17 +131,6 @@ void TextCounts::tally(char32_t c, bool program, int sign) {
     if (is_formula_sign(c)) step(formula_signs);
 }
 
-// An ASCII character that is neither white space nor a leader: what tally
-// counts of it (no ASCII character is C1, Latin-1 or a mathematical symbol).
-void TextCounts::tally_plain_ascii(std::uint8_t traits, bool program) {
-    ++visible;
-    if ((traits & kMarkdownMark) != 0) return;
-    if (program && (traits & kAlphanumeric) == 0) return;
-    ++counted;
-    if ((traits & kAlphanumeric) != 0) ++alphanumeric;
-    if ((traits & kFormulaSign) != 0) ++formula_signs;
-}
-
 void TextCounts::add(std::string_view text, bool program) {
     const std::array<std::uint8_t, 0x80>& traits_of = ascii_traits();
     for (std::size_t pos = 0; pos < text.size();) {
@@ -141,7 +141,7 @@ void TextCounts::add(std::string_view text, bool program) {
                 ++pos;
                 if ((traits & kLetter) != 0) ++ascii_letters;
                 leader_run_ = 0;
-                tally_plain_ascii(traits, program);
+                tally_plain_ascii(*this, traits, program);
                 continue;
             }
         }
