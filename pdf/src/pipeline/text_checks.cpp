@@ -1,4 +1,5 @@
 // The quality judgements the analysis makes on extracted text and Markdown.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -248,6 +249,42 @@ TextCounts markdown_text_counts(std::span<const PageMarkdown> pages, const Markd
         counts.add(page.markdown);
     }
     return counts;
+}
+
+namespace {
+
+// Of the visible characters counted so far, a leader run still open may take
+// back the ones it counted before it was long enough; no others are taken back.
+constexpr std::size_t kTakenBackAtMost = kLeaderRun - 1;
+
+// The Markdown is read in pieces of about this many bytes between two looks
+// at the count.
+constexpr std::size_t kVisiblePiece = 1024;
+
+// Adds `text` piece by piece, each cut before an ASCII byte (so that no
+// character is cut); true as soon as the count is sure to end above `limit`.
+bool add_until_above(TextCounts& counts, std::string_view text, std::size_t limit) {
+    while (!text.empty()) {
+        std::size_t cut = std::min(text.size(), kVisiblePiece);
+        while (cut < text.size() && static_cast<unsigned char>(text[cut]) >= 0x80) ++cut;
+        counts.add(text.substr(0, cut));
+        text.remove_prefix(cut);
+        if (counts.visible > limit && counts.visible - limit > kTakenBackAtMost) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool markdown_visible_above(std::span<const PageMarkdown> pages, const MarkdownOptions& options, std::size_t limit) {
+    TextCounts counts;
+    for (const PageMarkdown& page : pages) {
+        if (options.page_markers && page.page != 0 && add_until_above(counts, page_marker_line(page.page), limit)) {
+            return true;
+        }
+        if (add_until_above(counts, page.markdown, limit)) return true;
+    }
+    return counts.visible > limit;
 }
 
 }  // namespace folioscope
