@@ -70,6 +70,8 @@ std::size_t utf8_valid_prefix(std::string_view text) {
     return i;
 }
 
+std::size_t first_non_ascii(std::string_view text, std::size_t from) { return skip_ascii(text, from); }
+
 bool is_ascii(std::string_view text) {
     std::size_t i = 0;
     std::uint64_t high = 0;

@@ -62,6 +62,10 @@ inline bool is_valid_utf8(std::string_view text) { return utf8_valid_prefix(text
 
 bool is_ascii(std::string_view text);
 
+// The position of the first byte at or after `from` that is not ASCII (the
+// size of `text` when there is none).
+std::size_t first_non_ascii(std::string_view text, std::size_t from);
+
 // Valid UTF-8 stays as it is; every invalid sequence becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

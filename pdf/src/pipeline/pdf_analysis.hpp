@@ -135,6 +135,9 @@ struct EncodingSigns {
 // pages), read page by page, so the document is never held joined: its text
 // counts (page markers included) and its signs of wrong decoding.
 TextCounts markdown_text_counts(std::span<const PageMarkdown> pages, const MarkdownOptions& options);
+// Whether markdown_text_counts(pages, options).visible exceeds `limit`,
+// read only as far as needed to tell.
+bool markdown_visible_above(std::span<const PageMarkdown> pages, const MarkdownOptions& options, std::size_t limit);
 bool shows_encoding_issues(std::span<const PageMarkdown> pages);
 
 }  // namespace folioscope

@@ -181,9 +181,8 @@ std::vector<std::uint32_t> all_pages(std::uint32_t page_count) { return processe
 // Whether the document's Markdown is short for the pages processed. Its
 // visible characters (page markers included) are a floor of its size, so
 // only Markdown of few of them is joined to be measured.
-bool short_markdown(const std::vector<PageMarkdown>& pages, const TextCounts& counts, const MarkdownOptions& options,
-                    std::size_t processed) {
-    if (counts.visible > kShortMarkdownBytes) return false;
+bool short_markdown(const std::vector<PageMarkdown>& pages, const MarkdownOptions& options, std::size_t processed) {
+    if (markdown_visible_above(pages, options, kShortMarkdownBytes)) return false;
     const std::size_t size = joined_markdown(pages, options).size();
     return size <= kShortMarkdownBytes && static_cast<float>(size) / static_cast<float>(processed) < kShortBytesPerPage;
 }
@@ -196,8 +195,10 @@ bool short_markdown(const std::vector<PageMarkdown>& pages, const TextCounts& co
 void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, const TextCounts& kept_text,
                     const std::vector<std::uint32_t>& processed, const PdfOptions& pdf_options) {
     const MarkdownOptions& options = pdf_options.markdown;
-    const TextCounts counts = analysis.markdown ? markdown_text_counts(*analysis.markdown, options) : TextCounts{};
-    const bool garbled = analysis.markdown && counts.garbage() && kept_text.garbage();
+    // The Markdown is counted whole only when the text it was written from
+    // reads as garbage.
+    const bool garbled =
+        analysis.markdown && kept_text.garbage() && markdown_text_counts(*analysis.markdown, options).garbage();
     // A forced extraction writes the text layer whatever it reads as.
     const auto drop_markdown = [&] {
         if (!pdf_options.force_extract) analysis.markdown.reset();
@@ -225,7 +226,7 @@ void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, con
     analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), damaged.begin(), damaged.end());
     if (analysis.classification == PdfClassification::TextBased && !text_garbled &&
         analysis.pages_needing_ocr.empty() && analysis.markdown &&
-        short_markdown(*analysis.markdown, counts, options, processed.size())) {
+        short_markdown(*analysis.markdown, options, processed.size())) {
         analysis.pages_needing_ocr = processed;
     }
     auto& pages = analysis.pages_needing_ocr;

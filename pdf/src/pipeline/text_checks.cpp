@@ -1,7 +1,11 @@
 // The quality judgements the analysis makes on extracted text and Markdown.
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
+#include "core/utf8.hpp"
 #include "layout/text_measures.hpp"
 #include "pipeline/pdf_analysis.hpp"
 #include "writer/postprocess.hpp"
@@ -67,6 +71,48 @@ bool is_math_symbol(char32_t c) {
 // A text that shows this many mathematical symbols is formula text.
 constexpr std::size_t kFormulaSymbols = 3;
 
+// What the counts ask of an ASCII character, looked up once for each byte of
+// the mostly ASCII Markdown instead of asked of the predicates above.
+enum AsciiTrait : std::uint8_t {
+    kLetter = 1,
+    kWhiteSpace = 2,
+    kLeader = 4,
+    kMarkdownMark = 8,
+    kAlphanumeric = 16,
+    kFormulaSign = 32,
+};
+
+std::array<std::uint8_t, 0x80> ascii_traits_table() {
+    std::array<std::uint8_t, 0x80> table{};
+    for (char32_t c = 0; c < 0x80; ++c) {
+        std::uint8_t traits = 0;
+        if (is_ascii_letter(static_cast<unsigned char>(c))) traits |= kLetter;
+        if (is_white_space_char(c)) traits |= kWhiteSpace;
+        if (is_leader_char(c)) traits |= kLeader;
+        if (is_markdown_mark(c)) traits |= kMarkdownMark;
+        if (is_alphanumeric(c)) traits |= kAlphanumeric;
+        if (is_formula_sign(c)) traits |= kFormulaSign;
+        table[c] = traits;
+    }
+    return table;
+}
+
+const std::array<std::uint8_t, 0x80>& ascii_traits() {
+    static const std::array<std::uint8_t, 0x80> table = ascii_traits_table();
+    return table;
+}
+
+// An ASCII character that is neither white space nor a leader: what tally
+// counts of it (no ASCII character is C1, Latin-1 or a mathematical symbol).
+void tally_plain_ascii(TextCounts& counts, std::uint8_t traits, bool program) {
+    ++counts.visible;
+    if ((traits & kMarkdownMark) != 0) return;
+    if (program && (traits & kAlphanumeric) == 0) return;
+    ++counts.counted;
+    if ((traits & kAlphanumeric) != 0) ++counts.alphanumeric;
+    if ((traits & kFormulaSign) != 0) ++counts.formula_signs;
+}
+
 }  // namespace
 
 // Adds one visible character (sign 1) or takes it back (sign -1).
@@ -87,7 +133,19 @@ void TextCounts::tally(char32_t c, bool program, int sign) {
 }
 
 void TextCounts::add(std::string_view text, bool program) {
+    const std::array<std::uint8_t, 0x80>& traits_of = ascii_traits();
     for (std::size_t pos = 0; pos < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80) {
+            const std::uint8_t traits = traits_of[byte];
+            if ((traits & (kWhiteSpace | kLeader)) == 0) {
+                ++pos;
+                if ((traits & kLetter) != 0) ++ascii_letters;
+                leader_run_ = 0;
+                tally_plain_ascii(*this, traits, program);
+                continue;
+            }
+        }
         const char32_t c = next_scalar(text, pos);
         if (c < 0x80 && is_ascii_letter(static_cast<unsigned char>(c))) ++ascii_letters;
         if (is_white_space_char(c)) continue;
@@ -147,13 +205,15 @@ bool is_misdecoded_text(std::string_view text) {
 }
 
 void EncodingSigns::add(std::string_view markdown) {
-    for (std::size_t pos = 0; pos < markdown.size() && !replacement;) {
-        if (next_scalar(markdown, pos) == kReplacement) replacement = true;
+    // Only a character past ASCII can be U+FFFD: the ASCII runs are passed
+    // over a word at a time.
+    for (std::size_t pos = quorvane::first_non_ascii(markdown, 0); pos < markdown.size() && !replacement;
+         pos = quorvane::first_non_ascii(markdown, pos)) {
+        if (next_code_point(markdown, pos) == kReplacement) replacement = true;
     }
     // A "$" at either end of the text stands beside no letter: in the
     // document the text is framed by line breaks (or begins or ends it).
-    for (std::size_t i = 0; i < markdown.size(); ++i) {
-        if (markdown[i] != '$') continue;
+    for (std::size_t i = markdown.find('$'); i != std::string_view::npos; i = markdown.find('$', i + 1)) {
         ++dollars;
         if (i == 0 || i + 1 >= markdown.size()) continue;
         if (is_ascii_letter(static_cast<unsigned char>(markdown[i - 1])) &&
@@ -189,6 +249,42 @@ TextCounts markdown_text_counts(std::span<const PageMarkdown> pages, const Markd
         counts.add(page.markdown);
     }
     return counts;
+}
+
+namespace {
+
+// Of the visible characters counted so far, a leader run still open may take
+// back the ones it counted before it was long enough; no others are taken back.
+constexpr std::size_t kTakenBackAtMost = kLeaderRun - 1;
+
+// The Markdown is read in pieces of about this many bytes between two looks
+// at the count.
+constexpr std::size_t kVisiblePiece = 1024;
+
+// Adds `text` piece by piece, each cut before an ASCII byte (so that no
+// character is cut); true as soon as the count is sure to end above `limit`.
+bool add_until_above(TextCounts& counts, std::string_view text, std::size_t limit) {
+    while (!text.empty()) {
+        std::size_t cut = std::min(text.size(), kVisiblePiece);
+        while (cut < text.size() && static_cast<unsigned char>(text[cut]) >= 0x80) ++cut;
+        counts.add(text.substr(0, cut));
+        text.remove_prefix(cut);
+        if (counts.visible > limit && counts.visible - limit > kTakenBackAtMost) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool markdown_visible_above(std::span<const PageMarkdown> pages, const MarkdownOptions& options, std::size_t limit) {
+    TextCounts counts;
+    for (const PageMarkdown& page : pages) {
+        if (options.page_markers && page.page != 0 && add_until_above(counts, page_marker_line(page.page), limit)) {
+            return true;
+        }
+        if (add_until_above(counts, page.markdown, limit)) return true;
+    }
+    return counts.visible > limit;
 }
 
 }  // namespace folioscope

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/limits.hpp"
+#include "core/unicode_text.hpp"
 #include "object_value_count.hpp"
 #include "pdf_bytes.hpp"
 #include "reader/object_parser.hpp"
@@ -83,6 +84,15 @@ std::optional<std::map<std::uint64_t, std::uint64_t>> member_offsets(std::string
     return members;
 }
 
+// Whether a move to `position` may land in the data window of a stream (see
+// data_window_end): such a move follows the "stream" keyword or one of the
+// blanks after it.
+bool may_be_in_data_window(std::string_view file, std::size_t position) {
+    if (position == 0) return false;
+    const char before = file[position - 1];
+    return before == 'm' || is_pdf_whitespace(before);
+}
+
 }  // namespace
 
 std::string object_values_message(std::uint64_t values) {
@@ -93,7 +103,7 @@ std::string object_values_message(std::uint64_t values) {
 void ObjectValueBudget::on_move(std::uint64_t position) {
     if (position >= file_.size()) return;
     const auto from = static_cast<std::size_t>(position);
-    if (!members_paused_ && !object_streams_.empty()) {
+    if (!members_paused_ && !object_streams_.empty() && may_be_in_data_window(file_, from)) {
         if (ObjectStream* stream = object_stream_at(from)) charge_members(*stream);
     }
     std::size_t header = 0;
@@ -104,7 +114,13 @@ void ObjectValueBudget::on_move(std::uint64_t position) {
         run_start_ = from;
         run_end_ = header;
     }
-    if (header >= file_.size()) return;
+    // An object header starts with a digit, and only headers are charged: a
+    // move to any other token (most moves, as the library reads on inside
+    // an object) has nothing to look up.
+    if (header >= file_.size() || !quorvane::is_ascii_digit(static_cast<unsigned char>(file_[header]))) return;
+    // The library reads on inside an object by moves back and forth around
+    // its tokens: a number found to start no header is not read again at once.
+    if (header == no_header_at_) return;
     if (const auto charged = charged_.find(header); charged != charged_.end()) {
         // An object refused once stays refused: the library may try it again
         // (after rebuilding its table, say).
@@ -116,7 +132,10 @@ void ObjectValueBudget::on_move(std::uint64_t position) {
 
 void ObjectValueBudget::charge_object(std::size_t header) {
     const std::optional<std::size_t> body = object_body_after_header(file_, header);
-    if (!body) return;
+    if (!body) {
+        no_header_at_ = header;
+        return;
+    }
     const ValueCount counted = count_value(file_, *body, remaining());
     const bool admitted = !exceeded_ && counted.values <= remaining();
     charged_.emplace(header, admitted);

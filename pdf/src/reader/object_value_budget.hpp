@@ -18,6 +18,7 @@
 // Used by files compiled as C++17 (see reader_library.hpp).
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -102,6 +103,8 @@ private:
     // same header, so a long run is walked once, not once per move.
     std::size_t run_start_ = 0;
     std::size_t run_end_ = 0;
+    // The last place a move led to that starts no object header.
+    std::size_t no_header_at_ = std::numeric_limits<std::size_t>::max();
 };
 
 }  // namespace folioscope::detail

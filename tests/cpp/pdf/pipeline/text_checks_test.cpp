@@ -141,6 +141,35 @@ TEST(MarkdownChecks, ReadPageByPageAsTheJoinedText) {
     }
 }
 
+// Whether the visible characters pass a limit, read only as far as needed,
+// agrees with the whole count: a leader run open where the reading stops may
+// still take back what it counted, and long pages are read in pieces that
+// cut no character.
+TEST(MarkdownChecks, VisibleAboveALimitAgreesWithTheWholeCount) {
+    const std::vector<std::vector<PageMarkdown>> documents = {
+        pages_of("word ", 120),
+        pages_of(repeat("x", 498) + "...", 1),  // the leader run takes two back at its third dot
+        pages_of(repeat("x", 497) + "..", 2),
+        pages_of(repeat("x", 1022) + "...", 1),  // a piece ends inside the leader run
+        pages_of(repeat("\xC3\xA9", 700) + "." + repeat("ab ", 200), 2),  // pieces end inside long non-ASCII runs
+        pages_of(repeat("a\xE2\x82", 400), 3),                          // malformed sequences at piece ends
+        pages_of(" . . . . ", 200),
+        {},
+    };
+    for (const bool markers : {true, false}) {
+        MarkdownOptions options;
+        options.page_markers = markers;
+        for (const std::vector<PageMarkdown>& pages : documents) {
+            const std::size_t visible = markdown_text_counts(pages, options).visible;
+            for (const std::size_t limit : {std::size_t{0}, std::size_t{499}, visible - 3, visible - 2, visible - 1,
+                                            visible, visible + 1, std::size_t{5000}}) {
+                EXPECT_EQ(markdown_visible_above(pages, options, limit), visible > limit)
+                    << visible << " " << limit << " " << markers;
+            }
+        }
+    }
+}
+
 TEST(FontNames, LoseSlashesAndOneSubsetTag) {
     const std::pair<const char*, const char*> cases[] = {
         {"/ABCDEF+Helvetica-Bold", "Helvetica-Bold"}, {"//Times", "Times"},
