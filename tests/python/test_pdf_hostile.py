@@ -22,6 +22,8 @@ TIME_BOUND_S = 300 * (4 if SANITIZED else 1)
 # of the speed: the normal build checks their bounds, and the smaller cases
 # beside them and the fuzz targets take the same code under the sanitizers.
 HEAVY = pytest.mark.skipif(SANITIZED, reason="hundreds of megabytes of input: checked by the normal build")
+SLOW_UNDER_SANITIZER = pytest.mark.skipif(SANITIZED, reason="a minute under the sanitizer, where cases beside it "
+                                                            "check the same bound: checked by the normal build")
 
 CALL = r"""
 import json, resource, sys
@@ -515,8 +517,10 @@ def fields_nested_deep(depth=256):
                        [f"({'n' * 65536})", *chain, "<< /T 6 0 R /V (value) >>"])
 
 
-@pytest.mark.parametrize("build", [actual_text_by_reference, tounicode_amplifier, form_painted_often,
-                                   link_listed_often, field_with_many_kids, fields_nested_deep],
+@pytest.mark.parametrize("build", [pytest.param(actual_text_by_reference, marks=SLOW_UNDER_SANITIZER),
+                                   tounicode_amplifier, pytest.param(form_painted_often, marks=SLOW_UNDER_SANITIZER),
+                                   link_listed_often,
+                                   field_with_many_kids, fields_nested_deep],
                          ids=lambda build: build.__name__)
 def test_text_that_grows_inside_one_page_is_bounded(tmp_path, build):
     assert_clean(run_hostile(tmp_path, build()))
