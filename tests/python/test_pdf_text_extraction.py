@@ -36,6 +36,16 @@ KNOWN_GAPS = {
                                          "word (over 6% of its words), we keep a leader as one word",
     "encoding-non-unicode-cmap.pdf": "the reference gives the font's codes as text (its CMap maps to no Unicode); "
                                      "we read the words through the font's own encoding",
+    "cjk-japanese-land-registry-table-8p.pdf": "a table drawn with box-drawing characters: its cells' runs split "
+                                               "otherwise than the reference's words",
+    "positional-czech-letter-spaced-exstream.pdf": "the peers read letter-spaced words letter by letter, which we close "
+                                                   "up; words set apart only by position",
+    "positional-ghostscript-cid-portuguese-newspaper.pdf": "words set apart only by position glued; headlines painted "
+                                                           "twice with an offset read with doubled letters",
+    "positional-latex-cid-type0c-textbook-chapter.pdf": "words set apart only by position (TJ adjustments) glued",
+    "positional-pdftex-french-thesis-12p.pdf": "formulas and small capitals set apart otherwise than the reference",
+    "rtl-arabic-cid-truetype-pstopdf.pdf": "the lam-alef ligature read in another order than the reference's",
+    "vertical-japanese-illustrator-kerning.pdf": "text set in vertical writing is read across",
 }
 
 
@@ -198,6 +208,31 @@ MARKDOWN_KNOWN_GAPS = {
                                      "we read the words through the font's own encoding",
     "table-icdar-eu-003.pdf": "one table of five columns is found as two tables, the second's header written as a "
                               "paragraph after the first (table detection)",
+    "cid-identity-h-noembed-no-tounicode-czech.pdf": "a CID font with Identity-H, no ToUnicode and no embedded "
+                                                     "program: its letters are not decoded",
+    "cjk-japanese-land-registry-table-8p.pdf": "pages of tables drawn with box-drawing characters read as signs and "
+                                               "dropped; the rest read as one pseudo-table",
+    "form-french-payslip-14p.pdf": "the repeated heading block of each payslip removed as running lines",
+    "multicol-german-newsletter-2p.pdf": "columns of a newsletter read in another order than the reference's",
+    "noembed-axapta-estonian-credit-note.pdf": "fields of a credit note read in another order than the reference's",
+    "noembed-dompdf-spanish-course-17p.pdf": "the repeated heading of each page removed as a running line",
+    "noembed-macroman-wingdings-french-insurance-form.pdf": "the page check drops the form's page of symbol-font "
+                                                            "text as needing OCR",
+    "polish-legacy-font-encoding-no-tounicode-3p.pdf": "letters of a legacy Polish font encoding read otherwise",
+    "positional-czech-letter-spaced-exstream.pdf": "the peers read letter-spaced words letter by letter, which we "
+                                                   "close up; words set apart only by position",
+    "positional-ghostscript-cid-portuguese-newspaper.pdf": "words set apart only by position glued; headlines "
+                                                           "painted twice with an offset read with doubled letters",
+    "positional-iop-journal-cid-12p.pdf": "words set apart only by position glued; the running lines removed",
+    "positional-latex-cid-type0c-textbook-chapter.pdf": "words set apart only by position (TJ adjustments) glued",
+    "positional-pdftex-french-thesis-12p.pdf": "formulas and small capitals set apart otherwise than the reference",
+    "rtl-arabic-cid-truetype-pstopdf.pdf": "the lam-alef ligature read in another order than the reference's",
+    "rtl-arabic-indesign-booklet-23p.pdf": "lam-alef ligatures read in another order; running lines removed",
+    "rtl-hebrew-land-authority-form-2p.pdf": "right-to-left words of form fields and cells in another order",
+    "rtl-persian-toolkit-text.pdf": "right-to-left lines whose words the reference orders otherwise",
+    "rtl-urdu-toolkit-text.pdf": "right-to-left lines whose words the reference orders otherwise",
+    "vertical-chinese-table-identity-v.pdf": "text set in vertical writing is read across",
+    "vertical-japanese-illustrator-kerning.pdf": "text set in vertical writing is read across",
 }
 
 
@@ -494,6 +529,15 @@ def test_a_tagged_justified_handbook_page_is_read_column_by_column(qv, tmp_path,
     assert found == total and ordered == total
 
 
+# Files with a line that reads as a run of words written twice, for the
+# reason given.
+WRITTEN_TWICE_KNOWN_GAPS = {
+    "multicol-publisher-newsletter-4p.pdf": "the raised ordinal endings of a contents box (\"23rd – 29th\") are "
+                                            "taken apart from their figures and written on a line of their own",    "positional-pdftex-french-thesis-12p.pdf": "a centred formula's primed letters (\"r ′′\") written twice "
+                                               "where its sub- and superscripts are set apart",
+}
+
+
 def test_corpus_markdown_holds_no_control_character_and_no_text_written_twice(qv, corpus, references):
     """No Markdown of a corpus PDF holds a control character but the line
     feed (a tab between words is a word gap), and no line of text outside a
@@ -529,7 +573,8 @@ def test_corpus_markdown_holds_no_control_character_and_no_text_written_twice(qv
                 # Each word of the run stands on the page more often than
                 # pdftotext or pypdfium2 finds it: the run was written once
                 # too often.
-                if all(written[word] > shown[word] for word in line_words[:half]):
+                if (all(written[word] > shown[word] for word in line_words[:half])
+                        and path.name not in WRITTEN_TWICE_KNOWN_GAPS):
                     failures.append(f"{path.name} page {page}: {line[:80]!r}")
     assert not failures, "\n".join(failures)
 
@@ -610,6 +655,31 @@ LOST_WORDS_KNOWN_GAPS = {
     "links-wikipedia-tagged.pdf": (6, "raised reference marks ([9]) set apart from the word they mark"),
     "tagged-arabic-rtl.pdf": (17, "the peers write the lam-alef ligature alef first (\"اإلنتاجية\"), "
                                   "where the Markdown writes lam first (\"الإنتاجية\")"),
+    "cid-identity-h-serbian-latin-law-120p.pdf": (95, "words set apart only by text positioning glued to their "
+                                                      "neighbours, and Central European letters read otherwise"),
+    "cjk-chinese-semiannual-report-95p.pdf": (32, "cells of report tables whose CJK runs are split or joined otherwise"),
+    "cjk-japanese-land-registry-table-8p.pdf": (1226, "pages of tables drawn with box-drawing characters read as "
+                                                      "signs and dropped"),
+    "form-french-payslip-14p.pdf": (88, "words of the payslips' repeated blocks and of their fields"),
+    "form-irs-4562-dense.pdf": (9, "a lone letter glued to the word after it (\"aattach\", \"asee\")"),
+    "multicol-german-newsletter-2p.pdf": (40, "words of a newsletter's boxes glued or split otherwise"),
+    "multicol-publisher-newsletter-4p.pdf": (17, "raised ordinal endings (23rd, 29th) taken apart from their figures"),
+    "noembed-macroman-wingdings-french-insurance-form.pdf": (12, "the form's page of symbol-font text dropped as "
+                                                                 "needing OCR"),
+    "noembed-word-italian-credit-broker-5p.pdf": (11, "words set apart only by position glued; fill-in lines of "
+                                                      "underscores joined to their labels otherwise"),
+    "positional-czech-letter-spaced-exstream.pdf": (18, "the peers read letter-spaced words letter by letter"),
+    "positional-german-package-leaflet-esko-2p.pdf": (10, "words set apart only by position glued"),
+    "positional-ghostscript-cid-portuguese-newspaper.pdf": (110, "words set apart only by position glued; headlines "
+                                                                 "painted twice read with doubled letters"),
+    "positional-iop-journal-cid-12p.pdf": (38, "words set apart only by position glued"),
+    "positional-latex-cid-type0c-textbook-chapter.pdf": (123, "words set apart only by position (TJ adjustments) "
+                                                              "glued"),
+    "positional-pdftex-french-thesis-12p.pdf": (206, "formulas and small capitals set apart otherwise"),
+    "positional-xpp-pnas-article-6p.pdf": (68, "words set apart only by position glued; raised marks inside words"),
+    "rtl-arabic-indesign-booklet-23p.pdf": (385, "lam-alef ligatures read in another order than the peers'"),
+    "rtl-hebrew-land-authority-form-2p.pdf": (6, "right-to-left words set apart only by position glued"),
+    "vertical-japanese-indesign-newsletter-5p.pdf": (42, "text set in vertical writing read across"),
 }
 
 
