@@ -116,6 +116,7 @@ def every_package_road(qv, content):
     """Each call that opens office bytes as a package, with the error text it raised."""
     calls = [
         lambda: qv.detect_format(content),
+        lambda: qv.extract_sheet_names(content),
         lambda: qv.extract_tables_ir_json(content),
         lambda: qv.markdown_from_bytes(content),
         lambda: qv.docling_from_bytes(content),
