@@ -3,6 +3,7 @@
 #include "core/ir_json.hpp"
 #include "core/output_budget.hpp"
 #include "document_readers.hpp"
+#include "markdown/control_characters.hpp"
 #include "markdown/docling_export.hpp"
 #include "markdown/render_markdown.hpp"
 #include "markdown/render_spreadsheet.hpp"
@@ -59,6 +60,13 @@ TextResult rendered(ReadDocument document, const RenderOptions& options) {
     return render_markdown(*document, options);
 }
 
+// Office text keeps the control characters it was read with (the IR holds
+// them); its Markdown never writes them.
+TextResult without_control_characters(TextResult markdown) {
+    if (markdown) remove_control_characters(*markdown);
+    return markdown;
+}
+
 // Workbooks are rendered sheet by sheet from their grids, not from the IR.
 TextResult xlsx_markdown(Bytes content, std::optional<Package>& package, const RenderOptions& options) {
     auto markdown =
@@ -97,10 +105,14 @@ TextResult markdown_unchecked(Bytes content, const std::optional<std::string>& f
     auto input = choose_input(content, format_name);
     if (!input) return std::unexpected(std::move(input.error()));
     switch (input->format) {
-        case FileFormat::Docx: return rendered(read_docx(content, input->package), options);
-        case FileFormat::Xlsx: return xlsx_markdown(content, input->package, options);
-        case FileFormat::Csv: return rendered(read_csv(content, options.include_document_properties), options);
-        case FileFormat::Pptx: return rendered(read_pptx(content, input->package), options);
+        case FileFormat::Docx:
+            return without_control_characters(rendered(read_docx(content, input->package), options));
+        case FileFormat::Xlsx: return without_control_characters(xlsx_markdown(content, input->package, options));
+        case FileFormat::Csv:
+            return without_control_characters(
+                rendered(read_csv(content, options.include_document_properties), options));
+        case FileFormat::Pptx:
+            return without_control_characters(rendered(read_pptx(content, input->package), options));
         case FileFormat::Pdf: return rendered(read_pdf(content, force_extract, cmaps), options);
     }
     return std::unexpected(std::string(kUnknownFormatNameMessage));

@@ -3,10 +3,11 @@
 #include "markdown/xlsx_writer.hpp"
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <unordered_map>
 
 #include "core/limits.hpp"
-
-#include <unordered_map>
 
 #include "writer_common.hpp"
 
@@ -35,13 +36,45 @@ private:
 };
 
 using FormulaMap = std::unordered_map<std::string, std::string>;
+// The formulas no written cell has taken yet, by row number and column index.
+using FormulaPlaces = std::map<std::uint64_t, std::map<std::size_t, std::string>>;
 
 struct SheetWriter {
     std::string rows;
     std::uint64_t row_number = 0;
     FormulaMap formulas;
     SharedStrings& strings;
+    FormulaPlaces unplaced;
 };
+
+// The largest row and column a worksheet has (row 1048576, column XFD).
+constexpr std::uint64_t kLastRow = 1048576;
+constexpr std::size_t kLastColumn = 16384;
+
+struct CellPlace {
+    std::uint64_t row;
+    std::size_t column;  // 0-based
+};
+
+// The row and column of a reference in upper-case letters and a row number
+// without leading zero ("U13"); none for any other text and past the last
+// row or column.
+std::optional<CellPlace> cell_place(std::string_view reference) {
+    std::size_t i = 0;
+    std::size_t column = 0;
+    for (; i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z'; ++i) {
+        column = column * 26 + static_cast<std::size_t>(reference[i] - 'A' + 1);
+        if (column > kLastColumn) return std::nullopt;
+    }
+    if (i == 0 || i == reference.size() || reference[i] == '0') return std::nullopt;
+    std::uint64_t row = 0;
+    for (; i < reference.size(); ++i) {
+        if (reference[i] < '0' || reference[i] > '9') return std::nullopt;
+        row = row * 10 + static_cast<std::uint64_t>(reference[i] - '0');
+        if (row > kLastRow) return std::nullopt;
+    }
+    return CellPlace{row, column - 1};
+}
 
 std::string cell_text(const TableCell& cell) {
     std::string text;
@@ -81,6 +114,10 @@ void write_cell(SheetWriter& sheet, std::size_t column, std::string text) {
     if (!sheet.formulas.empty()) {
         if (const auto found = sheet.formulas.find(reference); found != sheet.formulas.end()) {
             write_formula_cell(out, reference, found->second, text);
+            if (auto row = sheet.unplaced.find(sheet.row_number); row != sheet.unplaced.end()) {
+                row->second.erase(column);
+                if (row->second.empty()) sheet.unplaced.erase(row);
+            }
             return;
         }
     }
@@ -100,11 +137,39 @@ void write_cell(SheetWriter& sheet, std::size_t column, std::string text) {
     }
 }
 
+// Formula cells of their own, in column order, for the formulas of one row
+// that no written cell took.
+void write_unplaced_cells(SheetWriter& sheet, FormulaPlaces::iterator row) {
+    for (const auto& [column, reference] : row->second) {
+        write_formula_cell(sheet.rows, reference, sheet.formulas.at(reference), std::string());
+    }
+    sheet.unplaced.erase(row);
+}
+
+// Rows holding only such formula cells, for every row before `before`.
+void write_unplaced_rows(SheetWriter& sheet, std::uint64_t before) {
+    while (!sheet.unplaced.empty() && sheet.unplaced.begin()->first < before) {
+        sheet.rows += R"(<row r=")";
+        append_number(sheet.rows, sheet.unplaced.begin()->first);
+        sheet.rows += R"(">)";
+        write_unplaced_cells(sheet, sheet.unplaced.begin());
+        sheet.rows += "</row>";
+    }
+}
+
 void open_row(SheetWriter& sheet) {
     ++sheet.row_number;
+    write_unplaced_rows(sheet, sheet.row_number);
     sheet.rows += R"(<row r=")";
     append_number(sheet.rows, sheet.row_number);
     sheet.rows += R"(">)";
+}
+
+void close_row(SheetWriter& sheet) {
+    if (auto row = sheet.unplaced.find(sheet.row_number); row != sheet.unplaced.end()) {
+        write_unplaced_cells(sheet, row);
+    }
+    sheet.rows += "</row>";
 }
 
 void write_table(SheetWriter& sheet, const Table& table) {
@@ -113,22 +178,29 @@ void write_table(SheetWriter& sheet, const Table& table) {
         for (std::size_t column = 0; column < table.headers.size(); ++column) {
             write_cell(sheet, column, table.headers[column]);
         }
-        sheet.rows += "</row>";
+        close_row(sheet);
     }
     for (const TableRow& row : table.rows) {
         open_row(sheet);
         for (std::size_t column = 0; column < row.size(); ++column) write_cell(sheet, column, cell_text(row[column]));
-        sheet.rows += "</row>";
+        close_row(sheet);
     }
 }
 
 std::string worksheet_part(const Sheet& sheet, SharedStrings& strings) {
-    SheetWriter writer{{}, 0, {}, strings};
+    SheetWriter writer{{}, 0, {}, strings, {}};
     for (const FormulaCell& formula : sheet.formulas) writer.formulas.insert_or_assign(formula.cell_ref, formula.formula);
+    // A formula keeps its cell when the tables do not reach it (a sheet whose
+    // cells began below row 1 is written from row 1): a cell of its own holds
+    // it, without a value. References that name no cell are dropped.
+    for (const auto& [reference, formula] : writer.formulas) {
+        if (const auto place = cell_place(reference)) writer.unplaced[place->row][place->column] = reference;
+    }
     for (std::size_t i = 0; i < sheet.tables.size(); ++i) {
         if (i > 0) ++writer.row_number;  // one empty row between two tables
         write_table(writer, sheet.tables[i]);
     }
+    write_unplaced_rows(writer, kLastRow + 1);
     std::string out(kXmlDeclaration);
     out += R"(<worksheet xmlns=")";
     out += kSpreadsheetNamespace;

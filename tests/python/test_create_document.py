@@ -159,8 +159,9 @@ def test_xlsx_reads_back_in_openpyxl(qv):
         ["007", "-01", 1000, None],
         ["a\nb", 7, 0.5, None],
     ]
-    # One empty row between the two tables; the formula for B5 matches no cell.
-    assert [c.value for c in sheet[5]][:2] == [None, None]
+    # One empty row between the two tables; the formula for B5, which no
+    # table cell takes, keeps its cell there.
+    assert [c.value for c in sheet[5]][:2] == [None, "=SUM(B2:B4)"]
     assert [c.value for c in sheet[6]][:2] == ["second", "table"]
     assert workbook["Other"]["A1"].value == "pen"
 
@@ -184,6 +185,23 @@ def test_xlsx_formula_cells_take_number_or_text_form(qv):
     assert '<c r="B1"><f>1+2</f><v>3</v></c>' in data
     assert '<c r="A2" t="str"><f>=A1</f><v>total</v></c>' in data  # the later formula wins
     assert '<c r="B2" t="s">' in data  # lower-case reference matches no cell
+    assert "<f>0</f>" not in data  # and names none of its own
+
+
+def test_xlsx_formulas_outside_the_tables_keep_their_cells(qv):
+    # A sheet whose cells began at row 4 is written from row 1: its formulas
+    # name cells below and right of the tables, and each gets a cell of its own,
+    # rows and cells in order.
+    md = ("## Sheet: S\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n\n"
+          "D1=`=A1`\nC2=`=B2*2`\nB2=`=A2`\nE9=`=\"x\" & \"y\"`\nA7=`=1`\nA1048577=`=2`\nXFE1=`=3`\n")
+    package = create(qv, md, "xlsx")
+    check_package(package)
+    data = parts(package)["xl/worksheets/sheet1.xml"].decode()
+    assert re.findall(r'<row r="(\d+)">', data) == ["1", "2", "7", "9"]
+    assert re.findall(r'<c r="([A-Z]+\d+)"', data) == ["A1", "B1", "D1", "A2", "B2", "C2", "A7", "E9"]
+    sheet = openpyxl.load_workbook(io.BytesIO(package))["S"]
+    assert [sheet[ref].value for ref in ("D1", "B2", "C2", "E9", "A7")] == [
+        "=A1", "=A2", "=B2*2", '="x" & "y"', "=1"]
 
 
 def test_xlsx_without_sheets_gets_one_empty_sheet(qv):

@@ -142,3 +142,18 @@ def test_ir_json_reads_csv_as_one_table(qv):
     assert qv.extract_ir_json(data, "csv") == qv.extract_csv_tables_ir_json(data)
     with pytest.raises(ValueError, match="^CSV parse error: "):
         qv.extract_ir_json(b"\xff", ".CSV")
+
+
+def test_control_characters_never_reach_the_markdown(qv):
+    # A vertical tab, form feed or carriage return stands for white space and
+    # becomes a space; every other C0 control goes; tab and line feed stay.
+    # The IR keeps every cell as read.
+    data = 'a\x0bb,c\x0cd,e\x01f\x1b[31m,g\th\r\n"x\r\ny",z\x00,"p\rq"\n'.encode()
+    cells = [[cell["content"][0]["inlines"][0]["Text"] for cell in row]
+             for row in json.loads(qv.extract_csv_tables_ir_json(data))["sheets"][0]["tables"][0]["rows"]]
+    assert cells == [["a\x0bb", "c\x0cd", "e\x01f\x1b[31m", "g\th"], ["x\r\ny", "z\x00", "p\rq", ""]]
+    for settings in ({}, {"markdown_style": "human"}, {"use_first_row_as_header": False}):
+        markdown = qv.markdown_from_bytes(data, format="csv", **settings)
+        assert not [c for c in markdown if ord(c) < 0x20 and c not in "\t\n"], settings
+    assert "| a b | c d | ef[31m | g\th |" in qv.markdown_from_bytes(data, format="csv")
+    assert "| x<br>y | z | p<br>q |  |" in qv.markdown_from_bytes(data, format="csv")

@@ -4,6 +4,7 @@ import zipfile
 import pytest
 
 from conftest import corpus_files
+from fixtures.compound_files import encrypted_package, legacy_document
 
 UNDETECTED = (
     "Could not detect format from file content "
@@ -103,3 +104,38 @@ def test_csv_corpus_is_never_detected(qv, corpus):
     for path in corpus_files("csv"):
         with pytest.raises(ValueError, match=r"^ZIP error: "):
             qv.detect_format(path.read_bytes())
+
+
+ENCRYPTED = ("ZIP error: unsupported Zip archive: this is an encrypted (password-protected) Office document, "
+             "which this module does not read; save it without a password to read it")
+LEGACY = ("ZIP error: unsupported Zip archive: this is a legacy binary Office document (.doc, .xls or .ppt), "
+          "which this module does not read; save it as .docx, .xlsx or .pptx to read it")
+
+
+def every_package_road(qv, content):
+    """Each call that opens office bytes as a package, with the error text it raised."""
+    calls = [
+        lambda: qv.detect_format(content),
+        lambda: qv.extract_sheet_names(content),
+        lambda: qv.extract_tables_ir_json(content),
+        lambda: qv.markdown_from_bytes(content),
+        lambda: qv.docling_from_bytes(content),
+    ] + [lambda kind=kind: qv.extract_ir_json(content, format=kind) for kind in ("docx", "xlsx", "pptx")]
+    messages = []
+    for call in calls:
+        with pytest.raises(ValueError) as error:
+            call()
+        messages.append(str(error.value))
+    return messages
+
+
+@pytest.mark.parametrize("content,message", [(encrypted_package(), ENCRYPTED), (legacy_document(), LEGACY)],
+                         ids=["encrypted", "legacy-binary"])
+def test_compound_files_say_what_they_are(qv, content, message):
+    assert set(every_package_road(qv, content)) == {message}
+
+
+def test_a_truncated_compound_file_is_a_broken_archive(qv):
+    # Too short to hold a compound file's header: nothing says what it is.
+    messages = every_package_road(qv, encrypted_package()[:300])
+    assert set(messages) == {"ZIP error: invalid Zip archive: could not find the end of central directory record"}

@@ -183,10 +183,42 @@ TABLE_CASES = [
     ("empty_paragraph_in_cell_stays",
      "<w:tbl><w:tr><w:tc><w:p/>" + w_p("x") + "</w:tc></w:tr></w:tbl>",
      ["Col1"], [[[None, "x"]]]),
-    ("merged_cells_are_one_cell_each",
-     "<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val='2'/></w:tcPr>" + w_p("wide") + "</w:tc></w:tr>"
-     "<w:tr><w:tc>" + w_p("l") + "</w:tc><w:tc>" + w_p("r") + "</w:tc></w:tr></w:tbl>",
-     ["Col1", "Col2"], [[["wide"], [""]], [["l"], ["r"]]]),
+    # A cell keeps the grid columns it spans: the cells after it stay under
+    # their columns. A row's leading and trailing grid columns are empty cells.
+    ("spanning_cell_keeps_its_columns",
+     "<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val='2'/></w:tcPr>" + w_p("wide") + "</w:tc>"
+     "<w:tc>" + w_p("x") + "</w:tc></w:tr>"
+     "<w:tr><w:tc>" + w_p("l") + "</w:tc><w:tc>" + w_p("m") + "</w:tc><w:tc>" + w_p("r") + "</w:tc></w:tr></w:tbl>",
+     ["Col1", "Col2", "Col3"], [[["wide"], [""], ["x"]], [["l"], ["m"], ["r"]]]),
+    ("grid_before_and_after",
+     "<w:tbl><w:tr><w:trPr><w:gridBefore w:val='1'/><w:gridAfter w:val='1'/></w:trPr>"
+     "<w:tc>" + w_p("b") + "</w:tc></w:tr>"
+     "<w:tr><w:trPr><w:gridBefore w:val='2'/></w:trPr><w:tc>" + w_p("c") + "</w:tc></w:tr>"
+     "<w:tr><w:tc>" + w_p("1") + "</w:tc><w:tc>" + w_p("2") + "</w:tc><w:tc>" + w_p("3") + "</w:tc></w:tr></w:tbl>",
+     ["Col1", "Col2", "Col3"], [[[""], ["b"], [""]], [[""], [""], ["c"]], [["1"], ["2"], ["3"]]]),
+    # The first span given counts: a tracked change holds the old value after it.
+    ("tracked_property_change_keeps_the_current_span",
+     "<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val='2'/><w:tcPrChange w:id='1'><w:tcPr>"
+     "<w:gridSpan w:val='3'/></w:tcPr></w:tcPrChange></w:tcPr>" + w_p("a") + "</w:tc>"
+     "<w:tc>" + w_p("b") + "</w:tc></w:tr></w:tbl>",
+     ["Col1", "Col2", "Col3"], [[["a"], [""], ["b"]]]),
+    ("unusable_span_values_span_one_column",
+     "<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val='-2'/></w:tcPr>" + w_p("a") + "</w:tc>"
+     "<w:tc><w:tcPr><w:gridSpan/></w:tcPr>" + w_p("b") + "</w:tc>"
+     "<w:tc><w:tcPr><w:gridSpan w:val='0'/></w:tcPr>" + w_p("c") + "</w:tc></w:tr></w:tbl>",
+     ["Col1", "Col2", "Col3"], [[["a"], ["b"], ["c"]]]),
+    # A vertical merge keeps one cell per row, its continuation empty.
+    ("vertical_merge_keeps_a_cell_per_row",
+     "<w:tbl><w:tr><w:tc><w:tcPr><w:vMerge w:val='restart'/></w:tcPr>" + w_p("v") + "</w:tc>"
+     "<w:tc>" + w_p("1") + "</w:tc></w:tr>"
+     "<w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc><w:tc>" + w_p("2") + "</w:tc></w:tr></w:tbl>",
+     ["Col1", "Col2"], [[["v"], ["1"]], [[None], ["2"]]]),
+    # Spans of a table nested in a cell are the nested table's own.
+    ("nested_table_spans_stay_inside",
+     "<w:tbl><w:tr><w:tc>" + w_p("o")
+     + "<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val='3'/></w:tcPr>" + w_p("i") + "</w:tc></w:tr></w:tbl>"
+     + "</w:tc><w:tc>" + w_p("p") + "</w:tc></w:tr></w:tbl>",
+     ["Col1", "Col2"], [[["o", "i"], ["p"]]]),
 ]
 
 
@@ -234,6 +266,58 @@ def test_table_padding_past_the_cell_budget_fails_cleanly(qv):
     markup = "<w:tbl><w:tr>" + "<w:tc/>" * 25_000 + "</w:tr>" + "<w:tr/>" * 999 + "</w:tbl>"
     with pytest.raises(ValueError, match=r"^XML parse error: table too large: \d+ cells$"):
         read(qv, docx(markup))
+
+
+def test_spans_are_bounded(qv):
+    # No real table is wider than the span limit; one element must not
+    # become millions of cells.
+    markup = ("<w:tbl><w:tr><w:trPr><w:gridBefore w:val='99999999999999999999'/></w:trPr>"
+              "<w:tc><w:tcPr><w:gridSpan w:val='4000000000'/></w:tcPr>" + w_p("a") + "</w:tc></w:tr></w:tbl>")
+    [block] = body(qv, docx(markup))["blocks"]
+    assert len(block["Table"]["headers"]) == 2048
+    assert cell_texts(block["Table"]["rows"][0][1024]) == ["a"]
+
+
+def merged_by_python_docx(tmp_path):
+    """Two tables made by python-docx: a header cell spanning three of eight
+    columns, and a two-by-four table whose second row merges its first two
+    cells."""
+    document = python_docx.Document()
+    wide = document.add_table(rows=2, cols=8)
+    for column, letter in enumerate("ABCDEFGH"):
+        wide.cell(0, column).text = letter
+        wide.cell(1, column).text = str(column + 1)
+    merged = wide.cell(0, 2).merge(wide.cell(0, 4))
+    merged.text = "C-E"
+    for column in (5, 6, 7):
+        wide.cell(0, column).text = "FGH"[column - 5]
+    small = document.add_table(rows=2, cols=4)
+    for column in range(4):
+        small.cell(0, column).text = f"h{column + 1}"
+    span = small.cell(1, 0).merge(small.cell(1, 1))
+    span.text = "span"
+    small.cell(1, 2).text = "c3"
+    small.cell(1, 3).text = "c4"
+    path = tmp_path / "merged.docx"
+    document.save(path)
+    return path.read_bytes()
+
+
+def test_merged_cells_stay_under_their_columns_on_every_road(qv, tmp_path):
+    from fixtures.docling_check import validate
+
+    data = merged_by_python_docx(tmp_path)
+    wide, small = [b["Table"] for b in body(qv, data)["blocks"] if "Table" in b]
+    assert [cell_texts(c)[0] for c in wide["rows"][0]] == ["A", "B", "C-E", "", "", "F", "G", "H"]
+    assert [cell_texts(c)[0] for c in small["rows"][1]] == ["span", "", "c3", "c4"]
+    markdown = qv.markdown_from_bytes(data, format="docx")
+    assert "| A | B | C-E |  |  | F | G | H |" in markdown
+    assert "| span |  | c3 | c4 |" in markdown
+    docling = json.loads(qv.docling_from_bytes(data, format="docx"))
+    validate(json.dumps(docling))
+    cells = docling["tables"][1]["data"]["table_cells"]
+    assert [(c["text"], c["start_col_offset_idx"]) for c in cells if c["start_row_offset_idx"] == 1] == [
+        ("span", 0), ("", 1), ("c3", 2), ("c4", 3)]
 
 
 def test_text_after_a_text_box_in_the_same_paragraph_is_kept(qv):

@@ -200,3 +200,27 @@ def test_random_structural_text_round_trips(qv, seed):
     _, document = round_trip(qv, data, "xlsx")
     assert sheet_texts(document) == sheet_texts(read(qv, data, "xlsx"))
     assert [s["name"] for s in document["sheets"]] == names
+
+
+def all_strings(value):
+    if isinstance(value, str):
+        return [value]
+    items = value.values() if isinstance(value, dict) else value if isinstance(value, list) else []
+    return [text for item in items for text in all_strings(item)]
+
+
+@pytest.mark.parametrize("kind", ["docx", "xlsx", "pptx"])
+def test_control_characters_stay_in_the_ir_and_out_of_the_markdown(qv, kind):
+    # Character references to C0 controls: the readers keep them as read, the
+    # Markdown writes a vertical tab or form feed as a space and drops the rest.
+    text = "a&#x0B;b&#x1;c&#xC;d&#x1B;e"
+    if kind == "docx":
+        data = docx(w_p(text) + "<w:tbl><w:tr><w:tc>" + w_p(text) + "</w:tc></w:tr></w:tbl>")
+    elif kind == "xlsx":
+        data = workbook([("S", worksheet(f'<row r="1"><c r="A1" t="inlineStr"><is><t>{text}</t></is></c></row>'))])
+    else:
+        data = pptx(p_slide(p_shape(a_p(a_r(text)))))
+    assert "a\x0bb\x01c\x0cd\x1be" in all_strings(read(qv, data, kind))
+    markdown = qv.markdown_from_bytes(data, format=kind)
+    assert not [c for c in markdown if ord(c) < 0x20 and c not in "\t\n"]
+    assert "a bc de" in markdown

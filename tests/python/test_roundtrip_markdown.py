@@ -124,19 +124,12 @@ def test_office_documents_round_trip(qv, corpus, kind, settings):
         assert_kept(collect(original), collect(written), path.name)
 
 
-# Workbooks whose round trip loses what the list says, for the reason given.
-ROUND_TRIP_KNOWN_GAPS = {
-    "phonetic-japanese-shapes-7-sheets.xlsx": "the formulas of U13-U15 stand in rows past the ones the table's "
-                                              "range names (rows 1-12), so they are written back at no cell",
-}
-
-
 @pytest.mark.parametrize("style", ["compact", "human"])
 @pytest.mark.parametrize("kind", ["xlsx", "csv"])
 def test_spreadsheets_round_trip(qv, corpus, kind, style):
     for path in corpus_files(kind):
         content = path.read_bytes()
-        if len(content) > MAX_SPREADSHEET_BYTES or path.name in ROUND_TRIP_KNOWN_GAPS:
+        if len(content) > MAX_SPREADSHEET_BYTES:
             continue
         try:
             if kind == "csv":

@@ -26,10 +26,8 @@ from openpyxl.worksheet.formula import ArrayFormula  # noqa: E402
 
 DATE_TEXT = re.compile(r"^\d{4}-\d{2}-\d{2}( \d{2}:\d{2}(:\d{2})?)?$")
 CLOCK_TEXT = re.compile(r"^-?\d+(:\d{2}){0,2}$")
-# Known, intended differences from openpyxl:
-# - phonetic runs: our shared strings keep the reading after the base text;
-# - line ends: openpyxl's XML parser turns CR LF into LF, our reader keeps the text as stored.
-PHONETIC_FILES = {"phonetic-japanese.xlsx"}
+# A known, intended difference from openpyxl: its XML parser turns CR LF into
+# LF, our reader keeps the text as stored.
 
 
 def loads_without_gc(text):
@@ -83,7 +81,11 @@ def rounded_to_second(value):
 
 
 def date_text_matches(value, text, date1904):
-    """Our style-aware text is openpyxl's date, cut after the day, minute or second."""
+    """Our style-aware text is openpyxl's date, cut after the day, minute or
+    second. openpyxl puts the 1900 system's serial 60, its 29 February, on the
+    28th."""
+    if not date1904 and text.startswith("1900-02-29"):
+        text = "1900-02-28" + text[10:]
     if isinstance(value, datetime.time):
         full = rounded_to_second(datetime.datetime(1899, 12, 30, value.hour, value.minute, value.second,
                                                    value.microsecond)).strftime("%H:%M:%S")
@@ -112,7 +114,7 @@ def openpyxl_cells(sheet):
     return cells, True
 
 
-def mismatches(qv, data, name=""):
+def mismatches(qv, data):
     workbook = openpyxl.load_workbook(io.BytesIO(data), data_only=True, read_only=True)
     date1904 = workbook.epoch == CALENDAR_MAC_1904
     plain, styled = grids(qv, data, False), grids(qv, data, True)
@@ -138,17 +140,17 @@ def mismatches(qv, data, name=""):
                 continue
             ours = grid[r - top][c - left]
             ours_styled = styled_grid[r - top][c - left]
-            if not value_matches(value, ours, ours_styled, date1904, name):
+            if not value_matches(value, ours, ours_styled, date1904):
                 problems.append((sheet.title, r, c, value, ours, ours_styled))
     return problems
 
 
-def value_matches(value, ours, ours_styled, date1904, name):
+def value_matches(value, ours, ours_styled, date1904):
     if isinstance(value, bool):
         return ours == ("true" if value else "false")
     if isinstance(value, str):
         ours = ours.replace("\r\n", "\n")
-        return ours == value or (name in PHONETIC_FILES and ours.startswith(value))
+        return ours == value
     if DATE_TEXT.match(ours):
         # A date-formatted number shows the same date with or without style awareness.
         return ours == ours_styled and plain_date_matches(value, ours, date1904)
@@ -168,19 +170,22 @@ def value_matches(value, ours, ours_styled, date1904, name):
 
 
 def clock_readings(text):
-    """(seconds shown, smallest unit shown, whether it is a time of day) for
-    each way of reading a time text: "13:45" as a time of day, "30:05" as
-    elapsed hours and minutes, "1805:00" as minutes and seconds, "108300" as
-    a count of hours, minutes or seconds."""
+    """(seconds shown, smallest unit shown, the span a time of day repeats in,
+    or None for an elapsed count) for each way of reading a time text: "13:45"
+    as hours and minutes of the day, "45:30" as minutes and seconds of the
+    hour, "30" as the seconds of a minute; "30:05" as elapsed hours and
+    minutes, "1805:00" as minutes and seconds, "108300" as a count of hours,
+    minutes or seconds."""
     fields = [int(field) for field in text.lstrip("-").split(":")]
     readings = []
-    if len(fields) > 1 and fields[0] < 24:
-        units = (3600, 60, 1)[: len(fields)]
-        readings.append((sum(f * u for f, u in zip(fields, units)), units[-1], True))
-    for lead in (3600, 60, 1):
+    for lead, span, largest in ((3600, 86400, 24), (60, 3600, 60), (1, 60, 60)):
         units = [u for u in (3600, 60, 1) if u <= lead][: len(fields)]
-        if len(units) == len(fields):
-            readings.append((sum(f * u for f, u in zip(fields, units)), units[-1], False))
+        if len(units) != len(fields):
+            continue
+        shown = sum(f * u for f, u in zip(fields, units))
+        if not text.startswith("-") and fields[0] < largest:
+            readings.append((shown, units[-1], span))
+        readings.append((shown, units[-1], None))
     return readings
 
 
@@ -189,21 +194,26 @@ def clock_text_matches(serials, text):
     sign = -1 if text.startswith("-") else 1
     for serial in serials:
         total = round(serial * 86400)
-        for shown, unit, time_of_day in clock_readings(text):
-            reference = total % 86400 if time_of_day else sign * total
+        for shown, unit, span in clock_readings(text):
+            reference = total % span if span else sign * total
             if 0 <= reference - shown < unit:
                 return True
     return False
 
 
 def date_text_serial(text, date1904):
-    """The serial day number our date text names, to the second it shows."""
+    """The serial day number our date text names, to the second it shows. The
+    1900 system counts a 29 February 1900 (serial 60), so its days before it
+    are one serial less than the calendar count."""
     year, month, rest = text.split("-", 2)
-    day = datetime.datetime(int(year), int(month), int(rest[:2]))
     clock = [int(part) for part in rest[3:].split(":")] if len(rest) > 2 else []
     seconds = sum(part * unit for part, unit in zip(clock, (3600, 60, 1)))
+    if not date1904 and text.startswith("1900-02-29"):
+        return 60 + seconds / 86400
+    day = datetime.datetime(int(year), int(month), int(rest[:2]))
     base = datetime.datetime(1904, 1, 1) if date1904 else datetime.datetime(1899, 12, 30)
-    return (day - base).days + seconds / 86400
+    phantom = not date1904 and datetime.datetime(1900, 1, 1) <= day < datetime.datetime(1900, 3, 1)
+    return (day - base).days - (1 if phantom else 0) + seconds / 86400
 
 
 def plain_date_matches(value, text, date1904):
@@ -223,27 +233,11 @@ def parses_to(text, number, tolerance=0.0):
         return False
 
 
-# Workbooks whose cells we read otherwise than openpyxl today, each for the
-# reason given; a listed workbook that comes to match fails, so that it is
-# taken off the list.
-KNOWN_GAPS = {
-    "phonetic-japanese-shapes-7-sheets.xlsx": "phonetic guides of shared strings are appended to the cell text",
-    "phonetic-japanese-16-sheets.xlsx": "phonetic guides of shared strings are appended to the cell text",
-    "phonetic-japanese-conditional-notes.xlsx": "phonetic guides of shared strings are appended to the cell text",
-    "phonetic-japanese-names-3-sheets.xlsx": "phonetic guides of shared strings are appended to the cell text",
-    "shapes-textboxes-14-sheets.xlsx": "dates shown as 1899-12-30 where openpyxl reads other values",
-}
-
-
 @pytest.mark.parametrize("path", corpus_files("xlsx"), ids=lambda p: p.name)
 def test_corpus_workbook_values(qv, path):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
-        problems = mismatches(qv, path.read_bytes(), path.name)
-    if path.name in KNOWN_GAPS:
-        assert problems, f"{path.name} matches now: take it off KNOWN_GAPS"
-        pytest.xfail(KNOWN_GAPS[path.name])
-    assert problems == []
+        assert mismatches(qv, path.read_bytes()) == []
 
 
 def typed_workbook(date1904):

@@ -97,12 +97,14 @@ STRINGS = shared_strings_part(["<t>zero</t>", "<r><t>Hello </t></r><r><t>World</
         (cell("A1", "#DIV/0!", t="e"), "#DIV/0!"),
         (cell("A1", "1", t="s"), "Hello World"),
         (cell("A1", "2", t="s"), ""),  # an empty si keeps later indexes aligned
-        (cell("A1", "3", t="s"), "\u6f22\u304b\u3093"),  # phonetic text follows the base text
+        (cell("A1", "3", t="s"), "\u6f22"),  # the phonetic reading is not part of the text
         (cell("A1", "4", t="s"), " pad "),
         (cell("A1", "7", t="s"), ""),  # out of range: no string, an empty cell
         (cell("A1", "x", t="s"), "x"),
         (cell("A1", "a &amp; b", t="str"), "a & b"),
         (cell("A1", t="inlineStr", extra="<is><r><t>Hel</t></r><r><t>lo</t></r></is>"), "Hello"),
+        (cell("A1", t="inlineStr", extra='<is><r><t>\u6f22</t></r><r><t>\u5b57</t></r>'
+                                         '<rPh sb="0" eb="2"><t>\u304b\u3093\u3058</t></rPh></is>'), "\u6f22\u5b57"),
         (cell("A1", "0", t="s", extra="<is><t>ignored</t></is>"), "zero"),
         (cell("A1", "2024-01-01T00:00:00", t="d"), "2024-01-01T00:00:00"),
         (cell("A1", " 12 "), " 12 "),
@@ -126,7 +128,17 @@ def test_cell_text(qv, xml, text):
         ((14, None), "45292", "2024-01-01"),
         ((164, "yyyy-mm-dd hh:mm:ss"), "45292.5", "2024-01-01 12:00:00"),
         ((164, "yyyy-mm-dd hh:mm"), "45292.999999", "2024-01-02 00:00"),
-        ((14, None), "1", "1899-12-31"),
+        # The 1900 system shows serials 1 to 59 a day after the calendar count
+        # (serial 1 is 1900-01-01) and serial 60 as its 29 February.
+        ((14, None), "1", "1900-01-01"),
+        ((14, None), "59", "1900-02-28"),
+        ((14, None), "60", "1900-02-29"),
+        ((22, None), "60.5", "1900-02-29 12:00"),
+        ((14, None), "61", "1900-03-01"),
+        # Day 0 is no day ("0 January 1900" in the spreadsheet): as stored.
+        ((14, None), "0", "0"),
+        ((22, None), "0.5", "0.5"),
+        ((22, None), "0.9999999", "1900-01-01 00:00"),
         ((21, None), "0.5", "12:00:00"),
         ((164, "0.0%"), "0.1234", "12.3%"),
         ((10, None), "1", "100.00%"),
@@ -183,7 +195,12 @@ AS_THE_SPREADSHEET_SHOWS = [
     # Times alone, minutes read as minutes, elapsed hours counted in full.
     ("h:mm", 0.5729166666666666, None, "13:45", "13:45"),
     ("h:mm:ss AM/PM", 49530 / 86400, None, "13:45:30", "13:45:30"),
-    ("mm:ss", 49530 / 86400, None, "13:45:30", "13:45:30"),
+    # A time of day writes the parts its code names, in its order; AM/PM
+    # formats keep the 24-hour time.
+    ("mm:ss", 49530 / 86400, None, "45:30", "45:30"),
+    ("ss", 49530 / 86400, None, "30", "30"),
+    ("h AM/PM", 49530 / 86400, None, "13", "13"),
+    ("[mm]:ss", THIRTY_HOURS_FIVE, None, "1805:00", "1805:00"),
     ("[h]:mm", THIRTY_HOURS_FIVE, None, "30:05", "30:05"),
     ("[hh]:mm:ss", THIRTY_HOURS_FIVE, None, "30:05:00", "30:05:00"),
     # Numbers stored with 17 significant digits.
@@ -249,9 +266,9 @@ def test_style_index_without_styles_part_keeps_the_value(qv):
 @pytest.mark.parametrize("flag,is_1904", [("1", True), ("TRUE", True), ("true", True), ("yes", False),
                                           ("on", False), ("true ", False), ("0", False)])
 def test_date1904_flag_values(qv, flag, is_1904):
-    data = one_sheet(f'<row r="1">{cell("A1", "0", s=1)}</row>', styles=styles_part(xf_ids=[0, 14]),
+    data = one_sheet(f'<row r="1">{cell("A1", "1", s=1)}</row>', styles=styles_part(xf_ids=[0, 14]),
                      workbook_pr=f'<workbookPr date1904="{flag}"/>')
-    assert first_grid(qv, data, style_aware_values=True) == [["1904-01-01" if is_1904 else "1899-12-30"]]
+    assert first_grid(qv, data, style_aware_values=True) == [["1904-01-02" if is_1904 else "1900-01-01"]]
 
 
 def test_formulas(qv):

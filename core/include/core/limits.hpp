@@ -27,6 +27,11 @@ inline constexpr int json_depth = 128;
 // Tables: the largest number of cells (after padding) of one table, worksheet
 // grid or CSV document.
 inline constexpr std::uint64_t table_cells = 20'000'000;
+// DOCX tables: the most grid columns one cell's span, or a row's leading or
+// trailing gap, stands for. Word tables hold at most 63 columns and other
+// writers stay near that; a larger count is no real table's, and one small
+// element must not turn into millions of cells.
+inline constexpr std::uint64_t docx_grid_span = 1024;
 
 // Worksheets: a rectangle is built densely while rows x columns stays within
 // dense_grid_cells; beyond it only occupied rows and columns are kept. One

@@ -7,6 +7,7 @@
 
 #include "core/limits.hpp"
 #include "core/zip.hpp"
+#include "zip/compound_file.hpp"
 #include "zip/little_endian.hpp"
 
 namespace quorvane::zip {
@@ -158,7 +159,11 @@ std::string ZipError::text() const {
 
 std::expected<Reader, ZipError> Reader::open(Bytes archive) {
     auto dir = read_directory_location(archive);
-    if (!dir) return std::unexpected(dir.error());
+    if (!dir) {
+        // An Office file that is no archive at all says what it is.
+        if (auto refusal = compound_file_refusal(archive)) return unsupported(std::move(*refusal));
+        return std::unexpected(dir.error());
+    }
     Reader reader;
     reader.archive_ = archive;
     reader.entries_.reserve(std::min<std::uint64_t>(dir->entries, dir->size / kCentralHeaderSize));

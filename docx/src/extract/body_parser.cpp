@@ -20,7 +20,7 @@ DocxBodyParser::DocxBodyParser(const HyperlinkTargets& targets, const CommentMap
     : targets_(targets), comment_map_(comment_map), budget_(budget) {}
 
 DocxBodyParser::Element DocxBodyParser::classify(std::string_view local_name) {
-    static constexpr std::array<std::pair<std::string_view, Element>, 16> kElements{{
+    static constexpr std::array<std::pair<std::string_view, Element>, 19> kElements{{
         {"p", Element::P},
         {"t", Element::T},
         {"br", Element::Break},
@@ -37,6 +37,9 @@ DocxBodyParser::Element DocxBodyParser::classify(std::string_view local_name) {
         {"commentRangeStart", Element::CommentRangeStart},
         {"noBreakHyphen", Element::NoBreakHyphen},
         {"sym", Element::Symbol},
+        {"gridSpan", Element::GridSpan},
+        {"gridBefore", Element::GridBefore},
+        {"gridAfter", Element::GridAfter},
     }};
     for (const auto& [name, element] : kElements)
         if (name == local_name) return element;
@@ -144,6 +147,9 @@ void DocxBodyParser::on_start(Element element, const xml::Event& tag) {
         case Element::FldChar: field_character(tag); break;
         case Element::CommentReference: comment_anchor(tag, true); break;
         case Element::CommentRangeStart: comment_anchor(tag, false); break;
+        case Element::GridSpan:
+        case Element::GridBefore:
+        case Element::GridAfter: grid_columns(element, tag); break;
         case Element::Other: break;
     }
 }
@@ -175,6 +181,9 @@ void DocxBodyParser::on_end(Element element) {
         case Element::CommentRangeStart:
         case Element::NoBreakHyphen:
         case Element::Symbol:
+        case Element::GridSpan:
+        case Element::GridBefore:
+        case Element::GridAfter:
         case Element::Other: break;
     }
 }
@@ -259,12 +268,15 @@ void DocxBodyParser::start_row() {
     if (!in_outer_table()) return;
     finish_docx_cell();
     table_->row.emplace();
+    table_->grid_before_read = false;
+    table_->grid_after.reset();
 }
 
 void DocxBodyParser::end_row() {
     if (!in_outer_table()) return;
     finish_docx_cell();
     if (!table_->row) return;
+    add_empty_cells(std::exchange(table_->grid_after, std::nullopt).value_or(0));
     TableInProgress& table = *table_;
     table.widest_row = std::max<std::uint64_t>(table.widest_row, table.row->size());
     table.rows.push_back(std::move(*table.row));
@@ -279,6 +291,53 @@ void DocxBodyParser::start_cell() {
     if (!in_outer_table()) return;
     if (!table_->row) table_->row.emplace();
     table_->cell.emplace();
+    table_->cell_span.reset();
+}
+
+namespace {
+
+// The count of grid columns an element's `w:val` gives, at most the span
+// limit; none when the value is missing or no decimal number.
+std::optional<std::uint64_t> grid_count(const xml::Event& tag) {
+    const std::optional<std::string> value = xml::attribute_by_local_name(tag, "val");
+    if (!value || value->empty()) return std::nullopt;
+    std::uint64_t count = 0;
+    for (char c : *value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        count = std::min<std::uint64_t>(count * 10 + static_cast<std::uint64_t>(c - '0'), limits::docx_grid_span);
+    }
+    return count;
+}
+
+}  // namespace
+
+// A cell keeps the grid columns it covers, so that later cells stay under
+// their columns: a cell spanning n columns is followed by n - 1 empty cells,
+// and a row's leading and trailing grid columns without a cell (`gridBefore`,
+// `gridAfter` of its properties) are empty cells too.
+void DocxBodyParser::grid_columns(Element element, const xml::Event& tag) {
+    if (!in_outer_table() || !table_->row) return;
+    TableInProgress& table = *table_;
+    if (element == Element::GridSpan) {
+        if (table.cell && !table.cell_span) table.cell_span = grid_count(tag).value_or(1);
+    } else if (element == Element::GridBefore) {
+        // Only before the row's first cell: the row's properties come first.
+        if (table.grid_before_read || !table.row->empty() || table.cell) return;
+        table.grid_before_read = true;
+        add_empty_cells(grid_count(tag).value_or(0));
+    } else if (!table.grid_after) {
+        table.grid_after = grid_count(tag).value_or(0);
+    }
+}
+
+void DocxBodyParser::add_empty_cells(std::uint64_t count) {
+    if (count == 0 || !table_ || !table_->row) return;
+    table_->cells += count;
+    if (table_->cells > limits::table_cells) {
+        fail(PackageError::xml(table_too_large(table_->cells)));
+        return;
+    }
+    table_->row->insert(table_->row->end(), count, empty_table_cell());
 }
 
 void DocxBodyParser::finish_docx_cell() {
@@ -289,6 +348,8 @@ void DocxBodyParser::finish_docx_cell() {
     if (paragraphs.empty()) table_->row->push_back(empty_table_cell());
     else table_->row->push_back(TableCell{std::move(paragraphs)});
     if (++table_->cells > limits::table_cells) fail(PackageError::xml(table_too_large(table_->cells)));
+    const std::uint64_t span = std::exchange(table_->cell_span, std::nullopt).value_or(1);
+    if (span > 1) add_empty_cells(span - 1);
 }
 
 void DocxBodyParser::finish_docx_table() {

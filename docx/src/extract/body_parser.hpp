@@ -27,6 +27,12 @@ struct TableInProgress {
     std::optional<std::vector<Paragraph>> cell;  // the open cell
     std::uint64_t widest_row = 0;                // most cells in a finished row
     std::uint64_t cells = 0;                     // cells collected so far
+    // Grid columns: the open cell's span, and the open row's leading and
+    // trailing columns without a cell. The first value given counts (a
+    // tracked change of the properties comes after it with the old value).
+    std::optional<std::uint64_t> cell_span;
+    bool grid_before_read = false;
+    std::optional<std::uint64_t> grid_after;
 };
 
 class DocxBodyParser {
@@ -41,7 +47,7 @@ public:
 private:
     enum class Element : std::uint8_t {
         Other, P, T, Break, Tab, Tbl, Tr, Tc, Hyperlink, FldSimple, InstrText, FldChar,
-        CommentReference, CommentRangeStart, NoBreakHyphen, Symbol,
+        CommentReference, CommentRangeStart, NoBreakHyphen, Symbol, GridSpan, GridBefore, GridAfter,
     };
     static Element classify(std::string_view local_name);
 
@@ -58,6 +64,8 @@ private:
     void start_row();
     void end_row();
     void start_cell();
+    void grid_columns(Element element, const xml::Event& tag);
+    void add_empty_cells(std::uint64_t count);
     void field_character(const xml::Event& tag);
     void comment_anchor(const xml::Event& tag, bool with_marker);
 

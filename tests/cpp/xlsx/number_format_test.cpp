@@ -10,6 +10,9 @@ namespace quorvane {
 namespace {
 
 using Kind = NumberFormat::Kind;
+using Unit = NumberFormat::TimeUnit;
+
+NumberFormat clock(std::initializer_list<Unit> units) { return NumberFormat::time_of_day(units); }
 
 struct BuiltinCase {
     std::uint32_t id;
@@ -24,11 +27,11 @@ TEST(NumberFormat, BuiltinIdsClassifyAsTheirCodes) {
         {10, NumberFormat::percent(2)},        {11, NumberFormat::number(false, 2)},
         {12, NumberFormat::number(false, 0)},  {13, NumberFormat::number(false, 0)},
         {14, NumberFormat::date(false, false)}, {17, NumberFormat::date(false, false)},
-        {18, NumberFormat::time(true, false)}, {19, NumberFormat::time(true, true)},
-        {20, NumberFormat::time(true, false)}, {21, NumberFormat::time(true, true)},
-        {22, NumberFormat::date(true, false)}, {45, NumberFormat::time(true, true)},
+        {18, clock({Unit::Hours, Unit::Minutes})}, {19, clock({Unit::Hours, Unit::Minutes, Unit::Seconds})},
+        {20, clock({Unit::Hours, Unit::Minutes})}, {21, clock({Unit::Hours, Unit::Minutes, Unit::Seconds})},
+        {22, NumberFormat::date(true, false)}, {45, clock({Unit::Minutes, Unit::Seconds})},
         {46, NumberFormat::time(true, true, NumberFormat::Elapsed::Hours)},
-        {47, NumberFormat::time(true, true)},
+        {47, clock({Unit::Minutes, Unit::Seconds})},
         {49, NumberFormat::general()},         {5, NumberFormat::general()},
         {30, NumberFormat::general()},         {48, NumberFormat::general()},
     };
@@ -83,11 +86,13 @@ TEST(NumberFormat, DateAndTimeCodes) {
         {164, "\"Day \"d", NumberFormat::date(false, false)},
         {164, "dd\\-mmm\\-yyyy\\ hh:mm:ss.000", NumberFormat::date(true, true)},
         {164, "yyyy-mm-dd AM/PM", NumberFormat::date(true, false)},
-        {164, "h:mm;@", NumberFormat::time(true, false)},
-        {164, "[$-F400]h:mm:ss\\ AM/PM", NumberFormat::time(true, true)},
-        {164, "mm:ss.0", NumberFormat::time(true, true)},
-        {164, "H", NumberFormat::time(false, false)},
-        {164, "SS", NumberFormat::time(false, true)},
+        {164, "h:mm;@", clock({Unit::Hours, Unit::Minutes})},
+        {164, "[$-F400]h:mm:ss\\ AM/PM", clock({Unit::Hours, Unit::Minutes, Unit::Seconds})},
+        {164, "mm:ss.0", clock({Unit::Minutes, Unit::Seconds})},
+        {164, "H", clock({Unit::Hours})},
+        {164, "SS", clock({Unit::Seconds})},
+        {164, "AM/PM", clock({Unit::Hours, Unit::Minutes})},
+        {164, "hh:mm:ss:hh", clock({Unit::Hours, Unit::Minutes, Unit::Seconds})},
         {164, "[hh]:mm:ss", NumberFormat::time(true, true, Elapsed::Hours)},
         {164, "[h]", NumberFormat::time(false, false, Elapsed::Hours)},
         {164, "[mm]:ss", NumberFormat::time(true, true, Elapsed::Minutes)},
@@ -182,9 +187,16 @@ TEST(SerialDate, BothSystems) {
         {45292.5, false, true, true, "2024-01-01 12:00:00"},
         {45292.5, false, false, true, "2024-01-01"},  // seconds without time add nothing
         {0, true, false, false, "1904-01-01"},
-        {1, false, false, false, "1899-12-31"},
-        {60, false, false, false, "1900-02-28"},
+        // The 1900 system's serials show the days its spreadsheets show: 1 to
+        // 59 a day after the calendar count, 60 the phantom 29 February.
+        {1, false, false, false, "1900-01-01"},
+        {59.5, false, true, false, "1900-02-28 12:00"},
+        {60, false, false, false, "1900-02-29"},
+        {60.75, false, true, true, "1900-02-29 18:00:00"},
         {61, false, false, false, "1900-03-01"},
+        {0, false, false, false, "1899-12-30"},
+        {1, true, false, false, "1904-01-02"},
+        {60, true, false, false, "1904-03-01"},
         {43830, true, false, false, "2024-01-01"},
         {45292.999999, false, true, false, "2024-01-02 00:00"},  // rounds to the next day
         {45292.00390625, false, true, true, "2024-01-01 00:05:38"},  // 337.5 s: halves away from zero
@@ -210,9 +222,13 @@ TEST(SerialDate, TimesAndElapsedCounts) {
     using Elapsed = NumberFormat::Elapsed;
     const double thirty_hours_five = 1 + (6 * 60 + 5) / 1440.0;
     const TimeCase cases[] = {
-        {0.5729166666666666, NumberFormat::time(true, false), "13:45"},
-        {45292.5732060185, NumberFormat::time(true, true), "13:45:25"},  // the day is dropped
-        {0.999999, NumberFormat::time(true, false), "00:00"},             // rounds to midnight
+        {0.5729166666666666, clock({Unit::Hours, Unit::Minutes}), "13:45"},
+        {45292.5732060185, clock({Unit::Hours, Unit::Minutes, Unit::Seconds}), "13:45:25"},  // the day is dropped
+        {0.999999, clock({Unit::Hours, Unit::Minutes}), "00:00"},  // rounds to midnight
+        // A time of day writes the units its code names, in its order.
+        {0.531597222222222, clock({Unit::Minutes, Unit::Seconds}), "45:30"},  // 12:45:30
+        {0.531597222222222, clock({Unit::Hours}), "12"},
+        {0.531597222222222, clock({Unit::Seconds}), "30"},
         {thirty_hours_five, NumberFormat::time(true, false, Elapsed::Hours), "30:05"},
         {thirty_hours_five, NumberFormat::time(true, true, Elapsed::Hours), "30:05:00"},
         {thirty_hours_five, NumberFormat::time(false, false, Elapsed::Hours), "30"},

@@ -2,7 +2,9 @@
 // Number formats of spreadsheet cell styles: their classification into the
 // few kinds that change how a value is shown, and the fixed-point writing of
 // numbers that the style-aware cell text relies on.
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,11 @@ struct NumberFormat {
     // Date, time only: the code shows minutes (what follows an elapsed hour count).
     bool has_minutes = false;
     Elapsed elapsed = Elapsed::None;  // Date, time only
+    // Date, time only, no elapsed tag: the units of the time of day the code
+    // shows, in its order, each once ("mm:ss" shows minutes, then seconds).
+    enum class TimeUnit : std::uint8_t { Hours, Minutes, Seconds };
+    std::array<TimeUnit, 3> time_units{};
+    std::uint8_t time_unit_count = 0;
 
     static NumberFormat general() { return {}; }
     static NumberFormat date(bool time, bool seconds) {
@@ -37,6 +44,19 @@ struct NumberFormat {
     }
     static NumberFormat time(bool minutes, bool seconds, Elapsed elapsed = Elapsed::None) {
         return {Kind::Date, true, seconds, false, 0, {}, true, minutes, elapsed};
+    }
+    static NumberFormat time_of_day(std::initializer_list<TimeUnit> units) {
+        NumberFormat format = time(false, false);
+        for (TimeUnit unit : units) format.add_time_unit(unit);
+        return format;
+    }
+    // Adds a unit to a time of day, once: the first place it is named counts.
+    void add_time_unit(TimeUnit unit) {
+        for (std::uint8_t i = 0; i < time_unit_count; ++i)
+            if (time_units[i] == unit) return;
+        time_units[time_unit_count++] = unit;
+        has_minutes = has_minutes || unit == TimeUnit::Minutes;
+        has_seconds = has_seconds || unit == TimeUnit::Seconds;
     }
     static NumberFormat percent(std::uint64_t d) { return {Kind::Percent, false, false, false, d, {}}; }
     static NumberFormat currency(bool t, std::uint64_t d, std::string symbol = "$") {
@@ -85,6 +105,11 @@ std::string format_fixed(double value, std::uint64_t decimals, bool thousands);
 // True when the serial day number names a day of the years 1 to 9999 (a
 // finite value); anything else cannot be shown as a date.
 bool is_date_serial(double serial, bool date1904);
+
+// False for a serial of the 1900 date system whose day (after rounding to the
+// second) is day 0: the spreadsheet shows it as "0 January 1900", a day no
+// calendar has, so no date can stand for it. True for every other serial.
+bool names_a_day(double serial, bool date1904);
 
 // Appends the date (and time) text of a serial day number: "2024-01-01",
 // "2024-01-01 18:00" or "2024-01-01 18:00:05".

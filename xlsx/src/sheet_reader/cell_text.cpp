@@ -276,8 +276,11 @@ std::string_view CellTextWriter::number_text(const CellAttributes& cell, const T
     const auto x = parse_double(trim(value.text()));
     if (!x) return stored(value);
     // A value that cannot be a date (NaN, infinite, negative or past the
-    // year 9999) is shown as stored, not as a made-up day.
-    if (format->kind == NumberFormat::Kind::Date && !is_date_serial(*x, context_.date1904)) {
+    // year 9999) is shown as stored, not as a made-up day; so is day 0 of the
+    // 1900 system under a format that shows the day (a formula's zero, mostly,
+    // which the spreadsheet shows as "0 January 1900").
+    if (format->kind == NumberFormat::Kind::Date &&
+        (!is_date_serial(*x, context_.date1904) || (!format->time_only && !names_a_day(*x, context_.date1904)))) {
         return stored_number(value);
     }
     return styled_number(*format, *x);

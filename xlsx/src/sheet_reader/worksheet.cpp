@@ -68,12 +68,15 @@ private:
             case 'v': in_value_ |= !element.self_closing; break;
             case 'f': in_formula_ |= !element.self_closing; break;
             case 't':
-                if (!element.self_closing && cell_open_ && cell_.type == CellType::InlineString) {
+                if (!element.self_closing && cell_open_ && cell_.type == CellType::InlineString &&
+                    !in_phonetic_) {
                     in_inline_text_ = true;
                 }
                 break;
             default:
                 if (name == "row") start_row(element);
+                // The reading of a phonetic run is not part of the cell's text.
+                else if (name == "rPh") in_phonetic_ |= !element.self_closing;
         }
     }
 
@@ -86,7 +89,9 @@ private:
             case 'v': in_value_ = false; break;
             case 'f': in_formula_ = false; break;
             case 't': in_inline_text_ = false; break;
-            default: break;
+            default:
+                if (element.local_name() == "rPh") in_phonetic_ = false;
+                break;
         }
     }
 
@@ -145,6 +150,7 @@ private:
     GridBuilder cells_;
     std::uint64_t current_row_ = 0, next_row_ = 0, next_column_ = 0;
     bool in_value_ = false, in_formula_ = false, in_inline_text_ = false;
+    bool in_phonetic_ = false;
     bool cell_open_ = false;
     CellAttributes cell_;
     TextCollector value_, formula_, inline_text_;

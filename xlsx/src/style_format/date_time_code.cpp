@@ -133,6 +133,20 @@ void resolve_minutes(std::vector<Token>& tokens) {
     }
 }
 
+// A time of day shows the units its code names, in the code's order; a code
+// that names none (an AM/PM marker alone) shows hours and minutes.
+NumberFormat time_of_day_format(const std::vector<Token>& tokens) {
+    using Unit = NumberFormat::TimeUnit;
+    NumberFormat format = NumberFormat::time_of_day({});
+    for (const Token& token : tokens) {
+        if (token.part == Part::Hour) format.add_time_unit(Unit::Hours);
+        if (token.part == Part::Minute) format.add_time_unit(Unit::Minutes);
+        if (token.part == Part::Second) format.add_time_unit(Unit::Seconds);
+    }
+    if (format.time_unit_count == 0) return NumberFormat::time_of_day({Unit::Hours, Unit::Minutes});
+    return format;
+}
+
 }  // namespace
 
 std::optional<NumberFormat> date_time_format_of(std::string_view code) {
@@ -152,7 +166,10 @@ std::optional<NumberFormat> date_time_format_of(std::string_view code) {
                                           : has(Part::ElapsedMinutes) ? NumberFormat::Elapsed::Minutes
                                           : has(Part::ElapsedSeconds) ? NumberFormat::Elapsed::Seconds
                                                                       : NumberFormat::Elapsed::None;
-    return NumberFormat::time(has(Part::Minute) || has(Part::ElapsedMinutes), seconds, elapsed);
+    if (elapsed != NumberFormat::Elapsed::None) {
+        return NumberFormat::time(has(Part::Minute) || has(Part::ElapsedMinutes), seconds, elapsed);
+    }
+    return time_of_day_format(scan.tokens);
 }
 
 }  // namespace quorvane

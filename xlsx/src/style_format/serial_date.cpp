@@ -56,6 +56,18 @@ CivilDate civil_from_days(__int128 days) {
     return {year, month, day};
 }
 
+// The 1900 date system counts a 29 February 1900 that the calendar does not
+// have (serial 60), as the spreadsheets that made it do: serials 1 to 59 name
+// the day after the one the calendar count gives (serial 1 is 1900-01-01), and
+// from serial 61 on the two agree. Serial 0 and earlier keep the calendar count.
+constexpr std::int64_t kPhantomLeapDay1900 = 60;
+
+CivilDate civil_from_serial_1900(std::int64_t days) {
+    if (days == kPhantomLeapDay1900) return {1900, 2, 29};
+    const bool before_phantom = days >= 1 && days < kPhantomLeapDay1900;
+    return civil_from_days(static_cast<__int128>(days) - kEpoch1900 + (before_phantom ? 1 : 0));
+}
+
 void append_two_digits(std::string& out, std::int64_t value) {
     out.push_back(static_cast<char>('0' + value / 10));
     out.push_back(static_cast<char>('0' + value % 10));
@@ -117,6 +129,19 @@ void append_time_of_day(std::string& out, std::int64_t secs, bool has_seconds) {
     append_two_digits(out, secs % 60);
 }
 
+// The units a time-of-day format names, in its order: "mm:ss" of 12:45:30
+// gives "45:30". Hours count the whole day (AM/PM formats keep 24 hours).
+void append_clock(std::string& out, std::int64_t secs, const NumberFormat& format) {
+    for (std::uint8_t i = 0; i < format.time_unit_count; ++i) {
+        if (i > 0) out.push_back(':');
+        switch (format.time_units[i]) {
+            case NumberFormat::TimeUnit::Hours: append_two_digits(out, secs / 3600); break;
+            case NumberFormat::TimeUnit::Minutes: append_two_digits(out, (secs % 3600) / 60); break;
+            case NumberFormat::TimeUnit::Seconds: append_two_digits(out, secs % 60); break;
+        }
+    }
+}
+
 void append_count(std::string& out, __int128 count) {
     char digits[48];
     int size = 0;
@@ -162,12 +187,15 @@ void append_elapsed(std::string& out, double serial, const NumberFormat& format)
 
 }  // namespace
 
+bool names_a_day(double serial, bool date1904) {
+    return date1904 || split_serial(serial).days != 0;
+}
+
 void append_serial_date(std::string& out, double serial, bool date1904, bool has_time,
                         bool has_seconds) {
     const auto [days, secs] = split_serial(serial);
-    const __int128 since_epoch =
-        static_cast<__int128>(days) - (date1904 ? kEpoch1904 : kEpoch1900);
-    const CivilDate date = civil_from_days(since_epoch);
+    const CivilDate date = date1904 ? civil_from_days(static_cast<__int128>(days) - kEpoch1904)
+                                    : civil_from_serial_1900(days);
     append_year(out, date.year);
     out.push_back('-');
     append_two_digits(out, date.month);
@@ -184,7 +212,7 @@ void append_date_time(std::string& out, double serial, bool date1904, const Numb
     } else if (format.elapsed != NumberFormat::Elapsed::None) {
         append_elapsed(out, serial, format);
     } else {
-        append_time_of_day(out, split_serial(serial).secs, format.has_seconds);
+        append_clock(out, split_serial(serial).secs, format);
     }
 }
 

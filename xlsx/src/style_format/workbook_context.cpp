@@ -20,13 +20,15 @@ std::expected<std::optional<std::string>, PackageError> part_text(Package& packa
     return std::move(*text);
 }
 
-// Every `si` is one entry: the text of all `t` elements inside it, at any
-// depth (plain text, rich-text runs and phonetic runs alike), joined as is.
+// Every `si` is one entry: the text of the `t` elements inside it, at any
+// depth (plain text and rich-text runs), joined as is. The `t` of a phonetic
+// run (`rPh`, the reading of the base text) is not part of the text: a
+// spreadsheet shows the base text alone.
 std::expected<SharedStrings, PackageError> parse_shared_strings(std::string_view text) {
     SharedStrings strings;
     xml::Tokenizer tokens(text);
     std::string buffer;
-    bool in_si = false, in_t = false;
+    bool in_si = false, in_t = false, in_phonetic = false;
     for (;;) {
         auto event = tokens.next();
         if (!event) return std::unexpected(xml_error(event.error()));
@@ -40,8 +42,10 @@ std::expected<SharedStrings, PackageError> parse_shared_strings(std::string_view
                         buffer.clear();
                         in_si = true;
                     }
-                } else if (event->is("t") && in_si && !event->self_closing) {
+                } else if (event->is("t") && in_si && !in_phonetic && !event->self_closing) {
                     in_t = true;
+                } else if (event->is("rPh") && !event->self_closing) {
+                    in_phonetic = true;
                 }
                 break;
             case EventKind::EndTag:
@@ -50,6 +54,8 @@ std::expected<SharedStrings, PackageError> parse_shared_strings(std::string_view
                     in_si = false;
                 } else if (event->is("t")) {
                     in_t = false;
+                } else if (event->is("rPh")) {
+                    in_phonetic = false;
                 }
                 break;
             case EventKind::Text:
