@@ -23,6 +23,11 @@ std::optional<ToUnicodeMap> embedded_font_unicode_map(const Object& font, const 
 std::optional<ToUnicodeMap> truetype_cid_unicode_map(const Object& font, const Document& document,
                                                      const BcmapsDir& bcmaps);
 
+// A CID font's glyph-id keyed map as its CIDs read it: re-keyed through the
+// descendant's CIDToGIDMap stream when there is one that maps something,
+// else as it is (CIDs are glyph ids).
+ToUnicodeMap cid_keyed_glyph_map(ToUnicodeMap by_glyph, const Object& descendant, const Document& document);
+
 // The program stream a FontDescriptor names by reference: FontFile2, else
 // FontFile3 (FontFile, a Type 1 program, is not read).
 std::optional<Object> font_program_ref(const Object& descriptor);

@@ -176,9 +176,11 @@ void add_identity_decoder(const Object& font, const Document& document, FontDeco
   if (!key || key->key == 0 || table.contains(key->key)) return;
   if (key->program && key->program->is_stream()) {
     if (const auto bytes = fonts_detail::decoded_or_stored(document, *key->program)) {
-      // Keyed by glyph id; no CIDToGIDMap is applied here.
+      // The program's map is keyed by glyph id: the CIDToGIDMap says which
+      // glyph each CID draws.
       if (auto by_glyph = cid_unicode_via_truetype(*bytes)) {
-        table.insert(key->key, FontDecoder{std::move(*by_glyph), std::nullopt, std::nullopt});
+        table.insert(key->key, FontDecoder{cid_keyed_glyph_map(std::move(*by_glyph), *descendant, document),
+                                           std::nullopt, std::nullopt});
         return;
       }
     }
