@@ -31,6 +31,8 @@ std::optional<ToUnicodeMap> embedded_font_unicode_map(const Object& font, const 
 }
 
 ToUnicodeMap cid_keyed_glyph_map(ToUnicodeMap by_glyph, const Object& descendant, const Document& document) {
+  // Only a TrueType CID font maps its CIDs to glyphs through a CIDToGIDMap.
+  if (fonts_detail::direct_name(descendant.get("Subtype")) != "CIDFontType2") return by_glyph;
   if (auto cid_to_gid = read_cid_to_gid_map(descendant, document)) {
     if (auto by_cid = remap_through_cid_to_gid(by_glyph, *cid_to_gid)) return std::move(*by_cid);
   }
