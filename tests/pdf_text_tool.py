@@ -387,21 +387,34 @@ def sort_lost_words(lost, boxes, items):
 # Changed letters: a lost word that the Markdown writes at the same place
 # with other letters (a glyph read through the wrong encoding or map: "aódz"
 # for "łódź", "piø" for "più", "ilo[" for "ilość"). The pdftotext words of
-# each page and the Markdown's are aligned; a lost word paired, in a stretch
-# where the two differ, in order, with a written word that keeps at least
-# CHANGED_SIMILARITY of its letters in order and is not longer by more than
-# CHANGED_LONGER characters (a longer one is a word glued to the next) counts
-# as changed. A word written in two pieces is no changed word.
+# each page and the Markdown's are aligned; in a stretch where the two
+# differ, a lost word is changed when a written word taken in order has
+# letters of its own that keep at least CHANGED_SIMILARITY of the word's
+# letters in order, without being them, and where a letter outside ASCII is
+# among those that differ (two ASCII words side by side are two words, not
+# a misread glyph). Only letters count: marks, digits
+# and punctuation set apart or joined ("anderson∗", "browser.[9]", "1st"
+# for "1 st") change no letter, and a written word whose letters the next
+# written word completes is a word split in two, not changed.
 CHANGED_SIMILARITY = 0.5
-CHANGED_LONGER = 1
 
 
-def _changed_word(reference, written):
-    if written == reference or len(written) > len(reference) + CHANGED_LONGER:
+def _letters(word):
+    return "".join(c for c in word if unicodedata.category(c)[0] == "L")
+
+
+def _changed_word(reference, written, following):
+    letters, written_letters = _letters(reference), _letters(written)
+    if not written_letters or written_letters == letters:
         return False
-    if written.startswith(reference) or not any(c.isalpha() for c in reference):
+    if letters.startswith(written_letters) and _letters(written + following).startswith(letters):
         return False
-    return difflib.SequenceMatcher(None, reference, written, autojunk=False).ratio() >= CHANGED_SIMILARITY
+    if written_letters.startswith(letters):  # glued to what follows
+        return False
+    matcher = difflib.SequenceMatcher(None, letters, written_letters, autojunk=False)
+    differing = "".join(letters[i1:i2] + written_letters[j1:j2]
+                        for tag, i1, i2, j1, j2 in matcher.get_opcodes() if tag != "equal")
+    return not differing.isascii() and matcher.ratio() >= CHANGED_SIMILARITY
 
 
 def changed_letter_words(reference_pages, written_pages):
@@ -414,16 +427,18 @@ def changed_letter_words(reference_pages, written_pages):
         matcher = difflib.SequenceMatcher(None, reference, written, autojunk=False)
         for tag, i1, i2, j1, j2 in matcher.get_opcodes():
             if tag == "replace":
-                changed.update(_paired_changes(reference[i1:i2], written[j1:j2]))
+                changed.update(_paired_changes(reference[i1:i2], written[j1:j2 + 1], j2 - j1))
     return changed
 
 
-def _paired_changes(reference, written):
-    """The reference words of a stretch where the two texts differ that a
-    written word, taken in order, gives with other letters."""
+def _paired_changes(reference, written, count):
+    """The reference words of a stretch where the two texts differ that one
+    of the `count` written words, taken in order, gives with other letters
+    (`written` holds the word after the stretch too, when there is one)."""
     found, j = [], 0
     for word in reference:
-        match = next((k for k in range(j, len(written)) if _changed_word(word, written[k])), None)
+        match = next((k for k in range(j, count)
+                      if _changed_word(word, written[k], written[k + 1] if k + 1 < len(written) else "")), None)
         if match is not None:
             found.append(word)
             j = match + 1

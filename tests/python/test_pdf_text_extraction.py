@@ -644,20 +644,29 @@ def test_lost_words_are_sorted_by_why_they_are_dropped():
 # glyph the peers read otherwise); the files below change more today, each
 # for the reason given, and may change up to their figure and the allowance.
 CHANGED_LETTERS_ALLOWANCE = 5
-CHANGED_LETTERS_KNOWN_GAPS = {}
+CHANGED_LETTERS_KNOWN_GAPS = {
+    "rtl-arabic-indesign-booklet-23p.pdf": (280, "the peers write the lam-alef ligature alef first, where the "
+                                                 "Markdown writes lam first"),
+    "tagged-arabic-rtl.pdf": (15, "the peers write the lam-alef ligature alef first, where the Markdown writes lam "
+                                  "first"),
+    "type3-geotopo-book-117p.pdf": (64, "the peers give codes of math glyphs that the glyph names give their "
+                                        "characters"),
+    "vertical-japanese-indesign-newsletter-5p.pdf": (20, "vertical writing read across its columns"),
+}
 
 
 def test_changed_letters_are_told_from_glued_and_split_words():
     """A lost word written at its place with other letters is changed; one
-    written glued to the next word, in two pieces or only elsewhere is not."""
-    reference = {1: "Łódź i Ilość to miasta. Società più alta e bassa dal mare.",
+    written glued to the next word, in two pieces, without its mark or only
+    elsewhere is not."""
+    reference = {1: "Łódź i Ilość to miasta. Società più alta e bassa dal mare. The 1st word anderson∗ wrote",
                  2: "The words of this page stay as they are"}
-    written = {1: "Aódz i Ilo[ to miasta. Societ piø altae bassa dal ma re.",
+    written = {1: "Aódz i Ilo[ to miasta. Societ piø altae bassa dal ma re. The 1 st word anderson wrote",
                2: "The words of this page stay as they are"}
     lost = lost_words(reference, reference, "\n".join(written.values()))
     report = move_changed_letters({"rest": lost}, changed_letter_words(reference, written))
     assert report["changed"] == {"łódź": 1, "ilość": 1, "società": 1, "più": 1}
-    assert report["rest"] == {"alta": 1, "e": 1}
+    assert report["rest"] == {"alta": 1, "e": 1, "anderson∗": 1}
 
 
 def test_dump_tool_marks_invisible_text_and_text_outside_the_page(dump_tool, tmp_path):
