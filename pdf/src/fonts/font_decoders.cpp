@@ -13,6 +13,7 @@
 #include "fonts/embedded_font_maps.hpp"
 #include "fonts/program_maps.hpp"
 #include "fonts/font_probes.hpp"
+#include "fonts/unicode_cmap_probe.hpp"
 #include "fonts/pdf_values.hpp"
 
 namespace folioscope {
@@ -249,6 +250,9 @@ void add_code_selected_decoder(const Object& font, const Document& document, Fon
   if (!program) return;
   const std::uint32_t key = program->reference_id()->number;
   if (table.contains(key)) return;
+  // Most programs have a Unicode subtable, by which the encoding picks
+  // glyphs: their cmap table alone says so.
+  if (surely_maps_unicode(document, *program)) return;
   const auto bytes = font_program_bytes(descriptor, document);
   if (!bytes) return;
   auto glyphs = code_selected_glyphs(*bytes);

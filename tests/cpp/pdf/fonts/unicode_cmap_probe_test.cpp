@@ -1,0 +1,39 @@
+#include "fonts/unicode_cmap_probe.hpp"
+
+#include <gtest/gtest.h>
+
+#include "pdf_support/font_fixtures.hpp"
+
+namespace folioscope {
+namespace {
+
+using testing::PdfBuilder;
+
+// Whether the probe finds a Unicode subtable in a program stream holding
+// `program`, with the given extra dictionary entries.
+bool probe(const std::string& program, bool compress, const std::string& extra = "") {
+  PdfBuilder pdf;
+  const int file = pdf.add_stream(extra, program, compress);
+  const Document document = testing::load_with_fonts(pdf, "/F1 << /Subtype /TrueType >>");
+  const auto stream = document.object(ObjectId{static_cast<std::uint32_t>(file), 0});
+  return stream && surely_maps_unicode(document, *stream);
+}
+
+// Sure only of a sound Unicode subtable of format 4 or 12 reached through
+// Flate alone (or no filter); anything else is left to the whole program.
+TEST(UnicodeCmapProbe, SureOnlyOfASoundUnicodeSubtable) {
+  const std::string unicode = testing::read_fixture_font("mac_and_unicode.ttf");
+  EXPECT_TRUE(probe(unicode, true));
+  EXPECT_TRUE(probe(unicode, false));
+  EXPECT_TRUE(probe(testing::read_fixture_font("central_european.ttf"), true));
+  EXPECT_FALSE(probe(testing::read_fixture_font("mac_subset.ttf"), true));     // Macintosh Roman only
+  EXPECT_FALSE(probe(testing::read_fixture_font("symbol_only.ttf"), true));    // Windows Symbol only
+  EXPECT_FALSE(probe(testing::read_fixture_font("names_only.ttf"), true));     // no cmap table
+  EXPECT_FALSE(probe(testing::read_fixture_font("many_cmaps.ttf"), true));     // format 13 only
+  EXPECT_FALSE(probe(unicode.substr(0, 40), true));                            // cut before its cmap table
+  EXPECT_FALSE(probe(unicode, true, "/DecodeParms << /Predictor 12 /Columns 4 >>"));
+  EXPECT_FALSE(probe("not a font program at all", true));
+}
+
+}  // namespace
+}  // namespace folioscope
