@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fonts/font_program.hpp"
 
@@ -24,10 +25,12 @@ std::uint32_t read32(std::string_view bytes, std::size_t at) { return read16(byt
 class ProgramPrefix {
  public:
   ProgramPrefix(std::string stored, bool compressed) : stored_(std::move(stored)), compressed_(compressed) {
-    if (!compressed_) return;
-    stream_.next_in = reinterpret_cast<Bytef*>(stored_.data());
-    stream_.avail_in = static_cast<uInt>(stored_.size());
-    open_ = stored_.size() <= UINT32_MAX && inflateInit(&stream_) == Z_OK;
+    if (!compressed_ || !has_zlib_header(stored_) || stored_.size() > UINT32_MAX) return;
+    // The deflate data after the zlib header, inflated raw: the checksum of
+    // the whole program is never reached.
+    stream_.next_in = reinterpret_cast<Bytef*>(stored_.data() + zlib_header);
+    stream_.avail_in = static_cast<uInt>(stored_.size() - zlib_header);
+    open_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK;
   }
   ~ProgramPrefix() {
     if (open_) inflateEnd(&stream_);
@@ -49,15 +52,25 @@ class ProgramPrefix {
   }
 
  private:
+  static constexpr std::size_t zlib_header = 2;
+
+  // A zlib header of the deflate method without a preset dictionary.
+  static bool has_zlib_header(std::string_view bytes) {
+    if (bytes.size() < zlib_header) return false;
+    const auto method = static_cast<unsigned char>(bytes[0]);
+    const auto flags = static_cast<unsigned char>(bytes[1]);
+    return (method & 0x0F) == Z_DEFLATED && (method * 256 + flags) % 31 == 0 && (flags & 0x20) == 0;
+  }
+
+  // Inflates up to `size` bytes in all.
   void inflate_more(std::size_t size) {
-    constexpr std::size_t step = 16 << 10;
     const std::size_t before = out_.size();
-    out_.resize(std::max(size, before + step));
+    out_.resize(size);
     stream_.next_out = reinterpret_cast<Bytef*>(out_.data() + before);
     stream_.avail_out = static_cast<uInt>(out_.size() - before);
     const int status = inflate(&stream_, Z_NO_FLUSH);
     out_.resize(out_.size() - stream_.avail_out);
-    if (status != Z_OK || out_.size() == before) {
+    if ((status != Z_OK && status != Z_BUF_ERROR) || out_.size() == before) {
       inflateEnd(&stream_);
       open_ = false;
     }
@@ -90,6 +103,11 @@ std::optional<bool> flate_only(const Object& program) {
   }
   return true;
 }
+
+// A cmap table is worth inflating to alone when it ends within the first
+// quarter of the program: inflating step by step costs about twice what
+// inflating the whole program at once does per byte.
+constexpr std::size_t near_start_share = 4;
 
 constexpr std::size_t sfnt_header = 12;
 constexpr std::size_t table_record = 16;
@@ -168,8 +186,15 @@ bool surely_maps_unicode(const Document& document, const Object& program) {
   if (!stored) return false;
   ProgramPrefix prefix(std::move(*stored), *compressed);
   const auto location = cmap_location(prefix);
-  if (!location || location->second > unicode_cmap_probe_bytes) return false;
-  const auto through_cmap = prefix.first(location->first + location->second);
+  if (!location) return false;
+  const std::size_t cmap_end = location->first + location->second;
+  // A table far into the program is cheaper to reach by inflating the whole
+  // program at once, as its reading does.
+  const auto length = program.get("Length1").as_integer();
+  if (*compressed && (!length || *length <= 0 || cmap_end > static_cast<std::size_t>(*length) / near_start_share)) {
+    return false;
+  }
+  const auto through_cmap = prefix.first(cmap_end);
   return through_cmap && has_sound_unicode_subtable(through_cmap->substr(location->first));
 }
 

@@ -17,9 +17,10 @@ inline constexpr std::size_t unicode_cmap_probe_bytes = 4 << 20;
 
 // True when the program surely has a sound Unicode subtable (platform 0, or
 // platform 3 encoding 1 or 10) of format 4 or 12 in its cmap table; false
-// when it has none or this cannot tell (other filters, a damaged or unusual
-// table, a table past the probe's reach), so that the caller reads the whole
-// program.
+// when it has none or this cannot tell cheaply (other filters, a damaged or
+// unusual table, a compressed program whose cmap table ends past the first
+// quarter of its /Length1 or past the probe's reach), so that the caller
+// reads the whole program.
 bool surely_maps_unicode(const Document& document, const Object& program);
 
 }  // namespace folioscope

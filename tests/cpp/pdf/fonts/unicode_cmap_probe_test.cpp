@@ -13,19 +13,27 @@ using testing::PdfBuilder;
 // `program`, with the given extra dictionary entries.
 bool probe(const std::string& program, bool compress, const std::string& extra = "") {
   PdfBuilder pdf;
-  const int file = pdf.add_stream(extra, program, compress);
+  const int file = pdf.add_stream("/Length1 " + std::to_string(program.size()) + " " + extra, program, compress);
   const Document document = testing::load_with_fonts(pdf, "/F1 << /Subtype /TrueType >>");
   const auto stream = document.object(ObjectId{static_cast<std::uint32_t>(file), 0});
   return stream && surely_maps_unicode(document, *stream);
 }
 
+// The fixture fonts followed by data of their glyphs' size, as a real
+// program's outlines follow its cmap table.
+std::string with_outlines(const std::string& program) { return program + std::string(1 << 16, '\0'); }
+
 // Sure only of a sound Unicode subtable of format 4 or 12 reached through
-// Flate alone (or no filter); anything else is left to the whole program.
+// Flate alone (or no filter) near the program's start; anything else is
+// left to the whole program.
 TEST(UnicodeCmapProbe, SureOnlyOfASoundUnicodeSubtable) {
-  const std::string unicode = testing::read_fixture_font("mac_and_unicode.ttf");
+  const std::string unicode = with_outlines(testing::read_fixture_font("mac_and_unicode.ttf"));
   EXPECT_TRUE(probe(unicode, true));
   EXPECT_TRUE(probe(unicode, false));
-  EXPECT_TRUE(probe(testing::read_fixture_font("central_european.ttf"), true));
+  EXPECT_TRUE(probe(with_outlines(testing::read_fixture_font("central_european.ttf")), true));
+  // A cmap table at the end of a compressed program is cheaper to reach by
+  // inflating it all.
+  EXPECT_FALSE(probe(testing::read_fixture_font("mac_and_unicode.ttf"), true));
   EXPECT_FALSE(probe(testing::read_fixture_font("mac_subset.ttf"), true));     // Macintosh Roman only
   EXPECT_FALSE(probe(testing::read_fixture_font("symbol_only.ttf"), true));    // Windows Symbol only
   EXPECT_FALSE(probe(testing::read_fixture_font("names_only.ttf"), true));     // no cmap table
