@@ -249,14 +249,21 @@ void add_code_selected_decoder(const Object& font, const Document& document, Fon
   const auto program = descriptor.is_dictionary() ? font_program_ref(descriptor) : std::nullopt;
   if (!program) return;
   const std::uint32_t key = program->reference_id()->number;
-  if (table.contains(key)) return;
+  if (table.contains(key) || table.picks_by_character(key) || table.codes_unverified(key)) return;
   // Most programs have a Unicode subtable, by which the encoding picks
   // glyphs: their cmap table alone says so.
-  if (surely_maps_unicode(document, *program)) return;
+  if (surely_maps_unicode(document, *program)) {
+    table.mark_picks_by_character(key);
+    return;
+  }
   const auto bytes = font_program_bytes(descriptor, document);
   if (!bytes) return;
   auto glyphs = code_selected_glyphs(*bytes);
-  if (!glyphs || !glyphs->selects_by_code) return;
+  if (!glyphs) return;
+  if (!glyphs->selects_by_code) {
+    table.mark_picks_by_character(key);
+    return;
+  }
   if (!glyphs->names) {
     table.mark_codes_unverified(key);
     return;

@@ -4,6 +4,7 @@
 #include <qpdf/QPDF.hh>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -108,7 +109,8 @@ std::size_t untangle_page_tree(QPDF& qpdf) {
         if (!catalog.isDictionary()) return 0;
         QPDFObjectHandle root = catalog.getKey("/Pages");
         if (!is_pages_node(root)) return 0;
-        const PageHolding holding(root);
+        // Measured on the first node met again: most trees meet none.
+        std::optional<PageHolding> holding;
         std::vector<Level> chain;
         std::set<QPDFObjGen> on_chain;
         std::set<QPDFObjGen> listed;
@@ -142,7 +144,8 @@ std::size_t untangle_page_tree(QPDF& qpdf) {
                 continue;
             }
             level.kids = own_kids(level.node, level.kids);
-            if (loop || !holding.holds_pages(kid)) {
+            if (!loop && !holding) holding.emplace(root);
+            if (loop || !holding->holds_pages(kid)) {
                 // Left out where the loop closes; an empty node listed again adds nothing.
                 level.kids.eraseItem(at);
                 if (loop) ++loops_cut;
