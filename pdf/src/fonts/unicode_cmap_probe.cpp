@@ -153,7 +153,7 @@ bool sound_format12(std::string_view subtable) {
   if (subtable.size() < 16) return false;
   const std::size_t length = read32(subtable, 4);
   const std::size_t groups = read32(subtable, 12);
-  if (length > subtable.size() || groups == 0 || groups > (length - 16) / 12) return false;
+  if (length < 16 || length > subtable.size() || groups == 0 || groups > (length - 16) / 12) return false;
   for (std::size_t group = 0; group < groups; ++group) {
     if (read32(subtable, 16 + 12 * group) > read32(subtable, 20 + 12 * group)) return false;
   }

@@ -43,5 +43,26 @@ TEST(UnicodeCmapProbe, SureOnlyOfASoundUnicodeSubtable) {
   EXPECT_FALSE(probe("not a font program at all", true));
 }
 
+std::string be16(unsigned value) { return {static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)}; }
+std::string be32(unsigned value) { return be16(value >> 16) + be16(value & 0xFFFF); }
+
+// An sfnt program whose only table is a cmap holding one Windows Unicode
+// subtable with the given bytes.
+std::string program_with_subtable(const std::string& subtable) {
+  const std::string cmap = be16(0) + be16(1) + be16(3) + be16(10) + be32(12) + subtable;
+  return std::string("\x00\x01\x00\x00", 4) + be16(1) + be16(16) + be16(0) + be16(0) + "cmap" + be32(0) +
+         be32(28) + be32(static_cast<unsigned>(cmap.size())) + cmap;
+}
+
+// Lengths and counts that run past the table are no sound subtable, and
+// are never read past.
+TEST(UnicodeCmapProbe, SubtablesThatRunPastTheTableAreNotSound) {
+  const std::string one_group = be32(0x41) + be32(0x41) + be32(1);
+  EXPECT_TRUE(probe(program_with_subtable(be16(12) + be16(0) + be32(28) + be32(0) + be32(1) + one_group), false));
+  EXPECT_FALSE(probe(program_with_subtable(be16(12) + be16(0) + be32(0) + be32(0) + be32(0xFFFFFFFF)), false));
+  EXPECT_FALSE(probe(program_with_subtable(be16(12) + be16(0) + be32(28) + be32(0) + be32(3) + one_group), false));
+  EXPECT_FALSE(probe(program_with_subtable(be16(4) + be16(0xFFFF) + be16(0) + be16(0xFFFE)), false));
+}
+
 }  // namespace
 }  // namespace folioscope
