@@ -13,7 +13,6 @@
 #include "fonts/embedded_font_maps.hpp"
 #include "fonts/program_maps.hpp"
 #include "fonts/font_probes.hpp"
-#include "fonts/unicode_cmap_probe.hpp"
 #include "fonts/pdf_values.hpp"
 
 namespace folioscope {
@@ -250,12 +249,6 @@ void add_code_selected_decoder(const Object& font, const Document& document, Fon
   if (!program) return;
   const std::uint32_t key = program->reference_id()->number;
   if (table.contains(key) || table.picks_by_character(key) || table.codes_unverified(key)) return;
-  // Most programs have a Unicode subtable, by which the encoding picks
-  // glyphs: their cmap table alone says so.
-  if (surely_maps_unicode(document, *program)) {
-    table.mark_picks_by_character(key);
-    return;
-  }
   const auto bytes = font_program_bytes(descriptor, document);
   if (!bytes) return;
   auto glyphs = code_selected_glyphs(*bytes);
