@@ -5,6 +5,7 @@ them appear in the reference order, by the longest increasing run of
 matched positions). Shared by the corpus recall test and the bench."""
 import bisect
 import collections
+import difflib
 import pathlib
 import os
 import re
@@ -383,6 +384,81 @@ def sort_lost_words(lost, boxes, items):
     return sorted_words
 
 
+# Changed letters: a lost word that the Markdown writes at the same place
+# with other letters (a glyph read through the wrong encoding or map: "aódz"
+# for "łódź", "piø" for "più", "ilo[" for "ilość"). The pdftotext words of
+# each page and the Markdown's are aligned; in a stretch where the two
+# differ, a lost word is changed when a written word taken in order has
+# letters of its own that keep at least CHANGED_SIMILARITY of the word's
+# letters in order, without being them, and where a letter outside ASCII is
+# among those that differ (two ASCII words side by side are two words, not
+# a misread glyph). Only letters count: marks, digits
+# and punctuation set apart or joined ("anderson∗", "browser.[9]", "1st"
+# for "1 st") change no letter, and a written word whose letters the next
+# written word completes is a word split in two, not changed.
+CHANGED_SIMILARITY = 0.5
+
+
+def _letters(word):
+    return "".join(c for c in word if unicodedata.category(c)[0] == "L")
+
+
+def _changed_word(reference, written, following):
+    letters, written_letters = _letters(reference), _letters(written)
+    if not written_letters or written_letters == letters:
+        return False
+    if letters.startswith(written_letters) and _letters(written + following).startswith(letters):
+        return False
+    if written_letters.startswith(letters):  # glued to what follows
+        return False
+    matcher = difflib.SequenceMatcher(None, letters, written_letters, autojunk=False)
+    differing = "".join(letters[i1:i2] + written_letters[j1:j2]
+                        for tag, i1, i2, j1, j2 in matcher.get_opcodes() if tag != "equal")
+    return not differing.isascii() and matcher.ratio() >= CHANGED_SIMILARITY
+
+
+def changed_letter_words(reference_pages, written_pages):
+    """The multiset of reference words that the written pages hold at their
+    place with other letters, page by page."""
+    changed = collections.Counter()
+    for page, text in reference_pages.items():
+        reference = folded_words(text)
+        written = folded_words(written_pages.get(page, ""))
+        matcher = difflib.SequenceMatcher(None, reference, written, autojunk=False)
+        for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+            if tag == "replace":
+                changed.update(_paired_changes(reference[i1:i2], written[j1:j2 + 1], j2 - j1))
+    return changed
+
+
+def _paired_changes(reference, written, count):
+    """The reference words of a stretch where the two texts differ that one
+    of the `count` written words, taken in order, gives with other letters
+    (`written` holds the word after the stretch too, when there is one)."""
+    found, j = [], 0
+    for word in reference:
+        match = next((k for k in range(j, count)
+                      if _changed_word(word, written[k], written[k + 1] if k + 1 < len(written) else "")), None)
+        if match is not None:
+            found.append(word)
+            j = match + 1
+    return found
+
+
+def move_changed_letters(report, changed):
+    """Moves the rest words of a lost-words report that the Markdown wrote
+    with changed letters into its "changed" category."""
+    report["changed"] = collections.Counter()
+    for word, count in list(report["rest"].items()):
+        take = min(count, changed[word])
+        if not take:
+            continue
+        report["changed"][word] = take
+        report["rest"][word] -= take
+    report["rest"] = +report["rest"]
+    return report
+
+
 def markdown_text(module, path):
     """The plain text of the Markdown the module writes for the PDF (empty
     when the conversion fails)."""
@@ -391,7 +467,10 @@ def markdown_text(module, path):
 
 def lost_word_report(tool, module, path, reference_pages, pdfium_pages_):
     boxes, items = marked_items(tool, path)
-    return sort_lost_words(lost_words(reference_pages, pdfium_pages_, markdown_text(module, path)), boxes, items)
+    written_pages = markdown_text_pages(module, path)
+    report = sort_lost_words(lost_words(reference_pages, pdfium_pages_, "\n".join(written_pages.values())), boxes,
+                             items)
+    return move_changed_letters(report, changed_letter_words(reference_pages, written_pages))
 
 
 def _report_one(arguments):
@@ -450,9 +529,12 @@ def main(argv=None):
                 counts = {category: sum(report[category].values()) for category in LOST_CATEGORIES}
                 totals.update(counts)
                 dropped = " ".join(f"{category} {counts[category]}" for category in LOST_CATEGORIES[:-1])
-                print(f"{path.name}\trest {counts['rest']}\t({dropped})\t{format_lost_words(report['rest'])}",
-                      flush=True)
-        print("TOTAL\trest {rest}\t(hidden {hidden} margin {margin} running {running})".format(**totals))
+                changed = sum(report["changed"].values())
+                totals["changed"] += changed
+                print(f"{path.name}\trest {counts['rest']}\t({dropped})\t{format_lost_words(report['rest'])}"
+                      f"\tchanged {changed}\t{format_lost_words(report['changed'])}", flush=True)
+        print("TOTAL\trest {rest}\t(hidden {hidden} margin {margin} running {running})\tchanged {changed}"
+              .format(**totals))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 content, a banner before the header or a page of garbage text costs at most
 that page, which the diagnostics list, never the whole document."""
 import json
+import subprocess
 
 import pytest
 
@@ -128,3 +129,53 @@ def test_a_page_of_dot_leaders_in_a_readable_document_stays(qv):
     markdown = qv.markdown_from_bytes(data)
     assert "Chapter 2" in markdown and GOOD_LINES[3][0] in markdown
     assert json.loads(qv.inspect_pdf_json(data))["pages_needing_ocr"] == []
+
+
+def page_tree_pdf(root_kids, nodes, count):
+    """Pages 1 and 2 (objects 3 and 5, drawing GOOD_LINES 1 and 2) under a
+    root (object 2) listing `root_kids` and counting `count` pages; `nodes`
+    are the Pages nodes from object 7 on, each a /Kids list and its /Count."""
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [%s] /Count %d >>" % (root_kids, count)]
+    for page in (1, 2):
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                       "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                       "/Encoding /WinAnsiEncoding >> >> >> >>" % (len(objects) + 2))
+        objects.append(stream(page_content(page)))
+    objects += ["<< /Type /Pages /Parent 2 0 R /Kids [%s] /Count %d >>" % node for node in nodes]
+    return build_pdf(objects)
+
+
+# Object 7 is an empty Pages node; 8 holds page 1; 9 holds page 2.
+LEAVES = [("", 0), ("3 0 R", 1), ("5 0 R", 1)]
+EMPTY_AGAIN = " ".join(["7 0 R"] * 5)
+PAGE_TREES = {
+    # Seven branches list one empty node five times; the eighth holds the
+    # pages and the empty node four times.
+    "empty-node-listed-again": ("10 0 R " * 7 + "11 0 R",
+                                LEAVES + [(EMPTY_AGAIN, 0), ("8 0 R 7 0 R 7 0 R 9 0 R 7 0 R 7 0 R", 2)],
+                                [1, 2]),
+    # A node holding a page listed twice: its page is read twice.
+    "node-listed-again": ("8 0 R 9 0 R 8 0 R", LEAVES, [1, 2, 1]),
+    # A node listing its own ancestor, or itself: the loop is cut where it
+    # closes and the pages after it are read.
+    "loop-to-the-root": ("8 0 R 10 0 R", LEAVES + [("2 0 R 9 0 R", 1)], [1, 2]),
+    "loop-to-itself": ("8 0 R 10 0 R", LEAVES + [("10 0 R 9 0 R 10 0 R", 1)], [1, 2]),
+}
+
+
+@pytest.mark.parametrize("name", PAGE_TREES)
+def test_a_page_tree_listing_a_node_again_is_read_as_pdftotext_reads_it(qv, name, tmp_path):
+    """A Pages node met again that is not its own ancestor is no loop: its
+    pages are read again (none when it is empty); a real loop is cut where it
+    closes. The pages come out as pdftotext lists them."""
+    root_kids, nodes, expected = PAGE_TREES[name]
+    data = page_tree_pdf(root_kids, nodes, len(expected))
+    path = tmp_path / "tree.pdf"
+    path.write_bytes(data)
+    peer = subprocess.run(["pdftotext", "-enc", "UTF-8", str(path), "-"], capture_output=True, text=True).stdout
+    assert [page.split("\n")[0] for page in peer.split("\f")[:-1]] == [GOOD_LINES[page][0] for page in expected]
+    assert json.loads(qv.inspect_pdf_json(data))["page_count"] == len(expected)
+    pages = qv.markdown_from_bytes(data).split("## Page: ")[1:]
+    assert len(pages) == len(expected)
+    for text, page in zip(pages, expected):
+        assert all(line in text for line in GOOD_LINES[page]), (name, text)

@@ -208,3 +208,86 @@ def test_a_line_of_signs_is_no_heading(qv):
     markdown = qv.markdown_from_bytes(one_page_pdf(content, "<< >>"))
     assert "# Participation in Markets" in markdown
     assert "J)*.;,1);@3)-2.;,-))(=,):,()*+" in markdown and "# J)" not in markdown, markdown
+
+
+def pdfium_text(data):
+    import pypdfium2
+
+    document = pypdfium2.PdfDocument(data)
+    try:
+        return "\n".join(document[i].get_textpage().get_text_range() for i in range(len(document)))
+    finally:
+        document.close()
+
+
+ITALIAN_LINES = ["DAC \xe8 un impresa che cresce ogni anno", "La societ\xe0 pu\xf2 fare di pi\xf9 per tutti",
+                 "Cos\xec il perch\xe9 della scelta \xe8 chiaro a chi legge"]
+
+
+def test_type3_glyphs_named_by_their_codes_read_as_those_codes(qv):
+    """A Type 3 font without ToUnicode whose Differences name its accented
+    glyphs by their decimal codes (/224 /232 ...), as reporting tools write
+    them, its letters left to the standard encoding: each such code reads as
+    its own Latin-1 character, as the peers read it, not as the standard
+    encoding's (0xE8 is no "Ł"), and no page is left to OCR. Helvetica with
+    only /WinAnsiEncoding, as Type 1 and as TrueType, reads as before."""
+    accents = [0xE0, 0xE8, 0xE9, 0xEC, 0xF2, 0xF9]
+    differences = " ".join("%d /%d" % (code, code) for code in accents)
+    procs = " ".join("/%d 6 0 R" % code for code in accents)
+    widths = " ".join("500" for _ in range(256))
+    font = ("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+            f"/CharProcs << {procs} >> /Encoding << /Type /Encoding /Differences [{differences}] >> "
+            f"/FirstChar 0 /LastChar 255 /Widths [{widths}] /Resources << >> >>")
+    content = "\n".join("BT /F1 12 Tf 72 %d Td (%s) Tj ET" % (700 - 20 * i, line)
+                         for i, line in enumerate(ITALIAN_LINES))
+    helvetica_lines = ["Un perch\xe9 in Helvetica Type 1 e ancora pi\xf9", "Un perch\xe9 in Helvetica TrueType e pi\xf9"]
+    content += "\nBT /F2 11 Tf 72 600 Td (%s) Tj ET\nBT /F3 11 Tf 72 580 Td (%s) Tj ET" % tuple(helvetica_lines)
+    truetype = "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+    box = stream("500 0 0 0 500 700 d1 50 0 400 700 re f")
+    data = one_page_pdf(content, font, box, truetype).replace(
+        b"/F2 7 0 R >>", b"/F2 8 0 R /F3 7 0 R >>")
+    expected = ITALIAN_LINES + helvetica_lines
+    peer = pdfium_text(data)
+    markdown = qv.markdown_from_bytes(data)
+    for line in expected:
+        assert line in peer, peer
+        assert line in markdown, markdown
+    assert "\u0141" not in markdown and "\xf8" not in markdown
+    assert json.loads(qv.inspect_pdf_json(data))["pages_needing_ocr"] == []
+
+
+CENTRAL_EUROPEAN_LINES = ["Faktura z \u0141\u00f3dzi: Ilo\u015b\u0107 towaru 12", "Psan\u00e9 \u010de\u0161tinou "
+                          "\u2013 \u011b\u0161\u010d\u0159\u017e\u00fd\u00e1\u00ed\u00e9 a \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148",
+                          "Plain Latin letters stay as they are"]
+
+
+def test_identity_truetype_without_tounicode_reads_through_its_cmap_and_cid_to_gid_map(qv):
+    """A whole embedded TrueType program used as an Identity-H CIDFontType2
+    without ToUnicode, its CIDs the characters' code points and a
+    CIDToGIDMap stream naming each CID's glyph: the letters outside Latin-1
+    read through the program's Unicode cmap as the peers read them."""
+    from fontTools.ttLib import TTFont
+
+    path = FONTS / "central_european.ttf"
+    program = path.read_bytes()
+    font_file = TTFont(path)
+    glyph_ids = {code: font_file.getGlyphID(name) for code, name in font_file.getBestCmap().items()}
+    cid_to_gid = bytearray(2 * 0x2100)
+    lines = []
+    for i, line in enumerate(CENTRAL_EUROPEAN_LINES):
+        for character in line:
+            cid_to_gid[2 * ord(character):2 * ord(character) + 2] = glyph_ids[ord(character)].to_bytes(2, "big")
+        codes = "".join("%04X" % ord(character) for character in line)
+        lines.append("BT /F1 12 Tf 72 %d Td <%s> Tj ET" % (700 - 20 * i, codes))
+    font = "<< /Type /Font /Subtype /Type0 /BaseFont /Fixture /Encoding /Identity-H /DescendantFonts [6 0 R] >>"
+    descendant = ("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Fixture /CIDSystemInfo << /Registry (Adobe) "
+                  "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 500 /CIDToGIDMap 8 0 R >>")
+    descriptor = ("<< /Type /FontDescriptor /FontName /Fixture /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
+                  "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>")
+    data = one_page_pdf("\n".join(lines), font, descendant, descriptor, stream(bytes(cid_to_gid)),
+                        stream(program, "/Length1 %d" % len(program)))
+    peer = pdfium_text(data)
+    markdown = qv.markdown_from_bytes(data)
+    for line in CENTRAL_EUROPEAN_LINES:
+        assert line in peer, peer
+        assert line in markdown, markdown

@@ -657,3 +657,23 @@ def test_long_objects_within_the_value_bound_and_long_streams_are_read(tmp_path)
     assert_clean(run_hostile(tmp_path, fonts_with_long_arrays(100_000, direct=False), ("markdown_from_bytes",)),
                  "Survivor")
     assert_clean(run_hostile(tmp_path, one_page(stream(content)), ("markdown_from_bytes",)), "Survivor")
+
+
+def shared_empty_page_nodes(levels):
+    """Pages nodes that each list the next one twice, down to an empty one,
+    beside one page: 2**levels listings of nodes that hold nothing."""
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>",
+               f"<< /Type /Pages /Kids [3 0 R {levels + 3} 0 R] /Count 1 >>"]
+    objects += [f"<< /Type /Pages /Kids [{level + 4} 0 R {level + 4} 0 R] /Count 0 >>" for level in range(levels - 1)]
+    objects += ["<< /Type /Pages /Kids [] /Count 0 >>",
+                f"<< /Type /Page /MediaBox [0 0 612 792] /Contents {levels + 4} 0 R /Resources << {HELVETICA} >> >>",
+                stream(TEXT)]
+    return build_pdf(objects)
+
+
+@pytest.mark.parametrize("data", [shared_empty_page_nodes(60), shared_page_nodes(13)],
+                         ids=["empty-nodes-shared-2**60-times", "page-under-nodes-shared-8192-times"])
+def test_a_page_tree_of_shared_nodes_is_read_within_bounds(tmp_path, data):
+    # Nodes listed again are copied so that their pages are read again; a
+    # node that holds no page is passed over however often it is listed.
+    assert_clean(run_hostile(tmp_path, data, ("markdown_from_bytes",)), "Survivor")

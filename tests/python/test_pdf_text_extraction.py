@@ -10,9 +10,9 @@ import shutil
 import pytest
 
 from conftest import corpus_files
-from pdf_text_tool import (LOST_CATEGORIES, build_dump_tool, compare, format_lost_words, lost_word_report,
-                           lost_words, markdown_pages, markdown_plain_text, markdown_text_pages, marked_items,
-                           our_pages, pdfium_pages, pdftotext_pages, sort_lost_words)
+from pdf_text_tool import (LOST_CATEGORIES, build_dump_tool, changed_letter_words, compare, format_lost_words,
+                           lost_word_report, lost_words, markdown_pages, markdown_plain_text, markdown_text_pages, marked_items,
+                           move_changed_letters, our_pages, pdfium_pages, pdftotext_pages, sort_lost_words)
 
 RECALL = 0.95
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
@@ -709,6 +709,36 @@ def test_lost_words_are_sorted_by_why_they_are_dropped():
     assert format_lost_words(sorted_words["running"]) == "1 2 3 annual×2 report×3"
 
 
+# Changed letters: the lost words a file's Markdown writes at their place
+# with other letters. A file may change up to CHANGED_LETTERS_ALLOWANCE (a
+# glyph the peers read otherwise); the files below change more today, each
+# for the reason given, and may change up to their figure and the allowance.
+CHANGED_LETTERS_ALLOWANCE = 5
+CHANGED_LETTERS_KNOWN_GAPS = {
+    "rtl-arabic-indesign-booklet-23p.pdf": (280, "the peers write the lam-alef ligature alef first, where the "
+                                                 "Markdown writes lam first"),
+    "tagged-arabic-rtl.pdf": (15, "the peers write the lam-alef ligature alef first, where the Markdown writes lam "
+                                  "first"),
+    "type3-geotopo-book-117p.pdf": (64, "the peers give codes of math glyphs that the glyph names give their "
+                                        "characters"),
+    "vertical-japanese-indesign-newsletter-5p.pdf": (20, "vertical writing read across its columns"),
+}
+
+
+def test_changed_letters_are_told_from_glued_and_split_words():
+    """A lost word written at its place with other letters is changed; one
+    written glued to the next word, in two pieces, without its mark or only
+    elsewhere is not."""
+    reference = {1: "Łódź i Ilość to miasta. Società più alta e bassa dal mare. The 1st word anderson∗ wrote",
+                 2: "The words of this page stay as they are"}
+    written = {1: "Aódz i Ilo[ to miasta. Societ piø altae bassa dal ma re. The 1 st word anderson wrote",
+               2: "The words of this page stay as they are"}
+    lost = lost_words(reference, reference, "\n".join(written.values()))
+    report = move_changed_letters({"rest": lost}, changed_letter_words(reference, written))
+    assert report["changed"] == {"łódź": 1, "ilość": 1, "società": 1, "più": 1}
+    assert report["rest"] == {"alta": 1, "e": 1, "anderson∗": 1}
+
+
 def test_dump_tool_marks_invisible_text_and_text_outside_the_page(dump_tool, tmp_path):
     from fixtures.pdf_builder import build_pdf, stream
 
@@ -737,6 +767,11 @@ def test_corpus_lost_words_rest_stays_small(dump_tool, qv, corpus, references):
         rows.append(f"{path.name}: rest {rest} ({counts}) {format_lost_words(report['rest'])[:200]}")
         listed = LOST_WORDS_KNOWN_GAPS.get(path.name, (0, ""))[0]
         if rest > listed + LOST_REST_ALLOWANCE:
+            failures.append(rows[-1])
+        changed = sum(report["changed"].values())
+        if changed:
+            rows.append(f"{path.name}: changed {changed} {format_lost_words(report['changed'])[:200]}")
+        if changed > CHANGED_LETTERS_KNOWN_GAPS.get(path.name, (0, ""))[0] + CHANGED_LETTERS_ALLOWANCE:
             failures.append(rows[-1])
     print("\n".join(rows) + f"\nrest in total: {total}")
     assert not failures, "\n".join(failures)

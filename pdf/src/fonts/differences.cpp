@@ -48,6 +48,11 @@ void for_each_difference(const Object& differences, Visit&& visit) {
   }
 }
 
+// Whether a code reads as its own character when a Type 3 font names its
+// glyph with a name no rule resolves: printable Latin-1 only, so that a
+// control code never becomes text.
+bool reads_as_own_character(std::uint8_t code) { return (code >= 0x20 && code <= 0x7E) || code >= 0xA0; }
+
 // The codes that the coded names of a Differences array stand for.
 std::bitset<256> coded_name_codes(const Object& differences) {
   std::bitset<256> codes;
@@ -100,6 +105,11 @@ std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const 
       }
     } else if (auto text = glyph_name_to_text(name)) {
       map.set(code, *text);
+    } else if (coded_names && reads_as_own_character(code)) {
+      // A Type 3 glyph named by nothing the glyph list or the "uni" forms
+      // know (reporting tools write "/224" for the glyph of code 224) is the
+      // character of its code, as other readers take it.
+      map.set(code, static_cast<char32_t>(code));
     }
   });
   return std::pair{map, gid_names};

@@ -79,7 +79,9 @@ FontDifferences build_differences_map(const Document& document, const FontResour
 // character of that code in the TeX text layout that the font's coded names
 // point to, as bitmap-font drivers write them, rather than for the Dingbats
 // glyph of the standard glyph list: codes that the layout leaves to accents
-// (and every code outside ASCII when no layout shows) give no text.
+// (and every code outside ASCII when no layout shows) give no text. There a
+// name that no glyph-name rule resolves ("/224", "/zq") stands for the
+// character of its own code read as Latin-1 (printable codes only).
 std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document& document,
                                                                           const Object& encoding,
                                                                           bool coded_names = false);

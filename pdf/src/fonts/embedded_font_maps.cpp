@@ -30,6 +30,15 @@ std::optional<ToUnicodeMap> embedded_font_unicode_map(const Object& font, const 
   return font_program_glyph_map(*bytes);
 }
 
+ToUnicodeMap cid_keyed_glyph_map(ToUnicodeMap by_glyph, const Object& descendant, const Document& document) {
+  // Only a TrueType CID font maps its CIDs to glyphs through a CIDToGIDMap.
+  if (fonts_detail::direct_name(descendant.get("Subtype")) != "CIDFontType2") return by_glyph;
+  if (auto cid_to_gid = read_cid_to_gid_map(descendant, document)) {
+    if (auto by_cid = remap_through_cid_to_gid(by_glyph, *cid_to_gid)) return std::move(*by_cid);
+  }
+  return by_glyph;
+}
+
 std::optional<ToUnicodeMap> truetype_cid_unicode_map(const Object& font, const Document& document,
                                                      const BcmapsDir& bcmaps) {
   const auto subtype = fonts_detail::direct_name(font.get("Subtype"));
@@ -39,12 +48,7 @@ std::optional<ToUnicodeMap> truetype_cid_unicode_map(const Object& font, const D
   const auto descendant = first_descendant_font(font, document);
   if (!descendant) return std::nullopt;
   if (const auto bytes = font_program_bytes(descendant->get("FontDescriptor"), document)) {
-    if (auto by_glyph = cid_unicode_via_truetype(*bytes)) {
-      if (auto cid_to_gid = read_cid_to_gid_map(*descendant, document)) {
-        if (auto by_cid = remap_through_cid_to_gid(*by_glyph, *cid_to_gid)) return by_cid;
-      }
-      return by_glyph;
-    }
+    if (auto by_glyph = cid_unicode_via_truetype(*bytes)) return cid_keyed_glyph_map(std::move(*by_glyph), *descendant, document);
   }
   const auto ordering = cid_system_ordering(*descendant);
   if (!ordering) return std::nullopt;

@@ -18,10 +18,15 @@ namespace folioscope {
 std::optional<ToUnicodeMap> embedded_font_unicode_map(const Object& font, const Document& document);
 
 // Type0 fonts with Encoding Identity-H or Identity-V: the program's glyph-id
-// map, re-keyed to CIDs through a CIDToGIDMap stream when there is one;
+// map as the CIDs read it (`cid_keyed_glyph_map`);
 // without a usable program, the character collection's map.
 std::optional<ToUnicodeMap> truetype_cid_unicode_map(const Object& font, const Document& document,
                                                      const BcmapsDir& bcmaps);
+
+// A CID font's glyph-id keyed map as its CIDs read it: re-keyed through the
+// CIDToGIDMap stream of a CIDFontType2 descendant when it has one that maps
+// something, else as it is (CIDs are glyph ids).
+ToUnicodeMap cid_keyed_glyph_map(ToUnicodeMap by_glyph, const Object& descendant, const Document& document);
 
 // The program stream a FontDescriptor names by reference: FontFile2, else
 // FontFile3 (FontFile, a Type 1 program, is not read).

@@ -176,9 +176,11 @@ void add_identity_decoder(const Object& font, const Document& document, FontDeco
   if (!key || key->key == 0 || table.contains(key->key)) return;
   if (key->program && key->program->is_stream()) {
     if (const auto bytes = fonts_detail::decoded_or_stored(document, *key->program)) {
-      // Keyed by glyph id; no CIDToGIDMap is applied here.
+      // The program's map is keyed by glyph id: the CIDToGIDMap says which
+      // glyph each CID draws.
       if (auto by_glyph = cid_unicode_via_truetype(*bytes)) {
-        table.insert(key->key, FontDecoder{std::move(*by_glyph), std::nullopt, std::nullopt});
+        table.insert(key->key, FontDecoder{cid_keyed_glyph_map(std::move(*by_glyph), *descendant, document),
+                                           std::nullopt, std::nullopt});
         return;
       }
     }
@@ -246,11 +248,15 @@ void add_code_selected_decoder(const Object& font, const Document& document, Fon
   const auto program = descriptor.is_dictionary() ? font_program_ref(descriptor) : std::nullopt;
   if (!program) return;
   const std::uint32_t key = program->reference_id()->number;
-  if (table.contains(key)) return;
+  if (table.contains(key) || table.picks_by_character(key) || table.codes_unverified(key)) return;
   const auto bytes = font_program_bytes(descriptor, document);
   if (!bytes) return;
   auto glyphs = code_selected_glyphs(*bytes);
-  if (!glyphs || !glyphs->selects_by_code) return;
+  if (!glyphs) return;
+  if (!glyphs->selects_by_code) {
+    table.mark_picks_by_character(key);
+    return;
+  }
   if (!glyphs->names) {
     table.mark_codes_unverified(key);
     return;

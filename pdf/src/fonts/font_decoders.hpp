@@ -63,9 +63,15 @@ class FontDecoderTable {
   bool codes_unverified(std::uint32_t key) const { return unverified_programs_.contains(key); }
   void mark_codes_unverified(std::uint32_t key) { unverified_programs_.insert(key); }
 
+  // Programs (by key) found to pick glyphs by character through a Unicode
+  // subtable, so that fonts sharing one read it once.
+  bool picks_by_character(std::uint32_t key) const { return character_programs_.contains(key); }
+  void mark_picks_by_character(std::uint32_t key) { character_programs_.insert(key); }
+
  private:
   std::unordered_map<std::uint32_t, FontDecoder> decoders_;
   std::unordered_set<std::uint32_t> unverified_programs_;
+  std::unordered_set<std::uint32_t> character_programs_;
   std::unordered_set<ObjectId, ObjectIdHash> fonts_handled_;
   std::unordered_map<ObjectId, FontResources, ObjectIdHash> page_fonts_;
   std::size_t page_font_bytes_ = 0;

@@ -23,6 +23,7 @@
 #include "core/limits.hpp"
 #include "object_value_budget.hpp"
 #include "page_tree_rereading.hpp"
+#include "page_tree_repeats.hpp"
 #include "reader_internal.hpp"
 #include "unreadable_object_streams.hpp"
 
@@ -317,6 +318,7 @@ void open_in_library(DocumentState& state) {
                            state.lone_members ? &*state.lone_members : nullptr, unreadable ? &*unreadable : nullptr);
     if (state.lone_members) state.lone_members->forget_decoded();
     if (std::optional<Refused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
+    untangle_page_tree(*state.qpdf);
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
     state.pages.reserve(pages.size());
     for (const QPDFObjectHandle& page : pages) state.pages.push_back(ObjectHandle::wrap(page));

@@ -176,17 +176,23 @@ TEST(FontDecoders, IdentityFontWithUnreadableProgramUsesKorea1) {
   EXPECT_EQ(decoder->primary.chars.size(), 17056u);
 }
 
-TEST(FontDecoders, IdentityFontProgramMapIsKeyedByGlyphId) {
-  PdfBuilder pdf;
-  const int program = pdf.add_stream("", testing::read_fixture_font("cff_unicode.otf"), false);
-  const int cid_to_gid = pdf.add_stream("", std::string("\x00\x02\x00\x01", 4), true);
-  const Document document = testing::load_with_fonts(
-      pdf, "/F1 " + identity_type0("", "<< /Subtype /CIDFontType0 /CIDToGIDMap " + ref(cid_to_gid) +
-                                          " /FontDescriptor << /FontFile3 " + ref(program) + " >> >>"));
-  const FontDecoderTable table = page_table(document);
-  const FontDecoder* decoder = table.find(static_cast<std::uint32_t>(program));
-  ASSERT_TRUE(decoder);
-  EXPECT_EQ(testing::chars_of(decoder->primary), (Chars{{1, "A"}, {2, "B"}}));
+// An Identity font without ToUnicode reads through its program's map, keyed
+// by glyph id: a TrueType CID font's CIDToGIDMap says which glyph each CID
+// draws; a CFF one has no such map, whatever its dictionary says.
+TEST(FontDecoders, IdentityFontProgramMapReadsThroughTheCidToGidMapOfTrueTypeFonts) {
+  for (const auto& [subtype, expected] : {std::pair{"CIDFontType0", Chars{{1, "A"}, {2, "B"}}},
+                                          std::pair{"CIDFontType2", Chars{{0, "B"}, {1, "A"}}}}) {
+    PdfBuilder pdf;
+    const int program = pdf.add_stream("", testing::read_fixture_font("cff_unicode.otf"), false);
+    const int cid_to_gid = pdf.add_stream("", std::string("\x00\x02\x00\x01", 4), true);
+    const Document document = testing::load_with_fonts(
+        pdf, "/F1 " + identity_type0("", std::string("<< /Subtype /") + subtype + " /CIDToGIDMap " + ref(cid_to_gid) +
+                                             " /FontDescriptor << /FontFile3 " + ref(program) + " >> >>"));
+    const FontDecoderTable table = page_table(document);
+    const FontDecoder* decoder = table.find(static_cast<std::uint32_t>(program));
+    ASSERT_TRUE(decoder) << subtype;
+    EXPECT_EQ(testing::chars_of(decoder->primary), expected) << subtype;
+  }
 }
 
 TEST(FontDecoders, SimpleFontsWithoutToUnicode) {
