@@ -13,6 +13,8 @@
 
 #include "cmap/bcmap_loaders.hpp"
 #include "cmap/to_unicode_map.hpp"
+#include "core/limits.hpp"
+#include "fonts/cid_maps.hpp"
 #include "fonts/font_resources.hpp"
 #include "reader/reader.hpp"
 
@@ -63,12 +65,18 @@ class FontDecoderTable {
   bool codes_unverified(std::uint32_t key) const { return unverified_programs_.contains(key); }
   void mark_codes_unverified(std::uint32_t key) { unverified_programs_.insert(key); }
 
+  // The character collections' maps loaded while the table is built, so that
+  // the fonts of one collection share one load; dropped once it is built.
+  CollectionMaps& collections() { return collections_; }
+  void drop_collections() { collections_ = CollectionMaps(quorvane::limits::pdf_document_collection_map_bytes); }
+
  private:
   std::unordered_map<std::uint32_t, FontDecoder> decoders_;
   std::unordered_set<std::uint32_t> unverified_programs_;
   std::unordered_set<ObjectId, ObjectIdHash> fonts_handled_;
   std::unordered_map<ObjectId, FontResources, ObjectIdHash> page_fonts_;
   std::size_t page_font_bytes_ = 0;
+  CollectionMaps collections_{quorvane::limits::pdf_document_collection_map_bytes};
 };
 
 using VisitedObjects = std::unordered_set<ObjectId, ObjectIdHash>;
