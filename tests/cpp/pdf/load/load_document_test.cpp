@@ -194,7 +194,8 @@ TEST(PdfLoad, EmptyUserPasswordOpensAndRealPasswordIsEncrypted) {
 }
 
 TEST(PdfLoad, UnreadableFileReportsTheReaderText) {
-    auto result = load_pdf_document("%PDF-1.4\n1 0 obj << /Type /Catalog >> garbage");
+    const std::string_view garbage = "%PDF-1.4\n1 0 obj << /Type /Catalog >> garbage";
+    auto result = load_pdf_document(garbage);
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().kind, InspectError::Kind::NotPdf);
 }
