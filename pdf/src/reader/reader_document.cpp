@@ -28,6 +28,8 @@ std::expected<Document, ReaderError> Document::load(std::shared_ptr<const std::s
 
 std::expected<Document, ReaderError> Document::load_borrowed(std::string_view bytes,
                                                              std::optional<std::string> password) {
+    // An empty view may hold no address; the library's buffer wants one.
+    if (bytes.empty()) bytes = std::string_view("", 0);
     return open(nullptr, bytes, std::move(password));
 }
 

@@ -415,6 +415,7 @@ TEST(PdfReader, LoadFailuresAreValues) {
     EXPECT_FALSE(garbage.error().message.empty());
     auto empty = Document::load(std::string());
     EXPECT_FALSE(empty);
+    EXPECT_FALSE(Document::load_borrowed(std::string_view()));
 }
 
 }  // namespace
