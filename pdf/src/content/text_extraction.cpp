@@ -144,6 +144,7 @@ FontDecoderTable build_document_font_decoders(const Document& document, const Bc
             if (resources.is_dictionary()) collect_form_font_decoders(resources, document, table, visited, bcmaps);
         }
     }
+    table.drop_collections();
     return table;
 }
 

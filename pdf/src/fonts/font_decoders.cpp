@@ -153,11 +153,11 @@ void add_tounicode_decoder(const Object& font, const Object& tounicode, const Do
   }
   auto [map, alternative] = refine_identity_tounicode(std::move(*parsed), font, document);
   if (map_size(map) > small_tounicode_size) {
-    auto collection = build_cid_unicode_map(font, document, bcmaps);
+    auto collection = build_cid_unicode_map(font, document, bcmaps, table.collections());
     table.insert(key, FontDecoder{std::move(map), std::move(alternative), std::move(collection)});
     return;
   }
-  auto other = first_map([&] { return build_cid_unicode_map(font, document, bcmaps); },
+  auto other = first_map([&] { return build_cid_unicode_map(font, document, bcmaps, table.collections()); },
                          [&] { return embedded_font_unicode_map(font, document); },
                         [&] { return truetype_cid_unicode_map(font, document, bcmaps); });
   if (other) {

@@ -13,6 +13,8 @@
 
 #include "cmap/bcmap_loaders.hpp"
 #include "cmap/to_unicode_map.hpp"
+#include "core/limits.hpp"
+#include "fonts/cid_maps.hpp"
 #include "fonts/font_resources.hpp"
 #include "reader/reader.hpp"
 
@@ -68,6 +70,11 @@ class FontDecoderTable {
   bool picks_by_character(std::uint32_t key) const { return character_programs_.contains(key); }
   void mark_picks_by_character(std::uint32_t key) { character_programs_.insert(key); }
 
+  // The character collections' maps loaded while the table is built, so that
+  // the fonts of one collection share one load; dropped once it is built.
+  CollectionMaps& collections() { return collections_; }
+  void drop_collections() { collections_ = CollectionMaps(quorvane::limits::pdf_document_collection_map_bytes); }
+
  private:
   std::unordered_map<std::uint32_t, FontDecoder> decoders_;
   std::unordered_set<std::uint32_t> unverified_programs_;
@@ -75,6 +82,7 @@ class FontDecoderTable {
   std::unordered_set<ObjectId, ObjectIdHash> fonts_handled_;
   std::unordered_map<ObjectId, FontResources, ObjectIdHash> page_fonts_;
   std::size_t page_font_bytes_ = 0;
+  CollectionMaps collections_{quorvane::limits::pdf_document_collection_map_bytes};
 };
 
 using VisitedObjects = std::unordered_set<ObjectId, ObjectIdHash>;

@@ -41,13 +41,23 @@ std::expected<Document, ReaderError> load_with_password_retry(std::shared_ptr<co
     return Document::load(std::move(bytes), std::string());
 }
 
+std::expected<Document, ReaderError> load_borrowed_with_password_retry(std::string_view bytes) {
+    auto first = Document::load_borrowed(bytes);
+    if (first || !is_encryption_error(first.error())) return first;
+    return Document::load_borrowed(bytes, std::string());
+}
+
+// The input is read where it lies (the caller keeps it for the whole
+// conversion); only a repaired copy is owned by its document.
 std::expected<LoadedDocument, InspectError> load_pdf_document(std::string_view bytes) {
-    auto repaired = repair_structure_type_names(bytes);
-    auto data = std::make_shared<const std::string>(repaired ? std::move(*repaired) : std::string(bytes));
-    auto first = load_with_password_retry(data);
+    std::optional<std::string> repaired = repair_structure_type_names(bytes);
+    std::shared_ptr<const std::string> owned;
+    if (repaired) owned = std::make_shared<const std::string>(std::move(*repaired));
+    const std::string_view data = owned ? std::string_view(*owned) : bytes;
+    auto first = owned ? load_with_password_retry(owned) : load_borrowed_with_password_retry(data);
     if (first) return loaded(std::move(*first));
 
-    for (std::string& candidate : repair_candidates(*data)) {
+    for (std::string& candidate : repair_candidates(data)) {
         auto attempt = load_with_password_retry(std::make_shared<const std::string>(std::move(candidate)));
         if (attempt) return loaded(std::move(*attempt));
         if (is_encryption_error(attempt.error())) return std::unexpected(map_load_error(std::move(attempt.error())));

@@ -24,15 +24,20 @@ struct LoadedDocument {
     std::uint32_t page_count = 0;
 };
 
-// Loads bytes that passed `check_pdf_header` (the test is not repeated).
+// Loads bytes that passed `check_pdf_header` (the test is not repeated). The
+// document reads `bytes` in place: they must outlive it.
 // When the first load fails, repaired copies get a second chance: a
 // completed end marker, and the bytes from the header on when a prefix
 // stands before it.
 std::expected<LoadedDocument, InspectError> load_pdf_document(std::string_view bytes);
+// A temporary would be gone before the document that reads it.
+std::expected<LoadedDocument, InspectError> load_pdf_document(std::string&& bytes) = delete;
 
 // One load without a password, and one more with the empty password when the
 // first fails for encryption; the outcome of the last attempt.
 std::expected<Document, ReaderError> load_with_password_retry(std::shared_ptr<const std::string> bytes);
+// The same over bytes the caller keeps alive while the document lives.
+std::expected<Document, ReaderError> load_borrowed_with_password_retry(std::string_view bytes);
 
 // A copy with "/" inserted before bare standard structure-type names after
 // "/S " in tagged files, or none when nothing needed repair (no copy made).

@@ -43,6 +43,10 @@ public:
                                                      std::optional<std::string> password = std::nullopt);
     static std::expected<Document, ReaderError> load(std::shared_ptr<const std::string> bytes,
                                                      std::optional<std::string> password = std::nullopt);
+    // Loads a document over bytes it does not own, read where they lie: the
+    // caller keeps them alive and unchanged while the document lives.
+    static std::expected<Document, ReaderError> load_borrowed(std::string_view bytes,
+                                                              std::optional<std::string> password = std::nullopt);
 
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;
@@ -134,6 +138,8 @@ private:
         void operator()(detail::DocumentState* state) const;
     };
     explicit Document(detail::DocumentState* state);
+    static std::expected<Document, ReaderError> open(std::shared_ptr<const std::string> owner, std::string_view bytes,
+                                                     std::optional<std::string> password);
     std::unique_ptr<detail::DocumentState, StateDeleter> state_;
 };
 

@@ -21,8 +21,22 @@ std::expected<Document, ReaderError> Document::load(std::string bytes, std::opti
 
 std::expected<Document, ReaderError> Document::load(std::shared_ptr<const std::string> bytes,
                                                     std::optional<std::string> password) {
+    if (!bytes) bytes = std::make_shared<const std::string>();
+    const std::string_view view = *bytes;
+    return open(std::move(bytes), view, std::move(password));
+}
+
+std::expected<Document, ReaderError> Document::load_borrowed(std::string_view bytes,
+                                                             std::optional<std::string> password) {
+    // An empty view may hold no address; the library's buffer wants one.
+    if (bytes.empty()) bytes = std::string_view("", 0);
+    return open(nullptr, bytes, std::move(password));
+}
+
+std::expected<Document, ReaderError> Document::open(std::shared_ptr<const std::string> owner, std::string_view bytes,
+                                                    std::optional<std::string> password) {
     ReaderError error;
-    detail::DocumentState* state = detail::open_document(std::move(bytes), std::move(password), error);
+    detail::DocumentState* state = detail::open_document(std::move(owner), bytes, std::move(password), error);
     if (state == nullptr) return std::unexpected(std::move(error));
     return Document(state);
 }
@@ -35,10 +49,10 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 std::expected<Document, ReaderError> Document::reopen() const {
-    return load(detail::document_bytes(*state_), detail::document_password(*state_));
+    return open(detail::document_owner(*state_), detail::document_bytes(*state_), detail::document_password(*state_));
 }
 
-std::string_view Document::bytes() const { return *detail::document_bytes(*state_); }
+std::string_view Document::bytes() const { return detail::document_bytes(*state_); }
 
 const std::vector<Object>& Document::pages() const { return detail::document_pages(*state_); }
 

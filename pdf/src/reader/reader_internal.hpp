@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -39,7 +40,10 @@ struct ObjectHandle {
 };
 
 struct DocumentState {
-    std::shared_ptr<const std::string> bytes;
+    // The input, and what keeps it alive when the document owns it (null
+    // when the caller does).
+    std::shared_ptr<const std::string> owner;
+    std::string_view bytes;
     std::optional<std::string> password;
     // How the library decrypts stored stream bytes, for the budget.
     std::unique_ptr<StreamDecryption> decryption;

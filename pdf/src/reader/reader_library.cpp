@@ -152,7 +152,7 @@ private:
 // library parses it.
 class BudgetedInput final : public BufferInputSource {
 public:
-    BudgetedInput(const std::string& bytes, ObjectValueBudget& budget)
+    BudgetedInput(std::string_view bytes, ObjectValueBudget& budget)
         : BufferInputSource("PDF document",
                             new Buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())), bytes.size()),
                             true),
@@ -302,8 +302,8 @@ void open_in_library(DocumentState& state) {
     auto decryption = std::make_unique<LibraryStreamDecryption>();
     decryption->attach(*state.qpdf);
     state.decryption = std::move(decryption);
-    state.budget = std::make_unique<ObjectValueBudget>(*state.bytes, *state.decryption);
-    state.qpdf->processInputSource(std::make_shared<BudgetedInput>(*state.bytes, *state.budget),
+    state.budget = std::make_unique<ObjectValueBudget>(state.bytes, *state.decryption);
+    state.qpdf->processInputSource(std::make_shared<BudgetedInput>(state.bytes, *state.budget),
                                    state.password ? state.password->c_str() : nullptr);
     // The library also accepts the given password as the owner password. A
     // document opens only through its user password, as viewers do: one with
@@ -313,8 +313,8 @@ void open_in_library(DocumentState& state) {
     }
     start_lone_members(state);
     std::optional<UnreadableObjectStreams> unreadable;
-    if (!state.qpdf->isEncrypted()) unreadable.emplace(*state.qpdf, std::string_view(*state.bytes), *state.budget);
-    reread_page_tree_nodes(*state.qpdf, std::string_view(*state.bytes),
+    if (!state.qpdf->isEncrypted()) unreadable.emplace(*state.qpdf, state.bytes, *state.budget);
+    reread_page_tree_nodes(*state.qpdf, state.bytes,
                            state.lone_members ? &*state.lone_members : nullptr, unreadable ? &*unreadable : nullptr);
     if (state.lone_members) state.lone_members->forget_decoded();
     if (std::optional<Refused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
@@ -418,10 +418,11 @@ bool has_filter(const Object& stream) {
 
 }  // namespace
 
-DocumentState* open_document(std::shared_ptr<const std::string> bytes, std::optional<std::string> password,
-                             ReaderError& error) {
+DocumentState* open_document(std::shared_ptr<const std::string> owner, std::string_view bytes,
+                             std::optional<std::string> password, ReaderError& error) {
     auto state = std::make_unique<DocumentState>();
-    state->bytes = bytes ? std::move(bytes) : std::make_shared<const std::string>();
+    state->owner = std::move(owner);
+    state->bytes = bytes;
     state->password = std::move(password);
     try {
         open_in_library(*state);
@@ -449,7 +450,8 @@ void destroy_document(DocumentState* state) {
     delete state;
 }
 
-const std::shared_ptr<const std::string>& document_bytes(const DocumentState& state) { return state.bytes; }
+std::string_view document_bytes(const DocumentState& state) { return state.bytes; }
+const std::shared_ptr<const std::string>& document_owner(const DocumentState& state) { return state.owner; }
 const std::optional<std::string>& document_password(const DocumentState& state) { return state.password; }
 const std::vector<Object>& document_pages(const DocumentState& state) { return state.pages; }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "reader/pdf_object.hpp"
 
@@ -15,12 +16,14 @@ namespace folioscope::detail {
 
 struct DocumentState;
 
-// Opens the document; null (and `error` set) when the library refuses it.
-DocumentState* open_document(std::shared_ptr<const std::string> bytes, std::optional<std::string> password,
-                             ReaderError& error);
+// Opens the document over `bytes`, which `owner` keeps alive (or, when it is
+// null, the caller); null (and `error` set) when the library refuses it.
+DocumentState* open_document(std::shared_ptr<const std::string> owner, std::string_view bytes,
+                             std::optional<std::string> password, ReaderError& error);
 void destroy_document(DocumentState* state);
 
-const std::shared_ptr<const std::string>& document_bytes(const DocumentState& state);
+std::string_view document_bytes(const DocumentState& state);
+const std::shared_ptr<const std::string>& document_owner(const DocumentState& state);
 const std::optional<std::string>& document_password(const DocumentState& state);
 const std::vector<Object>& document_pages(const DocumentState& state);
 Object document_trailer(DocumentState& state);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <tuple>
 
@@ -291,6 +292,26 @@ std::size_t union_find_root(std::vector<std::size_t>& parent, std::size_t index)
 }
 
 bool rects_touch(const RectBox& a, const RectBox& b) { return grown_touch(grow(a), grow(b)); }
+
+namespace {
+
+// Boxes are compared as bytes: four floats, no padding, and a NaN the same
+// as itself.
+static_assert(sizeof(RectBox) == 4 * sizeof(float));
+
+bool same_bits(std::span<const RectBox> a, std::span<const RectBox> b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+}
+
+}  // namespace
+
+const std::vector<RectGroup>& PageRectClusters::groups(std::span<const RectBox> boxes, std::size_t min_size) {
+    for (const Clustered& entry : clustered_) {
+        if (entry.min_size == min_size && same_bits(entry.boxes, boxes)) return entry.groups;
+    }
+    clustered_.push_back({{boxes.begin(), boxes.end()}, min_size, cluster_touching_rects(boxes, min_size)});
+    return clustered_.back().groups;
+}
 
 std::vector<RectGroup> cluster_touching_rects(std::span<const RectBox> boxes, std::size_t min_size) {
     const std::size_t n = boxes.size();

@@ -1,6 +1,7 @@
 #pragma once
 // Groups of rectangles that touch or nearly touch.
 #include <cstddef>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -32,5 +33,26 @@ bool rects_touch(const RectBox& a, const RectBox& b);
 // 2000 boxes that box is compared no further. Neighbours are found through a
 // grid index, so the work grows with the touching pairs, not with all pairs.
 std::vector<RectGroup> cluster_touching_rects(std::span<const RectBox> boxes, std::size_t min_size);
+
+// The touching groups of the box lists one page's table passes cluster, each
+// list clustered once: the rectangle detector and its area search cluster
+// the same boxes, the area split of the page often the same again, and a
+// page read again in a later round clusters them all once more. Lists are
+// the same when their boxes are the same bit for bit.
+class PageRectClusters {
+public:
+    // cluster_touching_rects(boxes, min_size), computed on the first request
+    // for these boxes and this minimum. The groups stay valid while this
+    // object lives.
+    const std::vector<RectGroup>& groups(std::span<const RectBox> boxes, std::size_t min_size);
+
+private:
+    struct Clustered {
+        std::vector<RectBox> boxes;
+        std::size_t min_size = 0;
+        std::vector<RectGroup> groups;
+    };
+    std::deque<Clustered> clustered_;  // a deque: the groups handed out stay where they are
+};
 
 }  // namespace folioscope

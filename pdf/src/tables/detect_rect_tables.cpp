@@ -131,7 +131,8 @@ std::vector<bool> frame_flags(const BoxList& boxes) {
 
 // Groups of touching boxes among the boxes that are no frame, as lists of
 // boxes in box-list order.
-std::vector<BoxList> touching_groups(const BoxList& boxes, const std::vector<bool>& frames) {
+std::vector<BoxList> touching_groups(const BoxList& boxes, const std::vector<bool>& frames,
+                                     PageRectClusters& clusters) {
     BoxList unflagged;
     std::vector<std::size_t> origin;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -140,7 +141,7 @@ std::vector<BoxList> touching_groups(const BoxList& boxes, const std::vector<boo
         origin.push_back(i);
     }
     std::vector<BoxList> groups;
-    for (const auto& group : cluster_touching_rects(unflagged, kMinGroupBoxes)) {
+    for (const auto& group : clusters.groups(unflagged, kMinGroupBoxes)) {
         BoxList members;
         members.reserve(group.size());
         for (auto k : group) members.push_back(boxes[origin[k]]);
@@ -280,10 +281,16 @@ std::size_t box_count(const std::vector<BoxList>& groups) {
 
 RectTablesResult detect_rect_tables(std::span<const TextItem> items, std::span<const PageRect> rects,
                                     std::uint32_t page) {
+    PageRectClusters clusters;
+    return detect_rect_tables(items, rects, page, clusters);
+}
+
+RectTablesResult detect_rect_tables(std::span<const TextItem> items, std::span<const PageRect> rects,
+                                    std::uint32_t page, PageRectClusters& clusters) {
     auto boxes = clean_boxes(page_boxes(rects, page));
-    if (boxes.size() <= kFewBoxes) return {{}, find_rect_areas(items, boxes, {})};
+    if (boxes.size() <= kFewBoxes) return {{}, find_rect_areas(items, boxes, {}, clusters)};
     auto frames = frame_flags(boxes);
-    auto groups = touching_groups(boxes, frames);
+    auto groups = touching_groups(boxes, frames, clusters);
     auto pass = tables_per_group(items, groups, page);
     if (narrow_tables_only(pass.tables) && groups.size() >= kMinPooledGroups && box_count(groups) >= kMinPooledBoxes) {
         if (auto pooled = pooled_table(items, groups, page)) pass.tables = {std::move(*pooled)};
@@ -299,7 +306,7 @@ RectTablesResult detect_rect_tables(std::span<const TextItem> items, std::span<c
         if (table && table->rows.size() >= kMinBandedRows) pass.tables.push_back(std::move(*table));
     }
     if (!pass.tables.empty()) return {std::move(pass.tables), {}};
-    return {{}, find_rect_areas(items, boxes, pass.leftover)};
+    return {{}, find_rect_areas(items, boxes, pass.leftover, clusters)};
 }
 
 }  // namespace folioscope

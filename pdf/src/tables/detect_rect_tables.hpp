@@ -29,5 +29,8 @@ std::vector<RectBox> drop_boxes_inside_larger(std::span<const RectBox> boxes);
 
 RectTablesResult detect_rect_tables(std::span<const TextItem> items, std::span<const PageRect> rects,
                                     std::uint32_t page);
+// The same, with the touching groups taken from (or added to) the page's.
+RectTablesResult detect_rect_tables(std::span<const TextItem> items, std::span<const PageRect> rects,
+                                    std::uint32_t page, PageRectClusters& clusters);
 
 }  // namespace folioscope

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "layout/text_measures.hpp"
-#include "tables/cluster_touching_rects.hpp"
 
 namespace folioscope {
 
@@ -52,8 +51,8 @@ std::vector<RectBox> boxes_at(std::span<const RectBox> boxes, const RectGroup& g
 }
 
 // Fields of at least 30 touching boxes of a modest size.
-void add_dense_clusters(std::span<const RectBox> boxes, std::vector<RectArea>& areas) {
-    for (const auto& group : cluster_touching_rects(boxes, dense_field::min_cluster)) {
+void add_dense_clusters(std::span<const RectBox> boxes, PageRectClusters& clusters, std::vector<RectArea>& areas) {
+    for (const auto& group : clusters.groups(boxes, dense_field::min_cluster)) {
         if (group.size() < dense_field::min_boxes) continue;
         auto members = boxes_at(boxes, group);
         auto b = bounds_of(members);
@@ -125,9 +124,9 @@ bool join_pass(std::vector<RectArea>& areas) {
 }
 
 std::vector<RectArea> main_search(std::span<const TextItem> items, std::span<const RectBox> boxes,
-                                  std::span<const std::vector<RectBox>> leftover) {
+                                  std::span<const std::vector<RectBox>> leftover, PageRectClusters& clusters) {
     std::vector<RectArea> areas;
-    add_dense_clusters(boxes, areas);
+    add_dense_clusters(boxes, clusters, areas);
     bool text_block = add_text_blocks(items, leftover, areas);
     while (areas.size() >= 2 && join_pass(areas)) {
     }
@@ -135,9 +134,9 @@ std::vector<RectArea> main_search(std::span<const TextItem> items, std::span<con
     return {};
 }
 
-std::vector<RectArea> small_page_areas(std::span<const RectBox> boxes) {
+std::vector<RectArea> small_page_areas(std::span<const RectBox> boxes, PageRectClusters& clusters) {
     std::vector<RectArea> areas;
-    for (const auto& group : cluster_touching_rects(boxes, kMinSmallPageBoxes)) {
+    for (const auto& group : clusters.groups(boxes, kMinSmallPageBoxes)) {
         auto members = boxes_at(boxes, group);
         float hm = median_height(members);
         std::vector<RectBox> retained;
@@ -154,10 +153,12 @@ std::vector<RectArea> small_page_areas(std::span<const RectBox> boxes) {
 }  // namespace
 
 std::vector<RectArea> find_rect_areas(std::span<const TextItem> items, std::span<const RectBox> boxes,
-                                      std::span<const std::vector<RectBox>> leftover) {
+                                      std::span<const std::vector<RectBox>> leftover, PageRectClusters& clusters) {
     std::vector<RectArea> areas;
-    if (boxes.size() >= kMinMainSearchBoxes) areas = main_search(items, boxes, leftover);
-    if (areas.empty() && boxes.size() >= kMinSmallPageBoxes && boxes.size() <= kMaxSmallPageBoxes) areas = small_page_areas(boxes);
+    if (boxes.size() >= kMinMainSearchBoxes) areas = main_search(items, boxes, leftover, clusters);
+    if (areas.empty() && boxes.size() >= kMinSmallPageBoxes && boxes.size() <= kMaxSmallPageBoxes) {
+        areas = small_page_areas(boxes, clusters);
+    }
     return areas;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/page_records.hpp"
+#include "tables/cluster_touching_rects.hpp"
 #include "tables/rect_box.hpp"
 
 namespace folioscope {
@@ -36,7 +37,8 @@ struct RectArea {
 // The areas of `boxes` (the cleaned boxes of a call of the rectangle table
 // detector) and of `leftover` (its groups that gave no table), ordered by
 // `left`; or the areas of the small-page rule in group order; or none.
+// The touching groups of `boxes` come from `clusters`.
 std::vector<RectArea> find_rect_areas(std::span<const TextItem> items, std::span<const RectBox> boxes,
-                                      std::span<const std::vector<RectBox>> leftover);
+                                      std::span<const std::vector<RectBox>> leftover, PageRectClusters& clusters);
 
 }  // namespace folioscope

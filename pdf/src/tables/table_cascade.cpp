@@ -13,7 +13,6 @@
 #include "tables/page_heuristic_tables.hpp"
 #include "tables/rect_areas.hpp"
 #include "tables/prose_lines.hpp"
-#include "tables/cluster_touching_rects.hpp"
 #include "tables/detect_rect_tables.hpp"
 #include "tables/line_tables.hpp"
 #include "tables/struct_tables.hpp"
@@ -72,9 +71,9 @@ std::vector<RectBox> area_split_boxes(std::span<const PageRect> rects, std::uint
     return boxes;
 }
 
-std::vector<AreaBox> rect_area_boxes(std::span<const RectBox> boxes) {
+std::vector<AreaBox> rect_area_boxes(std::span<const RectBox> boxes, PageRectClusters& clusters) {
     std::vector<AreaBox> areas;
-    for (const auto& group : cluster_touching_rects(boxes, dense_field::min_cluster)) {
+    for (const auto& group : clusters.groups(boxes, dense_field::min_cluster)) {
         if (group.size() < dense_field::min_boxes) continue;
         std::vector<RectBox> members;
         members.reserve(group.size());
@@ -201,9 +200,16 @@ std::optional<std::size_t> owning_span(std::span<const ColumnSpan> spans, float 
 
 std::optional<std::array<ColumnSpan, 2>> split_by_rect_areas(std::span<const TextItem> page_items,
                                                              std::uint32_t page, std::span<const PageRect> rects) {
+    PageRectClusters clusters;
+    return split_by_rect_areas(page_items, page, rects, clusters);
+}
+
+std::optional<std::array<ColumnSpan, 2>> split_by_rect_areas(std::span<const TextItem> page_items,
+                                                             std::uint32_t page, std::span<const PageRect> rects,
+                                                             PageRectClusters& clusters) {
     const std::vector<RectBox> boxes = area_split_boxes(rects, page);
     if (boxes.size() < kMinAreaSplitBoxes) return std::nullopt;
-    const std::vector<AreaBox> areas = rect_area_boxes(boxes);
+    const std::vector<AreaBox> areas = rect_area_boxes(boxes, clusters);
     if (areas.size() < kMinSplitAreas || page_items.empty()) return std::nullopt;
 
     float min_x = page_items.front().x;
@@ -243,6 +249,13 @@ std::optional<std::array<ColumnSpan, 2>> split_by_rect_areas(std::span<const Tex
 PageRegions build_page_regions(std::uint32_t page, std::span<const TextItem> page_items,
                                std::span<const PageRect> rects, std::span<const PageSegment> segments,
                                AreaColumnSpans& area_column_spans) {
+    PageRectClusters clusters;
+    return build_page_regions(page, page_items, rects, segments, area_column_spans, clusters);
+}
+
+PageRegions build_page_regions(std::uint32_t page, std::span<const TextItem> page_items,
+                               std::span<const PageRect> rects, std::span<const PageSegment> segments,
+                               AreaColumnSpans& area_column_spans, PageRectClusters& clusters) {
     PageRegions result;
     const std::vector<ColumnSpan> page_columns = detect_columns(page_items, page, false);
     result.column_count = page_columns.size();
@@ -253,7 +266,7 @@ PageRegions build_page_regions(std::uint32_t page, std::span<const TextItem> pag
     }
     if (spans.size() != 2) {
         spans.clear();
-        if (auto split = split_by_rect_areas(page_items, page, rects)) {
+        if (auto split = split_by_rect_areas(page_items, page, rects, clusters)) {
             spans.assign(split->begin(), split->end());
             area_column_spans[page] = *split;
         }
@@ -284,6 +297,12 @@ bool file_region_table(const DetectedTable& table, const LayoutRegion& region,
 
 RegionDetection run_region_detectors(const LayoutRegion& region, const PageCascadeInput& input,
                                      CascadeRecords& records) {
+    PageRectClusters clusters;
+    return run_region_detectors(region, input, records, clusters);
+}
+
+RegionDetection run_region_detectors(const LayoutRegion& region, const PageCascadeInput& input,
+                                     CascadeRecords& records, PageRectClusters& clusters) {
     RegionDetection result;
     const std::size_t n = region.items.size();
     if (!input.struct_tables.empty()) {
@@ -292,7 +311,7 @@ RegionDetection run_region_detectors(const LayoutRegion& region, const PageCasca
             if (share >= kMinStructItemShare) file_region_table(table, region, std::nullopt, &result.consumed, input, records);
         }
     }
-    RectTablesResult rect = detect_rect_tables(region.items, region.rects, input.page);
+    RectTablesResult rect = detect_rect_tables(region.items, region.rects, input.page, clusters);
     for (const auto& table : rect.tables) {
         const bool clash = std::any_of(table.item_indices.begin(), table.item_indices.end(),
                                        [&](std::size_t index) { return result.consumed.contains(index); });
@@ -367,12 +386,12 @@ void run_remainder_heuristic(const LayoutRegion& region, const ConsumedItems& co
 
 namespace {
 
-void run_cascade_over(const PageCascadeInput& input, CascadeRecords& records) {
-    const PageRegions regions =
-        build_page_regions(input.page, input.items, input.rects, input.segments, records.area_column_spans);
+void run_cascade_over(const PageCascadeInput& input, CascadeRecords& records, PageRectClusters& clusters) {
+    const PageRegions regions = build_page_regions(input.page, input.items, input.rects, input.segments,
+                                                   records.area_column_spans, clusters);
     for (const auto& region : regions.regions) {
         if (region.items.empty()) continue;
-        RegionDetection detection = run_region_detectors(region, input, records);
+        RegionDetection detection = run_region_detectors(region, input, records, clusters);
         if (!detection.consumed.empty()) {
             run_remainder_heuristic(region, detection.consumed, input, records);
         } else {
@@ -452,6 +471,8 @@ void run_page_table_cascade(const PageCascadeInput& document_input, CascadeRecor
     input.body_size = page_body_size(input.items, input.body_size);
     const std::vector<std::size_t> runs = page_local_numbers(input.items.size());
     std::vector<bool> kept_whole(input.items.size(), false);
+    // Every round reads the same rectangles.
+    PageRectClusters clusters;
     for (std::size_t round = 0; round < kMaxSplitRounds; ++round) {
         std::optional<MonospaceSplit> split = split_monospace_columns(input.items, runs, kept_whole);
         if (!split && round == 0) break;
@@ -463,7 +484,7 @@ void run_page_table_cascade(const PageCascadeInput& document_input, CascadeRecor
         split_input.items = pieces_read.items;
         split_input.entries = pieces;
         CascadeRecords page_records;
-        run_cascade_over(split_input, page_records);
+        run_cascade_over(split_input, page_records, clusters);
         const std::vector<bool> in_part =
             runs_taken_in_part(pieces_read, page_records.table_item_indices, input.items.size());
         if (std::find(in_part.begin(), in_part.end(), true) == in_part.end()) {
@@ -472,7 +493,7 @@ void run_page_table_cascade(const PageCascadeInput& document_input, CascadeRecor
         }
         for (std::size_t r = 0; r < in_part.size(); ++r) kept_whole[r] = kept_whole[r] || in_part[r];
     }
-    run_cascade_over(input, records);
+    run_cascade_over(input, records, clusters);
 }
 
 }  // namespace folioscope

@@ -24,12 +24,19 @@ void run_page_table_cascade(const PageCascadeInput& input, CascadeRecords& recor
 PageRegions build_page_regions(std::uint32_t page, std::span<const TextItem> page_items,
                                std::span<const PageRect> rects, std::span<const PageSegment> segments,
                                AreaColumnSpans& area_column_spans);
+// The same, with the touching groups taken from (or added to) the page's.
+PageRegions build_page_regions(std::uint32_t page, std::span<const TextItem> page_items,
+                               std::span<const PageRect> rects, std::span<const PageSegment> segments,
+                               AreaColumnSpans& area_column_spans, PageRectClusters& clusters);
 
 // Two spans meeting halfway between rectangle areas left and right of the
 // text centre that share their heights; nothing when the rectangles show no
 // such split.
 std::optional<std::array<ColumnSpan, 2>> split_by_rect_areas(std::span<const TextItem> page_items,
                                                              std::uint32_t page, std::span<const PageRect> rects);
+std::optional<std::array<ColumnSpan, 2>> split_by_rect_areas(std::span<const TextItem> page_items,
+                                                             std::uint32_t page, std::span<const PageRect> rects,
+                                                             PageRectClusters& clusters);
 
 // The span an item with left edge `x` belongs to: the first span holding x,
 // else the first one holding it within 2 points of its edges. An item near
@@ -43,6 +50,8 @@ struct RegionDetection {
 };
 RegionDetection run_region_detectors(const LayoutRegion& region, const PageCascadeInput& input,
                                      CascadeRecords& records);
+RegionDetection run_region_detectors(const LayoutRegion& region, const PageCascadeInput& input,
+                                     CascadeRecords& records, PageRectClusters& clusters);
 
 // The alignment pass over the region items outside `consumed`.
 void run_remainder_heuristic(const LayoutRegion& region, const ConsumedItems& consumed,

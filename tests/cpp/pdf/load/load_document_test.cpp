@@ -138,13 +138,15 @@ TEST(PdfLoad, LoadErrorsMapToInspectErrors) {
 std::string two_page_pdf() { return testing::pdf_with_pages({"BT (a) Tj ET", "BT (b) Tj ET"}); }
 
 TEST(PdfLoad, LoadsPagesAndEmptyPageLists) {
-    auto doc = load_pdf_document(two_page_pdf());
+    const std::string two_pages = two_page_pdf();
+    auto doc = load_pdf_document(two_pages);
     ASSERT_TRUE(doc) << doc.error().message;
     EXPECT_EQ(doc->page_count, 2u);
 
     testing::PdfBuilder empty;
     empty.add_page_tree({});
-    auto no_pages = load_pdf_document(empty.build());
+    const std::string empty_tree = empty.build();
+    auto no_pages = load_pdf_document(empty_tree);
     ASSERT_TRUE(no_pages) << no_pages.error().message;
     EXPECT_EQ(no_pages->page_count, 0u);
 }
@@ -160,7 +162,8 @@ TEST(PdfLoad, TaggedFileWithBareTypesLoads) {
     const int root = pdf.add("<< /Type /Catalog /Pages " + testing::ref(pages) + " /StructTreeRoot " +
                              testing::ref(tree) + " >>");
     pdf.set_root(root);
-    auto doc = load_pdf_document(pdf.build());
+    const std::string bytes = pdf.build();
+    auto doc = load_pdf_document(bytes);
     ASSERT_TRUE(doc) << doc.error().message;
     const Object type = doc->document.object({static_cast<std::uint32_t>(element), 0})->get("S");
     EXPECT_TRUE(type.is_name("P"));
@@ -168,7 +171,8 @@ TEST(PdfLoad, TaggedFileWithBareTypesLoads) {
 
 TEST(PdfLoad, PrefixBeforeTheHeaderLoads) {
     for (const std::string prefix : {"\xEF\xBB\xBF\n\n  ", "Converted by PageTool 2.1\r\n", "From: a@b.example\n\n"}) {
-        auto doc = load_pdf_document(prefix + two_page_pdf());
+        const std::string bytes = prefix + two_page_pdf();
+        auto doc = load_pdf_document(bytes);
         ASSERT_TRUE(doc) << prefix << doc.error().message;
         EXPECT_EQ(doc->page_count, 2u);
     }
@@ -190,7 +194,8 @@ TEST(PdfLoad, EmptyUserPasswordOpensAndRealPasswordIsEncrypted) {
 }
 
 TEST(PdfLoad, UnreadableFileReportsTheReaderText) {
-    auto result = load_pdf_document("%PDF-1.4\n1 0 obj << /Type /Catalog >> garbage");
+    const std::string_view garbage = "%PDF-1.4\n1 0 obj << /Type /Catalog >> garbage";
+    auto result = load_pdf_document(garbage);
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().kind, InspectError::Kind::NotPdf);
 }

@@ -276,6 +276,22 @@ TEST(PdfReader, FlateStreamsDecodeAlikeWhateverTheirForm) {
 
 // Bytes kept after one decode are handed to the next decode of that stream,
 // counted as a decode; later decodes decode again and give the same bytes.
+// A borrowed input is read where it lies, as is its reopened copy's.
+TEST(PdfReader, BorrowedBytesAreReadInPlace) {
+    PdfBuilder pdf;
+    const int content = pdf.add_stream("", "BT (in place) Tj ET");
+    pdf.add_page_tree({PdfBuilder::page(content)});
+    const std::string bytes = pdf.build();
+    auto doc = Document::load_borrowed(bytes);
+    ASSERT_TRUE(doc) << doc.error().message;
+    EXPECT_EQ(doc->bytes().data(), bytes.data());
+    EXPECT_EQ(doc->decoded_stream_data(*doc->object({static_cast<std::uint32_t>(content), 0})), "BT (in place) Tj ET");
+    auto again = doc->reopen();
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(again->bytes().data(), bytes.data());
+    EXPECT_EQ(again->pages().size(), 1u);
+}
+
 TEST(PdfReader, KeptDecodedBytesServeTheNextDecodeOnce) {
     const std::string text = "BT /F1 12 Tf (kept) Tj ET";
     PdfBuilder pdf;
@@ -399,6 +415,7 @@ TEST(PdfReader, LoadFailuresAreValues) {
     EXPECT_FALSE(garbage.error().message.empty());
     auto empty = Document::load(std::string());
     EXPECT_FALSE(empty);
+    EXPECT_FALSE(Document::load_borrowed(std::string_view()));
 }
 
 }  // namespace

@@ -161,5 +161,23 @@ TEST(ClusterTouchingRects, BoxesWithoutAPlace) {
     EXPECT_TRUE(cluster_touching_rects({}, 1).empty());
 }
 
+TEST(ClusterTouchingRects, PageClustersAnswerEachListOnceAndKeepListsApart) {
+    const float nan = std::nanf("");
+    const std::vector<RectBox> boxes{{0, 0, 10, 10}, {12, 0, 10, 10}, {nan, 0, 10, 10}, {100, 0, 5, 5}, {103, 0, 5, 5}};
+    std::vector<RectBox> moved = boxes;
+    moved[4].x = 200;  // no longer touches its neighbour
+    PageRectClusters clusters;
+    const std::vector<RectGroup>& first = clusters.groups(boxes, 2);
+    EXPECT_EQ(first, cluster_touching_rects(boxes, 2));
+    // The same boxes (a NaN included) held elsewhere give the same groups,
+    // where they were; another minimum or other boxes get their own.
+    const std::vector<RectBox> copy = boxes;
+    EXPECT_EQ(&clusters.groups(copy, 2), &first);
+    EXPECT_EQ(clusters.groups(boxes, 1), cluster_touching_rects(boxes, 1));
+    EXPECT_EQ(clusters.groups(moved, 2), cluster_touching_rects(moved, 2));
+    EXPECT_EQ(first, cluster_touching_rects(boxes, 2));
+    EXPECT_TRUE(clusters.groups({}, 1).empty());
+}
+
 }  // namespace
 }  // namespace folioscope

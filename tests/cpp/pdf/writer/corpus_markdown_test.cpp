@@ -22,7 +22,8 @@ TEST(CorpusMarkdown, NoWordIsWrittenTwice) {
     const BcmapsDir bcmaps = bcmaps_dir();
     std::size_t converted = 0;
     for (const auto& path : files) {
-        auto loaded = load_pdf_document(quorvane::testing::read_corpus_file(path));
+        const std::string bytes = quorvane::testing::read_corpus_file(path);
+        auto loaded = load_pdf_document(bytes);
         if (!loaded) continue;
         const FontDecoderTable table = build_document_font_decoders(loaded->document, bcmaps);
         auto extraction = extract_text_items(loaded->document, table, std::nullopt, false, bcmaps);
