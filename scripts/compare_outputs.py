@@ -217,7 +217,7 @@ def main():
 
     corpus = pathlib.Path(os.environ.get("QUORVANE_CORPUS", DEFAULT_CORPUS))
     if not corpus.is_dir():
-        sys.exit(f"corpus not found: {corpus} (set QUORVANE_CORPUS)")
+        sys.exit(f"compare_outputs: the corpus is missing (no folder {corpus}; set QUORVANE_CORPUS)")
     qv = load_module(args.module_dir, default_module_dir)
 
     files = corpus_files(corpus)

@@ -165,8 +165,11 @@ def test_the_markdown_functions_read_the_keywords_named_and_ignore_others(qv):
 
 
 def make(*arguments, env=None):
+    """make in the repository, without the sanitizer runtime the sanitized
+    suite preloads (make and the shell are not built for it)."""
+    plain = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
     return subprocess.run(["make", "--no-print-directory", "-C", str(ROOT), *arguments], capture_output=True,
-                          text=True, env={**os.environ, **(env or {})}, timeout=120)
+                          text=True, env={**plain, **(env or {})}, timeout=120)
 
 
 def test_make_convert_without_file_gives_its_usage_before_building(tmp_path):
