@@ -156,7 +156,8 @@ def measure_side(side, kind, repeat):
 
 
 def files_read(result):
-    return f"{len(result['medians'])} files read, {len(result['failed'])} not read, "
+    read = len(result["medians"])
+    return f"{read} file{'' if read == 1 else 's'} read, {len(result['failed'])} not read, "
 
 
 def run_side(side, kind, repeat):
