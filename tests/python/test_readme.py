@@ -144,7 +144,7 @@ def render_settings_named():
     """The keywords of the README's list of render settings, each followed
     by its default in brackets."""
     paragraph = README[README.index("Render settings:"):]
-    return re.findall(r"`(\w+)`\s+\(", paragraph[:paragraph.index("Any other keyword")])
+    return re.findall(r"`(\w+)`\s+\(", paragraph[:re.search(r"Any\s+other\s+keyword", paragraph).start()])
 
 
 def test_the_markdown_functions_read_the_keywords_named_and_ignore_others(qv):
