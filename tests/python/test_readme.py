@@ -164,10 +164,14 @@ def test_the_markdown_functions_read_the_keywords_named_and_ignore_others(qv):
         qv.extract_ir_json(csv, format="csv", delimiter=";")
 
 
+# What the suite's own environment may hold that the make runs below must
+# not inherit: the sanitizer runtime the sanitized suite preloads (make and
+# the shell are not built for it) and the corpus sample it sets.
+NOT_INHERITED = ("LD_PRELOAD", "QUORVANE_CORPUS_SAMPLE")
+
+
 def make(*arguments, env=None):
-    """make in the repository, without the sanitizer runtime the sanitized
-    suite preloads (make and the shell are not built for it)."""
-    plain = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+    plain = {name: value for name, value in os.environ.items() if name not in NOT_INHERITED}
     return subprocess.run(["make", "--no-print-directory", "-C", str(ROOT), *arguments], capture_output=True,
                           text=True, env={**plain, **(env or {})}, timeout=120)
 
