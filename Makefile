@@ -56,8 +56,9 @@ test: build
 # (the interpreter's own allocations at exit are not ours to report). The
 # sweeps over the corpus take a fixed sample of it here, the first document of
 # each folder sorted by name and every ASAN_CORPUS_SAMPLE-th after it (the
-# normal build's `make test` takes every document).
-ASAN_CORPUS_SAMPLE ?= 4
+# normal build's `make test` takes every document): 4, unless
+# QUORVANE_CORPUS_SAMPLE is set, in the environment or on the command line.
+ASAN_CORPUS_SAMPLE ?= $(or $(QUORVANE_CORPUS_SAMPLE),4)
 ASAN_DIR ?= build/asan
 ASAN_LIB = $(shell $(CXX) -print-file-name=libasan.so)
 UBSAN_LIB = $(shell $(CXX) -print-file-name=libubsan.so)
@@ -82,9 +83,11 @@ test-asan: setup
 # The format is FORMAT when given, else the file's extension when it names
 # one ("report.csv" is CSV: CSV text has no mark in its bytes), else what the
 # bytes show.
+# Without FILE it prints its usage before building anything.
 FORMAT ?=
-convert: module
+convert:
 	@test -n "$(FILE)" || (echo "usage: make convert FILE=path/to/document [FORMAT=csv]" >&2; exit 2)
+	@$(MAKE) --no-print-directory module
 	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(VENV_PYTHON) scripts/convert.py "$(FILE)" "$(FORMAT)"
 
 # Opens every package made from Markdown in LibreOffice (installed when
@@ -95,13 +98,19 @@ check-office: build
 
 # Every office benchmark against its peers, written to bench/RESULTS.md. The
 # peers live in bench/.venv, created here; the module is the release build.
+# ONLY=PART runs one part: markdown, scripts, or one bench script by its name.
+# The benchmarks read the corpus: without it (or with an unknown PART) the
+# run stops before building anything.
 BENCH_VENV = bench/.venv
 BENCH_PEERS = python-calamine openpyxl python-docx python-pptx "markitdown[docx,pptx,xlsx]" pypdfium2 pdfplumber pymupdf4llm
+BENCH_ARGS = $(if $(ONLY),--only $(ONLY))
 
-bench: build
+bench:
+	@$(PYTHON) bench/run.py --check-corpus $(BENCH_ARGS)
+	@$(MAKE) --no-print-directory build
 	@test -x $(BENCH_VENV)/bin/python || $(PYTHON) -m venv $(BENCH_VENV)
 	@$(BENCH_VENV)/bin/python -m pip install -q --disable-pip-version-check $(BENCH_PEERS)
-	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(BENCH_VENV)/bin/python bench/run.py
+	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(BENCH_VENV)/bin/python bench/run.py $(BENCH_ARGS)
 
 # Builds the fuzz targets of fuzz/ and runs each for SECONDS seconds (default 60).
 # The set-up comes first: the seeds are made with the project's Python.

@@ -1,10 +1,10 @@
 """Opens every package that create_document_from_markdown makes in LibreOffice
 (headless) and reports those it cannot convert.
 
-The Markdown comes from the corpus (each document rendered by
-markdown_from_bytes in both profiles, then written in its own format) when
-the renderer is built, and always from the sample fixtures. Run through
-`make check-office`; not part of `make test`.
+The Markdown comes from the corpus (QUORVANE_CORPUS, default ../shared/corpus
+beside the repository: each document rendered by markdown_from_bytes in both
+profiles, then written in its own format) when there is one, and always from
+the sample fixtures. Run through `make check-office`; not part of `make test`.
 """
 import os
 import pathlib
@@ -41,18 +41,22 @@ def corpus_markdown(skipped):
                 try:
                     markdown = qv.markdown_from_bytes(path.read_bytes(), format=kind, markdown_style=style)
                 except ValueError as error:
-                    if "not available" in str(error):
-                        return
                     skipped.append(f"{path.name} ({style}): {error}")
                     continue
                 yield f"{path.stem}-{style}", markdown, fmt
 
 
+def corpus_line(texts):
+    if not CORPUS.is_dir():
+        return (f"check-office: the corpus is missing (no folder {CORPUS}; set QUORVANE_CORPUS): "
+                "checking the packages made from the test fixtures only")
+    return f"check-office: {texts} Markdown texts from the corpus at {CORPUS}, and the test fixtures"
+
+
 def write_packages(folder, skipped):
     written = {}
     sources = list(corpus_markdown(skipped))
-    print(f"check-office: {len(sources)} Markdown texts from the corpus"
-          + ("" if sources else " (renderer not built yet: fixtures only)"))
+    print(corpus_line(len(sources)))
     sources += list(fixture_markdown())
     for name, markdown, fmt in sources:
         try:

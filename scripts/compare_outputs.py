@@ -3,14 +3,18 @@
 module and writes each result (or the error it raised) to a folder, one file
 per call, so that two builds can be compared byte for byte:
 
-    python3 scripts/compare_outputs.py build/before
+    python3 scripts/compare_outputs.py /tmp/before
     ... change the code, rebuild ...
-    python3 scripts/compare_outputs.py build/after
-    diff -r build/before build/after && echo identical
+    python3 scripts/compare_outputs.py /tmp/after
+    diff -r /tmp/before /tmp/after && echo identical
 
-The corpus is QUORVANE_CORPUS (default: ../shared/corpus beside the
-repository); the module is taken from --module-dir (default build/dev/python,
-which is built first with `make module` when it holds no module).
+The outputs of the whole corpus take hundreds of megabytes, so OUT must be
+a folder outside the repository. The corpus is QUORVANE_CORPUS (default:
+../shared/corpus beside the repository); its documents are the files of its
+folders pdf/, docx/, xlsx/, pptx/ and csv/ with their kind's extension (not
+SOURCES.md, the licences or the ground truth beneath them). The module is
+taken from --module-dir (default build/dev/python, which is built first with
+`make module` when it holds no module).
 """
 import argparse
 import hashlib
@@ -58,6 +62,9 @@ WORD_PATCH = json.dumps(
 )
 RAW_PATCH = json.dumps({"set_core_title": "Compared"})
 PACKAGE_KINDS = ("docx", "xlsx", "pptx")
+# The corpus folders and the extensions of their documents.
+DOCUMENT_SUFFIXES = {"pdf": (".pdf",), "docx": (".docx",), "xlsx": (".xlsx", ".xlsm"), "pptx": (".pptx",),
+                     "csv": (".csv",)}
 
 
 def format_of(path):
@@ -135,7 +142,13 @@ def write(folder, label, data):
 
 
 def corpus_files(corpus):
-    return sorted(p for p in corpus.rglob("*") if p.is_file() and "LICENSES" not in p.parts)
+    """The documents of the corpus, by folder then name."""
+    return [path for kind, suffixes in sorted(DOCUMENT_SUFFIXES.items()) if (corpus / kind).is_dir()
+            for path in sorted((corpus / kind).iterdir()) if path.is_file() and path.suffix.lower() in suffixes]
+
+
+def inside_repository(folder):
+    return folder.resolve().is_relative_to(ROOT)
 
 
 def run_batches(qv, files, corpus, out):
@@ -194,14 +207,17 @@ def load_module(module_dir, default_dir):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("out", type=pathlib.Path, help="folder for the outputs (created)")
+    parser.add_argument("out", type=pathlib.Path, help="folder for the outputs (created), outside the repository")
     default_module_dir = ROOT / "build" / "dev" / "python"
     parser.add_argument("--module-dir", type=pathlib.Path, default=default_module_dir)
     args = parser.parse_args()
+    if inside_repository(args.out):
+        sys.exit(f"compare_outputs: {args.out} is inside the repository; the outputs take hundreds of megabytes, "
+                 "so give a folder outside it (for example /tmp/before)")
 
     corpus = pathlib.Path(os.environ.get("QUORVANE_CORPUS", DEFAULT_CORPUS))
     if not corpus.is_dir():
-        sys.exit(f"corpus not found: {corpus} (set QUORVANE_CORPUS)")
+        sys.exit(f"compare_outputs: the corpus is missing (no folder {corpus}; set QUORVANE_CORPUS)")
     qv = load_module(args.module_dir, default_module_dir)
 
     files = corpus_files(corpus)

@@ -1,7 +1,10 @@
 """What the Python tests share: the module, and the real documents of the
 corpus. The corpus is found through one setting, QUORVANE_CORPUS (default:
 ../shared/corpus beside the repository). When it is missing, the tests that
-need it are skipped, except under CI=true, where the run fails at once.
+need it are skipped and the run ends with a line that says so, except under
+CI=true, where the run fails at once. A smaller corpus laid out the same way
+serves too: a test that reads a file it lacks is skipped (failed under
+CI=true).
 
 QUORVANE_CORPUS_SAMPLE=N (set by `make test-asan`) narrows every sweep over
 the corpus to a fixed sample: of each folder's documents sorted by name, the
@@ -22,9 +25,48 @@ OFFICE_KINDS = ("docx", "xlsx", "pptx", "csv")
 SAMPLE_STEP = int(os.environ.get("QUORVANE_CORPUS_SAMPLE") or 1)
 
 
+NOT_IN_CORPUS = "is not in the corpus"
+# What the reason of a skip that a missing corpus, or a file missing from
+# it, causes holds: the word corpus, or the text pytest gives a test
+# parametrised over an empty list (of corpus documents).
+CORPUS_SKIP_REASONS = ("corpus", "got empty parameter set")
+
+
 def pytest_configure(config):
     if IN_CI and not CORPUS.is_dir():
         pytest.exit(f"the corpus is missing: {CORPUS} (set QUORVANE_CORPUS)", returncode=1)
+
+
+def missing_corpus_file(excinfo):
+    """The corpus path a test failed to open, or None."""
+    if excinfo is None or not excinfo.errisinstance(FileNotFoundError) or not excinfo.value.filename:
+        return None
+    path = pathlib.Path(os.fsdecode(excinfo.value.filename))
+    return path.relative_to(CORPUS) if path.is_relative_to(CORPUS) else None
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    report = (yield).get_result()
+    missing = None if IN_CI else missing_corpus_file(call.excinfo)
+    if missing is not None and report.failed:
+        report.outcome = "skipped"
+        report.longrepr = (str(item.path), item.location[1], f"Skipped: {missing} {NOT_IN_CORPUS} at {CORPUS}")
+
+
+def skip_reason(report):
+    return report.longrepr[2] if isinstance(report.longrepr, tuple) else str(report.longrepr)
+
+
+def pytest_terminal_summary(terminalreporter):
+    skipped = [r for r in terminalreporter.stats.get("skipped", [])
+               if any(reason in skip_reason(r).lower() for reason in CORPUS_SKIP_REASONS)]
+    if not CORPUS.is_dir():
+        terminalreporter.write_line(f"the corpus is missing (no folder {CORPUS}; set QUORVANE_CORPUS): "
+                                    f"{len(skipped)} tests that read it were skipped, the others ran")
+    elif skipped:
+        terminalreporter.write_line(f"{len(skipped)} tests were skipped: the files they read are not in the "
+                                    f"corpus at {CORPUS}")
 
 
 @pytest.fixture(scope="session")

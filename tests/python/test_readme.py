@@ -1,10 +1,14 @@
 """The README's examples run as written: its Python example, each patch JSON
 on a package holding the texts it names, and each Markdown example made into
-a package of its kind."""
+a package of its kind; and the commands it names do what it says of them."""
 import contextlib
+import importlib.util
 import io
 import json
+import os
 import re
+import subprocess
+import sys
 
 import pytest
 
@@ -125,9 +129,6 @@ def test_edits_need_the_parts_the_readme_names(qv, function, package, patch, err
 @pytest.mark.parametrize("name, format, converts", [("data.csv", "", True), ("data.txt", "csv", True),
                                                     ("data.txt", "", False)])
 def test_make_convert_takes_the_format_from_format_or_the_extension(tmp_path, name, format, converts):
-    import subprocess
-    import sys
-
     path = tmp_path / name
     path.write_bytes(b"name,count\nTea,3\n")
     done = subprocess.run([sys.executable, str(ROOT / "scripts" / "convert.py"), str(path), format],
@@ -137,3 +138,86 @@ def test_make_convert_takes_the_format_from_format_or_the_extension(tmp_path, na
         assert "| Tea | 3 |" in done.stdout
     else:
         assert "the bytes show no format the module reads" in done.stderr and "FORMAT=csv" in done.stderr
+
+
+def render_settings_named():
+    """The keywords of the README's list of render settings, each followed
+    by its default in brackets."""
+    paragraph = README[README.index("Render settings:"):]
+    return re.findall(r"`(\w+)`\s+\(", paragraph[:re.search(r"Any\s+other\s+keyword", paragraph).start()])
+
+
+def test_the_markdown_functions_read_the_keywords_named_and_ignore_others(qv):
+    # A keyword that is read refuses a value of the wrong type; one that is
+    # not read changes nothing, the delimiter included.
+    csv = b"a;b\n1;2\n"
+    named = render_settings_named()
+    assert "markdown_style" in named and "force_extract" in named
+    for key in named:
+        with pytest.raises(TypeError):
+            qv.markdown_from_bytes(csv, format="csv", **{key: 5})
+    plain = qv.markdown_from_bytes(csv, format="csv")
+    assert "| a;b |" in plain
+    assert qv.markdown_from_bytes(csv, format="csv", delimiter=";", bogus=1) == plain
+    assert qv.markdown_from_bytes_batch([csv], format="csv", delimiter=";") == [plain]
+    with pytest.raises(TypeError, match="unexpected keyword argument 'delimiter'"):
+        qv.extract_ir_json(csv, format="csv", delimiter=";")
+
+
+# What the suite's own environment may hold that the make runs below must
+# not inherit: the sanitizer runtime the sanitized suite preloads (make and
+# the shell are not built for it) and the corpus sample it sets.
+NOT_INHERITED = ("LD_PRELOAD", "QUORVANE_CORPUS_SAMPLE")
+
+
+def make(*arguments, env=None):
+    plain = {name: value for name, value in os.environ.items() if name not in NOT_INHERITED}
+    return subprocess.run(["make", "--no-print-directory", "-C", str(ROOT), *arguments], capture_output=True,
+                          text=True, env={**plain, **(env or {})}, timeout=120)
+
+
+def test_make_convert_without_file_gives_its_usage_before_building(tmp_path):
+    done = make("convert", "FILE=", f"BUILD_DIR={tmp_path / 'build'}", f"VENV={tmp_path / 'venv'}")
+    assert done.returncode == 2
+    assert done.stderr.startswith("usage: make convert FILE=")
+    assert not any(tmp_path.iterdir())
+
+
+@pytest.mark.parametrize("env, arguments, step", [({}, [], "4"), ({"QUORVANE_CORPUS_SAMPLE": "2"}, [], "2"),
+                                                  ({}, ["ASAN_CORPUS_SAMPLE=3"], "3")])
+def test_the_sanitizer_run_takes_the_corpus_sample_asked_for(env, arguments, step):
+    done = make("-n", "test-asan", *arguments, env=env)
+    assert done.returncode == 0, done.stderr
+    assert re.findall(r"QUORVANE_CORPUS_SAMPLE=(\S+)", done.stdout) == [step]
+
+
+def script_module(name):
+    spec = importlib.util.spec_from_file_location(name, ROOT / "scripts" / f"{name}.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def test_compare_outputs_reads_only_the_documents_of_the_corpus(tmp_path):
+    for name in ["SOURCES.md", "LICENSES/a.txt", "docx/a.docx", "docx/groundtruth/a.docx.md", "xlsx/b.xlsm",
+                 "xlsx/c.XLSX", "pdf/notes.txt", "csv/d.csv", "other/e.pdf"]:
+        (tmp_path / name).parent.mkdir(parents=True, exist_ok=True)
+        (tmp_path / name).write_bytes(b"")
+    found = script_module("compare_outputs").corpus_files(tmp_path)
+    assert [p.relative_to(tmp_path).as_posix() for p in found] == ["csv/d.csv", "docx/a.docx", "xlsx/b.xlsm",
+                                                                   "xlsx/c.XLSX"]
+
+
+def test_compare_outputs_refuses_a_folder_inside_the_repository(tmp_path):
+    inside = ROOT / "build" / "compare-outputs-refused"
+    done = subprocess.run([sys.executable, str(ROOT / "scripts" / "compare_outputs.py"), str(inside)],
+                          capture_output=True, text=True, cwd=tmp_path)
+    assert done.returncode != 0 and "inside the repository" in done.stderr
+    assert not inside.exists()
+
+
+def test_bench_without_a_corpus_stops_with_one_line(tmp_path):
+    done = subprocess.run([sys.executable, str(ROOT / "bench" / "run.py"), "--check-corpus"], capture_output=True,
+                          text=True, env={**os.environ, "QUORVANE_CORPUS": str(tmp_path / "none")})
+    assert done.returncode == 1
+    assert done.stderr.count("\n") == 1 and "the corpus is missing" in done.stderr
