@@ -1,0 +1,145 @@
+"""Words and lines as the page shows them: words set apart only by their
+positions in a font without a space glyph, and text written in vertical
+mode, each against pdftotext where it reads the page right."""
+import random
+import shutil
+import subprocess
+
+import pytest
+
+from fixtures.pdf_builder import build_pdf, stream
+from pdf_text_tool import glued_words, markdown_pages, markdown_plain_text
+
+pytestmark = pytest.mark.skipif(shutil.which("pdftotext") is None, reason="pdftotext is not installed")
+
+
+def to_unicode_cmap(codes):
+    """A ToUnicode CMap for {two-byte code: character}."""
+    pairs = "\n".join("<%04X> <%04X>" % (code, ord(char)) for code, char in sorted(codes.items()))
+    return ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Adobe-Identity-UCS def "
+            "/CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+            "%d beginbfchar\n%s\nendbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end"
+            % (len(codes), pairs))
+
+
+def cid_font_pdf(content, codes, widths, encoding="Identity-H", descendant_extra=""):
+    """One Letter page drawing `content` in /F1, a CID-keyed CFF font
+    (CIDFontType0) with the given encoding, a ToUnicode map of `codes`, and
+    its widths given by reference (`widths`: [(first CID, [widths...])])."""
+    w_array = " ".join("%d [%s]" % (first, " ".join(map(str, run))) for first, run in widths)
+    name = "/ABCDEF+LMRoman10-Regular"
+    return build_pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        stream(content),
+        "<< /Type /Font /Subtype /Type0 /BaseFont %s /Encoding /%s /DescendantFonts [6 0 R] /ToUnicode 8 0 R >>"
+        % (name, encoding),
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont %s /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+        "/Supplement 0 >> /FontDescriptor 9 0 R /W 7 0 R %s >>" % (name, descendant_extra),
+        "[%s]" % w_array,
+        stream(to_unicode_cmap(codes)),
+        "<< /Type /FontDescriptor /FontName %s /Flags 6 /FontBBox [-430 -290 1417 1127] /ItalicAngle 0 "
+        "/Ascent 1127 /Descent -290 /CapHeight 683 /StemV 93 >>" % name])
+
+
+def pdftotext_text(path):
+    return subprocess.run(["pdftotext", str(path), "-"], capture_output=True, check=True, text=True).stdout
+
+
+def plain_text(markdown):
+    return " ".join(markdown_plain_text(text) for text in markdown_pages(markdown).values())
+
+
+def markdown_text(qv, data):
+    return plain_text(qv.markdown_from_bytes(data))
+
+
+# Lines of a paper set by a TeX engine: its words apart by TJ adjustments
+# only, its letters kerned inside them.
+PAPER_LINES = ["Micrologus Library 76: Alchemica Latina 1.2 vols. was the work",
+               "of a clarinet maker who set his words apart by position only,",
+               "with kerned pairs such as AV, To, Wa, ry and fi inside words.",
+               "Two columns of the journal keep wasthe and aclarinet apart too."]
+# Widths in thousandths of Latin Modern's, near enough: narrow punctuation,
+# wide capitals. The font's subset numbers its glyphs from 1, so CID 32 is a
+# letter (here "m") and no code is a space.
+NARROW, WIDE = ".,:;il1fjrt", "ABCDEFGHKLMNOPQRSTUVWXYZmw"
+
+
+def glyph_width(char):
+    return 278 if char in NARROW else 750 if char in WIDE else 500
+
+
+def positioned_words_pdf(lines, gaps, kerns, seed):
+    chars = sorted(set("".join(lines).replace(" ", "")))
+    chars.remove("m")
+    chars.insert(31, "m")  # CID 32, as wide as a letter gets
+    cid = {char: k + 1 for k, char in enumerate(chars)}
+    rng = random.Random(seed)
+    content = ["BT /F1 9.9626 Tf 72 700 Td 11.955 TL"]
+    for line in lines:
+        parts = []
+        for k, word in enumerate(line.split(" ")):
+            if k:
+                parts.append(str(-rng.choice(gaps)))
+            codes = ""
+            for at, char in enumerate(word):
+                if at and rng.random() < 0.35:
+                    parts.append("<%s>" % codes)
+                    parts.append(str(rng.choice(kerns)))
+                    codes = ""
+                codes += "%04X" % cid[char]
+            parts.append("<%s>" % codes)
+        content.append("[%s] TJ T*" % " ".join(parts))
+    content.append("ET")
+    return cid_font_pdf("\n".join(content), {code: char for char, code in cid.items()},
+                        [(1, [glyph_width(char) for char in chars])])
+
+
+@pytest.mark.parametrize("gaps, kerns", [
+    (range(160, 401, 5), range(10, 61, 5)),     # words parted by TJ gaps, letters kerned together
+    (range(160, 401, 5), range(-60, -9, 5)),    # letters kerned apart by less than a word gap
+    ((235,), (-40, 30)),                        # the usual gap of a TeX-set line
+])
+def test_words_parted_only_by_their_positions_keep_their_spaces(qv, tmp_path, gaps, kerns):
+    """A CID-keyed font with no space glyph whose code 32 is a letter: the
+    gaps that pdftotext reads as spaces are spaces, and no kerned word is
+    split."""
+    data = positioned_words_pdf(PAPER_LINES, gaps, [-k for k in kerns], seed=len(gaps) + len(kerns))
+    path = tmp_path / "positioned.pdf"
+    path.write_bytes(data)
+    expected = " ".join(PAPER_LINES)
+    assert " ".join(pdftotext_text(path).split()) == expected
+    ours = markdown_text(qv, data)
+    assert " ".join(ours.split()) == expected
+    assert not glued_words({1: expected}, {1: expected}, ours)
+
+
+# Columns of a page set in vertical writing, in reading order: the first
+# stands rightmost.
+VERTICAL_COLUMNS = ["進行することができること", "縦書きの文は上から下へ", "列は右から左へ読みます"]
+
+
+def vertical_page_pdf(per_glyph):
+    chars = sorted(set("".join(VERTICAL_COLUMNS)))
+    cid = {char: 0x0400 + k for k, char in enumerate(chars)}
+    content = ["BT /F1 12 Tf"]
+    for k, column in enumerate(VERTICAL_COLUMNS):
+        x, top = 500 - 24 * k, 700
+        if per_glyph:
+            for at, char in enumerate(column):
+                content.append("1 0 0 1 %d %d Tm <%04X> Tj" % (x, top - 13 * at, cid[char]))
+        else:
+            content.append("1 0 0 1 %d %d Tm [<%s>] TJ" % (x, top, "".join("%04X" % cid[c] for c in column)))
+    content.append("ET")
+    return cid_font_pdf("\n".join(content), {code: char for char, code in cid.items()},
+                        [(0x0400, [1000] * len(chars))], encoding="Identity-V",
+                        descendant_extra="/DW2 [880 -1000]")
+
+
+@pytest.mark.parametrize("per_glyph", [False, True])
+def test_vertical_writing_reads_down_each_column_from_right_to_left(qv, tmp_path, per_glyph):
+    data = vertical_page_pdf(per_glyph)
+    markdown = qv.markdown_from_bytes(data)
+    assert "|" not in markdown
+    assert "".join(plain_text(markdown).split()) == "".join(VERTICAL_COLUMNS)
