@@ -13,6 +13,7 @@ from conftest import corpus_files
 from pdf_text_tool import (LOST_CATEGORIES, build_dump_tool, compare, format_lost_words, lost_word_report,
                            lost_words, markdown_pages, markdown_plain_text, markdown_text_pages, marked_items,
                            our_pages, pdfium_pages, pdftotext_pages, sort_lost_words)
+from pdf_text_tool import glued_words, markdown_text
 
 RECALL = 0.95
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
@@ -669,4 +670,42 @@ def test_corpus_lost_words_rest_stays_small(dump_tool, qv, corpus, references):
         if rest > listed + LOST_REST_ALLOWANCE:
             failures.append(rows[-1])
     print("\n".join(rows) + f"\nrest in total: {total}")
+    assert not failures, "\n".join(failures)
+
+
+def test_glued_words_are_tokens_joining_neighbouring_words_both_peers_read():
+    """A token joining two or more words that stand next to each other in
+    pdftotext's text, each read by both peers, is glued, as often as it is
+    written beyond the times both peers read it as one word."""
+    reference = {1: "was the work of a clarinet maker; into the room went in to see", 2: "was the end"}
+    pdfium = {1: "was the work of a clarinet maker; into the room went in to see", 2: "was the end"}
+    written = "wasthe work of aclarinet maker; into the room went into see wasthe end workof"
+    assert glued_words(reference, pdfium, written) == {"wasthe": 2, "aclarinet": 1, "into": 1, "workof": 1}
+    assert not glued_words(reference, pdfium, "was the work of a clarinet maker; into the room went in to see")
+    # A word one peer reads only inside a glued token is no word both read.
+    assert glued_words(reference, {1: "wasthe work of", 2: "the end"}, "wasthe work of") == {}
+
+
+# The glued class: per corpus file, the tokens of the Markdown that join two
+# or more words both peers read. A file may glue up to GLUED_ALLOWANCE such
+# tokens (a join the peers part otherwise, "in to" for "into"); the files
+# below glue more, each for the reason given, up to their figure and the
+# allowance more.
+GLUED_ALLOWANCE = 5
+GLUED_KNOWN_GAPS = {
+}
+
+
+def test_corpus_glued_words_stay_few(qv, corpus, references):
+    """Per corpus file, the glued tokens stay within GLUED_ALLOWANCE; the
+    count of every file is printed."""
+    rows, failures, total = [], [], 0
+    for path, (reference, pdfium) in references.items():
+        glued = glued_words(reference, pdfium, markdown_text(qv, path))
+        count = sum(glued.values())
+        total += count
+        rows.append(f"{path.name}: glued {count} {format_lost_words(glued)[:200]}")
+        if count > GLUED_KNOWN_GAPS.get(path.name, (0, ""))[0] + GLUED_ALLOWANCE:
+            failures.append(rows[-1])
+    print("\n".join(rows) + f"\nglued in total: {total}")
     assert not failures, "\n".join(failures)

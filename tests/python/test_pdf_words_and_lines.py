@@ -143,3 +143,49 @@ def test_vertical_writing_reads_down_each_column_from_right_to_left(qv, tmp_path
     markdown = qv.markdown_from_bytes(data)
     assert "|" not in markdown
     assert "".join(plain_text(markdown).split()) == "".join(VERTICAL_COLUMNS)
+
+
+HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+# Helvetica's widths of the characters the note uses, in thousandths.
+HELVETICA_WIDTHS = {" ": 278, ",": 278, ".": 278, "$": 556, "3": 556, "C": 722, "a": 556, "b": 556, "c": 500,
+                    "d": 556, "e": 556, "f": 278, "g": 556, "h": 556, "i": 222, "j": 222, "k": 500, "l": 222,
+                    "n": 556, "o": 556, "p": 556, "r": 333, "s": 500, "t": 278, "u": 556, "w": 722, "x": 500,
+                    "y": 500}
+SMALL_NOTE = ["Check here if you, or your", "spouse if filing jointly, want $3", "to go to this fund. Checking a",
+              "box below will not change", "your tax or refund."]
+
+
+def small_type_page(step):
+    """A form's narrow box holding a note in 7 pt type drawn glyph by glyph,
+    its lines `step` apart, beside the form's own lines of 9 pt text."""
+    ops = ["0.5 w 480 640 110 50 re S", "BT /F1 7 Tf"]
+    y = 682.0
+    for line in SMALL_NOTE:
+        x = 483.0
+        for char in line:
+            if char != " ":
+                ops.append("1 0 0 1 %.2f %.2f Tm (%s) Tj" % (x, y, char))
+            x += HELVETICA_WIDTHS[char] * 7 / 1000
+        y -= step
+    ops.append("/F1 9 Tf")
+    for k in range(12):
+        ops.append("1 0 0 1 72 %d Tm (Line %d of the form, its words apart.) Tj" % (690 - 11 * k, k + 1))
+    ops.append("ET")
+    return build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                      " /Resources << /Font << /F1 %s >> >> >>" % HELVETICA, stream("\n".join(ops))])
+
+
+@pytest.mark.parametrize("step", [7.0, 4.9, 4.2])
+def test_lines_of_small_type_set_close_stay_apart(qv, tmp_path, step):
+    """Lines whose glyphs overlap along the line are two lines however near
+    their baselines: each line of the note reads whole, none interleaved
+    with the next. (Where the note's lines fall among the form's is the
+    reading order's business.)"""
+    data = small_type_page(step)
+    path = tmp_path / "small.pdf"
+    path.write_bytes(data)
+    peer, ours = " ".join(pdftotext_text(path).split()), " ".join(markdown_text(qv, data).split())
+    for line in SMALL_NOTE:
+        assert line in peer
+        assert line in ours

@@ -140,21 +140,47 @@ constexpr float kSameLineReach = 5.0f;
 
 // Lines of runs: a run joins the first line (in creation order) of its page
 // whose y lies within 5 units of its own. Lines of one page lie at least 5
-// units apart, so an ordered index finds that line among at most a few
+// units apart, but for lines of small type set closer (whose runs overlap
+// along the line), so an ordered index finds that line among a few
 // neighbours instead of walking every line.
+// `stands_apart(line)` tells whether the run stands on another line than
+// that one, though near it (see `kOtherLineShare`); such a line is passed
+// over.
 class LineFinder {
 public:
-    std::size_t line_for(std::uint32_t page, float y) {
+    template <class StandsApart>
+    std::size_t line_for(std::uint32_t page, float y, StandsApart stands_apart) {
         if (std::isfinite(y)) {
-            std::optional<std::size_t> best;
+            std::optional<std::size_t> first;    // the first line created
+            std::optional<std::size_t> nearest;  // the line nearest in height
+            float nearest_distance = 0.0f;
+            bool close_set = false;  // a line in reach was set close to another
+            bool passed_over = false;
             auto it = index_.lower_bound({page, static_cast<double>(y) - 6.0});
             for (; it != index_.end() && it->first.first == page && it->first.second <= static_cast<double>(y) + 6.0; ++it) {
-                float line_y = static_cast<float>(it->first.second);
-                if (std::fabs(y - line_y) < kSameLineReach && (!best || it->second < *best)) best = it->second;
+                const float distance = std::fabs(y - static_cast<float>(it->first.second));
+                if (!(distance < kSameLineReach)) continue;
+                const std::size_t line = it->second;
+                close_set = close_set || close_[line];
+                if (stands_apart(line)) {
+                    passed_over = true;
+                    close_[line] = true;
+                    continue;
+                }
+                if (!first || line < *first) first = line;
+                if (!nearest || distance < nearest_distance || (distance == nearest_distance && line < *nearest)) {
+                    nearest = line;
+                    nearest_distance = distance;
+                }
             }
-            if (best) return *best;
+            // Among lines set close, a run takes the nearest; elsewhere the
+            // first, as lines further apart have always been found.
+            if (first) return close_set ? *nearest : *first;
             index_.emplace(std::make_pair(page, static_cast<double>(y)), count_);
+            close_.push_back(passed_over);
+            return count_++;
         }
+        close_.push_back(false);
         return count_++;
     }
     std::size_t count() const { return count_; }
@@ -164,6 +190,7 @@ private:
     // finder: they are taken from one growing buffer rather than one by one.
     std::pmr::monotonic_buffer_resource nodes_;
     std::pmr::map<std::pair<std::uint32_t, double>, std::size_t> index_{&nodes_};
+    std::vector<bool> close_;  // per line: set close to another line
     std::size_t count_ = 0;
 };
 
@@ -183,10 +210,37 @@ struct RunLines {
     std::vector<RunLine> lines;
 };
 
+// A run whose baseline lies further than this share of the larger size from
+// a line's, and which stands within the stretch the line's runs cover
+// along it, is on another line however near the baselines are: small type
+// set close (7 pt on a step under 5 pt) would otherwise be read as one
+// line, its letters interleaved. Raised accents and marks stay nearer.
+constexpr float kOtherLineShare = 0.5f;
+
+// The stretch a line's runs cover along it (by their own widths: a run
+// wider than its text is rare among close-set lines), and their largest
+// size.
+struct LineStretch {
+    float left = std::numeric_limits<float>::infinity();
+    float right = -std::numeric_limits<float>::infinity();
+    float largest_size = 0.0f;
+
+    void add(const TextItem& run) {
+        left = std::fmin(left, run.x);
+        right = std::fmax(right, run.x + std::fmax(run.width, 0.0f));
+        largest_size = std::fmax(largest_size, run.font_size);
+    }
+    bool crossed_by(const TextItem& run) const {
+        return run.x < right && run.x + std::fmax(run.width, 0.0f) > left;
+    }
+};
+
 // Groups items into lines by the heights `ys` (one per item).
 RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<float>& ys) {
     RunLines grouped;
     std::vector<std::size_t> line_of(items.size());
+    std::vector<LineStretch> stretches;
+    stretches.reserve(items.size());
     std::vector<std::size_t> line_ends;  // first a count per line, then where each line's positions end
     // A line holds one run at least: room for as many lines as runs saves
     // growing both lists line by line.
@@ -194,11 +248,18 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
     line_ends.reserve(items.size());
     LineFinder finder;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::size_t line = finder.line_for(items[i].page, ys[i]);
+        const auto stands_apart = [&](std::size_t line) {
+            const LineStretch& stretch = stretches[line];
+            const float reach = kOtherLineShare * std::fmax(items[i].font_size, stretch.largest_size);
+            return std::fabs(ys[i] - grouped.lines[line].y) > reach && stretch.crossed_by(items[i]);
+        };
+        const std::size_t line = finder.line_for(items[i].page, ys[i], stands_apart);
         if (line == grouped.lines.size()) {
             grouped.lines.push_back(RunLine{items[i].page, ys[i], {}});
             line_ends.push_back(0);
+            stretches.emplace_back();
         }
+        stretches[line].add(items[i]);
         line_of[i] = line;
         ++line_ends[line];
     }

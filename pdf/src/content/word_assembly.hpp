@@ -28,7 +28,9 @@ float estimated_item_width(const TextItem& item);
 // The page's items from its raw runs (in content order): a run painted
 // again over an earlier one (the same text and size at the same place) is
 // read once; runs are grouped
-// into lines (same page, y within 5 units of the line's first run), each
+// into lines (same page, y within 5 units of the line's first run, unless
+// the run stands within the stretch the line covers with its baseline more
+// than half a size off: a line of small type set close), each
 // line ordered by x (right to left by the runs' middles for a right-to-left
 // line, whose runs' texts are turned from visual into reading order; CJK
 // text counts as left to right there; a right-to-left word inside a
