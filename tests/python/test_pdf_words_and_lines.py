@@ -189,3 +189,54 @@ def test_lines_of_small_type_set_close_stay_apart(qv, tmp_path, step):
     for line in SMALL_NOTE:
         assert line in peer
         assert line in ours
+
+
+def raised_after_text_page(lead, raised, rest):
+    """`lead` at 10 pt, then `raised` at 6 pt raised by 3.5 pt right where
+    the lead's last glyph (a space, when it ends in one) ends, then `rest`."""
+    x = 72 + sum(HELVETICA_WIDTHS.get(char, 556) for char in lead) / 100
+    ops = ["BT /F1 10 Tf 1 0 0 1 72 700 Tm (%s) Tj" % lead,
+           "/F1 6 Tf 1 0 0 1 %.2f 703.5 Tm (%s) Tj" % (x, raised),
+           "/F1 10 Tf 1 0 0 1 %.2f 700 Tm (%s) Tj" % (x + 0.556 * 6 * len(raised), rest),
+           "1 0 0 1 72 686 Tm (A second line of plain text follows it here.) Tj ET"]
+    return build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                      " /Resources << /Font << /F1 %s >> >> >>" % HELVETICA, stream("\n".join(ops))])
+
+
+@pytest.mark.parametrize("lead, raised, rest, expected", [
+    # The numerator of a fraction after a word and its drawn space keeps
+    # the space.
+    ("Cut the board up to ", "1", "/4 inch thick, and the rest runs on.", "up to 1/4 inch thick"),
+    # A reference mark right after its word stays on it.
+    ("The board was cut", "3", " and the rest runs on.", "was cut3 and the rest"),
+])
+def test_a_raised_figure_keeps_the_space_drawn_before_it(qv, tmp_path, lead, raised, rest, expected):
+    data = raised_after_text_page(lead, raised, rest)
+    path = tmp_path / "raised.pdf"
+    path.write_bytes(data)
+    assert expected in " ".join(pdftotext_text(path).split())
+    assert expected in " ".join(markdown_text(qv, data).split())
+
+
+def helvetica_width(text, size):
+    return sum(HELVETICA_WIDTHS.get(char, 667 if char.isupper() else 556) for char in text) * size / 1000
+
+
+@pytest.mark.parametrize("order", ["words first", "indices first"])
+def test_indices_drawn_apart_stay_out_of_the_words(qv, tmp_path, order):
+    """A line of lowered indices drawn as a string of its own, over a line
+    whose text is cut mid-word ("a" "ppear"): the word stays whole, the
+    indices never land inside it."""
+    lead, tail = "When both BAF  and BAF  a", "ppear in the denominator, the change is less."
+    words = ["1 0 0 1 72 700 Tm (%s) Tj" % lead,
+             "1 0 0 1 %.2f 700 Tm (%s) Tj" % (72 + helvetica_width(lead, 10), tail)]
+    indices = ["/F1 6 Tf 1 0 0 1 %.2f 697.7 Tm (3 4) Tj /F1 10 Tf" % (72 + helvetica_width("When both BAF", 10))]
+    shown = words + indices if order == "words first" else indices + words
+    ops = ["BT /F1 10 Tf", *shown, "1 0 0 1 72 686 Tm (A second line of plain text follows it here.) Tj ET"]
+    data = build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                      " /Resources << /Font << /F1 %s >> >> >>" % HELVETICA, stream("\n".join(ops))])
+    ours = " ".join(markdown_text(qv, data).split())
+    assert "When both BAF and BAF appear in the denominator, the change is less." in ours.replace(" 3 4", "")
+    assert "a3" not in ours and "3 4 ppear" not in ours

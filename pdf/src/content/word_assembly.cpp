@@ -211,27 +211,33 @@ struct RunLines {
 };
 
 // A run whose baseline lies further than this share of the larger size from
-// a line's, and which stands within the stretch the line's runs cover
-// along it, is on another line however near the baselines are: small type
+// the baselines of a line's runs, and which stands within the stretch they
+// cover along it, is on another line however near the baselines are: small type
 // set close (7 pt on a step under 5 pt) would otherwise be read as one
 // line, its letters interleaved. Raised accents and marks stay nearer.
 constexpr float kOtherLineShare = 0.5f;
 
 // The stretch a line's runs cover along it (by their own widths: a run
-// wider than its text is rare among close-set lines), and their largest
-// size.
+// wider than its text is rare among close-set lines), the lowest and
+// highest of their baselines, and their largest size.
 struct LineStretch {
     float left = std::numeric_limits<float>::infinity();
     float right = -std::numeric_limits<float>::infinity();
+    float low = std::numeric_limits<float>::infinity();
+    float high = -std::numeric_limits<float>::infinity();
     float largest_size = 0.0f;
 
-    void add(const TextItem& run) {
+    void add(const TextItem& run, float y) {
         left = std::fmin(left, run.x);
         right = std::fmax(right, run.x + std::fmax(run.width, 0.0f));
+        low = std::fmin(low, y);
+        high = std::fmax(high, y);
         largest_size = std::fmax(largest_size, run.font_size);
     }
-    bool crossed_by(const TextItem& run) const {
-        return run.x < right && run.x + std::fmax(run.width, 0.0f) > left;
+    // Whether `run`, on baseline `y`, stands on another line than these runs.
+    bool sets_apart(const TextItem& run, float y) const {
+        const float reach = kOtherLineShare * std::fmax(run.font_size, largest_size);
+        return (y < low - reach || y > high + reach) && run.x < right && run.x + std::fmax(run.width, 0.0f) > left;
     }
 };
 
@@ -248,18 +254,14 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
     line_ends.reserve(items.size());
     LineFinder finder;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const auto stands_apart = [&](std::size_t line) {
-            const LineStretch& stretch = stretches[line];
-            const float reach = kOtherLineShare * std::fmax(items[i].font_size, stretch.largest_size);
-            return std::fabs(ys[i] - grouped.lines[line].y) > reach && stretch.crossed_by(items[i]);
-        };
+        const auto stands_apart = [&](std::size_t line) { return stretches[line].sets_apart(items[i], ys[i]); };
         const std::size_t line = finder.line_for(items[i].page, ys[i], stands_apart);
         if (line == grouped.lines.size()) {
             grouped.lines.push_back(RunLine{items[i].page, ys[i], {}});
             line_ends.push_back(0);
             stretches.emplace_back();
         }
-        stretches[line].add(items[i]);
+        stretches[line].add(items[i], ys[i]);
         line_of[i] = line;
         ++line_ends[line];
     }
@@ -439,8 +441,11 @@ float space_threshold(std::optional<char32_t> first, std::optional<char32_t> las
     return 0.13f * size;
 }
 
+// Runs whose sizes differ by more than this share of the word's do not join it.
+constexpr float kJoinSizeShare = 0.2f;
+
 bool joins_word(const TextItem& next, float size, float gap) {
-    return std::fabs(next.font_size - size) <= 0.2f * size && gap <= 0.75f * size && gap >= -0.5f * size;
+    return std::fabs(next.font_size - size) <= kJoinSizeShare * size && gap <= 0.75f * size && gap >= -0.5f * size;
 }
 
 bool holds_right_to_left(std::string_view text) {
@@ -496,8 +501,18 @@ std::string right_to_left_word(const RunLine& line, const std::vector<TextItem>&
 // glyphs would lie the width of both apart and never join.
 // `joined` is a buffer the words of every line are joined in: a word of
 // several runs is copied out of it once instead of growing run by run.
+// A smaller run that lies wholly inside a left-to-right word's extent (a
+// line of indices or raised figures drawn apart from the words they mark)
+// does not cut the word: it is set aside and follows the word as a word of
+// its own, and the word's next runs still join it.
+bool lies_inside_word(const TextItem& next, float size, float left, float end) {
+    return next.font_size < (1.0f - kJoinSizeShare) * size && next.x >= left &&
+           next.x + std::fmax(estimated_item_width(next), 0.0f) <= end;
+}
+
 void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<TextItem>& words, std::string& joined) {
     std::vector<bool> spaced_after;  // between the runs of a word of a right-to-left line
+    std::vector<std::size_t> set_aside;  // positions in the line of runs inside the word
     for (std::size_t i = 0; i < line.runs.size();) {
         TextItem& first = runs[line.runs[i]];
         const float size = first.font_size;
@@ -506,11 +521,16 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
         joined.assign(first.text);
         std::optional<char32_t> last = last_non_white(first.text);
         spaced_after.clear();
+        set_aside.clear();
         std::size_t j = i + 1;
         for (; j < line.runs.size(); ++j) {
             const TextItem& next = runs[line.runs[j]];
             const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
-            if (!joins_word(next, size, gap)) break;
+            if (!joins_word(next, size, gap)) {
+                if (line.right_to_left || !lies_inside_word(next, size, left, end)) break;
+                set_aside.push_back(j);
+                continue;
+            }
             const bool spaced = gap > space_threshold(first_non_white(next.text), last, size);
             const bool word_gap = spaced || next.text.starts_with(' ') || joined.ends_with(' ');
             // A run-in label ("Definition 1 (Privacy).", "Note:") set in
@@ -541,6 +561,11 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
             word.width = end - word.x;
         }
         words.push_back(std::move(word));
+        for (std::size_t k : set_aside) {
+            TextItem& inside = runs[line.runs[k]];
+            inside.width = estimated_item_width(inside);
+            words.push_back(std::move(inside));
+        }
         i = j;
     }
 }
