@@ -211,42 +211,53 @@ struct RunLines {
 };
 
 // A run whose baseline lies further than this share of the larger size from
-// the baselines of a line's runs, and which stands within the stretch they
-// cover along it, is on another line however near the baselines are: small type
-// set close (7 pt on a step under 5 pt) would otherwise be read as one
-// line, its letters interleaved. Raised accents and marks stay nearer.
+// the baselines of runs of a line, and which lies over them along the line
+// by more than half its width, is on another line however near the
+// baselines are: small type set close (7 pt on a step under 5 pt) would
+// otherwise be read as one line, its letters interleaved. Raised accents
+// and marks stay nearer; cells staggered over two rows barely overlap.
 constexpr float kOtherLineShare = 0.5f;
+constexpr float kOtherLineOverlap = 0.5f;
+// How many runs of a line, from its last, a run is measured against.
+constexpr std::size_t kMaxOverlapChecks = 64;
 
-// The stretch a line's runs cover along it (by their own widths: a run
-// wider than its text is rare among close-set lines), the lowest and
-// highest of their baselines, and their largest size.
-struct LineStretch {
-    float left = std::numeric_limits<float>::infinity();
-    float right = -std::numeric_limits<float>::infinity();
+// The lowest and highest baselines of a line's runs and their largest size,
+// and its runs chained from the last (`last`, then `previous_in_line` of each
+// run).
+struct LineReach {
     float low = std::numeric_limits<float>::infinity();
     float high = -std::numeric_limits<float>::infinity();
     float largest_size = 0.0f;
-
-    void add(const TextItem& run, float y) {
-        left = std::fmin(left, run.x);
-        right = std::fmax(right, run.x + std::fmax(run.width, 0.0f));
-        low = std::fmin(low, y);
-        high = std::fmax(high, y);
-        largest_size = std::fmax(largest_size, run.font_size);
-    }
-    // Whether `run`, on baseline `y`, stands on another line than these runs.
-    bool sets_apart(const TextItem& run, float y) const {
-        const float reach = kOtherLineShare * std::fmax(run.font_size, largest_size);
-        return (y < low - reach || y > high + reach) && run.x < right && run.x + std::fmax(run.width, 0.0f) > left;
-    }
+    std::size_t last = std::numeric_limits<std::size_t>::max();
 };
+
+float overlap_along(const TextItem& a, const TextItem& b) {
+    return std::fmin(a.x + a.width, b.x + b.width) - std::fmax(a.x, b.x);
+}
+
+// Whether `items[i]`, on baseline `ys[i]`, stands on another line than the
+// runs of `line`. Widths are the runs' own (unmeasured runs overlap nothing).
+bool sets_apart(const LineReach& line, std::size_t i, const std::vector<TextItem>& items, const std::vector<float>& ys,
+                const std::vector<std::size_t>& previous_in_line) {
+    const TextItem& run = items[i];
+    const float reach = kOtherLineShare * std::fmax(run.font_size, line.largest_size);
+    if (!(ys[i] < line.low - reach || ys[i] > line.high + reach) || !(run.width > 0.0f)) return false;
+    float covered = 0.0f;
+    std::size_t checked = 0;
+    for (std::size_t k = line.last; k != std::numeric_limits<std::size_t>::max() && checked < kMaxOverlapChecks;
+         k = previous_in_line[k], ++checked) {
+        if (items[k].width > 0.0f && std::fabs(ys[k] - ys[i]) > reach) covered += std::fmax(overlap_along(run, items[k]), 0.0f);
+    }
+    return covered > kOtherLineOverlap * run.width;
+}
 
 // Groups items into lines by the heights `ys` (one per item).
 RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<float>& ys) {
     RunLines grouped;
     std::vector<std::size_t> line_of(items.size());
-    std::vector<LineStretch> stretches;
-    stretches.reserve(items.size());
+    std::vector<LineReach> reaches;
+    std::vector<std::size_t> previous_in_line(items.size(), std::numeric_limits<std::size_t>::max());
+    reaches.reserve(items.size());
     std::vector<std::size_t> line_ends;  // first a count per line, then where each line's positions end
     // A line holds one run at least: room for as many lines as runs saves
     // growing both lists line by line.
@@ -254,14 +265,19 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
     line_ends.reserve(items.size());
     LineFinder finder;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const auto stands_apart = [&](std::size_t line) { return stretches[line].sets_apart(items[i], ys[i]); };
+        const auto stands_apart = [&](std::size_t line) { return sets_apart(reaches[line], i, items, ys, previous_in_line); };
         const std::size_t line = finder.line_for(items[i].page, ys[i], stands_apart);
         if (line == grouped.lines.size()) {
             grouped.lines.push_back(RunLine{items[i].page, ys[i], {}});
             line_ends.push_back(0);
-            stretches.emplace_back();
+            reaches.emplace_back();
         }
-        stretches[line].add(items[i], ys[i]);
+        LineReach& reach = reaches[line];
+        reach.low = std::fmin(reach.low, ys[i]);
+        reach.high = std::fmax(reach.high, ys[i]);
+        reach.largest_size = std::fmax(reach.largest_size, items[i].font_size);
+        previous_in_line[i] = reach.last;
+        reach.last = i;
         line_of[i] = line;
         ++line_ends[line];
     }
