@@ -18,9 +18,11 @@ namespace {
 // glue words set apart only by their positions.
 constexpr float kMaxSpaceUnits = 130.0F;
 
+bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
+
 bool ends_with_two_capitals(const std::string& text) {
     const std::size_t n = text.size();
-    return n >= 2 && text[n - 1] >= 'A' && text[n - 1] <= 'Z' && text[n - 2] >= 'A' && text[n - 2] <= 'Z';
+    return n >= 2 && is_ascii_capital(text[n - 1]) && is_ascii_capital(text[n - 2]);
 }
 
 // Room for the rest of a piece's text: the bytes of the strings from
@@ -157,6 +159,10 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
     // pen for what follows (often back over the glyphs, to place the next
     // show), but the piece's text ends where its glyphs do.
     float text_end = 0.0F;
+    // A gap after two capitals too narrow for the wider threshold the
+    // capitals ask for: a word gap when the next text starts with a small
+    // letter ("DNA" "of"); between capitals it is letter spacing ("US" "A").
+    bool gap_after_capitals = false;
     for (std::size_t index = 0; index < elements.size(); ++index) {
         const Operand& element = elements[index];
         if (element.kind == OperandKind::String) {
@@ -166,6 +172,10 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
                            options.horizontal_scale;
             if (!options.suppressed) {
                 if (auto text = decode(element)) {
+                    if (gap_after_capitals && !text->empty() && text->front() >= 'a' && text->front() <= 'z' &&
+                        !current.empty() && current.back() != ' ')
+                        current += ' ';
+                    gap_after_capitals = false;
                     if (current.empty()) {
                         current = std::move(*text);  // the piece's first text is taken, not copied
                         // A piece reaches to the next wide gap: each element
@@ -185,14 +195,16 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
             if (!options.suppressed && n < -wide_gap && !current.empty()) {
                 result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
                 current.clear();
+                gap_after_capitals = false;
                 advance += d;
                 start = advance;
                 continue;
             }
-            const float threshold =
-                options.wider_after_capitals && ends_with_two_capitals(current) ? 1.6F * space_units : space_units;
+            const bool after_capitals = options.wider_after_capitals && ends_with_two_capitals(current);
+            const float threshold = after_capitals ? 1.6F * space_units : space_units;
             advance += d;
             if (!options.suppressed && n < -threshold && !current.empty() && current.back() != ' ') current += ' ';
+            else if (after_capitals && n < -space_units) gap_after_capitals = true;
             // Until the piece holds text, it starts where the next glyph is
             // painted: a gap before the first text moves the piece, so the
             // text is placed where it is drawn rather than at the gap's start.
