@@ -37,6 +37,10 @@ KNOWN_GAPS = {
                                          "word (over 6% of its words), we keep a leader as one word",
     "encoding-non-unicode-cmap.pdf": "the reference gives the font's codes as text (its CMap maps to no Unicode); "
                                      "we read the words through the font's own encoding",
+    "cjk-japanese-land-registry-table-8p.pdf": "no vertical writing: a register set as a grid of characters, each row "
+                                               "one string; both peers read a row number, its box rule and the cell "
+                                               "text after it as one token (\"4│大阪市中央区高麗橋四丁目\"), our items "
+                                               "part them at the gap of about four characters between them",
 }
 
 
@@ -693,6 +697,22 @@ def test_glued_words_are_tokens_joining_neighbouring_words_both_peers_read():
 # allowance more.
 GLUED_ALLOWANCE = 5
 GLUED_KNOWN_GAPS = {
+    "type3-geotopo-book-117p.pdf": (372, "formulas: indices and operators the peers set apart (\"a2b1\", \"cos2(u)\"), and "
+                                         "math glyphs they read as other letters"),
+    "long-freeculture-352p.pdf": (21, "a one-letter word parted from the next by character spacing inside a two-letter "
+                                      "string (\"(ac)\" with Tc near 0.3 em: \"acar\"); raised note numbers joined"),
+    "cjk-chinese-semiannual-report-95p.pdf": (18, "runs of CJK text that the peers part at cell and line ends"),
+    "encrypted-rc4-real-table.pdf": (16, "a table shaded in bands whose rotated header letters are read one by one"),
+    "positional-iop-journal-cid-12p.pdf": (15, "words the peers read split inside (\"inform ation\", \"sem antic\"), "
+                                               "which we write whole"),
+    "positional-pdftex-french-thesis-12p.pdf": (11, "words the peers read split after their first letter (\"f alse\", "
+                                                    "\"m arseille\"), which we write whole"),
+    "multicol-publisher-newsletter-4p.pdf": (9, "digits of numbers the peers read one by one"),
+    "threecol-federal-register-15p.pdf": (9, "raised note numbers joined to the word they mark (\"AFM14\")"),
+    "cid-identity-h-serbian-latin-law-120p.pdf": (8, "raised exponents joined to their unit (\"m2\", \"m3\")"),
+    "table-ruled-nics-checks.pdf": (6, "figures of two neighbouring columns joined in one cell without a space"),
+    "rotated-page-90-table.pdf": (6, "figures of two neighbouring columns joined in one cell without a space (the same "
+                                     "table turned)"),
 }
 
 
