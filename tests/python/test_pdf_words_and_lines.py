@@ -22,16 +22,21 @@ def to_unicode_cmap(codes):
             % (len(codes), pairs))
 
 
+def one_page_pdf(content, fonts, extra_objects=()):
+    """One Letter page drawing `content` with the fonts given as a Font
+    resources entry; `extra_objects` follow as objects 5 and on."""
+    return build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                      " /Resources << /Font << %s >> >> >>" % fonts, stream(content), *extra_objects])
+
+
 def cid_font_pdf(content, codes, widths, encoding="Identity-H", descendant_extra=""):
     """One Letter page drawing `content` in /F1, a CID-keyed CFF font
     (CIDFontType0) with the given encoding, a ToUnicode map of `codes`, and
     its widths given by reference (`widths`: [(first CID, [widths...])])."""
     w_array = " ".join("%d [%s]" % (first, " ".join(map(str, run))) for first, run in widths)
     name = "/ABCDEF+LMRoman10-Regular"
-    return build_pdf([
-        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        stream(content),
+    return one_page_pdf(content, "/F1 5 0 R", [
         "<< /Type /Font /Subtype /Type0 /BaseFont %s /Encoding /%s /DescendantFonts [6 0 R] /ToUnicode 8 0 R >>"
         % (name, encoding),
         "<< /Type /Font /Subtype /CIDFontType0 /BaseFont %s /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
@@ -171,9 +176,7 @@ def small_type_page(step):
     for k in range(12):
         ops.append("1 0 0 1 72 %d Tm (Line %d of the form, its words apart.) Tj" % (690 - 11 * k, k + 1))
     ops.append("ET")
-    return build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                      " /Resources << /Font << /F1 %s >> >> >>" % HELVETICA, stream("\n".join(ops))])
+    return one_page_pdf("\n".join(ops), "/F1 " + HELVETICA)
 
 
 @pytest.mark.parametrize("step", [7.0, 4.9, 4.2])
@@ -199,9 +202,7 @@ def raised_after_text_page(lead, raised, rest):
            "/F1 6 Tf 1 0 0 1 %.2f 703.5 Tm (%s) Tj" % (x, raised),
            "/F1 10 Tf 1 0 0 1 %.2f 700 Tm (%s) Tj" % (x + 0.556 * 6 * len(raised), rest),
            "1 0 0 1 72 686 Tm (A second line of plain text follows it here.) Tj ET"]
-    return build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                      " /Resources << /Font << /F1 %s >> >> >>" % HELVETICA, stream("\n".join(ops))])
+    return one_page_pdf("\n".join(ops), "/F1 " + HELVETICA)
 
 
 @pytest.mark.parametrize("lead, raised, rest, expected", [
@@ -234,9 +235,7 @@ def test_indices_drawn_apart_stay_out_of_the_words(qv, tmp_path, order):
     indices = ["/F1 6 Tf 1 0 0 1 %.2f 697.7 Tm (3 4) Tj /F1 10 Tf" % (72 + helvetica_width("When both BAF", 10))]
     shown = words + indices if order == "words first" else indices + words
     ops = ["BT /F1 10 Tf", *shown, "1 0 0 1 72 686 Tm (A second line of plain text follows it here.) Tj ET"]
-    data = build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                      " /Resources << /Font << /F1 %s >> >> >>" % HELVETICA, stream("\n".join(ops))])
+    data = one_page_pdf("\n".join(ops), "/F1 " + HELVETICA)
     ours = " ".join(markdown_text(qv, data).split())
     assert "When both BAF and BAF appear in the denominator, the change is less." in ours.replace(" 3 4", "")
     assert "a3" not in ours and "3 4 ppear" not in ours
