@@ -200,11 +200,14 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
                 start = advance;
                 continue;
             }
-            const bool after_capitals = options.wider_after_capitals && ends_with_two_capitals(current);
-            const float threshold = after_capitals ? 1.6F * space_units : space_units;
             advance += d;
-            if (!options.suppressed && n < -threshold && !current.empty() && current.back() != ' ') current += ' ';
-            else if (after_capitals && n < -space_units) gap_after_capitals = true;
+            if (!options.suppressed && n < -space_units && !current.empty() && current.back() != ' ') {
+                // After two capitals the threshold is wider.
+                if (!(options.wider_after_capitals && ends_with_two_capitals(current)) || n < -1.6F * space_units)
+                    current += ' ';
+                else
+                    gap_after_capitals = true;
+            }
             // Until the piece holds text, it starts where the next glyph is
             // painted: a gap before the first text moves the piece, so the
             // text is placed where it is drawn rather than at the gap's start.

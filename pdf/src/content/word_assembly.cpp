@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <memory_resource>
 #include <optional>
 #include <span>
@@ -221,32 +222,41 @@ constexpr float kOtherLineOverlap = 0.5f;
 // How many runs of a line, from its last, a run is measured against.
 constexpr std::size_t kMaxOverlapChecks = 64;
 
-// The lowest and highest baselines of a line's runs and their largest size,
-// and its runs chained from the last (`last`, then `previous_in_line` of each
-// run).
+// The lowest and highest baselines of a line's runs, and its runs chained
+// from the last (`last`, then `previous_in_line` of each run).
 struct LineReach {
-    float low = std::numeric_limits<float>::infinity();
-    float high = -std::numeric_limits<float>::infinity();
-    float largest_size = 0.0f;
-    std::size_t last = std::numeric_limits<std::size_t>::max();
+    float low = 0.0f;
+    float high = 0.0f;
+    std::size_t last = 0;
 };
 
 float overlap_along(const TextItem& a, const TextItem& b) {
-    return std::fmin(a.x + a.width, b.x + b.width) - std::fmax(a.x, b.x);
+    const float right = a.x + a.width < b.x + b.width ? a.x + a.width : b.x + b.width;
+    const float left = a.x > b.x ? a.x : b.x;
+    return right - left;
 }
 
 // Whether `items[i]`, on baseline `ys[i]`, stands on another line than the
 // runs of `line`. Widths are the runs' own (unmeasured runs overlap nothing).
 bool sets_apart(const LineReach& line, std::size_t i, const std::vector<TextItem>& items, const std::vector<float>& ys,
-                const std::vector<std::size_t>& previous_in_line) {
+                const std::size_t* previous_in_line) {
     const TextItem& run = items[i];
-    const float reach = kOtherLineShare * std::fmax(run.font_size, line.largest_size);
-    if (!(ys[i] < line.low - reach || ys[i] > line.high + reach) || !(run.width > 0.0f)) return false;
+    const float y = ys[i];
+    // No run of the line lies further off than half this run's size: most
+    // lines hold one baseline, and this is all they cost.
+    const float least_reach = kOtherLineShare * run.font_size;
+    if (!(y < line.low - least_reach || y > line.high + least_reach) || !(run.width > 0.0f)) return false;
     float covered = 0.0f;
-    std::size_t checked = 0;
-    for (std::size_t k = line.last; k != std::numeric_limits<std::size_t>::max() && checked < kMaxOverlapChecks;
-         k = previous_in_line[k], ++checked) {
-        if (items[k].width > 0.0f && std::fabs(ys[k] - ys[i]) > reach) covered += std::fmax(overlap_along(run, items[k]), 0.0f);
+    std::size_t k = line.last;
+    for (std::size_t checked = 0; checked < kMaxOverlapChecks; ++checked) {
+        const TextItem& other = items[k];
+        const float reach = kOtherLineShare * (other.font_size > run.font_size ? other.font_size : run.font_size);
+        if (other.width > 0.0f && std::fabs(ys[k] - y) > reach) {
+            const float overlap = overlap_along(run, other);
+            if (overlap > 0.0f) covered += overlap;
+        }
+        if (previous_in_line[k] == k) break;  // the line's first run
+        k = previous_in_line[k];
     }
     return covered > kOtherLineOverlap * run.width;
 }
@@ -256,8 +266,9 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
     RunLines grouped;
     std::vector<std::size_t> line_of(items.size());
     std::vector<LineReach> reaches;
-    std::vector<std::size_t> previous_in_line(items.size(), std::numeric_limits<std::size_t>::max());
     reaches.reserve(items.size());
+    // Every place is written before it is read: no need to clear them first.
+    const auto previous_in_line = std::make_unique_for_overwrite<std::size_t[]>(items.size());
     std::vector<std::size_t> line_ends;  // first a count per line, then where each line's positions end
     // A line holds one run at least: room for as many lines as runs saves
     // growing both lists line by line.
@@ -265,19 +276,23 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
     line_ends.reserve(items.size());
     LineFinder finder;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const auto stands_apart = [&](std::size_t line) { return sets_apart(reaches[line], i, items, ys, previous_in_line); };
+        const auto stands_apart = [&](std::size_t line) {
+            return sets_apart(reaches[line], i, items, ys, previous_in_line.get());
+        };
         const std::size_t line = finder.line_for(items[i].page, ys[i], stands_apart);
+        const float y = ys[i];
         if (line == grouped.lines.size()) {
-            grouped.lines.push_back(RunLine{items[i].page, ys[i], {}});
+            grouped.lines.push_back(RunLine{items[i].page, y, {}});
             line_ends.push_back(0);
-            reaches.emplace_back();
+            reaches.push_back(LineReach{y, y, i});
+            previous_in_line[i] = i;
+        } else {
+            LineReach& reach = reaches[line];
+            if (y < reach.low) reach.low = y;
+            if (y > reach.high) reach.high = y;
+            previous_in_line[i] = reach.last;
+            reach.last = i;
         }
-        LineReach& reach = reaches[line];
-        reach.low = std::fmin(reach.low, ys[i]);
-        reach.high = std::fmax(reach.high, ys[i]);
-        reach.largest_size = std::fmax(reach.largest_size, items[i].font_size);
-        previous_in_line[i] = reach.last;
-        reach.last = i;
         line_of[i] = line;
         ++line_ends[line];
     }
@@ -510,13 +525,6 @@ std::string right_to_left_word(const RunLine& line, const std::vector<TextItem>&
     return text;
 }
 
-// Merges the runs of one ordered line into words. A left-to-right word grows
-// to the right: the gap runs from its right end to the next run's x. A
-// right-to-left word grows to the left, so its gap runs from the next run's
-// right end to the word's left edge; measured the other way, two touching
-// glyphs would lie the width of both apart and never join.
-// `joined` is a buffer the words of every line are joined in: a word of
-// several runs is copied out of it once instead of growing run by run.
 // A smaller run that lies wholly inside a left-to-right word's extent (a
 // line of indices or raised figures drawn apart from the words they mark)
 // does not cut the word: it is set aside and follows the word as a word of
@@ -526,6 +534,13 @@ bool lies_inside_word(const TextItem& next, float size, float left, float end) {
            next.x + std::fmax(estimated_item_width(next), 0.0f) <= end;
 }
 
+// Merges the runs of one ordered line into words. A left-to-right word grows
+// to the right: the gap runs from its right end to the next run's x. A
+// right-to-left word grows to the left, so its gap runs from the next run's
+// right end to the word's left edge; measured the other way, two touching
+// glyphs would lie the width of both apart and never join.
+// `joined` is a buffer the words of every line are joined in: a word of
+// several runs is copied out of it once instead of growing run by run.
 void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<TextItem>& words, std::string& joined) {
     std::vector<bool> spaced_after;  // between the runs of a word of a right-to-left line
     std::vector<std::size_t> set_aside;  // positions in the line of runs inside the word

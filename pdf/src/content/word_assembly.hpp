@@ -38,7 +38,9 @@ float estimated_item_width(const TextItem& item);
 // of each page down; footnote references raised too far to share a line
 // with the word they follow join that word's line in their place by x;
 // neighbouring runs of similar size merge into words, with a
-// space where the gap calls for one (on a right-to-left line the gap runs
+// space where the gap calls for one (a smaller run lying wholly inside a
+// left-to-right word follows it instead of cutting it; on a right-to-left
+// line the gap runs
 // from the next run's right end to the word's left edge, and the word spans
 // from its leftmost run to the right end of its first); small digit runs
 // right after a word (footnote marks) are attached to it (after a figure
