@@ -139,60 +139,29 @@ std::optional<char32_t> last_non_white(std::string_view text) {
 // Runs whose heights differ by less than this share a line.
 constexpr float kSameLineReach = 5.0f;
 
-// Lines of runs: a run joins the first line (in creation order) of its page
-// whose y lies within 5 units of its own. Lines of one page lie at least 5
-// units apart, but for lines of small type set closer (whose runs overlap
-// along the line), so an ordered index finds that line among a few
-// neighbours instead of walking every line.
-// `stands_apart(line)` tells whether the run stands on another line than
-// that one, though near it (see `kOtherLineShare`); such a line is passed
-// over.
-class LineFinder {
+// The lines of a page by height: an ordered index finds the lines within
+// reach of a run among a few neighbours instead of walking every line.
+class LineIndex {
 public:
-    template <class StandsApart>
-    std::size_t line_for(std::uint32_t page, float y, StandsApart stands_apart) {
-        if (std::isfinite(y)) {
-            std::optional<std::size_t> first;    // the first line created
-            std::optional<std::size_t> nearest;  // the line nearest in height
-            float nearest_distance = 0.0f;
-            bool close_set = false;  // a line in reach was set close to another
-            bool passed_over = false;
-            auto it = index_.lower_bound({page, static_cast<double>(y) - 6.0});
-            for (; it != index_.end() && it->first.first == page && it->first.second <= static_cast<double>(y) + 6.0; ++it) {
-                const float distance = std::fabs(y - static_cast<float>(it->first.second));
-                if (!(distance < kSameLineReach)) continue;
-                const std::size_t line = it->second;
-                close_set = close_set || close_[line];
-                if (stands_apart(line)) {
-                    passed_over = true;
-                    close_[line] = true;
-                    continue;
-                }
-                if (!first || line < *first) first = line;
-                if (!nearest || distance < nearest_distance || (distance == nearest_distance && line < *nearest)) {
-                    nearest = line;
-                    nearest_distance = distance;
-                }
-            }
-            // Among lines set close, a run takes the nearest; elsewhere the
-            // first, as lines further apart have always been found.
-            if (first) return close_set ? *nearest : *first;
-            index_.emplace(std::make_pair(page, static_cast<double>(y)), count_);
-            close_.push_back(passed_over);
-            return count_++;
+    // Calls `visit(line, distance)` for each line of the page whose first
+    // run's height lies within 5 units of `y` (a finite height).
+    template <class Visit>
+    void for_each_in_reach(std::uint32_t page, float y, Visit visit) const {
+        auto it = index_.lower_bound({page, static_cast<double>(y) - 6.0});
+        for (; it != index_.end() && it->first.first == page && it->first.second <= static_cast<double>(y) + 6.0; ++it) {
+            const float distance = std::fabs(y - static_cast<float>(it->first.second));
+            if (distance < kSameLineReach) visit(it->second, distance);
         }
-        close_.push_back(false);
-        return count_++;
     }
-    std::size_t count() const { return count_; }
+    void add(std::uint32_t page, float y, std::size_t line) {
+        index_.emplace(std::make_pair(page, static_cast<double>(y)), line);
+    }
 
 private:
     // The index's nodes are only ever added, and all go together with the
-    // finder: they are taken from one growing buffer rather than one by one.
+    // index: they are taken from one growing buffer rather than one by one.
     std::pmr::monotonic_buffer_resource nodes_;
     std::pmr::map<std::pair<std::uint32_t, double>, std::size_t> index_{&nodes_};
-    std::vector<bool> close_;  // per line: set close to another line
-    std::size_t count_ = 0;
 };
 
 struct RunLine {
@@ -222,12 +191,15 @@ constexpr float kOtherLineOverlap = 0.5f;
 // How many runs of a line, from its last, a run is measured against.
 constexpr std::size_t kMaxOverlapChecks = 64;
 
-// The lowest and highest baselines of a line's runs, and its runs chained
-// from the last (`last`, then `previous_in_line` of each run).
+// The lowest and highest baselines of a line's runs, their largest size, the
+// runs chained from the last (`last`, then `previous_in_line` of each run),
+// and whether a run near it was set apart from it.
 struct LineReach {
     float low = 0.0f;
     float high = 0.0f;
+    float largest_size = 0.0f;
     std::size_t last = 0;
+    bool set_close = false;
 };
 
 float overlap_along(const TextItem& a, const TextItem& b) {
@@ -242,15 +214,13 @@ bool sets_apart(const LineReach& line, std::size_t i, const std::vector<TextItem
                 const std::size_t* previous_in_line) {
     const TextItem& run = items[i];
     const float y = ys[i];
-    // No run of the line lies further off than half this run's size: most
-    // lines hold one baseline, and this is all they cost.
-    const float least_reach = kOtherLineShare * run.font_size;
-    if (!(y < line.low - least_reach || y > line.high + least_reach) || !(run.width > 0.0f)) return false;
+    // Most lines hold one baseline: no run of theirs lies that far off.
+    const float reach = kOtherLineShare * (line.largest_size > run.font_size ? line.largest_size : run.font_size);
+    if (!(y < line.low - reach || y > line.high + reach) || !(run.width > 0.0f)) return false;
     float covered = 0.0f;
     std::size_t k = line.last;
     for (std::size_t checked = 0; checked < kMaxOverlapChecks; ++checked) {
         const TextItem& other = items[k];
-        const float reach = kOtherLineShare * (other.font_size > run.font_size ? other.font_size : run.font_size);
         if (other.width > 0.0f && std::fabs(ys[k] - y) > reach) {
             const float overlap = overlap_along(run, other);
             if (overlap > 0.0f) covered += overlap;
@@ -259,6 +229,46 @@ bool sets_apart(const LineReach& line, std::size_t i, const std::vector<TextItem
         k = previous_in_line[k];
     }
     return covered > kOtherLineOverlap * run.width;
+}
+
+// The line run `i` joins: the first line (in creation order) of its page
+// whose first run lies within 5 units of its height, passing over lines it
+// stands apart from; among lines set close to another, the nearest. None
+// (the count of lines so far) opens a new line. The lines passed over are
+// marked as set close, and so is the new line (`set_close`). `plain`: no
+// line in reach was set close or passed over, so the next run on the same
+// height joins the same line.
+struct LineChoice {
+    std::size_t line = 0;
+    bool set_close = false;
+    bool plain = false;
+};
+
+LineChoice line_of_run(const LineIndex& index, std::vector<LineReach>& reaches, std::size_t i,
+                       const std::vector<TextItem>& items, const std::vector<float>& ys,
+                       const std::size_t* previous_in_line) {
+    const std::size_t none = reaches.size();
+    if (!std::isfinite(ys[i])) return {none, false, false};
+    std::size_t first = none;
+    std::size_t nearest = none;
+    float nearest_distance = 0.0f;
+    bool close_set = false;
+    bool passed_over = false;
+    index.for_each_in_reach(items[i].page, ys[i], [&](std::size_t line, float distance) {
+        LineReach& reach = reaches[line];
+        close_set = close_set || reach.set_close;
+        if (sets_apart(reach, i, items, ys, previous_in_line)) {
+            reach.set_close = passed_over = true;
+            return;
+        }
+        if (line < first) first = line;
+        if (nearest == none || distance < nearest_distance || (distance == nearest_distance && line < nearest)) {
+            nearest = line;
+            nearest_distance = distance;
+        }
+    });
+    if (first != none) return {close_set ? nearest : first, false, !close_set && !passed_over};
+    return {none, passed_over, !passed_over};
 }
 
 // Groups items into lines by the heights `ys` (one per item).
@@ -274,22 +284,31 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
     // growing both lists line by line.
     grouped.lines.reserve(items.size());
     line_ends.reserve(items.size());
-    LineFinder finder;
+    LineIndex index;
+    LineChoice choice;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const auto stands_apart = [&](std::size_t line) {
-            return sets_apart(reaches[line], i, items, ys, previous_in_line.get());
-        };
-        const std::size_t line = finder.line_for(items[i].page, ys[i], stands_apart);
         const float y = ys[i];
+        // Runs mostly follow one another along a line: a run on the height
+        // of the one before (on its page) joins that run's line when no line
+        // near it is set close; a NaN height equals none.
+        const bool follows = i > 0 && choice.plain && y == ys[i - 1] && items[i].page == items[i - 1].page;
+        if (follows) {
+            choice.set_close = false;
+        } else {
+            choice = line_of_run(index, reaches, i, items, ys, previous_in_line.get());
+        }
+        const std::size_t line = choice.line;
         if (line == grouped.lines.size()) {
             grouped.lines.push_back(RunLine{items[i].page, y, {}});
             line_ends.push_back(0);
-            reaches.push_back(LineReach{y, y, i});
+            reaches.push_back(LineReach{y, y, items[i].font_size, i, choice.set_close});
             previous_in_line[i] = i;
+            if (std::isfinite(y)) index.add(items[i].page, y, line);
         } else {
             LineReach& reach = reaches[line];
             if (y < reach.low) reach.low = y;
             if (y > reach.high) reach.high = y;
+            if (items[i].font_size > reach.largest_size) reach.largest_size = items[i].font_size;
             previous_in_line[i] = reach.last;
             reach.last = i;
         }
@@ -592,10 +611,16 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
             word.width = end - word.x;
         }
         words.push_back(std::move(word));
-        for (std::size_t k : set_aside) {
-            TextItem& inside = runs[line.runs[k]];
-            inside.width = estimated_item_width(inside);
-            words.push_back(std::move(inside));
+        if (!set_aside.empty()) {
+            // Placed by index: one place that appends a word keeps the
+            // common path short.
+            std::size_t at = words.size();
+            words.resize(at + set_aside.size());
+            for (std::size_t k : set_aside) {
+                TextItem& inside = runs[line.runs[k]];
+                inside.width = estimated_item_width(inside);
+                words[at++] = std::move(inside);
+            }
         }
         i = j;
     }
