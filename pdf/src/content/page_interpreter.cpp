@@ -759,7 +759,7 @@ std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     content.rects = std::move(walked->rects);
     content.segments = std::move(walked->segments);
     drop_overprinted_runs(walked->runs);
-    content.items = assemble_words(std::move(walked->runs));
+    content.items = assemble_words(std::move(walked->runs), content.rotated);
     return content;
 }
 

@@ -138,19 +138,25 @@ std::optional<char32_t> last_non_white(std::string_view text) {
 
 // Runs whose heights differ by less than this share a line.
 constexpr float kSameLineReach = 5.0f;
+// On a page turned to bring its text upright (text reading up or down the
+// page, vertical writing) a line takes runs within this share of their size too: the
+// glyphs of a column set in vertical writing stand within the column's
+// width of one another, not on one baseline.
+constexpr float kTurnedLineReachShare = 0.5f;
 
 // The lines of a page by height: an ordered index finds the lines within
 // reach of a run among a few neighbours instead of walking every line.
 class LineIndex {
 public:
     // Calls `visit(line, distance)` for each line of the page whose first
-    // run's height lies within 5 units of `y` (a finite height).
+    // run's height lies within `reach` of `y` (a finite height).
     template <class Visit>
-    void for_each_in_reach(std::uint32_t page, float y, Visit visit) const {
-        auto it = index_.lower_bound({page, static_cast<double>(y) - 6.0});
-        for (; it != index_.end() && it->first.first == page && it->first.second <= static_cast<double>(y) + 6.0; ++it) {
+    void for_each_in_reach(std::uint32_t page, float y, float reach, Visit visit) const {
+        const double window = static_cast<double>(reach) + 1.0;
+        auto it = index_.lower_bound({page, static_cast<double>(y) - window});
+        for (; it != index_.end() && it->first.first == page && it->first.second <= static_cast<double>(y) + window; ++it) {
             const float distance = std::fabs(y - static_cast<float>(it->first.second));
-            if (distance < kSameLineReach) visit(it->second, distance);
+            if (distance < reach) visit(it->second, distance);
         }
     }
     void add(std::uint32_t page, float y, std::size_t line) {
@@ -246,15 +252,17 @@ struct LineChoice {
 
 LineChoice line_of_run(const LineIndex& index, std::vector<LineReach>& reaches, std::size_t i,
                        const std::vector<TextItem>& items, const std::vector<float>& ys,
-                       const std::size_t* previous_in_line) {
+                       const std::size_t* previous_in_line, bool turned) {
     const std::size_t none = reaches.size();
     if (!std::isfinite(ys[i])) return {none, false, false};
+    const float size_reach = kTurnedLineReachShare * items[i].font_size;
+    const float line_reach = turned && size_reach > kSameLineReach ? size_reach : kSameLineReach;
     std::size_t first = none;
     std::size_t nearest = none;
     float nearest_distance = 0.0f;
     bool close_set = false;
     bool passed_over = false;
-    index.for_each_in_reach(items[i].page, ys[i], [&](std::size_t line, float distance) {
+    index.for_each_in_reach(items[i].page, ys[i], line_reach, [&](std::size_t line, float distance) {
         LineReach& reach = reaches[line];
         close_set = close_set || reach.set_close;
         if (sets_apart(reach, i, items, ys, previous_in_line)) {
@@ -271,8 +279,9 @@ LineChoice line_of_run(const LineIndex& index, std::vector<LineReach>& reaches, 
     return {none, passed_over, !passed_over};
 }
 
-// Groups items into lines by the heights `ys` (one per item).
-RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<float>& ys) {
+// Groups items into lines by the heights `ys` (one per item); `turned`: the
+// page was turned to bring its text upright.
+RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<float>& ys, bool turned) {
     RunLines grouped;
     std::vector<std::size_t> line_of(items.size());
     std::vector<LineReach> reaches;
@@ -295,7 +304,7 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
         if (follows) {
             choice.set_close = false;
         } else {
-            choice = line_of_run(index, reaches, i, items, ys, previous_in_line.get());
+            choice = line_of_run(index, reaches, i, items, ys, previous_in_line.get(), turned);
         }
         const std::size_t line = choice.line;
         if (line == grouped.lines.size()) {
@@ -668,8 +677,8 @@ float largest_font_size(const RunLine& line, const std::vector<TextItem>& words)
 // Attaches footnote marks: the words are put into lines again, by the
 // heights in `line_ys` (a word's own y, or for a reference mark folded into
 // the line below it that line's), each line's words taken left to right.
-std::vector<TextItem> attach_digits(std::vector<TextItem> words, const std::vector<float>& line_ys) {
-    RunLines grouped = group_into_lines(words, line_ys);
+std::vector<TextItem> attach_digits(std::vector<TextItem> words, const std::vector<float>& line_ys, bool turned) {
+    RunLines grouped = group_into_lines(words, line_ys, turned);
     std::vector<TextItem> result;
     result.reserve(words.size());
     for (RunLine& line : grouped.lines) {
@@ -757,11 +766,11 @@ float estimated_item_width(const TextItem& item) {
     return std::fmin(size * n * 0.6f, width);
 }
 
-std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
+std::vector<TextItem> assemble_words(std::vector<TextItem> runs, bool turned) {
     if (runs.empty()) return runs;
     std::vector<float> ys(runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i) ys[i] = runs[i].y;
-    RunLines grouped = group_into_lines(runs, ys);
+    RunLines grouped = group_into_lines(runs, ys, turned);
     std::vector<RunLine>& lines = grouped.lines;
     for (RunLine& line : lines) order_line(line, runs);
     if (lines.size() > 1)
@@ -784,7 +793,7 @@ std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
     }
     for (TextItem& word : words) space_dot_leaders(word.text);
     if (words.size() < 2) return words;
-    return attach_digits(std::move(words), ys);
+    return attach_digits(std::move(words), ys, turned);
 }
 
 }  // namespace folioscope

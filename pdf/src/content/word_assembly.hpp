@@ -47,6 +47,10 @@ float estimated_item_width(const TextItem& item);
 // or a sign only when raised, with a space when set apart or after a
 // figure); a dot leader
 // (four full stops or more) is set apart from the text on either side.
-std::vector<TextItem> assemble_words(std::vector<TextItem> runs);
+// `turned`: the page was turned to bring its text upright (text reading up
+// or down the page, vertical writing, upside-down text); its lines also take runs
+// within half their size, as the glyphs of a column in vertical writing
+// stand within the column's width of one another.
+std::vector<TextItem> assemble_words(std::vector<TextItem> runs, bool turned = false);
 
 }  // namespace folioscope
