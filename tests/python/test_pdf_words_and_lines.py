@@ -125,15 +125,19 @@ def test_words_parted_only_by_their_positions_keep_their_spaces(qv, tmp_path, ga
 VERTICAL_COLUMNS = ["進行することができること", "縦書きの文は上から下へ", "列は右から左へ読みます"]
 
 
-def vertical_page_pdf(per_glyph):
+def vertical_page_pdf(per_glyph, size=12, jitter=0.0):
+    """The columns in an Identity-V font: each shown as one array, or glyph by
+    glyph, the glyphs' x moved by up to `jitter` of the size (as a producer
+    that places each glyph by its own width does)."""
     chars = sorted(set("".join(VERTICAL_COLUMNS)))
     cid = {char: 0x0400 + k for k, char in enumerate(chars)}
-    content = ["BT /F1 12 Tf"]
+    content = ["BT /F1 %d Tf" % size]
     for k, column in enumerate(VERTICAL_COLUMNS):
-        x, top = 500 - 24 * k, 700
+        x, top = 500 - 2 * size * k, 700
         if per_glyph:
             for at, char in enumerate(column):
-                content.append("1 0 0 1 %d %d Tm <%04X> Tj" % (x, top - 13 * at, cid[char]))
+                shift = jitter * size * ((at * 7) % 5) / 4
+                content.append("1 0 0 1 %.2f %.2f Tm <%04X> Tj" % (x + shift, top - 1.1 * size * at, cid[char]))
         else:
             content.append("1 0 0 1 %d %d Tm [<%s>] TJ" % (x, top, "".join("%04X" % cid[c] for c in column)))
     content.append("ET")
@@ -142,9 +146,9 @@ def vertical_page_pdf(per_glyph):
                         descendant_extra="/DW2 [880 -1000]")
 
 
-@pytest.mark.parametrize("per_glyph", [False, True])
-def test_vertical_writing_reads_down_each_column_from_right_to_left(qv, tmp_path, per_glyph):
-    data = vertical_page_pdf(per_glyph)
+@pytest.mark.parametrize("per_glyph, size, jitter", [(False, 12, 0.0), (True, 12, 0.0), (True, 30, 0.22)])
+def test_vertical_writing_reads_down_each_column_from_right_to_left(qv, tmp_path, per_glyph, size, jitter):
+    data = vertical_page_pdf(per_glyph, size, jitter)
     markdown = qv.markdown_from_bytes(data)
     assert "|" not in markdown
     assert "".join(plain_text(markdown).split()) == "".join(VERTICAL_COLUMNS)
