@@ -1,6 +1,7 @@
 """Words and lines as the page shows them: words set apart only by their
-positions in a font without a space glyph, and text written in vertical
-mode, each against pdftotext where it reads the page right."""
+positions in a font without a space glyph, text written in vertical mode,
+lines of small type set close, and raised or lowered figures beside words,
+each against pdftotext where it reads the page right."""
 import random
 import shutil
 import subprocess
