@@ -579,13 +579,13 @@ def test_a_numbered_section_title_on_its_own_line_stays_its_own_line(qv, tmp_pat
 # lost when it was listed, and LOST_REST_ALLOWANCE more.
 LOST_REST_ALLOWANCE = 5
 LOST_WORDS_KNOWN_GAPS = {
-    "type3-geotopo-book-117p.pdf": (1675, "the peers give codes of math glyphs (prime as 0, brackets as h and i) that the "
+    "type3-geotopo-book-117p.pdf": (736, "the peers give codes of math glyphs (prime as 0, brackets as h and i) that the "
                                           "glyph names give their characters"),
-    "twocol-tracemonkey-paper-14p.pdf": (51, "the labels of a figure drawn in a font without a usable map read as signs "
+    "twocol-tracemonkey-paper-14p.pdf": (47, "the labels of a figure drawn in a font without a usable map read as signs "
                                              "and are dropped; author marks (∗, +, $) set apart from the names"),
-    "twocol-acl-paper-tables-13p.pdf": (34, "formulas: raised and lowered indices and symbols set apart from their "
+    "twocol-acl-paper-tables-13p.pdf": (26, "formulas: raised and lowered indices and symbols set apart from their "
                                             "letters or dropped"),
-    "long-freeculture-352p.pdf": (77, "footnote reference numbers written apart from a word the next line continues; "
+    "long-freeculture-352p.pdf": (58, "footnote reference numbers written apart from a word the next line continues; "
                                       "words of front-matter pages moved into a table"),
     "cjk-gbk-euc-h-report.pdf": (87, "dates and figures of the report's tables that the peers read from its text "
                                      "layer and the Markdown does not hold"),
@@ -593,8 +593,7 @@ LOST_WORDS_KNOWN_GAPS = {
     "threecol-federal-register-15p.pdf": (32, "the running head line of a page that the page's other lines do not "
                                               "repeat at its height"),
     "broken-stream-length.pdf": (24, "the pipeline classifies the document as image-based and writes no Markdown"),
-    "threecol-irs-instructions-50p.pdf": (16, "words that open or close dot leaders set with character spacing"),
-    "table-icdar-us-040.pdf": (15, "letters of a formula and its note set apart"),
+    "threecol-irs-instructions-50p.pdf": (11, "words that open or close dot leaders set with character spacing"),
     "table-icdar-us-006.pdf": (14, "raised ordinal endings (1st, 3rd) lost from their figures"),
     "table-icdar-us-007.pdf": (10, "raised ordinal endings (1st, 3rd) lost from their figures"),
     "redbook-sampled.pdf": (11, "pieces of words (\"ifi\", \"iti\", \"bl\") that the peers read apart from the words they "
@@ -615,6 +614,12 @@ LOST_WORDS_KNOWN_GAPS = {
     "links-wikipedia-tagged.pdf": (6, "raised reference marks ([9]) set apart from the word they mark"),
     "tagged-arabic-rtl.pdf": (17, "the peers write the lam-alef ligature alef first (\"اإلنتاجية\"), "
                                   "where the Markdown writes lam first (\"الإنتاجية\")"),
+    "positional-pdftex-french-thesis-12p.pdf": (82, "the peers read words split after their first letter (\"f alse\", "
+                                                    "\"m arseille\"), which we write whole; symbols of formulas"),
+    "positional-iop-journal-cid-12p.pdf": (38, "the peers read words split inside (\"inform ation\"), which we write "
+                                               "whole; indices (h1, h2) set apart by the peers"),
+    "positional-ghostscript-cid-portuguese-newspaper.pdf": (29, "capital headlines whose words stand apart by less than "
+                                                                "the wider gap set for capitals (\"LADEIRAABAIXO\")"),
 }
 
 
