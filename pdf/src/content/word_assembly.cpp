@@ -12,7 +12,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <memory>
 #include <memory_resource>
 #include <optional>
 #include <span>
@@ -286,8 +285,10 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
     std::vector<std::size_t> line_of(items.size());
     std::vector<LineReach> reaches;
     reaches.reserve(items.size());
-    // Every place is written before it is read: no need to clear them first.
-    const auto previous_in_line = std::make_unique_for_overwrite<std::size_t[]>(items.size());
+    // While the lines are found, the buffer of their positions chains the
+    // runs of each line; it is filled with the positions afterwards.
+    grouped.positions.resize(items.size());
+    std::size_t* const previous_in_line = grouped.positions.data();
     std::vector<std::size_t> line_ends;  // first a count per line, then where each line's positions end
     // A line holds one run at least: room for as many lines as runs saves
     // growing both lists line by line.
@@ -304,7 +305,7 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
         if (follows) {
             choice.set_close = false;
         } else {
-            choice = line_of_run(index, reaches, i, items, ys, previous_in_line.get(), turned);
+            choice = line_of_run(index, reaches, i, items, ys, previous_in_line, turned);
         }
         const std::size_t line = choice.line;
         if (line == grouped.lines.size()) {
@@ -330,7 +331,6 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
         end = start;  // the next free place of the line while filling
         start += count;
     }
-    grouped.positions.resize(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) grouped.positions[line_ends[line_of[i]]++] = i;
     start = 0;
     for (std::size_t line = 0; line < grouped.lines.size(); ++line) {
