@@ -473,6 +473,45 @@ def lost_word_report(tool, module, path, reference_pages, pdfium_pages_):
     return move_changed_letters(report, changed_letter_words(reference_pages, written_pages))
 
 
+# The glued class: a token of the Markdown that is two or more words both
+# readers read, written with no space between them ("wasthe" for "was the").
+# The parts must stand next to each other, in that order, in pdftotext's
+# text, and a token counts only as far as it occurs more often than both
+# readers read it as one word ("into" is a word of its own).
+GLUED_MAX_PARTS = 4
+
+
+def _joins_of_neighbours(reference_words, common):
+    """The tokens made of 2 to GLUED_MAX_PARTS neighbouring reference words
+    that both readers read."""
+    joins = set()
+    for at in range(len(reference_words)):
+        token = reference_words[at]
+        if token not in common:
+            continue
+        for end in range(at + 1, min(at + GLUED_MAX_PARTS, len(reference_words))):
+            if reference_words[end] not in common:
+                break
+            token += reference_words[end]
+            joins.add(token)
+    return joins
+
+
+def glued_words(reference_pages, pdfium_pages_, markdown_text):
+    """The multiset of tokens that `markdown_text` writes gluing two or more
+    words both readers read, beyond the times both read the token itself."""
+    reference_words = folded_words(" ".join(reference_pages.values()))
+    common = collections.Counter(reference_words) & collections.Counter(
+        folded_words(" ".join(pdfium_pages_.values())))
+    joins = _joins_of_neighbours(reference_words, common)
+    written = collections.Counter(word for word in folded_words(markdown_text) if word in joins)
+    return written - common
+
+
+def glued_word_report(module, path, reference_pages, pdfium_pages_):
+    return glued_words(reference_pages, pdfium_pages_, markdown_text(module, path))
+
+
 def _report_one(arguments):
     tool, module_dir, path = arguments
     import sys

@@ -13,6 +13,7 @@ from conftest import corpus_files
 from pdf_text_tool import (LOST_CATEGORIES, build_dump_tool, changed_letter_words, compare, format_lost_words,
                            lost_word_report, lost_words, markdown_pages, markdown_plain_text, markdown_text_pages, marked_items,
                            move_changed_letters, our_pages, pdfium_pages, pdftotext_pages, sort_lost_words)
+from pdf_text_tool import glued_words, markdown_text
 
 RECALL = 0.95
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
@@ -36,16 +37,15 @@ KNOWN_GAPS = {
                                          "word (over 6% of its words), we keep a leader as one word",
     "encoding-non-unicode-cmap.pdf": "the reference gives the font's codes as text (its CMap maps to no Unicode); "
                                      "we read the words through the font's own encoding",
-    "cjk-japanese-land-registry-table-8p.pdf": "a table drawn with box-drawing characters: its cells' runs split "
-                                               "otherwise than the reference's words",
     "positional-czech-letter-spaced-exstream.pdf": "the peers read letter-spaced words letter by letter, which we close "
                                                    "up; words set apart only by position",
     "positional-ghostscript-cid-portuguese-newspaper.pdf": "words set apart only by position glued; headlines painted "
                                                            "twice with an offset read with doubled letters",
-    "positional-latex-cid-type0c-textbook-chapter.pdf": "words set apart only by position (TJ adjustments) glued",
-    "positional-pdftex-french-thesis-12p.pdf": "formulas and small capitals set apart otherwise than the reference",
     "rtl-arabic-cid-truetype-pstopdf.pdf": "the lam-alef ligature read in another order than the reference's",
-    "vertical-japanese-illustrator-kerning.pdf": "text set in vertical writing is read across",
+    "cjk-japanese-land-registry-table-8p.pdf": "no vertical writing: a register set as a grid of characters, each row "
+                                               "one string; both peers read a row number, its box rule and the cell "
+                                               "text after it as one token (\"4│大阪市中央区高麗橋四丁目\"), our items "
+                                               "part them at the gap of about four characters between them",
 }
 
 
@@ -224,15 +224,11 @@ MARKDOWN_KNOWN_GAPS = {
     "positional-ghostscript-cid-portuguese-newspaper.pdf": "words set apart only by position glued; headlines "
                                                            "painted twice with an offset read with doubled letters",
     "positional-iop-journal-cid-12p.pdf": "words set apart only by position glued; the running lines removed",
-    "positional-latex-cid-type0c-textbook-chapter.pdf": "words set apart only by position (TJ adjustments) glued",
     "positional-pdftex-french-thesis-12p.pdf": "formulas and small capitals set apart otherwise than the reference",
     "rtl-arabic-cid-truetype-pstopdf.pdf": "the lam-alef ligature read in another order than the reference's",
     "rtl-arabic-indesign-booklet-23p.pdf": "lam-alef ligatures read in another order; running lines removed",
     "rtl-hebrew-land-authority-form-2p.pdf": "right-to-left words of form fields and cells in another order",
-    "rtl-persian-toolkit-text.pdf": "right-to-left lines whose words the reference orders otherwise",
-    "rtl-urdu-toolkit-text.pdf": "right-to-left lines whose words the reference orders otherwise",
     "vertical-chinese-table-identity-v.pdf": "text set in vertical writing is read across",
-    "vertical-japanese-illustrator-kerning.pdf": "text set in vertical writing is read across",
 }
 
 
@@ -619,22 +615,21 @@ def test_a_numbered_section_title_on_its_own_line_stays_its_own_line(qv, tmp_pat
 # lost when it was listed, and LOST_REST_ALLOWANCE more.
 LOST_REST_ALLOWANCE = 5
 LOST_WORDS_KNOWN_GAPS = {
-    "type3-geotopo-book-117p.pdf": (1675, "the peers give codes of math glyphs (prime as 0, brackets as h and i) that the "
+    "type3-geotopo-book-117p.pdf": (724, "the peers give codes of math glyphs (prime as 0, brackets as h and i) that the "
                                           "glyph names give their characters"),
-    "twocol-tracemonkey-paper-14p.pdf": (51, "the labels of a figure drawn in a font without a usable map read as signs "
+    "twocol-tracemonkey-paper-14p.pdf": (47, "the labels of a figure drawn in a font without a usable map read as signs "
                                              "and are dropped; author marks (∗, +, $) set apart from the names"),
-    "twocol-acl-paper-tables-13p.pdf": (34, "formulas: raised and lowered indices and symbols set apart from their "
+    "twocol-acl-paper-tables-13p.pdf": (26, "formulas: raised and lowered indices and symbols set apart from their "
                                             "letters or dropped"),
-    "long-freeculture-352p.pdf": (77, "footnote reference numbers written apart from a word the next line continues; "
+    "long-freeculture-352p.pdf": (58, "footnote reference numbers written apart from a word the next line continues; "
                                       "words of front-matter pages moved into a table"),
-    "cjk-gbk-euc-h-report.pdf": (87, "dates and figures of the report's tables that the peers read from its text "
+    "cjk-gbk-euc-h-report.pdf": (86, "dates and figures of the report's tables that the peers read from its text "
                                      "layer and the Markdown does not hold"),
     "encrypted-rc4-real-table.pdf": (40, "a table shaded in bands whose rotated header letters are read one by one"),
     "threecol-federal-register-15p.pdf": (32, "the running head line of a page that the page's other lines do not "
                                               "repeat at its height"),
     "broken-stream-length.pdf": (24, "the pipeline classifies the document as image-based and writes no Markdown"),
-    "threecol-irs-instructions-50p.pdf": (16, "words that open or close dot leaders set with character spacing"),
-    "table-icdar-us-040.pdf": (15, "letters of a formula and its note set apart"),
+    "threecol-irs-instructions-50p.pdf": (11, "words that open or close dot leaders set with character spacing"),
     "table-icdar-us-006.pdf": (14, "raised ordinal endings (1st, 3rd) lost from their figures"),
     "table-icdar-us-007.pdf": (10, "raised ordinal endings (1st, 3rd) lost from their figures"),
     "redbook-sampled.pdf": (11, "pieces of words (\"ifi\", \"iti\", \"bl\") that the peers read apart from the words they "
@@ -643,8 +638,7 @@ LOST_WORDS_KNOWN_GAPS = {
     "text-minimal-handwritten.pdf": (10, "the peers split letter-spaced words into letters, which we close up"),
     "encrypted-tagged-form.pdf": (9, "raised marks (†, #, *) set apart from the words they mark"),
     "table-icdar-us-018.pdf": (9, "quoted titles in a table's notes"),
-    "tagged-long-65p.pdf": (9, "a contents entry joined to its dot leader"),
-    "cjk-korean-identity-h-4p.pdf": (6, "raised note numbers inside Korean words"),
+    "tagged-long-65p.pdf": (7, "a contents entry joined to its dot leader"),
     "table-ruled-nics-checks.pdf": (8, "figures of two neighbouring columns joined in one cell without a space "
                                        "(\"1,1891,826\")"),
     "rotated-page-90-table.pdf": (7, "figures of two neighbouring columns joined in one cell without a space (the same "
@@ -653,33 +647,31 @@ LOST_WORDS_KNOWN_GAPS = {
     "rotated-landscape-table.pdf": (6, "numbers of a turned table's notes and headings"),
     "table-icdar-us-037.pdf": (7, "letters of a chart's key and its axis title"),
     "links-wikipedia-tagged.pdf": (6, "raised reference marks ([9]) set apart from the word they mark"),
-    "tagged-arabic-rtl.pdf": (17, "the peers write the lam-alef ligature alef first (\"اإلنتاجية\"), "
-                                  "where the Markdown writes lam first (\"الإنتاجية\")"),
-    "cid-identity-h-serbian-latin-law-120p.pdf": (95, "words set apart only by text positioning glued to their "
+    "cid-identity-h-serbian-latin-law-120p.pdf": (93, "words set apart only by text positioning glued to their "
                                                       "neighbours, and Central European letters read otherwise"),
-    "cjk-chinese-semiannual-report-95p.pdf": (32, "cells of report tables whose CJK runs are split or joined otherwise"),
-    "cjk-japanese-land-registry-table-8p.pdf": (1226, "pages of tables drawn with box-drawing characters read as "
+    "cjk-chinese-semiannual-report-95p.pdf": (29, "cells of report tables whose CJK runs are split or joined otherwise"),
+    "cjk-japanese-land-registry-table-8p.pdf": (1225, "pages of tables drawn with box-drawing characters read as "
                                                       "signs and dropped"),
     "form-french-payslip-14p.pdf": (88, "words of the payslips' repeated blocks and of their fields"),
-    "form-irs-4562-dense.pdf": (9, "a lone letter glued to the word after it (\"aattach\", \"asee\")"),
-    "multicol-german-newsletter-2p.pdf": (40, "words of a newsletter's boxes glued or split otherwise"),
+    "form-irs-4562-dense.pdf": (8, "a lone letter glued to the word after it (\"aattach\", \"asee\")"),
+    "multicol-german-newsletter-2p.pdf": (37, "words of a newsletter's boxes glued or split otherwise"),
     "multicol-publisher-newsletter-4p.pdf": (17, "raised ordinal endings (23rd, 29th) taken apart from their figures"),
     "noembed-macroman-wingdings-french-insurance-form.pdf": (12, "the form's page of symbol-font text dropped as "
                                                                  "needing OCR"),
     "noembed-word-italian-credit-broker-5p.pdf": (11, "words set apart only by position glued; fill-in lines of "
                                                       "underscores joined to their labels otherwise"),
-    "positional-czech-letter-spaced-exstream.pdf": (18, "the peers read letter-spaced words letter by letter"),
+    "positional-czech-letter-spaced-exstream.pdf": (17, "the peers read letter-spaced words letter by letter"),
     "positional-german-package-leaflet-esko-2p.pdf": (10, "words set apart only by position glued"),
-    "positional-ghostscript-cid-portuguese-newspaper.pdf": (110, "words set apart only by position glued; headlines "
-                                                                 "painted twice read with doubled letters"),
-    "positional-iop-journal-cid-12p.pdf": (38, "words set apart only by position glued"),
-    "positional-latex-cid-type0c-textbook-chapter.pdf": (123, "words set apart only by position (TJ adjustments) "
-                                                              "glued"),
-    "positional-pdftex-french-thesis-12p.pdf": (206, "formulas and small capitals set apart otherwise"),
-    "positional-xpp-pnas-article-6p.pdf": (68, "words set apart only by position glued; raised marks inside words"),
-    "rtl-arabic-indesign-booklet-23p.pdf": (385, "lam-alef ligatures read in another order than the peers'"),
-    "rtl-hebrew-land-authority-form-2p.pdf": (6, "right-to-left words set apart only by position glued"),
-    "vertical-japanese-indesign-newsletter-5p.pdf": (42, "text set in vertical writing read across"),
+    "positional-xpp-pnas-article-6p.pdf": (62, "words set apart only by position glued; raised marks inside words"),
+    "rtl-arabic-indesign-booklet-23p.pdf": (105, "words of the booklet's numbered articles split or joined otherwise "
+                                                 "than the peers' (its lam-alef words count as changed letters)"),
+    "vertical-japanese-indesign-newsletter-5p.pdf": (22, "text set in vertical writing read across"),
+    "positional-pdftex-french-thesis-12p.pdf": (82, "the peers read words split after their first letter (\"f alse\", "
+                                                    "\"m arseille\"), which we write whole; symbols of formulas"),
+    "positional-iop-journal-cid-12p.pdf": (38, "the peers read words split inside (\"inform ation\"), which we write "
+                                               "whole; indices (h1, h2) set apart by the peers"),
+    "positional-ghostscript-cid-portuguese-newspaper.pdf": (29, "capital headlines whose words stand apart by less than "
+                                                                "the wider gap set for capitals (\"LADEIRAABAIXO\")"),
 }
 
 
@@ -774,4 +766,58 @@ def test_corpus_lost_words_rest_stays_small(dump_tool, qv, corpus, references):
         if changed > CHANGED_LETTERS_KNOWN_GAPS.get(path.name, (0, ""))[0] + CHANGED_LETTERS_ALLOWANCE:
             failures.append(rows[-1])
     print("\n".join(rows) + f"\nrest in total: {total}")
+    assert not failures, "\n".join(failures)
+
+
+def test_glued_words_are_tokens_joining_neighbouring_words_both_peers_read():
+    """A token joining two or more words that stand next to each other in
+    pdftotext's text, each read by both peers, is glued, as often as it is
+    written beyond the times both peers read it as one word."""
+    reference = {1: "was the work of a clarinet maker; into the room went in to see", 2: "was the end"}
+    pdfium = {1: "was the work of a clarinet maker; into the room went in to see", 2: "was the end"}
+    written = "wasthe work of aclarinet maker; into the room went into see wasthe end workof"
+    assert glued_words(reference, pdfium, written) == {"wasthe": 2, "aclarinet": 1, "into": 1, "workof": 1}
+    assert not glued_words(reference, pdfium, "was the work of a clarinet maker; into the room went in to see")
+    # A word one peer reads only inside a glued token is no word both read.
+    assert glued_words(reference, {1: "wasthe work of", 2: "the end"}, "wasthe work of") == {}
+
+
+# The glued class: per corpus file, the tokens of the Markdown that join two
+# or more words both peers read. A file may glue up to GLUED_ALLOWANCE such
+# tokens (a join the peers part otherwise, "in to" for "into"); the files
+# below glue more, each for the reason given, up to their figure and the
+# allowance more.
+GLUED_ALLOWANCE = 5
+GLUED_KNOWN_GAPS = {
+    "type3-geotopo-book-117p.pdf": (372, "formulas: indices and operators the peers set apart (\"a2b1\", \"cos2(u)\"), and "
+                                         "math glyphs they read as other letters"),
+    "long-freeculture-352p.pdf": (21, "a one-letter word parted from the next by character spacing inside a two-letter "
+                                      "string (\"(ac)\" with Tc near 0.3 em: \"acar\"); raised note numbers joined"),
+    "cjk-chinese-semiannual-report-95p.pdf": (18, "runs of CJK text that the peers part at cell and line ends"),
+    "encrypted-rc4-real-table.pdf": (16, "a table shaded in bands whose rotated header letters are read one by one"),
+    "positional-iop-journal-cid-12p.pdf": (15, "words the peers read split inside (\"inform ation\", \"sem antic\"), "
+                                               "which we write whole"),
+    "positional-pdftex-french-thesis-12p.pdf": (11, "words the peers read split after their first letter (\"f alse\", "
+                                                    "\"m arseille\"), which we write whole"),
+    "multicol-publisher-newsletter-4p.pdf": (9, "digits of numbers the peers read one by one"),
+    "threecol-federal-register-15p.pdf": (9, "raised note numbers joined to the word they mark (\"AFM14\")"),
+    "cid-identity-h-serbian-latin-law-120p.pdf": (8, "raised exponents joined to their unit (\"m2\", \"m3\")"),
+    "table-ruled-nics-checks.pdf": (6, "figures of two neighbouring columns joined in one cell without a space"),
+    "rotated-page-90-table.pdf": (6, "figures of two neighbouring columns joined in one cell without a space (the same "
+                                     "table turned)"),
+}
+
+
+def test_corpus_glued_words_stay_few(qv, corpus, references):
+    """Per corpus file, the glued tokens stay within GLUED_ALLOWANCE; the
+    count of every file is printed."""
+    rows, failures, total = [], [], 0
+    for path, (reference, pdfium) in references.items():
+        glued = glued_words(reference, pdfium, markdown_text(qv, path))
+        count = sum(glued.values())
+        total += count
+        rows.append(f"{path.name}: glued {count} {format_lost_words(glued)[:200]}")
+        if count > GLUED_KNOWN_GAPS.get(path.name, (0, ""))[0] + GLUED_ALLOWANCE:
+            failures.append(rows[-1])
+    print("\n".join(rows) + f"\nglued in total: {total}")
     assert not failures, "\n".join(failures)

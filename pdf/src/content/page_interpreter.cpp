@@ -371,7 +371,58 @@ private:
         }
     }
 
+    bool writes_vertically() const {
+        const FontWidths* widths = text().font.widths;
+        return widths != nullptr && widths->wmode == 1;
+    }
+
+    // Text of a vertical font runs down its column: one run per shown string
+    // or array, from its first glyph that shows text to the end of its
+    // advance, counted as text reading down the page. A page set so is
+    // turned a quarter counter-clockwise before its words are assembled, so
+    // that its columns read as lines, the rightmost first.
+    void show_vertical(std::span<const Operand> elements) {
+        const FontWidths& widths = *text().font.widths;
+        const bool suppressed = in_actual_text_ || !shown();
+        if (in_actual_text_) record_first_show();
+        std::string column;
+        float advance = 0.0F;
+        float start = 0.0F;
+        for (const Operand& element : elements) {
+            if (element.kind == OperandKind::String) {
+                if (!suppressed) {
+                    if (std::optional<std::string> decoded = decode(element)) {
+                        if (quorvane::is_unicode_blank(column)) {
+                            column.clear();
+                            start = advance;
+                        }
+                        column += *decoded;
+                    }
+                }
+                advance += vertical_string_advance(element.text(), widths, text().font_size, text().char_spacing);
+            } else if (element.is_number()) {
+                advance += *element.number() / 1000.0F * text().font_size;
+            }
+        }
+        if (!suppressed && !quorvane::is_unicode_blank(column)) {
+            const Matrix rendering = multiply_matrix(text_matrix_, graphics_.ctm);
+            ++output_.rotated_runs;
+            ++output_.downward_runs;
+            const Point origin = transform_point(graphics_.ctm, text_matrix_.e - start * text_matrix_.c,
+                                                 text_matrix_.f - start * text_matrix_.d);
+            const float length = std::abs(advance - start) * std::hypot(rendering.c, rendering.d);
+            const std::size_t count = output_.runs.size();
+            push_decoded_run(std::move(column), rendering, origin.x, origin.y, length, innermost_mcid());
+            if (output_.runs.size() > count) output_.runs.back().across = true;
+        }
+        advance_text_matrix_down(text_matrix_, advance);
+    }
+
     void show_string(const Operand& operand) {
+        if (writes_vertically()) {
+            show_vertical(std::span<const Operand>(&operand, 1));
+            return;
+        }
         const std::optional<float> w = measure(operand);
         if (in_actual_text_) {
             record_first_show();
@@ -396,6 +447,10 @@ private:
     }
 
     void show_array(std::span<const Operand> elements) {
+        if (writes_vertically()) {
+            show_vertical(elements);
+            return;
+        }
         if (in_actual_text_) record_first_show();
         const FontWidths* widths = text().font.widths;
         ShowArrayOptions options;
@@ -704,7 +759,7 @@ std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     content.rects = std::move(walked->rects);
     content.segments = std::move(walked->segments);
     drop_overprinted_runs(walked->runs);
-    content.items = assemble_words(std::move(walked->runs));
+    content.items = assemble_words(std::move(walked->runs), content.rotated);
     return content;
 }
 

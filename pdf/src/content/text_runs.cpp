@@ -11,9 +11,18 @@
 namespace folioscope {
 namespace {
 
+// The widest gap, in thousandths of the font size, that an array may hold
+// between two words without a space: the gap that parts two runs into words
+// (0.13 of the size). A font whose space is wide or not known (a CID font
+// whose code 32 is a letter, with no space glyph at all) would otherwise
+// glue words set apart only by their positions.
+constexpr float kMaxSpaceUnits = 130.0F;
+
+bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
+
 bool ends_with_two_capitals(const std::string& text) {
     const std::size_t n = text.size();
-    return n >= 2 && text[n - 1] >= 'A' && text[n - 1] <= 'Z' && text[n - 2] >= 'A' && text[n - 2] <= 'Z';
+    return n >= 2 && is_ascii_capital(text[n - 1]) && is_ascii_capital(text[n - 2]);
 }
 
 // Room for the rest of a piece's text: the bytes of the strings from
@@ -76,6 +85,17 @@ void advance_text_matrix(Matrix& text_matrix, float advance) {
     text_matrix.f = text_matrix.f + advance * text_matrix.b;
 }
 
+float vertical_string_advance(std::string_view bytes, const FontWidths& font, float font_size, float char_spacing) {
+    const std::size_t codes = font.is_cid ? bytes.size() / 2 : bytes.size();
+    const float per_code = char_spacing + font_size * static_cast<float>(font.vertical_advance) * font.scale;
+    return per_code * static_cast<float>(codes);
+}
+
+void advance_text_matrix_down(Matrix& text_matrix, float advance) {
+    text_matrix.e = text_matrix.e - advance * text_matrix.c;
+    text_matrix.f = text_matrix.f - advance * text_matrix.d;
+}
+
 PlacedPiece place_shown_piece(const ShownPiece& piece, const Matrix& text_matrix, const Matrix& ctm,
                               const Matrix& rendering, bool measured) {
     const float ox = text_matrix.e + piece.start * text_matrix.a;
@@ -115,12 +135,13 @@ TextItem make_text_run(std::string decoded, const SelectedFont& font, const Matr
 void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions& options,
                        const std::function<std::optional<std::string>(const Operand&)>& decode, ShownArray& result) {
     const FontWidths* widths = options.widths;
-    const float space_units =
+    const float font_space_units =
         widths != nullptr
             ? std::max(static_cast<float>(widths->space_width) * widths->scale * 1000.0F * 0.4F, 80.0F)
             : 120.0F;
+    const float space_units = std::min(font_space_units, kMaxSpaceUnits);
     result.pieces.clear();
-    const float wide_gap = 4.0F * space_units;
+    const float wide_gap = 4.0F * font_space_units;
     // Word spacing in thousandths of the font size, as the array's gaps are
     // written (negative: to the right).
     const float word_gap = options.font_size > 0.0F ? -options.word_spacing * 1000.0F / options.font_size : 0.0F;
@@ -138,6 +159,10 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
     // pen for what follows (often back over the glyphs, to place the next
     // show), but the piece's text ends where its glyphs do.
     float text_end = 0.0F;
+    // A gap after two capitals too narrow for the wider threshold the
+    // capitals ask for: a word gap when the next text starts with a small
+    // letter ("DNA" "of"); between capitals it is letter spacing ("US" "A").
+    bool gap_after_capitals = false;
     for (std::size_t index = 0; index < elements.size(); ++index) {
         const Operand& element = elements[index];
         if (element.kind == OperandKind::String) {
@@ -147,6 +172,10 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
                            options.horizontal_scale;
             if (!options.suppressed) {
                 if (auto text = decode(element)) {
+                    if (gap_after_capitals && !text->empty() && text->front() >= 'a' && text->front() <= 'z' &&
+                        !current.empty() && current.back() != ' ')
+                        current += ' ';
+                    gap_after_capitals = false;
                     if (current.empty()) {
                         current = std::move(*text);  // the piece's first text is taken, not copied
                         // A piece reaches to the next wide gap: each element
@@ -166,14 +195,19 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
             if (!options.suppressed && n < -wide_gap && !current.empty()) {
                 result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
                 current.clear();
+                gap_after_capitals = false;
                 advance += d;
                 start = advance;
                 continue;
             }
-            const float threshold =
-                options.wider_after_capitals && ends_with_two_capitals(current) ? 1.6F * space_units : space_units;
             advance += d;
-            if (!options.suppressed && n < -threshold && !current.empty() && current.back() != ' ') current += ' ';
+            if (!options.suppressed && n < -space_units && !current.empty() && current.back() != ' ') {
+                // After two capitals the threshold is wider.
+                if (!(options.wider_after_capitals && ends_with_two_capitals(current)) || n < -1.6F * space_units)
+                    current += ' ';
+                else
+                    gap_after_capitals = true;
+            }
             // Until the piece holds text, it starts where the next glyph is
             // painted: a gap before the first text moves the piece, so the
             // text is placed where it is drawn rather than at the gap's start.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/content_operations.hpp"
@@ -29,6 +30,15 @@ float advance_length(float advance, const Matrix& rendering);
 
 // Moves the text matrix on by an advance along its first row (text space).
 void advance_text_matrix(Matrix& text_matrix, float advance);
+
+// How far a string shown in a vertical font moves the pen down its column,
+// in text space: each code's vertical advance at the font size, and the
+// character spacing (word spacing applies to no two-byte code).
+float vertical_string_advance(std::string_view bytes, const FontWidths& font, float font_size, float char_spacing);
+
+// Moves the text matrix down its second row (text space), as a vertical
+// font advances.
+void advance_text_matrix_down(Matrix& text_matrix, float advance);
 
 // The size of text drawn with this rendering matrix and font size.
 float rendered_font_size(const Matrix& rendering, float font_size);

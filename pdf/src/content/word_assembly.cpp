@@ -137,34 +137,36 @@ std::optional<char32_t> last_non_white(std::string_view text) {
 
 // Runs whose heights differ by less than this share a line.
 constexpr float kSameLineReach = 5.0f;
+// On a page turned to bring its text upright (text reading up or down the
+// page, vertical writing) a line takes runs within this share of their size too: the
+// glyphs of a column set in vertical writing stand within the column's
+// width of one another, not on one baseline.
+constexpr float kTurnedLineReachShare = 0.5f;
 
-// Lines of runs: a run joins the first line (in creation order) of its page
-// whose y lies within 5 units of its own. Lines of one page lie at least 5
-// units apart, so an ordered index finds that line among at most a few
-// neighbours instead of walking every line.
-class LineFinder {
+// The lines of a page by height: an ordered index finds the lines within
+// reach of a run among a few neighbours instead of walking every line.
+class LineIndex {
 public:
-    std::size_t line_for(std::uint32_t page, float y) {
-        if (std::isfinite(y)) {
-            std::optional<std::size_t> best;
-            auto it = index_.lower_bound({page, static_cast<double>(y) - 6.0});
-            for (; it != index_.end() && it->first.first == page && it->first.second <= static_cast<double>(y) + 6.0; ++it) {
-                float line_y = static_cast<float>(it->first.second);
-                if (std::fabs(y - line_y) < kSameLineReach && (!best || it->second < *best)) best = it->second;
-            }
-            if (best) return *best;
-            index_.emplace(std::make_pair(page, static_cast<double>(y)), count_);
+    // Calls `visit(line, distance)` for each line of the page whose first
+    // run's height lies within `reach` of `y` (a finite height).
+    template <class Visit>
+    void for_each_in_reach(std::uint32_t page, float y, float reach, Visit visit) const {
+        const double window = static_cast<double>(reach) + 1.0;
+        auto it = index_.lower_bound({page, static_cast<double>(y) - window});
+        for (; it != index_.end() && it->first.first == page && it->first.second <= static_cast<double>(y) + window; ++it) {
+            const float distance = std::fabs(y - static_cast<float>(it->first.second));
+            if (distance < reach) visit(it->second, distance);
         }
-        return count_++;
     }
-    std::size_t count() const { return count_; }
+    void add(std::uint32_t page, float y, std::size_t line) {
+        index_.emplace(std::make_pair(page, static_cast<double>(y)), line);
+    }
 
 private:
     // The index's nodes are only ever added, and all go together with the
-    // finder: they are taken from one growing buffer rather than one by one.
+    // index: they are taken from one growing buffer rather than one by one.
     std::pmr::monotonic_buffer_resource nodes_;
     std::pmr::map<std::pair<std::uint32_t, double>, std::size_t> index_{&nodes_};
-    std::size_t count_ = 0;
 };
 
 struct RunLine {
@@ -183,21 +185,142 @@ struct RunLines {
     std::vector<RunLine> lines;
 };
 
-// Groups items into lines by the heights `ys` (one per item).
-RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<float>& ys) {
+// A run whose baseline lies further than this share of the larger size from
+// the baselines of runs of a line, and which lies over them along the line
+// by more than half its width, is on another line however near the
+// baselines are: small type set close (7 pt on a step under 5 pt) would
+// otherwise be read as one line, its letters interleaved. Raised accents
+// and marks stay nearer; cells staggered over two rows barely overlap.
+constexpr float kOtherLineShare = 0.5f;
+constexpr float kOtherLineOverlap = 0.5f;
+// How many runs of a line, from its last, a run is measured against.
+constexpr std::size_t kMaxOverlapChecks = 64;
+
+// The lowest and highest baselines of a line's runs, their largest size, the
+// runs chained from the last (`last`, then `previous_in_line` of each run),
+// and whether a run near it was set apart from it.
+struct LineReach {
+    float low = 0.0f;
+    float high = 0.0f;
+    float largest_size = 0.0f;
+    std::size_t last = 0;
+    bool set_close = false;
+};
+
+float overlap_along(const TextItem& a, const TextItem& b) {
+    const float right = a.x + a.width < b.x + b.width ? a.x + a.width : b.x + b.width;
+    const float left = a.x > b.x ? a.x : b.x;
+    return right - left;
+}
+
+// Whether `items[i]`, on baseline `ys[i]`, stands on another line than the
+// runs of `line`. Widths are the runs' own (unmeasured runs overlap nothing).
+bool sets_apart(const LineReach& line, std::size_t i, const std::vector<TextItem>& items, const std::vector<float>& ys,
+                const std::size_t* previous_in_line) {
+    const TextItem& run = items[i];
+    const float y = ys[i];
+    // Most lines hold one baseline: no run of theirs lies that far off.
+    const float reach = kOtherLineShare * (line.largest_size > run.font_size ? line.largest_size : run.font_size);
+    if (!(y < line.low - reach || y > line.high + reach) || !(run.width > 0.0f)) return false;
+    float covered = 0.0f;
+    std::size_t k = line.last;
+    for (std::size_t checked = 0; checked < kMaxOverlapChecks; ++checked) {
+        const TextItem& other = items[k];
+        if (other.width > 0.0f && std::fabs(ys[k] - y) > reach) {
+            const float overlap = overlap_along(run, other);
+            if (overlap > 0.0f) covered += overlap;
+        }
+        if (previous_in_line[k] == k) break;  // the line's first run
+        k = previous_in_line[k];
+    }
+    return covered > kOtherLineOverlap * run.width;
+}
+
+// The line run `i` joins: the first line (in creation order) of its page
+// whose first run lies within 5 units of its height, passing over lines it
+// stands apart from; among lines set close to another, the nearest. None
+// (the count of lines so far) opens a new line. The lines passed over are
+// marked as set close, and so is the new line (`set_close`). `plain`: no
+// line in reach was set close or passed over, so the next run on the same
+// height joins the same line.
+struct LineChoice {
+    std::size_t line = 0;
+    bool set_close = false;
+    bool plain = false;
+};
+
+LineChoice line_of_run(const LineIndex& index, std::vector<LineReach>& reaches, std::size_t i,
+                       const std::vector<TextItem>& items, const std::vector<float>& ys,
+                       const std::size_t* previous_in_line, bool turned) {
+    const std::size_t none = reaches.size();
+    if (!std::isfinite(ys[i])) return {none, false, false};
+    const float size_reach = kTurnedLineReachShare * items[i].font_size;
+    const float line_reach = turned && size_reach > kSameLineReach ? size_reach : kSameLineReach;
+    std::size_t first = none;
+    std::size_t nearest = none;
+    float nearest_distance = 0.0f;
+    bool close_set = false;
+    bool passed_over = false;
+    index.for_each_in_reach(items[i].page, ys[i], line_reach, [&](std::size_t line, float distance) {
+        LineReach& reach = reaches[line];
+        close_set = close_set || reach.set_close;
+        if (sets_apart(reach, i, items, ys, previous_in_line)) {
+            reach.set_close = passed_over = true;
+            return;
+        }
+        if (line < first) first = line;
+        if (nearest == none || distance < nearest_distance || (distance == nearest_distance && line < nearest)) {
+            nearest = line;
+            nearest_distance = distance;
+        }
+    });
+    if (first != none) return {close_set ? nearest : first, false, !close_set && !passed_over};
+    return {none, passed_over, !passed_over};
+}
+
+// Groups items into lines by the heights `ys` (one per item); `turned`: the
+// page was turned to bring its text upright.
+RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<float>& ys, bool turned) {
     RunLines grouped;
     std::vector<std::size_t> line_of(items.size());
+    std::vector<LineReach> reaches;
+    reaches.reserve(items.size());
+    // While the lines are found, the buffer of their positions chains the
+    // runs of each line; it is filled with the positions afterwards.
+    grouped.positions.resize(items.size());
+    std::size_t* const previous_in_line = grouped.positions.data();
     std::vector<std::size_t> line_ends;  // first a count per line, then where each line's positions end
     // A line holds one run at least: room for as many lines as runs saves
     // growing both lists line by line.
     grouped.lines.reserve(items.size());
     line_ends.reserve(items.size());
-    LineFinder finder;
+    LineIndex index;
+    LineChoice choice;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::size_t line = finder.line_for(items[i].page, ys[i]);
+        const float y = ys[i];
+        // Runs mostly follow one another along a line: a run on the height
+        // of the one before (on its page) joins that run's line when no line
+        // near it is set close; a NaN height equals none.
+        const bool follows = i > 0 && choice.plain && y == ys[i - 1] && items[i].page == items[i - 1].page;
+        if (follows) {
+            choice.set_close = false;
+        } else {
+            choice = line_of_run(index, reaches, i, items, ys, previous_in_line, turned);
+        }
+        const std::size_t line = choice.line;
         if (line == grouped.lines.size()) {
-            grouped.lines.push_back(RunLine{items[i].page, ys[i], {}});
+            grouped.lines.push_back(RunLine{items[i].page, y, {}});
             line_ends.push_back(0);
+            reaches.push_back(LineReach{y, y, items[i].font_size, i, choice.set_close});
+            previous_in_line[i] = i;
+            if (std::isfinite(y)) index.add(items[i].page, y, line);
+        } else {
+            LineReach& reach = reaches[line];
+            if (y < reach.low) reach.low = y;
+            if (y > reach.high) reach.high = y;
+            if (items[i].font_size > reach.largest_size) reach.largest_size = items[i].font_size;
+            previous_in_line[i] = reach.last;
+            reach.last = i;
         }
         line_of[i] = line;
         ++line_ends[line];
@@ -208,7 +331,6 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
         end = start;  // the next free place of the line while filling
         start += count;
     }
-    grouped.positions.resize(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) grouped.positions[line_ends[line_of[i]]++] = i;
     start = 0;
     for (std::size_t line = 0; line < grouped.lines.size(); ++line) {
@@ -378,8 +500,11 @@ float space_threshold(std::optional<char32_t> first, std::optional<char32_t> las
     return 0.13f * size;
 }
 
+// Runs whose sizes differ by more than this share of the word's do not join it.
+constexpr float kJoinSizeShare = 0.2f;
+
 bool joins_word(const TextItem& next, float size, float gap) {
-    return std::fabs(next.font_size - size) <= 0.2f * size && gap <= 0.75f * size && gap >= -0.5f * size;
+    return std::fabs(next.font_size - size) <= kJoinSizeShare * size && gap <= 0.75f * size && gap >= -0.5f * size;
 }
 
 bool holds_right_to_left(std::string_view text) {
@@ -428,6 +553,15 @@ std::string right_to_left_word(const RunLine& line, const std::vector<TextItem>&
     return text;
 }
 
+// A smaller run that lies wholly inside a left-to-right word's extent (a
+// line of indices or raised figures drawn apart from the words they mark)
+// does not cut the word: it is set aside and follows the word as a word of
+// its own, and the word's next runs still join it.
+bool lies_inside_word(const TextItem& next, float size, float left, float end) {
+    return next.font_size < (1.0f - kJoinSizeShare) * size && next.x >= left &&
+           next.x + std::fmax(estimated_item_width(next), 0.0f) <= end;
+}
+
 // Merges the runs of one ordered line into words. A left-to-right word grows
 // to the right: the gap runs from its right end to the next run's x. A
 // right-to-left word grows to the left, so its gap runs from the next run's
@@ -437,6 +571,7 @@ std::string right_to_left_word(const RunLine& line, const std::vector<TextItem>&
 // several runs is copied out of it once instead of growing run by run.
 void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<TextItem>& words, std::string& joined) {
     std::vector<bool> spaced_after;  // between the runs of a word of a right-to-left line
+    std::vector<std::size_t> set_aside;  // positions in the line of runs inside the word
     for (std::size_t i = 0; i < line.runs.size();) {
         TextItem& first = runs[line.runs[i]];
         const float size = first.font_size;
@@ -445,11 +580,16 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
         joined.assign(first.text);
         std::optional<char32_t> last = last_non_white(first.text);
         spaced_after.clear();
+        set_aside.clear();
         std::size_t j = i + 1;
         for (; j < line.runs.size(); ++j) {
             const TextItem& next = runs[line.runs[j]];
             const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
-            if (!joins_word(next, size, gap)) break;
+            if (!joins_word(next, size, gap)) {
+                if (line.right_to_left || !lies_inside_word(next, size, left, end)) break;
+                set_aside.push_back(j);
+                continue;
+            }
             const bool spaced = gap > space_threshold(first_non_white(next.text), last, size);
             const bool word_gap = spaced || next.text.starts_with(' ') || joined.ends_with(' ');
             // A run-in label ("Definition 1 (Privacy).", "Note:") set in
@@ -480,6 +620,17 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
             word.width = end - word.x;
         }
         words.push_back(std::move(word));
+        if (!set_aside.empty()) {
+            // Placed by index: one place that appends a word keeps the
+            // common path short.
+            std::size_t at = words.size();
+            words.resize(at + set_aside.size());
+            for (std::size_t k : set_aside) {
+                TextItem& inside = runs[line.runs[k]];
+                inside.width = estimated_item_width(inside);
+                words[at++] = std::move(inside);
+            }
+        }
         i = j;
     }
 }
@@ -526,8 +677,8 @@ float largest_font_size(const RunLine& line, const std::vector<TextItem>& words)
 // Attaches footnote marks: the words are put into lines again, by the
 // heights in `line_ys` (a word's own y, or for a reference mark folded into
 // the line below it that line's), each line's words taken left to right.
-std::vector<TextItem> attach_digits(std::vector<TextItem> words, const std::vector<float>& line_ys) {
-    RunLines grouped = group_into_lines(words, line_ys);
+std::vector<TextItem> attach_digits(std::vector<TextItem> words, const std::vector<float>& line_ys, bool turned) {
+    RunLines grouped = group_into_lines(words, line_ys, turned);
     std::vector<TextItem> result;
     result.reserve(words.size());
     for (RunLine& line : grouped.lines) {
@@ -615,11 +766,11 @@ float estimated_item_width(const TextItem& item) {
     return std::fmin(size * n * 0.6f, width);
 }
 
-std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
+std::vector<TextItem> assemble_words(std::vector<TextItem> runs, bool turned) {
     if (runs.empty()) return runs;
     std::vector<float> ys(runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i) ys[i] = runs[i].y;
-    RunLines grouped = group_into_lines(runs, ys);
+    RunLines grouped = group_into_lines(runs, ys, turned);
     std::vector<RunLine>& lines = grouped.lines;
     for (RunLine& line : lines) order_line(line, runs);
     if (lines.size() > 1)
@@ -642,7 +793,7 @@ std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
     }
     for (TextItem& word : words) space_dot_leaders(word.text);
     if (words.size() < 2) return words;
-    return attach_digits(std::move(words), ys);
+    return attach_digits(std::move(words), ys, turned);
 }
 
 }  // namespace folioscope

@@ -28,7 +28,9 @@ float estimated_item_width(const TextItem& item);
 // The page's items from its raw runs (in content order): a run painted
 // again over an earlier one (the same text and size at the same place) is
 // read once; runs are grouped
-// into lines (same page, y within 5 units of the line's first run), each
+// into lines (same page, y within 5 units of the line's first run, unless
+// the run stands within the stretch the line covers with its baseline more
+// than half a size off: a line of small type set close), each
 // line ordered by x (right to left by the runs' middles for a right-to-left
 // line, whose runs' texts are turned from visual into reading order; CJK
 // text counts as left to right there; a right-to-left word inside a
@@ -36,13 +38,19 @@ float estimated_item_width(const TextItem& item);
 // of each page down; footnote references raised too far to share a line
 // with the word they follow join that word's line in their place by x;
 // neighbouring runs of similar size merge into words, with a
-// space where the gap calls for one (on a right-to-left line the gap runs
+// space where the gap calls for one (a smaller run lying wholly inside a
+// left-to-right word follows it instead of cutting it; on a right-to-left
+// line the gap runs
 // from the next run's right end to the word's left edge, and the word spans
 // from its leftmost run to the right end of its first); small digit runs
 // right after a word (footnote marks) are attached to it (after a figure
 // or a sign only when raised, with a space when set apart or after a
 // figure); a dot leader
 // (four full stops or more) is set apart from the text on either side.
-std::vector<TextItem> assemble_words(std::vector<TextItem> runs);
+// `turned`: the page was turned to bring its text upright (text reading up
+// or down the page, vertical writing, upside-down text); its lines also take runs
+// within half their size, as the glyphs of a column in vertical writing
+// stand within the column's width of one another.
+std::vector<TextItem> assemble_words(std::vector<TextItem> runs, bool turned = false);
 
 }  // namespace folioscope

@@ -57,6 +57,23 @@ std::uint16_t type0_space_width(const CodeWidths& widths, std::uint16_t default_
   return default_width != 0 ? static_cast<std::uint16_t>(default_width / 4) : std::uint16_t{250};
 }
 
+// A CMap writes vertically when its name ends in "-V" (Identity-V and the
+// predefined vertical CMaps) or an embedded CMap's stream says /WMode 1.
+bool writes_vertically(const Object& encoding) {
+  if (auto name = encoding.as_name()) return name->ends_with("-V");
+  if (!encoding.is_stream()) return false;
+  const auto wmode = encoding.get("WMode").as_integer();
+  return wmode && *wmode == 1;
+}
+
+// DW2's vertical displacement (negative: down the page) as a positive
+// advance; none for a value that is no number or moves the pen up.
+std::optional<std::uint16_t> vertical_advance_of(const Object& value) {
+  const auto number = value.as_number();
+  if (!number || !(*number < 0.0) || *number < -65535.0) return std::nullopt;
+  return static_cast<std::uint16_t>(-*number);
+}
+
 std::optional<std::uint16_t> integer16(const Object& object) {
   if (!object.is_integer()) return std::nullopt;
   return fonts_detail::value16(object);
@@ -146,6 +163,10 @@ std::optional<FontWidths> read_type0_widths(const Document&, const Object& font)
   result.space_width = type0_space_width(result.widths, result.default_width);
   const Object wmode = font.get("WMode");
   if (!wmode.is_reference() && wmode.is_integer()) result.wmode = static_cast<std::uint8_t>(*wmode.as_integer());
+  if (writes_vertically(font.get("Encoding"))) result.wmode = 1;
+  if (const Object dw2 = descendant.get("DW2"); dw2.is_array() && dw2.size() == 2) {
+    if (auto advance = vertical_advance_of(dw2.at(1))) result.vertical_advance = *advance;
+  }
   return result;
 }
 

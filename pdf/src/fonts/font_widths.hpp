@@ -25,8 +25,13 @@ struct FontWidths {
   std::uint16_t default_width = 0;
   // The width of a word space in glyph units.
   std::uint16_t space_width = 0;
-  // Writing mode of a Type0 font; 0 for simple fonts.
+  // Writing mode of a Type0 font (1: vertical, from its /WMode or its
+  // CMap's); 0 for simple fonts.
   std::uint8_t wmode = 0;
+  // How far a glyph of a vertical font moves the pen down the page, in
+  // glyph units: the second number of the descendant's DW2 (1000 when
+  // absent).
+  std::uint16_t vertical_advance = 1000;
   // True for Type0 fonts, whose strings hold two-byte codes.
   bool is_cid = false;
 };

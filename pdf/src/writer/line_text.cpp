@@ -63,6 +63,10 @@ constexpr float kMinBaselineShift = 1.0f;
 // such as a letter set apart or the bullet of the next table cell, is a word
 // of its own).
 constexpr float kMaxMarkGap = 0.2f;
+// A mark that starts further back than this many of the previous item's
+// size inside it stood inside its text (an index line drawn apart from the
+// words it marks): it is no mark of the item's last word.
+constexpr float kMaxMarkReachBack = 1.0f;
 // Items whose baselines differ by less than this fraction of the font size
 // sit on one baseline.
 constexpr float kSameBaselineFraction = 0.5f;
@@ -151,10 +155,14 @@ bool is_mark_of(const TextItem& mark, const TextItem& text) {
 }
 
 // A mark close after the previous item is attached to it. Without a
-// measured width the distance is not judged.
+// measured width the distance is not judged. An item that ends in a space
+// drawn on the page ("up to " before the raised 1 of a fraction) keeps it:
+// its width reaches over the space, so the mark only seems close.
 bool is_attached_mark(const TextItem& prev, const TextItem& cur) {
-    if (!is_mark_of(cur, prev)) return false;
-    return !(prev.width > 0.0f) || !(cur.x - (prev.x + prev.width) > kMaxMarkGap * prev.font_size);
+    if (!is_mark_of(cur, prev) || ends_with_byte(prev.text, ' ')) return false;
+    if (!(prev.width > 0.0f)) return true;
+    const float gap = cur.x - (prev.x + prev.width);
+    return !(gap > kMaxMarkGap * prev.font_size) && !(gap < -kMaxMarkReachBack * prev.font_size);
 }
 
 // A reference mark raised after a figure or a sign: see

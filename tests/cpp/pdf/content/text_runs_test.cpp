@@ -33,6 +33,38 @@ TEST(SplitShownArray, OneListServesArrayAfterArray) {
     }
 }
 
+// A gap of 0.13 of the size parts two words whatever the font gives for
+// its space: a letter at code 32 of a font with no space glyph (833 wide)
+// or a monospace space; kerning within a word adds none. Pieces still close
+// at four of the font's own spaces.
+TEST(SplitShownArray, WordGapsDoNotDependOnAWideSpace) {
+    const auto decode = [](const Operand& operand) { return std::optional<std::string>(operand.text()); };
+    struct Case {
+        std::uint16_t space_width;
+        const char* content;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case{833, "[(ab) -160 (cd) -60 (ef) 40 (gh)] TJ", {"ab cdefgh"}},
+                          Case{833, "[(ab) -235 (cd) -2000 (ef)] TJ", {"ab cd", "ef"}},
+                          Case{600, "[(ab) -150 (cd) -900 (ef)] TJ", {"ab cd ef"}},
+                          Case{250, "[(ab) -99 (cd) -101 (ef)] TJ", {"abcd ef"}},
+                          // After two capitals a gap short of the wider
+                          // threshold parts words only before a small letter.
+                          Case{250, "[(DNA) -150 (of) (US) -150 (A) -150 (,)] TJ", {"DNA ofUSA,"}}}) {
+        FontWidths widths;
+        widths.default_width = 500;
+        widths.space_width = c.space_width;
+        ShowArrayOptions options;
+        options.widths = &widths;
+        options.font_size = 10.0F;
+        options.wider_after_capitals = true;
+        auto operations = operations_of_content(c.content);
+        ShownArray shown;
+        split_shown_array(operations.operations()[0].operands[0].items(), options, decode, shown);
+        EXPECT_EQ(piece_texts(shown), c.expected) << c.content;
+    }
+}
+
 // A piece ends where its last glyph does: an adjustment after it moves the
 // pen for the next show (here back by half a glyph, or on by a word gap)
 // and takes no part in the piece's extent; the array's advance keeps it.

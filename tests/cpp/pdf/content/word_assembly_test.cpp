@@ -88,6 +88,16 @@ TEST(AssembleWords, MergesRunsIntoWords) {
         {"overlap too far back", {run("ab", 0, 0, 10), run("c", 4.9f, 0, 1)}, "[ab][c]"},
         {"same line at 4.9", {run("b", 10, 4.9f, 5), run("a", 0, 0, 10)}, "[ab]"},
         {"lines at 5.0", {run("b", 10, 5, 5), run("a", 0, 0, 10)}, "[b][a]"},
+        // Small type set closer than 5: a run over the stretch of a line
+        // more than half a size off its baseline is on a line of its own,
+        // and the rest of that line joins it, not the first one.
+        {"small type set close",
+         {run("ab", 0, 10, 10, 7), run("cd", 0, 5.1f, 10, 7), run("e", 10, 5.1f, 3, 7)}, "[ab][cde]"},
+        {"raised accent stays", {run("e", 0, 0, 5), run("^", 0.5f, 2, 3)}, "[e^]"},
+        // A smaller run inside a word's extent (an index line drawn apart)
+        // follows the word, which its next run still joins.
+        {"index inside a word", {run("When a", 0, 0, 30), run("3", 20, -2.3f, 3, 6), run("ppear", 30, 0, 25)},
+         "[When appear][3]"},
         {"top line first", {run("low", 0, 100, 10), run("high", 0, 200, 10)}, "[high][low]"},
         {"pages in order", {run("two", 0, 0, 10, 10, 2), run("one", 0, 0, 10, 10, 1)}, "[one][two]"},
         {"interleaved lines",

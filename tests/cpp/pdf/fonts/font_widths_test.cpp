@@ -21,6 +21,7 @@ struct ExpectedWidths {
   std::uint16_t space_width;
   bool is_cid;
   std::uint8_t wmode = 0;
+  std::uint16_t vertical_advance = 1000;
 };
 
 struct WidthCase {
@@ -35,8 +36,9 @@ std::map<std::uint16_t, std::uint16_t> widths_of(const CodeWidths& widths) {
   return out;
 }
 
-std::string type0(const std::string& descendant_entries, const std::string& extra = "") {
-  return "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H " + extra +
+std::string type0(const std::string& descendant_entries, const std::string& extra = "",
+                  const std::string& encoding = "Identity-H") {
+  return "<< /Type /Font /Subtype /Type0 /Encoding /" + encoding + " " + extra +
          " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 " + descendant_entries + " >>] >>";
 }
 
@@ -70,6 +72,10 @@ TEST(FontWidths, WorkedExamples) {
       {"reversed range and malformed entries", type0("/W [9 5 100 /x 3 (s) 4 [1]]"),
        ExpectedWidths{{{4, 1}}, 0.001F, 1000, 250, true}},
       {"WMode of the Type0 font", type0("/W [3 [8]]", "/WMode 1"), ExpectedWidths{{{3, 8}}, 0.001F, 1000, 8, true, 1}},
+      {"vertical CMap", type0("/W [3 [8]] /DW2 [880 -900]", "", "Identity-V"),
+       ExpectedWidths{{{3, 8}}, 0.001F, 1000, 8, true, 1, 900}},
+      {"predefined vertical CMap, DW2 moving up", type0("/DW2 [880 1000]", "", "UniJIS-UCS2-V"),
+       ExpectedWidths{{}, 0.001F, 1000, 250, true, 1, 1000}},
       {"empty DescendantFonts", "<< /Subtype /Type0 /DescendantFonts [] >>", std::nullopt},
       {"other Subtype", "<< /Subtype /OpenType /FirstChar 1 /LastChar 1 /Widths [5] >>", std::nullopt},
   };
@@ -90,6 +96,7 @@ TEST(FontWidths, WorkedExamples) {
     EXPECT_EQ(widths.space_width, c.expected->space_width);
     EXPECT_EQ(widths.is_cid, c.expected->is_cid);
     EXPECT_EQ(widths.wmode, c.expected->wmode);
+    EXPECT_EQ(widths.vertical_advance, c.expected->vertical_advance);
   }
 }
 
