@@ -667,7 +667,7 @@ bool column_reads_as_prose(std::span<const TextLine> lines) {
     if (!(widest >= kMinProseColumnWidth)) return false;
     const auto full = std::count_if(lines.begin(), lines.end(), [&](const TextLine& line) {
         std::size_t characters = 0;
-        for (const auto& item : line.items) characters += count_scalars(item.text);
+        for (const auto& item : line.items) characters += char_count(item.text);
         return characters >= kProseLineCharacters && line_extent(line) >= kFullLineWidthShare * widest;
     });
     return static_cast<float>(full) >= kMinFullLineShare * static_cast<float>(lines.size());

@@ -8,6 +8,7 @@
 #include "content/raised_marks.hpp"
 #include "writer/text_chars.hpp"
 #include "layout/text_measures.hpp"
+#include "text/char_classes.hpp"
 
 namespace folioscope {
 
@@ -190,17 +191,6 @@ bool settle_no_space(const TextItem& prev, const TextItem& cur, float ratio) {
 }
 
 }  // namespace
-
-bool is_cjk_char(char32_t c) {
-    static constexpr char32_t kRanges[][2] = {
-        {0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F}, {0x30A0, 0x30FF}, {0x3130, 0x318F},
-        {0x4E00, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF},
-    };
-    for (const auto& range : kRanges) {
-        if (c >= range[0] && c <= range[1]) return true;
-    }
-    return false;
-}
 
 bool has_c0_c2_font_prefix(std::string_view font) {
     return font.size() >= 3 && (font.starts_with("C2_") || font.starts_with("C0_"));
