@@ -10,6 +10,7 @@
 #include "content/links_and_fields.hpp"
 #include "content/page_interpreter.hpp"
 #include "content/record_budget.hpp"
+#include "text/char_classes.hpp"
 
 namespace folioscope {
 namespace {
@@ -46,15 +47,6 @@ bool is_spaced(std::string_view text) {
 
 void despace(TextItem& item) { std::erase(item.text, ' '); }
 
-bool is_cjk_character(char32_t c) {
-    static constexpr std::pair<char32_t, char32_t> ranges[] = {
-        {0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F}, {0x30A0, 0x30FF}, {0x3130, 0x318F},
-        {0x4E00, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}};
-    for (const auto& [low, high] : ranges)
-        if (c >= low && c <= high) return true;
-    return false;
-}
-
 // The first and the last character of the text, as a reading from its start
 // gives them; none for the empty text.
 std::optional<char32_t> first_character(std::string_view text) {
@@ -75,7 +67,7 @@ std::optional<char32_t> last_character(std::string_view text) {
     return last;
 }
 
-bool holds_cjk_character(std::optional<char32_t> c) { return c && is_cjk_character(*c); }
+bool holds_cjk_character(std::optional<char32_t> c) { return c && is_cjk_char(*c); }
 
 // Spaced text that reads as a word rather than a spaced-out heading.
 bool spaced_word_worth_closing(std::string_view text) {

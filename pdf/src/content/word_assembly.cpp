@@ -21,22 +21,10 @@
 #include "core/unicode_text.hpp"
 #include "content/raised_marks.hpp"
 #include "content/visual_order.hpp"
+#include "text/char_classes.hpp"
 
 namespace folioscope {
 namespace {
-
-using Range = std::pair<char32_t, char32_t>;
-
-constexpr std::array<Range, 9> kCjkRanges{{{0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F},
-                                           {0x30A0, 0x30FF}, {0x3130, 0x318F}, {0x4E00, 0x9FFF},
-                                           {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}}};
-
-template <std::size_t N>
-bool in_ranges(char32_t c, const std::array<Range, N>& ranges) {
-    for (const Range& range : ranges)
-        if (c >= range.first && c <= range.second) return true;
-    return false;
-}
 
 // A signed integer that orders like the float in the IEEE 754 total order
 // (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN): negative floats order
@@ -67,31 +55,7 @@ void stable_sort_runs(Iterator first, Iterator last, Less less) {
     }
 }
 
-// The blocks start at U+1100: most text is told apart by one comparison.
-bool is_cjk(char32_t c) { return c >= kCjkRanges.front().first && in_ranges(c, kCjkRanges); }
-bool is_right_to_left(char32_t c) { return is_right_to_left_char(c); }
-bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
-// Letters that read left to right: right-to-left letters are alphabetic too,
-// but counting them here would keep every Hebrew or Arabic line from ever
-// reading right to left.
-bool is_letter_like(char32_t c) {
-    return is_ascii_letter(c) || (c >= 0xAA && !is_cjk(c) && !is_right_to_left(c) && is_alphabetic(c));
-}
-
-// Calls `visit` with each character of UTF-8 text; a malformed sequence is
-// one U+FFFD.
-template <class Visit>
-void for_each_char(std::string_view text, Visit visit) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        visit(c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c));
-    }
-}
 
 // The characters of the text, or none when one of them is CJK.
 std::optional<std::size_t> count_chars_without_cjk(std::string_view text) {
@@ -101,7 +65,7 @@ std::optional<std::size_t> count_chars_without_cjk(std::string_view text) {
     for (std::int32_t i = 0; i < length; ++n) {
         UChar32 c;
         U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && is_cjk(static_cast<char32_t>(c))) return std::nullopt;
+        if (c >= 0 && is_cjk_char(static_cast<char32_t>(c))) return std::nullopt;
     }
     return n;
 }
@@ -218,32 +182,14 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
     return grouped;
 }
 
-// A line reads right to left when its right-to-left letters outnumber the
-// ones that read left to right. Chinese, Japanese and Korean text reads left
-// to right too and counts on that side: a line of CJK text with one stray
-// Hebrew or Arabic character (often a misread glyph) must not have its runs
-// merged backwards.
-// Every right-to-left character (U+0590 on) starts with a byte of 0xD6 or
-// more in UTF-8: a text without one has none.
-bool may_hold_right_to_left(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0xD6; });
-}
-
 bool line_may_hold_right_to_left(const RunLine& line, const std::vector<TextItem>& runs) {
     return std::any_of(line.runs.begin(), line.runs.end(),
                        [&](std::size_t run) { return may_hold_right_to_left(runs[run].text); });
 }
 
-// `line` may hold right-to-left text (`line_may_hold_right_to_left`).
+// A line reads right to left by the one test of every stage.
 bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& runs) {
-    std::size_t right_to_left = 0;
-    std::size_t letters = 0;
-    for (std::size_t run : line.runs)
-        for_each_char(runs[run].text, [&](char32_t c) {
-            right_to_left += is_right_to_left(c) ? 1 : 0;
-            letters += is_letter_like(c) || is_cjk(c) ? 1 : 0;
-        });
-    return right_to_left > 0 && right_to_left > letters;
+    return reads_right_to_left(line.runs, [&](std::size_t run) -> std::string_view { return runs[run].text; });
 }
 
 // Where a run of a right-to-left line is placed: by its middle. By its left
@@ -382,12 +328,6 @@ bool joins_word(const TextItem& next, float size, float gap) {
     return std::fabs(next.font_size - size) <= 0.2f * size && gap <= 0.75f * size && gap >= -0.5f * size;
 }
 
-bool holds_right_to_left(std::string_view text) {
-    bool found = false;
-    for_each_char(text, [&](char32_t c) { found = found || is_right_to_left(c); });
-    return found;
-}
-
 bool is_blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
@@ -490,7 +430,7 @@ bool is_short_digit_run(std::string_view text) {
 
 bool ends_in_letter(std::string_view text) {
     std::optional<char32_t> c = last_char(text);
-    return c && (is_ascii_letter(*c) || (*c >= 0xAA && is_alphabetic(*c)));
+    return c && is_letter_char(*c);
 }
 
 enum class Attachment : std::uint8_t { None, Joined, Spaced };

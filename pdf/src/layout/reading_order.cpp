@@ -214,47 +214,6 @@ PageBox box_of_page(const PageBoxes& boxes, std::uint32_t page) {
     return found != boxes.end() ? found->second : PageBox{};
 }
 
-bool in_range(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
-
-bool is_right_to_left(char32_t c) {
-    static constexpr std::pair<char32_t, char32_t> kBlocks[] = {
-        {0x0590, 0x05FF}, {0x0600, 0x06FF}, {0x0700, 0x074F}, {0x0750, 0x077F},
-        {0x0780, 0x07FF}, {0x0800, 0x083F}, {0x0840, 0x085F}, {0x08A0, 0x08FF},
-        {0xFB1D, 0xFB4F}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}};
-    return std::any_of(std::begin(kBlocks), std::end(kBlocks),
-                       [c](const auto& block) { return in_range(c, block.first, block.second); });
-}
-
-// Scripts that take no side: Hangul, kana, CJK ideographs and symbols,
-// half- and full-width forms.
-bool is_direction_neutral_script(char32_t c) {
-    static constexpr std::pair<char32_t, char32_t> kBlocks[] = {
-        {0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F}, {0x30A0, 0x30FF}, {0x3130, 0x318F},
-        {0x4E00, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}};
-    return std::any_of(std::begin(kBlocks), std::end(kBlocks),
-                       [c](const auto& block) { return in_range(c, block.first, block.second); });
-}
-
-bool reads_right_to_left(const std::vector<TextItem>& items) {
-    const auto may_hold = [](const TextItem& item) { return may_hold_right_to_left(item.text); };
-    if (std::none_of(items.begin(), items.end(), may_hold)) return false;
-    std::size_t rtl = 0;
-    std::size_t ltr = 0;
-    for (const auto& item : items) {
-        const std::string_view text = item.text;
-        for (std::size_t pos = 0; pos < text.size();) {
-            const char32_t c = next_code_point(text, pos);
-            if (is_right_to_left(c)) {
-                ++rtl;
-            } else if ((in_range(c, U'a', U'z') || in_range(c, U'A', U'Z') || is_letter_char(c)) &&
-                       !is_direction_neutral_script(c)) {
-                ++ltr;
-            }
-        }
-    }
-    return rtl > 0 && rtl > ltr;
-}
-
 bool descending_y(const TextItem& a, const TextItem& b) { return total_less(b.y, a.y); }
 
 bool descending_y_then_x(const TextItem& a, const TextItem& b) {
@@ -791,7 +750,7 @@ void order_line_items(std::vector<TextItem>& items) {
     const auto sort_by = [&](auto less) {
         if (!std::is_sorted(items.begin(), items.end(), less)) std::stable_sort(items.begin(), items.end(), less);
     };
-    if (reads_right_to_left(items)) {
+    if (reads_right_to_left(items, [](const TextItem& item) -> std::string_view { return item.text; })) {
         sort_by([](const TextItem& a, const TextItem& b) { return total_less(b.x, a.x); });
     } else {
         sort_by([](const TextItem& a, const TextItem& b) { return total_less(a.x, b.x); });
