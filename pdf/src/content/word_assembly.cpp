@@ -7,7 +7,6 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <bit>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -22,38 +21,10 @@
 #include "content/raised_marks.hpp"
 #include "content/visual_order.hpp"
 #include "text/char_classes.hpp"
+#include "text/float_order.hpp"
 
 namespace folioscope {
 namespace {
-
-// A signed integer that orders like the float in the IEEE 754 total order
-// (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN): negative floats order
-// backwards by their bits, so all bits but the sign are flipped for them.
-std::int32_t ordered_bits(float value) {
-    auto bits = std::bit_cast<std::int32_t>(value);
-    return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
-}
-
-bool total_order_less(float a, float b) { return ordered_bits(a) < ordered_bits(b); }
-
-// A stable sort: insertion sort for short ranges, which needs no buffer (the
-// library's stable sort takes one on every call, and most lines hold a few
-// runs), the library's otherwise. Both keep equal elements in their order,
-// so the result is the same either way.
-template <class Iterator, class Less>
-void stable_sort_runs(Iterator first, Iterator last, Less less) {
-    constexpr std::ptrdiff_t short_range = 24;
-    if (last - first > short_range) {
-        std::stable_sort(first, last, less);
-        return;
-    }
-    for (Iterator next = first; next != last; ++next) {
-        auto value = std::move(*next);
-        Iterator hole = next;
-        for (; hole != first && less(value, *(hole - 1)); --hole) *hole = std::move(*(hole - 1));
-        *hole = std::move(value);
-    }
-}
 
 bool is_ascii_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
 
@@ -210,8 +181,8 @@ void order_line(RunLine& line, std::vector<TextItem>& runs) {
     const bool may_hold = line_may_hold_right_to_left(line, runs);
     line.right_to_left = may_hold && is_right_to_left_line(line, runs);
     if (!line.right_to_left) {
-        stable_sort_runs(line.runs.begin(), line.runs.end(),
-                         [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
+        sort_stably(line.runs.begin(), line.runs.end(),
+                         [&](std::size_t a, std::size_t b) { return total_less(runs[a].x, runs[b].x); });
         // A right-to-left word shown inside left-to-right text is painted
         // in visual order too: its letters are turned into reading order.
         if (!may_hold) return;
@@ -222,8 +193,8 @@ void order_line(RunLine& line, std::vector<TextItem>& runs) {
     std::vector<std::pair<float, std::size_t>> by_middle;
     by_middle.reserve(line.runs.size());
     for (std::size_t run : line.runs) by_middle.emplace_back(run_middle(runs[run]), run);
-    stable_sort_runs(by_middle.begin(), by_middle.end(),
-                     [](const auto& a, const auto& b) { return total_order_less(b.first, a.first); });
+    sort_stably(by_middle.begin(), by_middle.end(),
+                     [](const auto& a, const auto& b) { return total_less(b.first, a.first); });
     for (std::size_t k = 0; k < by_middle.size(); ++k) line.runs[k] = by_middle[k].second;
     for (std::size_t run : line.runs) runs[run].text = visual_to_logical(runs[run].text);
 }
@@ -305,7 +276,7 @@ void fold_raised_marks(RunLines& grouped, const std::vector<TextItem>& runs) {
         }
         if (positions.size() == start) continue;
         std::stable_sort(positions.begin() + static_cast<std::ptrdiff_t>(start), positions.end(),
-                         [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
+                         [&](std::size_t a, std::size_t b) { return total_less(runs[a].x, runs[b].x); });
         kept.push_back(lines[k]);
         kept.back().raised_marks = received;
         extents.emplace_back(start, positions.size());
@@ -471,8 +442,8 @@ std::vector<TextItem> attach_digits(std::vector<TextItem> words, const std::vect
     std::vector<TextItem> result;
     result.reserve(words.size());
     for (RunLine& line : grouped.lines) {
-        stable_sort_runs(line.runs.begin(), line.runs.end(),
-                         [&](std::size_t a, std::size_t b) { return total_order_less(words[a].x, words[b].x); });
+        sort_stably(line.runs.begin(), line.runs.end(),
+                         [&](std::size_t a, std::size_t b) { return total_less(words[a].x, words[b].x); });
         const float largest = largest_font_size(line, words);
         const std::size_t line_start = result.size();
         for (std::size_t position : line.runs) {
@@ -565,7 +536,7 @@ std::vector<TextItem> assemble_words(std::vector<TextItem> runs) {
     if (lines.size() > 1)
         std::stable_sort(lines.begin(), lines.end(), [](const RunLine& a, const RunLine& b) {
             if (a.page != b.page) return a.page < b.page;
-            return total_order_less(b.y, a.y);
+            return total_less(b.y, a.y);
         });
     fold_raised_marks(grouped, runs);
     std::vector<TextItem> words;

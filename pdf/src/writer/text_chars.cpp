@@ -5,7 +5,6 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -137,12 +136,6 @@ bool lower_starts_with(std::string_view text, std::string_view lower_prefix) {
         if (c != lower_prefix[i]) return false;
     }
     return true;
-}
-
-std::int32_t total_order_key(float value) {
-    auto bits = std::bit_cast<std::int32_t>(value);
-    // Negative floats order backwards by their bits: flip all but the sign.
-    return bits < 0 ? bits ^ std::numeric_limits<std::int32_t>::max() : bits;
 }
 
 namespace {

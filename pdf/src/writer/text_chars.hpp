@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/unicode_text.hpp"
+#include "text/float_order.hpp"
 
 namespace folioscope::text {
 
@@ -53,9 +54,8 @@ std::string to_lower(std::string_view text);
 // dot).
 bool lower_starts_with(std::string_view text, std::string_view lower_prefix);
 
-// Rank of a float under the IEEE 754 total order, for sorting.
-std::int32_t total_order_key(float value);
-inline bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
+using folioscope::total_less;
+using folioscope::total_order_key;
 
 // Rounds half away from zero and converts, saturating; NaN gives 0.
 std::int32_t saturating_round(float value);
