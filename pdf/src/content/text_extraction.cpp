@@ -11,6 +11,7 @@
 #include "content/page_interpreter.hpp"
 #include "content/record_budget.hpp"
 #include "text/char_classes.hpp"
+#include "text/char_counts.hpp"
 
 namespace folioscope {
 namespace {
@@ -46,26 +47,6 @@ bool is_spaced(std::string_view text) {
 }
 
 void despace(TextItem& item) { std::erase(item.text, ' '); }
-
-// The first and the last character of the text, as a reading from its start
-// gives them; none for the empty text.
-std::optional<char32_t> first_character(std::string_view text) {
-    std::optional<char32_t> first;
-    visit_characters(text, [&](char32_t c) {
-        first = c;
-        return false;
-    });
-    return first;
-}
-
-std::optional<char32_t> last_character(std::string_view text) {
-    std::optional<char32_t> last;
-    visit_characters(text, [&](char32_t c) {
-        last = c;
-        return true;
-    });
-    return last;
-}
 
 bool holds_cjk_character(std::optional<char32_t> c) { return c && is_cjk_char(*c); }
 
@@ -145,8 +126,8 @@ float adaptive_word_gap(std::span<const TextItem> items) {
     for (std::size_t i = 1; i < items.size(); ++i) {
         const TextItem& p = items[i - 1];
         const TextItem& c = items[i];
-        if (holds_cjk_character(last_character(quorvane::trim(p.text))) ||
-            holds_cjk_character(first_character(quorvane::trim(c.text))))
+        if (holds_cjk_character(last_char(quorvane::trim(p.text))) ||
+            holds_cjk_character(first_char(quorvane::trim(c.text))))
             continue;
         if (!(p.width > 0.0F) || !(p.font_size > 0.0F)) continue;
         const float gap = p.x <= c.x ? c.x - (p.x + p.width) : p.x - (c.x + c.width);

@@ -21,6 +21,7 @@
 #include "content/raised_marks.hpp"
 #include "content/visual_order.hpp"
 #include "text/char_classes.hpp"
+#include "text/char_counts.hpp"
 #include "text/float_order.hpp"
 
 namespace folioscope {
@@ -30,38 +31,13 @@ bool is_ascii_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
 
 // The characters of the text, or none when one of them is CJK.
 std::optional<std::size_t> count_chars_without_cjk(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
     std::size_t n = 0;
-    for (std::int32_t i = 0; i < length; ++n) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && is_cjk_char(static_cast<char32_t>(c))) return std::nullopt;
-    }
+    for (std::size_t pos = 0; pos < text.size(); ++n)
+        if (is_cjk_char(quorvane::next_code_point(text, pos))) return std::nullopt;
     return n;
 }
 
 // The first and the last character of the text once white space is trimmed.
-std::optional<char32_t> first_char(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    std::int32_t i = 0;
-    UChar32 c;
-    U8_NEXT(bytes, i, static_cast<std::int32_t>(std::min<std::size_t>(text.size(), 8)), c);
-    return c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
-}
-
-std::optional<char32_t> last_char(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::size_t tail = std::min<std::size_t>(text.size(), 4);
-    std::string_view end = text.substr(text.size() - tail);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(end.data());
-    auto i = static_cast<std::int32_t>(tail);
-    UChar32 c;
-    U8_PREV(bytes, 0, i, c);
-    return c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
-}
-
 std::optional<char32_t> first_non_white(std::string_view text) {
     return first_char(quorvane::trim(text));
 }

@@ -28,34 +28,6 @@ bool is_space_code(UChar32 c) { return c >= 0 && is_white_space_char(static_cast
 
 }  // namespace
 
-std::optional<char32_t> first_char(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::int32_t at = 0;
-    UChar32 c;
-    U8_NEXT(bytes_of(text), at, length_of(text), c);
-    return as_char(c);
-}
-
-std::optional<char32_t> last_char(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::int32_t at = length_of(text);
-    UChar32 c;
-    U8_PREV(bytes_of(text), 0, at, c);
-    return as_char(c);
-}
-
-std::size_t char_count(std::string_view text) {
-    std::size_t count = 0;
-    std::int32_t at = 0;
-    const std::int32_t length = length_of(text);
-    while (at < length) {
-        UChar32 c;
-        U8_NEXT(bytes_of(text), at, length, c);
-        ++count;
-    }
-    return count;
-}
-
 bool is_white_space(char32_t c) { return is_white_space_char(c); }
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
 bool is_upper(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "core/unicode_text.hpp"
+#include "text/char_counts.hpp"
 #include "text/float_order.hpp"
 
 namespace folioscope::text {
 
-std::optional<char32_t> first_char(std::string_view text);
-std::optional<char32_t> last_char(std::string_view text);
-std::size_t char_count(std::string_view text);
+using folioscope::char_count;
+using folioscope::first_char;
+using folioscope::last_char;
 
 bool is_white_space(char32_t c);
 bool is_alphabetic(char32_t c);
