@@ -153,17 +153,13 @@ float run_middle(const TextItem& run) {
 // painted left to right, so the text of each run of such a line is in
 // visual order; it is turned into reading order here, before the runs merge
 // into words, or every word of more than one glyph would come out reversed.
+// The runs of a line that reads left to right keep their visual order until
+// they are merged into words (`merge_line`).
 void order_line(RunLine& line, std::vector<TextItem>& runs) {
-    const bool may_hold = line_may_hold_right_to_left(line, runs);
-    line.right_to_left = may_hold && is_right_to_left_line(line, runs);
+    line.right_to_left = line_may_hold_right_to_left(line, runs) && is_right_to_left_line(line, runs);
     if (!line.right_to_left) {
         sort_stably(line.runs.begin(), line.runs.end(),
                          [&](std::size_t a, std::size_t b) { return total_less(runs[a].x, runs[b].x); });
-        // A right-to-left word shown inside left-to-right text is painted
-        // in visual order too: its letters are turned into reading order.
-        if (!may_hold) return;
-        for (std::size_t run : line.runs)
-            if (may_hold_right_to_left(runs[run].text)) runs[run].text = visual_to_logical_in_left_to_right(runs[run].text);
         return;
     }
     std::vector<std::pair<float, std::size_t>> by_middle;
@@ -360,6 +356,13 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
         if (j > i + 1) {
             word.text.assign(joined);  // a word of one run keeps its own text
         }
+        // A right-to-left word inside left-to-right text is painted in visual
+        // order, glyph by glyph or word by word as often as in one string:
+        // the whole word, its runs joined left to right, is turned into
+        // reading order, so its letters and words read as they do on a line
+        // of their own.
+        if (!line.right_to_left && may_hold_right_to_left(word.text))
+            word.text = visual_to_logical_in_left_to_right(word.text);
         if (line.right_to_left) {
             word.width = end - left;
             word.x = left;
