@@ -11,6 +11,7 @@
 #include "layout/margin_line_numbers.hpp"
 #include "layout/text_columns.hpp"
 #include "layout/text_measures.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -150,15 +151,6 @@ bool opens_a_line(const TextItem& item, std::size_t index, const std::vector<Pie
     });
 }
 
-// Digits with the signs and separators figures are printed with ("2,000",
-// "-4", "3.5%").
-bool is_figure(std::string_view text) {
-    const auto t = trim(text);
-    const auto figure_char = [](char c) { return is_ascii_digit(c) || std::string_view(",.-+%").contains(c); };
-    return std::any_of(t.begin(), t.end(), [](char c) { return is_ascii_digit(c); }) &&
-           std::all_of(t.begin(), t.end(), figure_char);
-}
-
 bool aligned_in_a_column(const TextItem& a, const TextItem& b) {
     return std::fabs(a.x - b.x) <= kColumnAlignment || std::fabs(right_end(a) - right_end(b)) <= kColumnAlignment ||
            std::fabs(centre_x(a) - centre_x(b)) <= kColumnAlignment;
@@ -175,7 +167,7 @@ bool stands_among_figures(const TextItem& item, std::size_t index, const std::ve
     std::size_t row = 0;
     for (auto at = std::lower_bound(pieces.begin(), pieces.end(), item.y - reach, by_y);
          at != pieces.end() && at->y <= item.y + reach; ++at) {
-        if (at->index != index && is_figure(items[at->index].text) && ++row >= kRowFigures) return true;
+        if (at->index != index && is_figure(trim(items[at->index].text), kPercentSigns) && ++row >= kRowFigures) return true;
     }
     const auto first = std::upper_bound(pieces.begin(), pieces.end(), item.y + reach, [](float y, const PieceAt& piece) {
         return y < piece.y;
@@ -185,7 +177,7 @@ bool stands_among_figures(const TextItem& item, std::size_t index, const std::ve
     if (last - first > kFolioLinePieces) return true;
     return std::any_of(first, last, [&](const PieceAt& piece) {
         const TextItem& above = items[piece.index];
-        return is_figure(above.text) && aligned_in_a_column(item, above);
+        return is_figure(trim(above.text), kPercentSigns) && aligned_in_a_column(item, above);
     });
 }
 

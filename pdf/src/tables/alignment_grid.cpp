@@ -14,6 +14,7 @@
 #include "tables/side_by_side_tables.hpp"
 #include "tables/table_limits.hpp"
 #include "tables/table_validators.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -107,7 +108,7 @@ public:
     explicit XIndex(std::span<const AlignmentCandidate> candidates) {
         std::vector<std::pair<float, bool>> entries;
         entries.reserve(candidates.size());
-        for (const auto& c : candidates) entries.emplace_back(c.item->x, is_numeric_text(c.item->text));
+        for (const auto& c : candidates) entries.emplace_back(c.item->x, is_figure(trim(c.item->text), kPercentSigns));
         sort_stably(entries.begin(), entries.end(),
                     [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
         numeric_before_.push_back(0);
@@ -137,20 +138,6 @@ public:
         auto lo = static_cast<std::size_t>(low - xs_.begin());
         auto hi = static_cast<std::size_t>(high - xs_.begin());
         return {hi - lo, numeric_before_[hi] - numeric_before_[lo]};
-    }
-
-    // Digits and "+,-.%" only, at least one digit.
-    static bool is_numeric_text(std::string_view raw) {
-        auto text = trim(raw);
-        bool digit = false;
-        for (char c : text) {
-            if (c >= '0' && c <= '9') {
-                digit = true;
-            } else if (c != '+' && c != ',' && c != '-' && c != '.' && c != '%') {
-                return false;
-            }
-        }
-        return digit;
     }
 
 private:

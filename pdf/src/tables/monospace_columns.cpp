@@ -6,6 +6,7 @@
 
 #include "core/utf8.hpp"
 #include "text/char_counts.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -37,18 +38,6 @@ struct Piece {
     std::string_view text;
     std::size_t first_character;
 };
-
-bool is_figure_word(std::string_view word) {
-    bool digit = false;
-    for (const char c : word) {
-        if (c >= '0' && c <= '9') {
-            digit = true;
-        } else if (std::string_view(",.-+%()$").find(c) == std::string_view::npos) {
-            return false;
-        }
-    }
-    return digit;
-}
 
 // Dot leaders ("........") fill the gap between a row label and its
 // figures as the spaces do.
@@ -98,7 +87,7 @@ std::vector<Piece> pieces_between_gaps(std::string_view text) {
         const std::size_t offset = static_cast<std::size_t>(word.text.data() - text.data());
         const bool joins = open && w > 0 && word.first_character == words[w - 1].first_character +
                                                                          char_count(words[w - 1].text) + 1 &&
-                           !(is_figure_word(words[w - 1].text) && is_figure_word(word.text));
+                           !(is_figure(words[w - 1].text, kAmountSigns) && is_figure(word.text, kAmountSigns));
         if (!joins) {
             close();
             pieces.push_back({word.text, word.first_character});
