@@ -116,7 +116,7 @@ OpenHeading open_heading(const TextLine& line, std::span<const float> tiers, con
 bool joins_words(std::string_view before, std::string_view after) {
     std::optional<char32_t> last = text::last_char(before);
     std::optional<char32_t> first = text::first_char(after);
-    return last && first && !text::is_white_space(*last) && !text::is_white_space(*first);
+    return last && first && !is_white_space_char(*last) && !is_white_space_char(*first);
 }
 
 void append_to_heading(TextLine& target, OpenHeading& head, const TextLine& line, const StructRoleMap* roles) {

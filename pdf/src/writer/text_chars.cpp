@@ -10,7 +10,7 @@
 
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
-#include "layout/text_measures.hpp"
+#include "text/char_classes.hpp"
 
 namespace folioscope::text {
 
@@ -20,28 +20,16 @@ const std::uint8_t* bytes_of(std::string_view text) { return reinterpret_cast<co
 
 std::int32_t length_of(std::string_view text) { return static_cast<std::int32_t>(text.size()); }
 
-char32_t as_char(UChar32 c) { return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c); }
-
 // White space by the Unicode property (ASCII answered without ICU); a
 // negative code (a byte that is not UTF-8) is no white space.
 bool is_space_code(UChar32 c) { return c >= 0 && is_white_space_char(static_cast<char32_t>(c)); }
 
 }  // namespace
 
-bool is_white_space(char32_t c) { return is_white_space_char(c); }
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
-bool is_upper(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
-bool is_lower(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
 
 bool is_word_char(char32_t c) {
-    if (is_white_space(c)) return false;
+    if (is_white_space_char(c)) return false;
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_P_MASK | U_GC_S_MASK)) == 0;
-}
-
-bool is_alphanumeric(char32_t c) {
-    if (is_alphabetic(c)) return true;
-    auto type = u_charType(static_cast<UChar32>(c));
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
 std::size_t word_count(std::string_view text) {

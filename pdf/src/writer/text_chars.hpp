@@ -1,6 +1,7 @@
 #pragma once
-// Character-level helpers on UTF-8 text for the Markdown stage: Unicode
-// properties of single characters, trims, word counts and lower-casing.
+// Helpers on UTF-8 text for the Markdown stage: words as emphasis sees them,
+// trims, word counts, lower-casing and rounding. The classes of characters,
+// their counts and the total order of floats are the text room's.
 // A malformed byte sequence reads as U+FFFD.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/unicode_text.hpp"
+#include "text/char_classes.hpp"
 #include "text/char_counts.hpp"
 #include "text/float_order.hpp"
 
@@ -19,11 +21,6 @@ using folioscope::char_count;
 using folioscope::first_char;
 using folioscope::last_char;
 
-bool is_white_space(char32_t c);
-bool is_alphabetic(char32_t c);
-bool is_alphanumeric(char32_t c);
-bool is_upper(char32_t c);
-bool is_lower(char32_t c);
 // A character of a word as Markdown emphasis sees it: neither white space
 // nor Unicode punctuation or symbol.
 bool is_word_char(char32_t c);
