@@ -241,9 +241,10 @@ def test_right_to_left_words_in_cells_and_headings_read_in_order(qv, tmp_path):
     """A browser's news page whose table cells and title hold a right-to-left
     word beside Latin ones ("Arabic عربي"), each glyph shown on its own: the
     word reads in reading order, as pdftotext reads it, not in the order of
-    its glyphs on the page ("Arabic يبرع")."""
+    its glyphs on the page ("Arabic يبرع"); a cell of two Persian words set
+    apart reads from the right one."""
     pytest.importorskip("fontTools")
-    from fixtures.pdf_browser_rtl import LANGUAGES, TABLE_TITLE, ruled_table_page
+    from fixtures.pdf_browser_rtl import LANGUAGES, PHRASE_ROW, TABLE_TITLE, ruled_table_page
 
     data = ruled_table_page()
     markdown = qv.markdown_from_bytes(data)
@@ -251,10 +252,12 @@ def test_right_to_left_words_in_cells_and_headings_read_in_order(qv, tmp_path):
     for name, native, figure in LANGUAGES:
         assert "|%s %s|%s|" % (name, native, figure) in markdown
         assert native[::-1] not in markdown
+    assert "|%s|%s|" % PHRASE_ROW in markdown
     reference = _pdftotext(data, tmp_path)
     if reference is not None:
         for name, native, _ in LANGUAGES:
             assert "%s %s" % (name, native) in reference
+        assert PHRASE_ROW[0] in reference
 
 
 def test_right_to_left_lines_beside_a_latin_column_read_in_order(qv, tmp_path):
