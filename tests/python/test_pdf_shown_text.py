@@ -276,3 +276,16 @@ def test_right_to_left_lines_beside_a_latin_column_read_in_order(qv, tmp_path):
     if reference is not None:
         for line in PERSIAN:
             assert line in reference
+
+
+def test_a_tagged_cell_of_right_to_left_words_reads_from_the_right(qv, tmp_path):
+    """A tagged table whose cell holds two Persian words set apart: the cell
+    reads from its right word, as pdftotext reads it."""
+    pytest.importorskip("fontTools")
+    from fixtures.pdf_browser_rtl import PHRASE_ROW, tagged_table_page
+
+    data = tagged_table_page()
+    assert "|%s|%s|" % PHRASE_ROW in qv.markdown_from_bytes(data)
+    reference = _pdftotext(data, tmp_path)
+    if reference is not None:
+        assert PHRASE_ROW[0] in reference
