@@ -1,7 +1,5 @@
 #include "content/text_extraction.hpp"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 
 #include "core/unicode_text.hpp"
@@ -57,9 +55,9 @@ bool spaced_word_worth_closing(std::string_view text) {
     std::size_t alphabetic = 0;
     bool lower = false;
     visit_characters(text, [&](char32_t c) {
-        if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) return true;
+        if (!is_letter_char(c)) return true;
         ++alphabetic;
-        if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) ||
+        if (is_lower_char(c) ||
             std::find(std::begin(accented_capitals), std::end(accented_capitals), c) != std::end(accented_capitals))
             lower = true;
         return true;
@@ -75,7 +73,7 @@ bool is_one_letter(std::string_view text) {
     std::size_t count = 0;
     bool letter = false;
     visit_characters(quorvane::trim(text), [&](char32_t c) {
-        letter = u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
+        letter = is_letter_char(c);
         return ++count < 2;
     });
     return count == 1 && letter;

@@ -3,13 +3,8 @@
 // use the total order so that every value has its place.
 #include "content/word_assembly.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <memory_resource>
 #include <optional>
