@@ -63,4 +63,9 @@ void sort_stably_by(Iterator first, Iterator last, Key key) {
     std::stable_sort(first, last, less);
 }
 
+// Rounds half away from zero (truncates toward zero) and converts,
+// saturating at the 32-bit limits; NaN gives 0.
+std::int32_t saturating_round(float value);
+std::int32_t saturating_trunc(float value);
+
 }  // namespace folioscope

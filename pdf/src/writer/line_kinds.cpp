@@ -492,10 +492,10 @@ std::optional<int> bold_score_level(const OpenBlocks& open, const LineContext& i
         return std::nullopt;
     }
     float rarity = 0.0f;
-    if (in.stats.body.counted_lines > 0) {
-        auto found = in.stats.body.line_size_counts.find(size_key(facts.size));
-        float count = found == in.stats.body.line_size_counts.end() ? 0.0f : static_cast<float>(found->second);
-        rarity = 1.0f - count / static_cast<float>(in.stats.body.counted_lines);
+    const SizeHistogram& line_sizes = in.stats.body.line_sizes;
+    if (line_sizes.total > 0) {
+        const auto count = static_cast<float>(line_sizes.weight_of(truncated_size_key(facts.size)));
+        rarity = 1.0f - count / static_cast<float>(line_sizes.total);
     }
     const bool marked = in.stats.short_line_marks.contains(facts.index);
     float score = kRarityWeight * rarity;

@@ -55,9 +55,7 @@ bool lower_starts_with(std::string_view text, std::string_view lower_prefix);
 using folioscope::total_less;
 using folioscope::total_order_key;
 
-// Rounds half away from zero and converts, saturating; NaN gives 0.
-std::int32_t saturating_round(float value);
-// Truncates toward zero and converts, saturating; NaN gives 0.
-std::int32_t saturating_trunc(float value);
+using folioscope::saturating_round;
+using folioscope::saturating_trunc;
 
 }  // namespace folioscope::text

@@ -11,6 +11,7 @@
 #include "text/char_counts.hpp"
 #include "text/figures.hpp"
 #include "text/float_order.hpp"
+#include "text/size_histogram.hpp"
 
 namespace folioscope {
 namespace {
@@ -41,7 +42,9 @@ TEST(ScriptTables, HoldTheLettersOfTheirScriptsAndNoOthers) {
                        script == USCRIPT_THAANA || script == USCRIPT_NKO)) {
             EXPECT_TRUE(is_right_to_left_char(c)) << static_cast<std::uint32_t>(c);
         }
-        if (is_right_to_left_char(c)) EXPECT_TRUE(may_hold_right_to_left(text)) << static_cast<std::uint32_t>(c);
+        if (is_right_to_left_char(c)) {
+            EXPECT_TRUE(may_hold_right_to_left(text)) << static_cast<std::uint32_t>(c);
+        }
         if (letter && (script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC ||
                        script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_HANGUL)) {
             EXPECT_FALSE(is_right_to_left_char(c)) << static_cast<std::uint32_t>(c);
@@ -50,7 +53,9 @@ TEST(ScriptTables, HoldTheLettersOfTheirScriptsAndNoOthers) {
             c >= 0x3040 && c <= 0x9FFF && !(c >= 0x3400 && c <= 0x4DBF)) {
             EXPECT_TRUE(is_cjk_char(c)) << static_cast<std::uint32_t>(c);
         }
-        if (letter && (script == USCRIPT_LATIN || script == USCRIPT_ARABIC)) EXPECT_FALSE(is_cjk_char(c));
+        if (letter && (script == USCRIPT_LATIN || script == USCRIPT_ARABIC)) {
+            EXPECT_FALSE(is_cjk_char(c)) << static_cast<std::uint32_t>(c);
+        }
     }
 }
 
@@ -148,6 +153,24 @@ TEST(SortShortcuts, LeaveWhatTheStableSortLeaves) {
     EXPECT_TRUE(total_less(-0.0f, 0.0f));
     EXPECT_TRUE(total_less(std::numeric_limits<float>::infinity(), nan));
     EXPECT_TRUE(total_less(-nan, -std::numeric_limits<float>::infinity()));
+}
+
+TEST(SizeHistogram, GivesTheMostFrequentSizeAndTheSmallerOnATie) {
+    SizeHistogram sizes;
+    EXPECT_FALSE(sizes.most_frequent().has_value());
+    for (float size : {11.5f, 10.0f, 11.5f, 10.04f, 10.06f}) sizes.add(truncated_size_key(size));
+    EXPECT_EQ(sizes.most_frequent(), std::optional<std::int32_t>(100));  // 10.0 three times, 11.5 twice
+    sizes.add(truncated_size_key(11.5f));
+    EXPECT_EQ(sizes.most_frequent(), std::optional<std::int32_t>(100));  // a tie: the smaller
+    sizes.add(rounded_size_key(11.46f), 5);
+    EXPECT_EQ(sizes.most_frequent(), std::optional<std::int32_t>(115));
+    EXPECT_EQ(sizes.weight_of(115), 8u);
+    EXPECT_EQ(sizes.weight_of(90), 0u);
+    EXPECT_EQ(sizes.total, 11u);
+    EXPECT_FLOAT_EQ(size_of_key(115), 11.5f);
+    EXPECT_EQ(truncated_size_key(1e30f), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(rounded_size_key(-1e30f), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(truncated_size_key(std::nanf("")), 0);
 }
 
 }  // namespace
