@@ -1,5 +1,5 @@
 #pragma once
-// Helpers on UTF-8 text for the Markdown stage: words as emphasis sees them,
+// Functions on UTF-8 text for the Markdown stage: words as emphasis sees them,
 // trims, word counts, lower-casing and rounding. The classes of characters,
 // their counts and the total order of floats are the text room's.
 // A malformed byte sequence reads as U+FFFD.
