@@ -1,7 +1,7 @@
 #pragma once
 // Functions on UTF-8 text for the Markdown stage: words as emphasis sees them,
 // trims, word counts, lower-casing and rounding. The classes of characters,
-// their counts and the total order of floats are the text room's.
+// their counts and the total order of floats are those of text/.
 // A malformed byte sequence reads as U+FFFD.
 #include <cstddef>
 #include <cstdint>
