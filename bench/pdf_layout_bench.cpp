@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     const Page page = make_page(words, segments);
     std::size_t sink = 0;
     auto report = [](const char* name, double seconds) { std::printf("%-28s %9.4f s\n", name, seconds); };
-    report("compute_body_font_size", best_seconds(repeats, [&] { sink += compute_body_font_size(page.items).total; }));
+    report("compute_body_font_size", best_seconds(repeats, [&] { sink += compute_body_font_size(page.items).histogram.total; }));
     report("detect_columns", best_seconds(repeats, [&] { sink += detect_columns(page.items, 1, false).size(); }));
     report("detect_column_gutters", best_seconds(repeats, [&] { sink += detect_column_gutters(page.items).size(); }));
     report("rects_over_span", best_seconds(repeats, [&] { sink += rects_over_span(page.rects, 1, 72, 300).size(); }));

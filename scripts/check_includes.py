@@ -40,7 +40,7 @@ LAYERS = {
 # The stages of pdf/ (src/<stage>/ and include/pdf/<stage>/), first to last:
 # a stage includes only itself and the stages before it.
 PDF_STAGES = [
-    "reader", "cmap", "encodings", "fonts", "load", "content", "layout", "structure", "tables", "writer", "pipeline",
+    "text", "reader", "cmap", "encodings", "fonts", "load", "content", "layout", "structure", "tables", "writer", "pipeline",
 ]
 
 def below(folder):

@@ -221,3 +221,71 @@ def test_the_lam_alef_ligature_reads_lam_then_alef(qv):
     state, english = "\u0648\u0644\u0627\u064A\u0629", "\u0627\u0644\u0627\u0646\u062C\u0644\u064A\u0632\u064A\u0629"
     assert "The word for state is %s and the word for English is %s" % (state, english) in markdown
     assert markdown.count(state) == 5 and markdown.count(english) == 3
+
+
+def _pdftotext(data, tmp_path):
+    """pdftotext's reading of a file, without the embedding marks it puts
+    around right-to-left text; none when it is not installed."""
+    import shutil
+    import subprocess
+
+    if shutil.which("pdftotext") is None:
+        return None
+    path = tmp_path / "page.pdf"
+    path.write_bytes(data)
+    text = subprocess.run(["pdftotext", str(path), "-"], capture_output=True, check=True).stdout.decode()
+    return text.replace("\u202b", "").replace("\u202c", "")
+
+
+def test_right_to_left_words_in_cells_and_headings_read_in_order(qv, tmp_path):
+    """A browser's news page whose table cells and title hold a right-to-left
+    word beside Latin ones ("Arabic عربي"), each glyph shown on its own: the
+    word reads in reading order, as pdftotext reads it, not in the order of
+    its glyphs on the page ("Arabic يبرع"); a cell of two Persian words set
+    apart reads from the right one."""
+    pytest.importorskip("fontTools")
+    from fixtures.pdf_browser_rtl import LANGUAGES, PHRASE_ROW, TABLE_TITLE, ruled_table_page
+
+    data = ruled_table_page()
+    markdown = qv.markdown_from_bytes(data)
+    assert "# %s %s %s" % TABLE_TITLE in markdown
+    for name, native, figure in LANGUAGES:
+        assert "|%s %s|%s|" % (name, native, figure) in markdown
+        assert native[::-1] not in markdown
+    assert "|%s|%s|" % PHRASE_ROW in markdown
+    reference = _pdftotext(data, tmp_path)
+    if reference is not None:
+        for name, native, _ in LANGUAGES:
+            assert "%s %s" % (name, native) in reference
+        assert PHRASE_ROW[0] in reference
+
+
+def test_right_to_left_lines_beside_a_latin_column_read_in_order(qv, tmp_path):
+    """A box holding a Persian column beside a Spanish one on shared
+    baselines, each Persian word shown as a string of its own: every
+    Persian line reads in reading order, its words and their letters, as
+    pdftotext reads it."""
+    pytest.importorskip("fontTools")
+    from fixtures.pdf_browser_rtl import PERSIAN, SPANISH, two_column_box_page
+
+    data = two_column_box_page()
+    markdown = qv.markdown_from_bytes(data)
+    for line in PERSIAN + SPANISH:
+        assert line in markdown
+    reference = _pdftotext(data, tmp_path)
+    if reference is not None:
+        for line in PERSIAN:
+            assert line in reference
+
+
+def test_a_tagged_cell_of_right_to_left_words_reads_from_the_right(qv, tmp_path):
+    """A tagged table whose cell holds two Persian words set apart: the cell
+    reads from its right word, as pdftotext reads it."""
+    pytest.importorskip("fontTools")
+    from fixtures.pdf_browser_rtl import PHRASE_ROW, tagged_table_page
+
+    data = tagged_table_page()
+    assert "|%s|%s|" % PHRASE_ROW in qv.markdown_from_bytes(data)
+    reference = _pdftotext(data, tmp_path)
+    if reference is not None:
+        assert PHRASE_ROW[0] in reference

@@ -56,6 +56,14 @@ inline std::optional<char32_t> last_code_point(std::string_view text) {
     return next_code_point(text, lead);
 }
 
+// The number of code points of `text`, read as `next_code_point` reads
+// them (a malformed byte counts one).
+inline std::size_t count_code_points(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
+    return count;
+}
+
 // The length of the longest prefix of `text` that is well-formed UTF-8.
 std::size_t utf8_valid_prefix(std::string_view text);
 inline bool is_valid_utf8(std::string_view text) { return utf8_valid_prefix(text) == text.size(); }

@@ -19,6 +19,7 @@
 #include "content/unverified_runs.hpp"
 #include "content/word_assembly.hpp"
 #include "load/text_strings.hpp"
+#include "text/char_counts.hpp"
 
 namespace folioscope {
 namespace {
@@ -74,12 +75,6 @@ std::string spread_characters(std::string_view text) {
         pos += length;
     }
     return out;
-}
-
-std::size_t count_characters(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos += quorvane::decode_utf8(text, pos).length) ++count;
-    return count;
 }
 
 bool all_numbers_above(std::span<const Operand> operands, std::size_t count, float bound) {
@@ -643,7 +638,7 @@ void turn_clockwise(PageRuns& page) {
         const float x = run.x;
         run.x = run.y;
         run.y = -x;
-        if (run.width < 0.5F) run.width = static_cast<float>(count_characters(run.text)) * run.font_size * 0.5F;
+        if (run.width < 0.5F) run.width = static_cast<float>(char_count(run.text)) * run.font_size * 0.5F;
     }
     for (PageRect& rect : page.rects) {
         const PageRect old = rect;
@@ -666,7 +661,7 @@ void turn_other_way(PageRuns& page, Turn turn) {
         const Point at = turned(turn, run.x, run.y);
         run.x = at.x;
         run.y = at.y;
-        if (run.width < 0.5F) run.width = static_cast<float>(count_characters(run.text)) * run.font_size * 0.5F;
+        if (run.width < 0.5F) run.width = static_cast<float>(char_count(run.text)) * run.font_size * 0.5F;
     }
     for (PageRect& rect : page.rects) rect = turned_rect(turn, rect);
     for (PageSegment& segment : page.segments) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/utf8.hpp"
+#include "text/char_counts.hpp"
 #include "load/text_strings.hpp"
 
 namespace folioscope {
@@ -64,12 +65,6 @@ bool letter_guard_applies(const ToUnicodeMap& map, DecodingCache& cache) {
     const bool applies = 2 * own >= mapped;
     cache.letter_guard.emplace(&map, applies);
     return applies;
-}
-
-std::size_t count_characters(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8(text, pos).length) ++count;
-    return count;
 }
 
 // Appends the text of one byte: through the maps, else Differences, else the
@@ -145,7 +140,7 @@ std::optional<std::string> decode_with_font_decoder(const FontDecoder& decoder, 
     auto prefer_third = [&](const std::string& chosen) -> std::optional<std::string> {
         if (!decoder.third) return std::nullopt;
         std::string r3 = decode_via_codespace(*decoder.third, bytes);
-        if (!r3.empty() && (chosen.empty() || 2 * count_characters(chosen) < half)) return r3;
+        if (!r3.empty() && (chosen.empty() || 2 * char_count(chosen) < half)) return r3;
         if (plausibility_score(r3) > plausibility_score(chosen) + 3) return r3;
         return std::nullopt;
     };

@@ -1,7 +1,5 @@
 #include "content/text_extraction.hpp"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 
 #include "core/unicode_text.hpp"
@@ -10,6 +8,8 @@
 #include "content/links_and_fields.hpp"
 #include "content/page_interpreter.hpp"
 #include "content/record_budget.hpp"
+#include "text/char_classes.hpp"
+#include "text/char_counts.hpp"
 
 namespace folioscope {
 namespace {
@@ -46,36 +46,7 @@ bool is_spaced(std::string_view text) {
 
 void despace(TextItem& item) { std::erase(item.text, ' '); }
 
-bool is_cjk_character(char32_t c) {
-    static constexpr std::pair<char32_t, char32_t> ranges[] = {
-        {0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F}, {0x30A0, 0x30FF}, {0x3130, 0x318F},
-        {0x4E00, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}};
-    for (const auto& [low, high] : ranges)
-        if (c >= low && c <= high) return true;
-    return false;
-}
-
-// The first and the last character of the text, as a reading from its start
-// gives them; none for the empty text.
-std::optional<char32_t> first_character(std::string_view text) {
-    std::optional<char32_t> first;
-    visit_characters(text, [&](char32_t c) {
-        first = c;
-        return false;
-    });
-    return first;
-}
-
-std::optional<char32_t> last_character(std::string_view text) {
-    std::optional<char32_t> last;
-    visit_characters(text, [&](char32_t c) {
-        last = c;
-        return true;
-    });
-    return last;
-}
-
-bool holds_cjk_character(std::optional<char32_t> c) { return c && is_cjk_character(*c); }
+bool holds_cjk_character(std::optional<char32_t> c) { return c && is_cjk_char(*c); }
 
 // Spaced text that reads as a word rather than a spaced-out heading.
 bool spaced_word_worth_closing(std::string_view text) {
@@ -84,9 +55,9 @@ bool spaced_word_worth_closing(std::string_view text) {
     std::size_t alphabetic = 0;
     bool lower = false;
     visit_characters(text, [&](char32_t c) {
-        if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) return true;
+        if (!is_letter_char(c)) return true;
         ++alphabetic;
-        if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) ||
+        if (is_lower_char(c) ||
             std::find(std::begin(accented_capitals), std::end(accented_capitals), c) != std::end(accented_capitals))
             lower = true;
         return true;
@@ -102,7 +73,7 @@ bool is_one_letter(std::string_view text) {
     std::size_t count = 0;
     bool letter = false;
     visit_characters(quorvane::trim(text), [&](char32_t c) {
-        letter = u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
+        letter = is_letter_char(c);
         return ++count < 2;
     });
     return count == 1 && letter;
@@ -154,8 +125,8 @@ float adaptive_word_gap(std::span<const TextItem> items) {
     for (std::size_t i = 1; i < items.size(); ++i) {
         const TextItem& p = items[i - 1];
         const TextItem& c = items[i];
-        if (holds_cjk_character(last_character(quorvane::trim(p.text))) ||
-            holds_cjk_character(first_character(quorvane::trim(c.text))))
+        if (holds_cjk_character(last_char(quorvane::trim(p.text))) ||
+            holds_cjk_character(first_char(quorvane::trim(c.text))))
             continue;
         if (!(p.width > 0.0F) || !(p.font_size > 0.0F)) continue;
         const float gap = p.x <= c.x ? c.x - (p.x + p.width) : p.x - (c.x + c.width);

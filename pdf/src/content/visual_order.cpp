@@ -18,26 +18,6 @@
 namespace folioscope {
 namespace {
 
-using Range = std::pair<char32_t, char32_t>;
-
-// In ascending order: the first block's start and the last one's end bound
-// the quick test of the header.
-constexpr std::array<Range, 11> kRightToLeftRanges{{{0x0590, 0x05FF}, {0x0600, 0x06FF}, {0x0700, 0x074F},
-                                                    {0x0750, 0x077F}, {0x0780, 0x07FF}, {0x0800, 0x083F},
-                                                    {0x0840, 0x085F}, {0x08A0, 0x08FF}, {0xFB1D, 0xFB4F},
-                                                    {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}}};
-
-bool contains_right_to_left(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && is_right_to_left_char(static_cast<char32_t>(c))) return true;
-    }
-    return false;
-}
-
 struct BidiCloser {
     void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
 };
@@ -153,18 +133,12 @@ std::string swap_edge_white_space(std::string_view text) {
 
 }  // namespace
 
-bool is_in_right_to_left_block(char32_t c) {
-    for (const Range& range : kRightToLeftRanges)
-        if (c >= range.first && c <= range.second) return true;
-    return false;
-}
-
 std::string visual_to_logical(std::string_view visual) {
     // The library counts in 32-bit lengths of UTF-16 units; a UTF-8 text of
     // n bytes has at most n units.
     if (visual.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) / 2)
         return std::string(visual);
-    if (!contains_right_to_left(visual)) return swap_edge_white_space(visual);
+    if (!holds_right_to_left(visual)) return swap_edge_white_space(visual);
     const std::u16string units = to_utf16(visual);
     if (units.empty()) return std::string(visual);
     const std::u16string logical = reorder_in_pieces(units);
@@ -174,7 +148,7 @@ std::string visual_to_logical(std::string_view visual) {
 
 std::string visual_to_logical_in_left_to_right(std::string_view visual) {
     if (visual.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) / 2 ||
-        !contains_right_to_left(visual))
+        !holds_right_to_left(visual))
         return std::string(visual);
     const std::u16string units = to_utf16(visual);
     if (units.empty()) return std::string(visual);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/char_classes.hpp"
+
 namespace folioscope {
 
 // The logical order of a run of a right-to-left line, given in visual order:
@@ -25,15 +27,5 @@ std::string visual_to_logical(std::string_view visual);
 // or Hebrew word shown inside Latin text) are reversed. A run without a
 // right-to-left character comes back unchanged.
 std::string visual_to_logical_in_left_to_right(std::string_view visual);
-
-// Whether the character lies in one of the right-to-left script blocks named
-// above, given that it lies between the first block's start and the last
-// one's end.
-bool is_in_right_to_left_block(char32_t c);
-
-// Whether the character lies in one of the right-to-left script blocks named
-// above. The blocks lie between U+0590 and U+FEFF, so most text (Latin above
-// all) is told apart by the first comparison.
-inline bool is_right_to_left_char(char32_t c) { return c >= 0x0590 && c <= 0xFEFF && is_in_right_to_left_block(c); }
 
 }  // namespace folioscope

@@ -3,14 +3,8 @@
 // use the total order so that every value has its place.
 #include "content/word_assembly.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
-#include <bit>
-#include <array>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <memory_resource>
 #include <optional>
@@ -21,112 +15,24 @@
 #include "core/unicode_text.hpp"
 #include "content/raised_marks.hpp"
 #include "content/visual_order.hpp"
+#include "text/char_classes.hpp"
+#include "text/char_counts.hpp"
+#include "text/float_order.hpp"
 
 namespace folioscope {
 namespace {
 
-using Range = std::pair<char32_t, char32_t>;
-
-constexpr std::array<Range, 9> kCjkRanges{{{0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F},
-                                           {0x30A0, 0x30FF}, {0x3130, 0x318F}, {0x4E00, 0x9FFF},
-                                           {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}}};
-
-template <std::size_t N>
-bool in_ranges(char32_t c, const std::array<Range, N>& ranges) {
-    for (const Range& range : ranges)
-        if (c >= range.first && c <= range.second) return true;
-    return false;
-}
-
-// A signed integer that orders like the float in the IEEE 754 total order
-// (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN): negative floats order
-// backwards by their bits, so all bits but the sign are flipped for them.
-std::int32_t ordered_bits(float value) {
-    auto bits = std::bit_cast<std::int32_t>(value);
-    return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
-}
-
-bool total_order_less(float a, float b) { return ordered_bits(a) < ordered_bits(b); }
-
-// A stable sort: insertion sort for short ranges, which needs no buffer (the
-// library's stable sort takes one on every call, and most lines hold a few
-// runs), the library's otherwise. Both keep equal elements in their order,
-// so the result is the same either way.
-template <class Iterator, class Less>
-void stable_sort_runs(Iterator first, Iterator last, Less less) {
-    constexpr std::ptrdiff_t short_range = 24;
-    if (last - first > short_range) {
-        std::stable_sort(first, last, less);
-        return;
-    }
-    for (Iterator next = first; next != last; ++next) {
-        auto value = std::move(*next);
-        Iterator hole = next;
-        for (; hole != first && less(value, *(hole - 1)); --hole) *hole = std::move(*(hole - 1));
-        *hole = std::move(value);
-    }
-}
-
-// The blocks start at U+1100: most text is told apart by one comparison.
-bool is_cjk(char32_t c) { return c >= kCjkRanges.front().first && in_ranges(c, kCjkRanges); }
-bool is_right_to_left(char32_t c) { return is_right_to_left_char(c); }
-bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
-// Letters that read left to right: right-to-left letters are alphabetic too,
-// but counting them here would keep every Hebrew or Arabic line from ever
-// reading right to left.
-bool is_letter_like(char32_t c) {
-    return is_ascii_letter(c) || (c >= 0xAA && !is_cjk(c) && !is_right_to_left(c) && is_alphabetic(c));
-}
-
-// Calls `visit` with each character of UTF-8 text; a malformed sequence is
-// one U+FFFD.
-template <class Visit>
-void for_each_char(std::string_view text, Visit visit) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        visit(c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c));
-    }
-}
 
 // The characters of the text, or none when one of them is CJK.
 std::optional<std::size_t> count_chars_without_cjk(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
     std::size_t n = 0;
-    for (std::int32_t i = 0; i < length; ++n) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && is_cjk(static_cast<char32_t>(c))) return std::nullopt;
-    }
+    for (std::size_t pos = 0; pos < text.size(); ++n)
+        if (is_cjk_char(quorvane::next_code_point(text, pos))) return std::nullopt;
     return n;
 }
 
 // The first and the last character of the text once white space is trimmed.
-std::optional<char32_t> first_char(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    std::int32_t i = 0;
-    UChar32 c;
-    U8_NEXT(bytes, i, static_cast<std::int32_t>(std::min<std::size_t>(text.size(), 8)), c);
-    return c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
-}
-
-std::optional<char32_t> last_char(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::size_t tail = std::min<std::size_t>(text.size(), 4);
-    std::string_view end = text.substr(text.size() - tail);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(end.data());
-    auto i = static_cast<std::int32_t>(tail);
-    UChar32 c;
-    U8_PREV(bytes, 0, i, c);
-    return c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
-}
-
 std::optional<char32_t> first_non_white(std::string_view text) {
     return first_char(quorvane::trim(text));
 }
@@ -340,32 +246,14 @@ RunLines group_into_lines(const std::vector<TextItem>& items, const std::vector<
     return grouped;
 }
 
-// A line reads right to left when its right-to-left letters outnumber the
-// ones that read left to right. Chinese, Japanese and Korean text reads left
-// to right too and counts on that side: a line of CJK text with one stray
-// Hebrew or Arabic character (often a misread glyph) must not have its runs
-// merged backwards.
-// Every right-to-left character (U+0590 on) starts with a byte of 0xD6 or
-// more in UTF-8: a text without one has none.
-bool may_hold_right_to_left(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0xD6; });
-}
-
 bool line_may_hold_right_to_left(const RunLine& line, const std::vector<TextItem>& runs) {
     return std::any_of(line.runs.begin(), line.runs.end(),
                        [&](std::size_t run) { return may_hold_right_to_left(runs[run].text); });
 }
 
-// `line` may hold right-to-left text (`line_may_hold_right_to_left`).
+// A line reads right to left by the one test of every stage.
 bool is_right_to_left_line(const RunLine& line, const std::vector<TextItem>& runs) {
-    std::size_t right_to_left = 0;
-    std::size_t letters = 0;
-    for (std::size_t run : line.runs)
-        for_each_char(runs[run].text, [&](char32_t c) {
-            right_to_left += is_right_to_left(c) ? 1 : 0;
-            letters += is_letter_like(c) || is_cjk(c) ? 1 : 0;
-        });
-    return right_to_left > 0 && right_to_left > letters;
+    return reads_right_to_left(line.runs, [&](std::size_t run) -> std::string_view { return runs[run].text; });
 }
 
 // Where a run of a right-to-left line is placed: by its middle. By its left
@@ -382,24 +270,20 @@ float run_middle(const TextItem& run) {
 // painted left to right, so the text of each run of such a line is in
 // visual order; it is turned into reading order here, before the runs merge
 // into words, or every word of more than one glyph would come out reversed.
+// The runs of a line that reads left to right keep their visual order until
+// they are merged into words (`merge_line`).
 void order_line(RunLine& line, std::vector<TextItem>& runs) {
-    const bool may_hold = line_may_hold_right_to_left(line, runs);
-    line.right_to_left = may_hold && is_right_to_left_line(line, runs);
+    line.right_to_left = line_may_hold_right_to_left(line, runs) && is_right_to_left_line(line, runs);
     if (!line.right_to_left) {
-        stable_sort_runs(line.runs.begin(), line.runs.end(),
-                         [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
-        // A right-to-left word shown inside left-to-right text is painted
-        // in visual order too: its letters are turned into reading order.
-        if (!may_hold) return;
-        for (std::size_t run : line.runs)
-            if (may_hold_right_to_left(runs[run].text)) runs[run].text = visual_to_logical_in_left_to_right(runs[run].text);
+        sort_stably(line.runs.begin(), line.runs.end(),
+                         [&](std::size_t a, std::size_t b) { return total_less(runs[a].x, runs[b].x); });
         return;
     }
     std::vector<std::pair<float, std::size_t>> by_middle;
     by_middle.reserve(line.runs.size());
     for (std::size_t run : line.runs) by_middle.emplace_back(run_middle(runs[run]), run);
-    stable_sort_runs(by_middle.begin(), by_middle.end(),
-                     [](const auto& a, const auto& b) { return total_order_less(b.first, a.first); });
+    sort_stably(by_middle.begin(), by_middle.end(),
+                     [](const auto& a, const auto& b) { return total_less(b.first, a.first); });
     for (std::size_t k = 0; k < by_middle.size(); ++k) line.runs[k] = by_middle[k].second;
     for (std::size_t run : line.runs) runs[run].text = visual_to_logical(runs[run].text);
 }
@@ -481,7 +365,7 @@ void fold_raised_marks(RunLines& grouped, const std::vector<TextItem>& runs) {
         }
         if (positions.size() == start) continue;
         std::stable_sort(positions.begin() + static_cast<std::ptrdiff_t>(start), positions.end(),
-                         [&](std::size_t a, std::size_t b) { return total_order_less(runs[a].x, runs[b].x); });
+                         [&](std::size_t a, std::size_t b) { return total_less(runs[a].x, runs[b].x); });
         kept.push_back(lines[k]);
         kept.back().raised_marks = received;
         extents.emplace_back(start, positions.size());
@@ -505,12 +389,6 @@ constexpr float kJoinSizeShare = 0.2f;
 
 bool joins_word(const TextItem& next, float size, float gap) {
     return std::fabs(next.font_size - size) <= kJoinSizeShare * size && gap <= 0.75f * size && gap >= -0.5f * size;
-}
-
-bool holds_right_to_left(std::string_view text) {
-    bool found = false;
-    for_each_char(text, [&](char32_t c) { found = found || is_right_to_left(c); });
-    return found;
 }
 
 bool is_blank(std::string_view text) {
@@ -613,6 +491,13 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
         if (j > i + 1) {
             word.text.assign(joined);  // a word of one run keeps its own text
         }
+        // A right-to-left word inside left-to-right text is painted in visual
+        // order, glyph by glyph or word by word as often as in one string:
+        // the whole word, its runs joined left to right, is turned into
+        // reading order, so its letters and words read as they do on a line
+        // of their own.
+        if (!line.right_to_left && may_hold_right_to_left(word.text))
+            word.text = visual_to_logical_in_left_to_right(word.text);
         if (line.right_to_left) {
             word.width = end - left;
             word.x = left;
@@ -641,7 +526,7 @@ bool is_short_digit_run(std::string_view text) {
 
 bool ends_in_letter(std::string_view text) {
     std::optional<char32_t> c = last_char(text);
-    return c && (is_ascii_letter(*c) || (*c >= 0xAA && is_alphabetic(*c)));
+    return c && is_letter_char(*c);
 }
 
 enum class Attachment : std::uint8_t { None, Joined, Spaced };
@@ -682,8 +567,8 @@ std::vector<TextItem> attach_digits(std::vector<TextItem> words, const std::vect
     std::vector<TextItem> result;
     result.reserve(words.size());
     for (RunLine& line : grouped.lines) {
-        stable_sort_runs(line.runs.begin(), line.runs.end(),
-                         [&](std::size_t a, std::size_t b) { return total_order_less(words[a].x, words[b].x); });
+        sort_stably(line.runs.begin(), line.runs.end(),
+                         [&](std::size_t a, std::size_t b) { return total_less(words[a].x, words[b].x); });
         const float largest = largest_font_size(line, words);
         const std::size_t line_start = result.size();
         for (std::size_t position : line.runs) {
@@ -776,7 +661,7 @@ std::vector<TextItem> assemble_words(std::vector<TextItem> runs, bool turned) {
     if (lines.size() > 1)
         std::stable_sort(lines.begin(), lines.end(), [](const RunLine& a, const RunLine& b) {
             if (a.page != b.page) return a.page < b.page;
-            return total_order_less(b.y, a.y);
+            return total_less(b.y, a.y);
         });
     fold_raised_marks(grouped, runs);
     std::vector<TextItem> words;

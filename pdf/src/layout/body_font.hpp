@@ -1,16 +1,14 @@
 #pragma once
 // The font size most of a document's text is set in.
-#include <cstdint>
 #include <span>
-#include <unordered_map>
 
 #include "content/page_records.hpp"
+#include "text/size_histogram.hpp"
 
 namespace folioscope {
 
 struct BodyFontStats {
-    std::unordered_map<std::int32_t, std::uint64_t> histogram;  // size x 10, truncated -> items
-    std::uint64_t total = 0;                                    // items counted
+    SizeHistogram histogram;  // truncated size keys -> items
     float body_size = 12.0f;
 };
 

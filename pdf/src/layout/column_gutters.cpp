@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "layout/text_measures.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -44,11 +45,6 @@ constexpr float kMinRectOverlapShare = 0.7f;
 
 // Centre and crossing use the measured width as it is.
 float raw_centre(const TextItem& item) { return item.x + item.width * 0.5f; }
-
-bool is_number_char(char32_t c) {
-    static constexpr std::u32string_view kNumberPunctuation = U",.-+%\u20AC$\u00A3\u00A5()";
-    return is_ascii_digit(c) || kNumberPunctuation.find(c) != std::u32string_view::npos;
-}
 
 // Gap midpoints between neighbouring left edges, with at least 20 edges on
 // either side, inside the middle 60 % of the left edges.
@@ -153,7 +149,7 @@ std::size_t count_numeric_cells(std::span<const TextItem* const> items) {
         std::size_t characters = 0;
         std::size_t numeric = 0;
         for (std::size_t pos = 0; pos < t.size(); ++characters) {
-            if (is_number_char(next_code_point(t, pos))) ++numeric;
+            if (is_figure_char(next_code_point(t, pos), kCurrencySigns)) ++numeric;
         }
         if (static_cast<float>(numeric) / static_cast<float>(characters) >= kMinNumericCharShare) ++count;
     }

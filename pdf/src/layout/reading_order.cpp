@@ -11,6 +11,7 @@
 #include "layout/margin_line_numbers.hpp"
 #include "layout/text_columns.hpp"
 #include "layout/text_measures.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -150,15 +151,6 @@ bool opens_a_line(const TextItem& item, std::size_t index, const std::vector<Pie
     });
 }
 
-// Digits with the signs and separators figures are printed with ("2,000",
-// "-4", "3.5%").
-bool is_figure(std::string_view text) {
-    const auto t = trim(text);
-    const auto figure_char = [](char c) { return is_ascii_digit(c) || std::string_view(",.-+%").contains(c); };
-    return std::any_of(t.begin(), t.end(), [](char c) { return is_ascii_digit(c); }) &&
-           std::all_of(t.begin(), t.end(), figure_char);
-}
-
 bool aligned_in_a_column(const TextItem& a, const TextItem& b) {
     return std::fabs(a.x - b.x) <= kColumnAlignment || std::fabs(right_end(a) - right_end(b)) <= kColumnAlignment ||
            std::fabs(centre_x(a) - centre_x(b)) <= kColumnAlignment;
@@ -175,7 +167,7 @@ bool stands_among_figures(const TextItem& item, std::size_t index, const std::ve
     std::size_t row = 0;
     for (auto at = std::lower_bound(pieces.begin(), pieces.end(), item.y - reach, by_y);
          at != pieces.end() && at->y <= item.y + reach; ++at) {
-        if (at->index != index && is_figure(items[at->index].text) && ++row >= kRowFigures) return true;
+        if (at->index != index && is_figure(trim(items[at->index].text), kPercentSigns) && ++row >= kRowFigures) return true;
     }
     const auto first = std::upper_bound(pieces.begin(), pieces.end(), item.y + reach, [](float y, const PieceAt& piece) {
         return y < piece.y;
@@ -185,7 +177,7 @@ bool stands_among_figures(const TextItem& item, std::size_t index, const std::ve
     if (last - first > kFolioLinePieces) return true;
     return std::any_of(first, last, [&](const PieceAt& piece) {
         const TextItem& above = items[piece.index];
-        return is_figure(above.text) && aligned_in_a_column(item, above);
+        return is_figure(trim(above.text), kPercentSigns) && aligned_in_a_column(item, above);
     });
 }
 
@@ -212,47 +204,6 @@ void drop_page_numbers(std::vector<TextItem>& items, const PageBox& box) {
 PageBox box_of_page(const PageBoxes& boxes, std::uint32_t page) {
     const auto found = boxes.find(page);
     return found != boxes.end() ? found->second : PageBox{};
-}
-
-bool in_range(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
-
-bool is_right_to_left(char32_t c) {
-    static constexpr std::pair<char32_t, char32_t> kBlocks[] = {
-        {0x0590, 0x05FF}, {0x0600, 0x06FF}, {0x0700, 0x074F}, {0x0750, 0x077F},
-        {0x0780, 0x07FF}, {0x0800, 0x083F}, {0x0840, 0x085F}, {0x08A0, 0x08FF},
-        {0xFB1D, 0xFB4F}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}};
-    return std::any_of(std::begin(kBlocks), std::end(kBlocks),
-                       [c](const auto& block) { return in_range(c, block.first, block.second); });
-}
-
-// Scripts that take no side: Hangul, kana, CJK ideographs and symbols,
-// half- and full-width forms.
-bool is_direction_neutral_script(char32_t c) {
-    static constexpr std::pair<char32_t, char32_t> kBlocks[] = {
-        {0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F}, {0x30A0, 0x30FF}, {0x3130, 0x318F},
-        {0x4E00, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}};
-    return std::any_of(std::begin(kBlocks), std::end(kBlocks),
-                       [c](const auto& block) { return in_range(c, block.first, block.second); });
-}
-
-bool reads_right_to_left(const std::vector<TextItem>& items) {
-    const auto may_hold = [](const TextItem& item) { return may_hold_right_to_left(item.text); };
-    if (std::none_of(items.begin(), items.end(), may_hold)) return false;
-    std::size_t rtl = 0;
-    std::size_t ltr = 0;
-    for (const auto& item : items) {
-        const std::string_view text = item.text;
-        for (std::size_t pos = 0; pos < text.size();) {
-            const char32_t c = next_code_point(text, pos);
-            if (is_right_to_left(c)) {
-                ++rtl;
-            } else if ((in_range(c, U'a', U'z') || in_range(c, U'A', U'Z') || is_letter_char(c)) &&
-                       !is_direction_neutral_script(c)) {
-                ++ltr;
-            }
-        }
-    }
-    return rtl > 0 && rtl > ltr;
 }
 
 bool descending_y(const TextItem& a, const TextItem& b) { return total_less(b.y, a.y); }
@@ -667,7 +618,7 @@ bool column_reads_as_prose(std::span<const TextLine> lines) {
     if (!(widest >= kMinProseColumnWidth)) return false;
     const auto full = std::count_if(lines.begin(), lines.end(), [&](const TextLine& line) {
         std::size_t characters = 0;
-        for (const auto& item : line.items) characters += count_scalars(item.text);
+        for (const auto& item : line.items) characters += char_count(item.text);
         return characters >= kProseLineCharacters && line_extent(line) >= kFullLineWidthShare * widest;
     });
     return static_cast<float>(full) >= kMinFullLineShare * static_cast<float>(lines.size());
@@ -791,7 +742,7 @@ void order_line_items(std::vector<TextItem>& items) {
     const auto sort_by = [&](auto less) {
         if (!std::is_sorted(items.begin(), items.end(), less)) std::stable_sort(items.begin(), items.end(), less);
     };
-    if (reads_right_to_left(items)) {
+    if (reads_right_to_left(items, [](const TextItem& item) -> std::string_view { return item.text; })) {
         sort_by([](const TextItem& a, const TextItem& b) { return total_less(b.x, a.x); });
     } else {
         sort_by([](const TextItem& a, const TextItem& b) { return total_less(a.x, b.x); });

@@ -14,6 +14,7 @@
 #include "tables/side_by_side_tables.hpp"
 #include "tables/table_limits.hpp"
 #include "tables/table_validators.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -107,7 +108,7 @@ public:
     explicit XIndex(std::span<const AlignmentCandidate> candidates) {
         std::vector<std::pair<float, bool>> entries;
         entries.reserve(candidates.size());
-        for (const auto& c : candidates) entries.emplace_back(c.item->x, is_numeric_text(c.item->text));
+        for (const auto& c : candidates) entries.emplace_back(c.item->x, is_figure(trim(c.item->text), kPercentSigns));
         sort_stably(entries.begin(), entries.end(),
                     [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
         numeric_before_.push_back(0);
@@ -137,20 +138,6 @@ public:
         auto lo = static_cast<std::size_t>(low - xs_.begin());
         auto hi = static_cast<std::size_t>(high - xs_.begin());
         return {hi - lo, numeric_before_[hi] - numeric_before_[lo]};
-    }
-
-    // Digits and "+,-.%" only, at least one digit.
-    static bool is_numeric_text(std::string_view raw) {
-        auto text = trim(raw);
-        bool digit = false;
-        for (char c : text) {
-            if (c >= '0' && c <= '9') {
-                digit = true;
-            } else if (c != '+' && c != ',' && c != '-' && c != '.' && c != '%') {
-                return false;
-            }
-        }
-        return digit;
     }
 
 private:
@@ -507,48 +494,10 @@ std::size_t first_table_row(std::span<const AlignmentCandidate> candidates, cons
     return 0;
 }
 
-bool is_right_to_left(char32_t c) {
-    static constexpr std::pair<char32_t, char32_t> kRanges[] = {
-        {0x0590, 0x05FF}, {0x0600, 0x06FF}, {0x0700, 0x074F}, {0x0750, 0x077F}, {0x0780, 0x07FF}, {0x0800, 0x083F},
-        {0x0840, 0x085F}, {0x08A0, 0x08FF}, {0xFB1D, 0xFB4F}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}};
-    return std::any_of(std::begin(kRanges), std::end(kRanges),
-                       [&](const auto& r) { return c >= r.first && c <= r.second; });
-}
-
-bool is_left_to_right_letter(char32_t c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-    if (c < 0xAA || !is_letter_char(c)) return false;
-    static constexpr std::pair<char32_t, char32_t> kExcluded[] = {
-        {0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F}, {0x30A0, 0x30FF}, {0x3130, 0x318F},
-        {0x4E00, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF}};
-    return std::none_of(std::begin(kExcluded), std::end(kExcluded),
-                        [&](const auto& r) { return c >= r.first && c <= r.second; });
-}
-
-// A cell's text: its pieces left to right, or right to left when most of
-// its letters belong to a right-to-left script (the pieces are put in that
-// order in place).
-bool reads_right_to_left(std::span<const TextItem* const> items) {
-    const auto may_hold = [](const TextItem* item) { return may_hold_right_to_left(item->text); };
-    if (std::none_of(items.begin(), items.end(), may_hold)) return false;
-    std::size_t rtl = 0;
-    std::size_t ltr = 0;
-    for (const auto* item : items) {
-        std::string_view text = item->text;
-        for (std::size_t pos = 0; pos < text.size();) {
-            char32_t c = next_code_point(text, pos);
-            if (is_right_to_left(c)) {
-                ++rtl;
-            } else if (is_left_to_right_letter(c)) {
-                ++ltr;
-            }
-        }
-    }
-    return rtl > 0 && rtl > ltr;
-}
-
 std::string cell_text(std::vector<const TextItem*>& items) {
-    const bool reversed = reads_right_to_left(items);
+    // A cell reads right to left by the one test of every stage: its pieces
+    // are then put in that order.
+    const bool reversed = reads_right_to_left(items, [](const TextItem* item) -> std::string_view { return item->text; });
     sort_stably(items.begin(), items.end(), [&](const TextItem* a, const TextItem* b) {
         return reversed ? total_less(b->x, a->x) : total_less(a->x, b->x);
     });

@@ -12,6 +12,7 @@
 #include "layout/text_measures.hpp"
 #include "tables/alignment_grid.hpp"
 #include "tables/table_limits.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -199,21 +200,6 @@ void add_header_row(DetectedTable& table, const std::vector<TextItem>& split, co
     table.item_indices.insert(table.item_indices.end(), placed.begin(), placed.end());
 }
 
-bool is_figure_char(char32_t c) {
-    return is_ascii_digit(c) || c == U'$' || c == U'%' || c == U'(' || c == U')' || c == U'+' || c == U',' ||
-           c == U'-' || c == U'.' || c == U'\u20AC' || c == U'\u00A3' || c == U'\u00A5';
-}
-
-bool is_mostly_figures(std::string_view text) {
-    std::size_t total = 0;
-    std::size_t figures = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        ++total;
-        if (is_figure_char(next_code_point(text, pos))) ++figures;
-    }
-    return static_cast<float>(figures) / static_cast<float>(total) >= kMinFigureCharShare;
-}
-
 bool is_figure_table(const CellGrid& cells) {
     std::size_t filled = 0;
     std::size_t figures = 0;
@@ -222,7 +208,7 @@ bool is_figure_table(const CellGrid& cells) {
             auto text = trim(cell);
             if (text.empty()) continue;
             ++filled;
-            if (is_mostly_figures(text)) ++figures;
+            if (figure_share(text, kCurrencySigns) >= kMinFigureCharShare) ++figures;
         }
     }
     return static_cast<float>(figures) / static_cast<float>(filled) >= kMinFigureCellShare;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "layout/text_measures.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -125,18 +126,6 @@ bool has_two_letters_in_a_row(std::string_view text) {
     return false;
 }
 
-bool is_amount_token(std::string_view token) {
-    bool digit = false;
-    for (char c : token) {
-        if (c >= '0' && c <= '9') {
-            digit = true;
-        } else if (std::string_view("%()+,-.").find(c) == std::string_view::npos) {
-            return false;
-        }
-    }
-    return digit;
-}
-
 bool is_dash_token(std::string_view token) {
     return token == "-" || token == "\u2012" || token == "\u2013" || token == "\u2014";
 }
@@ -144,7 +133,7 @@ bool is_dash_token(std::string_view token) {
 // An amount written right after its currency sign ("$49,497").
 bool is_currency_amount(std::string_view token) {
     for (std::string_view sign : {"$", "\u20AC", "\u00A3", "\u00A5"}) {
-        if (token.size() > sign.size() && token.starts_with(sign)) return is_amount_token(token.substr(sign.size()));
+        if (token.size() > sign.size() && token.starts_with(sign)) return is_figure(token.substr(sign.size()), kBracketSigns);
     }
     return false;
 }
@@ -155,10 +144,10 @@ std::optional<std::vector<std::string>> amount_tokens(std::string_view text) {
     std::vector<std::string> result;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i] == "$") {
-            if (i + 1 >= tokens.size() || !is_amount_token(tokens[i + 1])) return std::nullopt;
+            if (i + 1 >= tokens.size() || !is_figure(tokens[i + 1], kBracketSigns)) return std::nullopt;
             result.push_back("$ " + std::string(tokens[i + 1]));
             ++i;
-        } else if (is_amount_token(tokens[i]) || is_currency_amount(tokens[i]) || is_dash_token(tokens[i])) {
+        } else if (is_figure(tokens[i], kBracketSigns) || is_currency_amount(tokens[i]) || is_dash_token(tokens[i])) {
             result.emplace_back(tokens[i]);
         } else {
             return std::nullopt;

@@ -10,6 +10,7 @@
 #include "tables/cell_pieces.hpp"
 #include "tables/number_columns.hpp"
 #include "tables/unruled_body_rows.hpp"
+#include "text/char_classes.hpp"
 
 namespace folioscope {
 
@@ -472,12 +473,16 @@ PlacedCellGrid place_in_cells(std::span<const TextItem> items, std::span<const f
     grid.cells.assign(row_count, std::vector<std::string>(column_count));
     for (std::size_t cell = 0; cell + 1 < starts.size(); ++cell) {
         const auto members = std::span(by_cell).subspan(starts[cell], starts[cell + 1] - starts[cell]);
+        // The words of a line of a cell that reads right to left (the one
+        // test of every stage) go from right to left.
+        const bool right_to_left =
+            reads_right_to_left(members, [&](std::size_t k) -> std::string_view { return placed_item(k).text; });
         sort_stably(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
             const TextItem& first = placed_item(a);
             const TextItem& second = placed_item(b);
             if (first.y > second.y) return true;
             if (second.y > first.y) return false;
-            return first.x < second.x;
+            return right_to_left ? second.x < first.x : first.x < second.x;
         });
         std::string& text = grid.cells[cell / column_count][cell % column_count];
         std::optional<std::size_t> previous;

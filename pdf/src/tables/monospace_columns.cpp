@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "core/utf8.hpp"
+#include "text/char_counts.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -19,13 +21,6 @@ constexpr float kAdvanceTolerance = 0.03f;
 constexpr std::size_t kMinRunCharacters = 8;
 // A leader is a word of at least this many dots.
 constexpr std::size_t kMinLeaderDots = 3;
-
-std::size_t count_characters(std::string_view text) {
-    std::size_t count = 0;
-    for (const char c : text)
-        if (!quorvane::is_utf8_continuation(c)) ++count;
-    return count;
-}
 
 // The width of one character of a fixed-pitch run, or no value. A run
 // whose width was not measured (a standard font written without widths,
@@ -43,18 +38,6 @@ struct Piece {
     std::string_view text;
     std::size_t first_character;
 };
-
-bool is_figure_word(std::string_view word) {
-    bool digit = false;
-    for (const char c : word) {
-        if (c >= '0' && c <= '9') {
-            digit = true;
-        } else if (std::string_view(",.-+%()$").find(c) == std::string_view::npos) {
-            return false;
-        }
-    }
-    return digit;
-}
 
 // Dot leaders ("........") fill the gap between a row label and its
 // figures as the spaces do.
@@ -75,7 +58,7 @@ std::vector<Piece> words_of(std::string_view text) {
         const std::size_t end = std::min(text.find(' ', pos), text.size());
         const std::string_view word = text.substr(pos, end - pos);
         words.push_back({word, characters});
-        characters += count_characters(word);
+        characters += char_count(word);
         pos = end;
     }
     return words;
@@ -103,8 +86,8 @@ std::vector<Piece> pieces_between_gaps(std::string_view text) {
         }
         const std::size_t offset = static_cast<std::size_t>(word.text.data() - text.data());
         const bool joins = open && w > 0 && word.first_character == words[w - 1].first_character +
-                                                                         count_characters(words[w - 1].text) + 1 &&
-                           !(is_figure_word(words[w - 1].text) && is_figure_word(word.text));
+                                                                         char_count(words[w - 1].text) + 1 &&
+                           !(is_figure(words[w - 1].text, kAmountSigns) && is_figure(word.text, kAmountSigns));
         if (!joins) {
             close();
             pieces.push_back({word.text, word.first_character});
@@ -129,7 +112,7 @@ std::optional<MonospaceSplit> split_monospace_columns(std::span<const TextItem> 
         const bool whole = i < kept_whole.size() && kept_whole[i];
         const std::optional<float> advance = whole || item.text.find(' ') == std::string::npos
                                                  ? std::nullopt
-                                                 : fixed_advance(item, count_characters(item.text));
+                                                 : fixed_advance(item, char_count(item.text));
         const std::vector<Piece> pieces = advance ? pieces_between_gaps(item.text) : std::vector<Piece>{};
         if (pieces.size() < 2) {
             split.items.push_back(item);
@@ -141,7 +124,7 @@ std::optional<MonospaceSplit> split_monospace_columns(std::span<const TextItem> 
             TextItem part = item;
             part.text = std::string(piece.text);
             part.x = item.x + static_cast<float>(piece.first_character) * *advance;
-            part.width = static_cast<float>(count_characters(piece.text)) * *advance;
+            part.width = static_cast<float>(char_count(piece.text)) * *advance;
             split.items.push_back(std::move(part));
             split.entries.push_back(entries[i]);
         }

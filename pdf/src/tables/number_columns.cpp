@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "layout/text_measures.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -14,17 +15,10 @@ constexpr float kMinFigureRowShare = 0.5f;
 // A grid of data has text in at least this share of its cells.
 constexpr float kMinDataFilledShare = 0.5f;
 
-bool is_figure_byte(char c) {
-    return is_ascii_digit(static_cast<unsigned char>(c)) || c == ' ' || c == ',' || c == '.' || c == '+' || c == '-' || c == '%' ||
-           c == '(' || c == ')';
-}
-
 }  // namespace
 
 bool is_figure_cell(std::string_view text) {
-    const std::string_view t = trim(text);
-    const bool digit = std::any_of(t.begin(), t.end(), [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); });
-    return digit && std::all_of(t.begin(), t.end(), is_figure_byte);
+    return is_figure(trim(text), kSpacedBracketSigns);
 }
 
 bool has_figure_column(const CellGrid& cells) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "layout/text_measures.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -29,21 +30,6 @@ std::optional<std::size_t> span_of_centre(std::span<const ColumnSpan> spans, flo
     return std::nullopt;
 }
 
-// A word of digits and the signs figures carry (separators, sign, per
-// cent, brackets, currency), with at least one digit.
-bool is_figure_word(std::string_view word) {
-    bool digit = false;
-    for (std::size_t pos = 0; pos < word.size();) {
-        const char32_t c = next_code_point(word, pos);
-        if (is_ascii_digit(c)) {
-            digit = true;
-        } else if (std::u32string_view(U",.-+%()$\u20AC\u00A3\u00A5\u2013").find(c) == std::u32string_view::npos) {
-            return false;
-        }
-    }
-    return digit;
-}
-
 bool has_two_letters(std::string_view word) {
     std::size_t letters = 0;
     for (std::size_t pos = 0; pos < word.size() && letters < 2;) {
@@ -63,7 +49,7 @@ bool is_row_of_figures(std::span<const TextItem* const> line) {
         for (std::size_t start = 0; start < text.size();) {
             const std::size_t end = std::min(text.find(' ', start), text.size());
             const std::string_view word = text.substr(start, end - start);
-            if (is_figure_word(word)) ++figures;
+            if (is_figure(word, kCurrencyAndRangeSigns)) ++figures;
             else if (has_two_letters(word)) ++words;
             start = end + 1;
         }

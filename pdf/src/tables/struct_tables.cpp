@@ -11,6 +11,7 @@
 #include "core/limits.hpp"
 #include "layout/text_measures.hpp"
 #include "tables/cell_lines.hpp"
+#include "text/char_classes.hpp"
 
 namespace folioscope {
 
@@ -80,10 +81,12 @@ bool refers_to_page(const StructCell& cell, std::uint32_t page) {
     return std::any_of(cell.mcids.begin(), cell.mcids.end(), [page](const CellMcid& ref) { return ref.page == page; });
 }
 
-bool item_above_or_left(const TextItem& a, const TextItem& b) {
+// Items of a cell line by line from the top, and along a line from the left,
+// or from the right when the cell reads right to left.
+bool item_above_or_before(const TextItem& a, const TextItem& b, bool right_to_left) {
     if (a.y > b.y) return true;
     if (b.y > a.y) return false;
-    return a.x < b.x;
+    return right_to_left ? b.x < a.x : a.x < b.x;
 }
 
 // The cell's items and text: each marked content it names is taken once,
@@ -99,8 +102,11 @@ std::optional<LaidCell> lay_out_cell(const StructCell& cell, std::span<const Tex
         if (ref.page != page || !taken.insert(ref.mcid).second) continue;
         index.append_items(ref.mcid, laid.items);
     }
+    // A cell reads right to left by the one test of every stage.
+    const bool right_to_left =
+        reads_right_to_left(laid.items, [&](std::size_t i) -> std::string_view { return items[i].text; });
     sort_stably(laid.items.begin(), laid.items.end(),
-                [&](std::size_t a, std::size_t b) { return item_above_or_left(items[a], items[b]); });
+                [&](std::size_t a, std::size_t b) { return item_above_or_before(items[a], items[b], right_to_left); });
     for (std::size_t k = 0; k < laid.items.size(); ++k) {
         const std::size_t i = laid.items[k];
         const std::size_t grown = (k > 0 ? 1 : 0) + items[i].text.size();

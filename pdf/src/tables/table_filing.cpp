@@ -7,6 +7,7 @@
 #include "layout/text_measures.hpp"
 
 #include "tables/table_markdown.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -23,13 +24,6 @@ bool half_empty(const std::vector<std::string>& row, std::size_t first, std::siz
                        [](const std::string& cell) { return trim(cell).empty(); });
 }
 
-bool reads_as_number(std::string_view text) {
-    const std::string_view t = trim(text);
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '%';
-    });
-}
-
 // Whether column `c` holds numbers in most of its filled cells.
 bool numeric_column(const CellGrid& cells, std::size_t c) {
     std::size_t filled = 0;
@@ -37,7 +31,7 @@ bool numeric_column(const CellGrid& cells, std::size_t c) {
     for (const auto& row : cells) {
         if (trim(row[c]).empty()) continue;
         ++filled;
-        if (reads_as_number(row[c])) ++numbers;
+        if (is_figure(trim(row[c]), kUnsignedSignsAlone)) ++numbers;
     }
     return filled > 0 && 2 * numbers > filled;
 }

@@ -6,6 +6,7 @@
 
 #include "layout/text_measures.hpp"
 #include "tables/cell_lines.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -103,15 +104,6 @@ bool is_capitalised(std::string_view cell) {
     return false;
 }
 
-// Digits with their separators, signs, a percent or dollar sign or the
-// brackets of a negative amount ("18.8%", "(35,8)", "+3", "$4,700.00").
-bool is_number_text(std::string_view text) {
-    static constexpr std::string_view kNumberMarks = ",-.+%()$ ";
-    return std::any_of(text.begin(), text.end(), [](char c) { return is_ascii_digit(c); }) &&
-           std::all_of(text.begin(), text.end(),
-                       [](char c) { return is_ascii_digit(c) || kNumberMarks.find(c) != std::string_view::npos; });
-}
-
 // What decides whether a row continues the row above.
 struct RowMeasures {
     bool first_empty = false;
@@ -138,7 +130,7 @@ RowMeasures measure_row(const Row& trimmed) {
         std::size_t numbers = 0;
         for (const auto other : m.others) {
             bytes += other.size();
-            if (is_number_text(other)) ++numbers;
+            if (is_figure(other, kSpacedAmountSigns)) ++numbers;
         }
         m.numeric_like = static_cast<float>(bytes) / static_cast<float>(n) <= kMaxNumericMeanBytes && numbers > n / 2;
     }
@@ -178,7 +170,7 @@ bool continues_row_above(const RowMeasures& m, const Row& row, const std::vector
     // below it ("Age group"); a label with a figure beside it starts a row of
     // its own. Neither continues the row above.
     if (m.filled == 1 && is_capitalised(m.label)) return false;
-    if (std::any_of(m.others.begin(), m.others.end(), is_number_text)) return false;
+    if (std::any_of(m.others.begin(), m.others.end(), [](std::string_view other) { return is_figure(other, kSpacedAmountSigns); })) return false;
     const std::size_t prev_filled = count_filled(output.back());
     return !m.single_short && !m.numeric_like && prev_filled > m.filled &&
            m.filled <= continuation_limit(count_filled(output.front()));

@@ -8,6 +8,7 @@
 #include "core/utf8.hpp"
 #include "layout/text_measures.hpp"
 #include "tables/cell_lines.hpp"
+#include "text/figures.hpp"
 
 namespace folioscope {
 
@@ -357,9 +358,7 @@ std::string join_cell_items(std::span<const TextItem* const> items) {
 }
 
 bool is_numeric_cell(std::string_view text) {
-    const auto t = trim(text);
-    return !t.empty() && any_digit(t) &&
-           all_bytes(t, [](char c) { return is_ascii_digit(c) || c == '+' || c == ',' || c == '-' || c == '.'; });
+    return is_figure(trim(text), kSeparatorSigns);
 }
 
 std::size_t count_filled_cells(std::span<const std::vector<std::string>> rows) {

@@ -40,8 +40,6 @@ constexpr long long kSeparateMarginBuckets = 24;
 constexpr std::size_t kRightMarginTenths = 9;
 // The text width of a page never counts as less than this many points.
 constexpr float kMinTextWidth = 1.0f;
-// Font sizes are compared in steps of 1/kSizeSteps of a point.
-constexpr float kSizeSteps = 10.0f;
 // Smaller text is never body text (notes, captions, page furniture).
 constexpr float kMinBodyFontSize = 9.0f;
 // Only the largest this many tiers give heading levels.
@@ -116,7 +114,7 @@ OpenHeading open_heading(const TextLine& line, std::span<const float> tiers, con
 bool joins_words(std::string_view before, std::string_view after) {
     std::optional<char32_t> last = text::last_char(before);
     std::optional<char32_t> first = text::first_char(after);
-    return last && first && !text::is_white_space(*last) && !text::is_white_space(*first);
+    return last && first && !is_white_space_char(*last) && !is_white_space_char(*first);
 }
 
 void append_to_heading(TextLine& target, OpenHeading& head, const TextLine& line, const StructRoleMap* roles) {
@@ -204,23 +202,14 @@ PageMargins margins_of(const std::vector<float>& starts, std::vector<float> ends
 
 }  // namespace
 
-std::int32_t size_key(float size) { return text::saturating_trunc(size * kSizeSteps); }
 
 BodySize compute_line_body_size(const std::vector<TextLine>& lines, std::optional<float> body_font_size) {
     BodySize body;
     for (const TextLine& line : lines) {
         if (line.items.empty() || !(line.items.front().font_size >= kMinBodyFontSize)) continue;
-        ++body.line_size_counts[size_key(line.items.front().font_size)];
-        ++body.counted_lines;
+        body.line_sizes.add(truncated_size_key(line.items.front().font_size));
     }
-    if (!body.line_size_counts.empty()) {
-        std::map<std::int32_t, std::uint32_t> ordered(body.line_size_counts.begin(), body.line_size_counts.end());
-        auto best = ordered.begin();
-        for (auto it = ordered.begin(); it != ordered.end(); ++it) {
-            if (it->second > best->second) best = it;
-        }
-        body.body_size = static_cast<float>(best->first) / kSizeSteps;
-    }
+    if (const auto key = body.line_sizes.most_frequent()) body.body_size = size_of_key(*key);
     if (body_font_size) body.body_size = *body_font_size;
     return body;
 }

@@ -12,6 +12,7 @@
 #include "layout/layout_records.hpp"
 #include "writer/markdown_options.hpp"
 #include "tables/markdown_records.hpp"
+#include "text/size_histogram.hpp"
 
 
 namespace folioscope {
@@ -30,8 +31,7 @@ struct PageMargins {
 
 struct BodySize {
     float body_size = 12.0f;
-    std::unordered_map<std::int32_t, std::uint32_t> line_size_counts;  // size key to lines
-    std::uint32_t counted_lines = 0;
+    SizeHistogram line_sizes;  // truncated size keys of the lines' first items -> lines
 };
 
 struct TierSet {
@@ -56,7 +56,6 @@ struct DocumentStats {
 };
 
 // The size times 10, truncated to an integer (saturating; NaN gives 0).
-std::int32_t size_key(float size);
 
 BodySize compute_line_body_size(const std::vector<TextLine>& lines, std::optional<float> body_font_size);
 TierSet collect_heading_tiers(const std::vector<TextLine>& lines, float body_size);

@@ -161,14 +161,14 @@ bool is_in_capitals(std::string_view t) {
         ++at;
         while (at < t.size() && quorvane::is_utf8_continuation(t[at])) ++at;
         if (!c) return false;
-        if (!text::is_alphabetic(*c)) {
+        if (!is_letter_char(*c)) {
             // Words and numbers only: a formula or a code line in capitals is no title.
             if (!text::is_ascii_digit(*c) && std::u32string_view(U" &-'\u2019").find(*c) == std::u32string_view::npos) {
                 return false;
             }
             continue;
         }
-        if (!text::is_upper(*c)) return false;
+        if (!is_upper_char(*c)) return false;
         ++letters;
     }
     return letters >= kMinCapitalLetters;
@@ -188,7 +188,7 @@ TitleForm section_title_form(std::string_view text) {
     if (words.size() > kMaxTitleWords) return TitleForm::None;
     if (words.size() >= 2 && is_section_number(words.front())) {
         const std::optional<char32_t> first = text::first_char(words[1]);
-        return first && text::is_upper(*first) ? TitleForm::Numbered : TitleForm::None;
+        return first && is_upper_char(*first) ? TitleForm::Numbered : TitleForm::None;
     }
     return is_in_capitals(t) ? TitleForm::Capitals : TitleForm::None;
 }
@@ -240,7 +240,7 @@ bool holds_only_markers(std::string_view text) {
         const char32_t c = quorvane::next_code_point(text, at);
         if (kItemMarkers.find(c) != std::u32string_view::npos) {
             marker = true;
-        } else if (!text::is_white_space(c)) {
+        } else if (!is_white_space_char(c)) {
             return false;
         }
     }
@@ -415,7 +415,7 @@ bool continues_list(const OpenBlocks& open, const TextLine& line, const LineFact
     if (open.list_size > 0.0f && facts.size >= kMinHeadingRatio * open.list_size) return false;
     if (facts.first_x > *open.list_x + kHangingIndentShare * facts.size) return true;
     const std::optional<char32_t> first = text::first_char(facts.plain);
-    if (facts.all_bold && !open.list_line_bold && first && !text::is_lower(*first)) return false;
+    if (facts.all_bold && !open.list_line_bold && first && !is_lower_char(*first)) return false;
     return !ends_list_block(open, line, facts);
 }
 
@@ -429,7 +429,7 @@ bool continues_on_next_line(const LineContext& in, const LineFacts& facts) {
     const TextLine& next = in.stats.lines[facts.index + 1];
     if (next.page != line.page || !(line.y - next.y <= in.stats.paragraph_gap)) return false;
     const std::optional<char32_t> first = text::first_char(text::trim_start(trimmed_line_text(next, false, false)));
-    return first && text::is_lower(*first);
+    return first && is_lower_char(*first);
 }
 
 // A numbered section title set off by less than a paragraph gap (small
@@ -443,7 +443,7 @@ bool set_off_between_sentences(const LineContext& in, const LineFacts& facts, st
     const std::optional<char32_t> end = text::last_char(text::trim(previous_text));
     const std::optional<char32_t> opening = text::first_char(next_text);
     return end && std::u32string_view(U".!?:").find(*end) != std::u32string_view::npos && opening &&
-           text::is_upper(*opening);
+           is_upper_char(*opening);
 }
 
 // Whether the line ends well short of where the text around it does: of the
@@ -492,10 +492,10 @@ std::optional<int> bold_score_level(const OpenBlocks& open, const LineContext& i
         return std::nullopt;
     }
     float rarity = 0.0f;
-    if (in.stats.body.counted_lines > 0) {
-        auto found = in.stats.body.line_size_counts.find(size_key(facts.size));
-        float count = found == in.stats.body.line_size_counts.end() ? 0.0f : static_cast<float>(found->second);
-        rarity = 1.0f - count / static_cast<float>(in.stats.body.counted_lines);
+    const SizeHistogram& line_sizes = in.stats.body.line_sizes;
+    if (line_sizes.total > 0) {
+        const auto count = static_cast<float>(line_sizes.weight_of(truncated_size_key(facts.size)));
+        rarity = 1.0f - count / static_cast<float>(line_sizes.total);
     }
     const bool marked = in.stats.short_line_marks.contains(facts.index);
     float score = kRarityWeight * rarity;
@@ -528,7 +528,7 @@ bool has_lower_letters(std::string_view word, std::size_t at_least) {
 bool reads_as_sentence_part(std::string_view plain, std::size_t words) {
     const std::string_view t = text::trim(plain);
     const auto first = text::first_char(t);
-    if (first && text::is_lower(*first)) return true;
+    if (first && is_lower_char(*first)) return true;
     if (words < 3 || !t.ends_with('.') || t.ends_with("..")) return false;
     return has_lower_letters(text::last_word(t.substr(0, t.size() - 1)), 2);
 }

@@ -8,6 +8,7 @@
 #include "content/raised_marks.hpp"
 #include "writer/text_chars.hpp"
 #include "layout/text_measures.hpp"
+#include "text/char_classes.hpp"
 
 namespace folioscope {
 
@@ -110,7 +111,7 @@ bool measured_gap_is_no_space(const TextItem& prev, const TextItem& cur, float g
         float factor = number_left && number_right ? kNumberCharJoinGap : ratio;
         return gap < factor * ps;
     }
-    bool both_lower = ch && c && text::is_lower(*ch) && text::is_lower(*c);
+    bool both_lower = ch && c && is_lower_char(*ch) && is_lower_char(*c);
     return gap < (both_lower ? kLowerJoinGap : kOtherJoinGap) * ps;
 }
 
@@ -137,11 +138,11 @@ bool estimated_no_space(const TextItem& prev, const TextItem& cur, std::optional
     float gap = cur.x - (prev.x + l * static_cast<float>(text::char_count(prev.text)));
     if (gap > kMaxEstimatedJoinGap * l) return false;
     if (cjk(ch) || cjk(c)) return gap < kCjkJoinGap * l;
-    if (!ch || !c || !text::is_alphabetic(*ch) || !text::is_alphabetic(*c)) return gap < kNonLetterJoinGap * l;
-    bool both_upper = text::is_upper(*ch) && text::is_upper(*c);
-    bool both_lower = text::is_lower(*ch) && text::is_lower(*c);
+    if (!ch || !c || !is_letter_char(*ch) || !is_letter_char(*c)) return gap < kNonLetterJoinGap * l;
+    bool both_upper = is_upper_char(*ch) && is_upper_char(*c);
+    bool both_lower = is_lower_char(*ch) && is_lower_char(*c);
     if (both_upper || both_lower) return gap < kSameCaseJoinGap * l;
-    if (text::is_lower(*ch) && text::is_upper(*c)) return false;
+    if (is_lower_char(*ch) && is_upper_char(*c)) return false;
     return gap < kMixedCaseJoinGap * l;
 }
 
@@ -170,7 +171,7 @@ bool is_attached_mark(const TextItem& prev, const TextItem& cur) {
 bool is_mark_set_apart(const TextItem& prev, const TextItem& cur) {
     if (!is_raised_mark_over(cur, prev.y, prev.font_size)) return false;
     const std::optional<char32_t> last = text::last_char(text::trim_end(prev.text));
-    return last && !text::is_alphabetic(*last) && mark_stands_apart(prev, cur);
+    return last && !is_letter_char(*last) && mark_stands_apart(prev, cur);
 }
 
 // Below this share of the text's size, a measured gap between a reference
@@ -183,7 +184,7 @@ constexpr float kMarkTouchingGap = 0.02f;
 bool is_word_after_mark(const TextItem& prev, const TextItem& cur) {
     if (!is_raised_mark_over(prev, cur.y, cur.font_size)) return false;
     const std::optional<char32_t> first = text::first_char(text::trim_start(cur.text));
-    return first && text::is_alphanumeric(*first) && prev.width > 0.0f &&
+    return first && is_alphanumeric_char(*first) && prev.width > 0.0f &&
            cur.x - (prev.x + prev.width) > kMarkTouchingGap * cur.font_size;
 }
 
@@ -192,23 +193,12 @@ bool settle_no_space(const TextItem& prev, const TextItem& cur, float ratio) {
     const std::optional<char32_t> ch = text::last_char(text::trim_end(prev.text));
     const std::optional<char32_t> c = text::first_char(text::trim_start(cur.text));
     if (c && is_closing_punctuation(*c)) return true;
-    if (is(ch, U':') && c && text::is_alphanumeric(*c)) return false;
+    if (is(ch, U':') && c && is_alphanumeric_char(*c)) return false;
     if (prev.width > 0.0f) return measured_no_space(prev, cur, ch, c, ratio);
     return estimated_no_space(prev, cur, ch, c);
 }
 
 }  // namespace
-
-bool is_cjk_char(char32_t c) {
-    static constexpr char32_t kRanges[][2] = {
-        {0x1100, 0x11FF}, {0x3000, 0x303F}, {0x3040, 0x309F}, {0x30A0, 0x30FF}, {0x3130, 0x318F},
-        {0x4E00, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFFEF},
-    };
-    for (const auto& range : kRanges) {
-        if (c >= range[0] && c <= range[1]) return true;
-    }
-    return false;
-}
 
 bool has_c0_c2_font_prefix(std::string_view font) {
     return font.size() >= 3 && (font.starts_with("C2_") || font.starts_with("C0_"));

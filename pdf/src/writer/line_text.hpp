@@ -21,9 +21,6 @@ std::string trimmed_line_text(const TextLine& line, bool bold_markers, bool ital
 bool needs_space_between(const TextItem& prev, const TextItem& cur, std::string_view text_so_far,
                          float word_gap_ratio);
 
-// Hangul, CJK symbols, kana, CJK ideographs and half/full-width forms.
-bool is_cjk_char(char32_t c);
-
 // Font resource names beginning "C0_" or "C2_" (composite fonts of some
 // producers whose items hold whole phrases).
 bool has_c0_c2_font_prefix(std::string_view font);

@@ -232,7 +232,7 @@ bool continues_open_paragraph(const MarkdownWriter& writer, const TextLine& line
     if (!writer.paragraph_open || line.items.empty()) return false;
     if (writer.paragraph_line_hyphen) return true;
     const std::optional<char32_t> first = text::first_char(facts.plain);
-    if (first && text::is_lower(*first)) return true;
+    if (first && is_lower_char(*first)) return true;
     if (!writer.paragraph_line_bold || writer.paragraph_line_words < kMinWrappedLineWords) return false;
     // A lone word that ends no sentence is a label under the line, not its text.
     if (facts.words < 2 && !facts.plain.ends_with('.')) return false;

@@ -67,7 +67,7 @@ bool PageText::join_broken_word(std::string_view next) {
     if (held_ != "-" || written_.empty()) return false;
     const std::optional<char32_t> before = text::last_char(written_);
     const std::optional<char32_t> after = text::first_char(next);
-    if (!before || !after || !text::is_alphabetic(*before) || !text::is_lower(*after)) return false;
+    if (!before || !after || !is_letter_char(*before) || !is_lower_char(*after)) return false;
     held_.clear();
     return true;
 }

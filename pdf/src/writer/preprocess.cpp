@@ -441,7 +441,7 @@ TextItem& first_word_item(TextLine& line) {
     return line.items.front();
 }
 
-bool is_lower_char(std::optional<char32_t> c) { return c && text::is_lower(*c); }
+bool is_lower_char(std::optional<char32_t> c) { return c && folioscope::is_lower_char(*c); }
 
 // The capital a drop-cap line contributes, when it is one. Only a line set
 // far larger than the body can be one, so its text is built for those alone.
@@ -451,7 +451,7 @@ std::optional<char32_t> drop_cap_letter(const TextLine& line, float body_size) {
     const std::string plain = plain_text_of(line);
     if (plain.empty() || plain.size() > kMaxDropCapBytes) return std::nullopt;
     std::optional<char32_t> c = text::first_char(plain);
-    if (!c || !text::is_upper(*c)) return std::nullopt;
+    if (!c || !is_upper_char(*c)) return std::nullopt;
     return c;
 }
 

@@ -5,13 +5,12 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
-#include "layout/text_measures.hpp"
+#include "text/char_classes.hpp"
 
 namespace folioscope::text {
 
@@ -21,56 +20,16 @@ const std::uint8_t* bytes_of(std::string_view text) { return reinterpret_cast<co
 
 std::int32_t length_of(std::string_view text) { return static_cast<std::int32_t>(text.size()); }
 
-char32_t as_char(UChar32 c) { return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c); }
-
 // White space by the Unicode property (ASCII answered without ICU); a
 // negative code (a byte that is not UTF-8) is no white space.
 bool is_space_code(UChar32 c) { return c >= 0 && is_white_space_char(static_cast<char32_t>(c)); }
 
 }  // namespace
 
-std::optional<char32_t> first_char(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::int32_t at = 0;
-    UChar32 c;
-    U8_NEXT(bytes_of(text), at, length_of(text), c);
-    return as_char(c);
-}
-
-std::optional<char32_t> last_char(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::int32_t at = length_of(text);
-    UChar32 c;
-    U8_PREV(bytes_of(text), 0, at, c);
-    return as_char(c);
-}
-
-std::size_t char_count(std::string_view text) {
-    std::size_t count = 0;
-    std::int32_t at = 0;
-    const std::int32_t length = length_of(text);
-    while (at < length) {
-        UChar32 c;
-        U8_NEXT(bytes_of(text), at, length, c);
-        ++count;
-    }
-    return count;
-}
-
-bool is_white_space(char32_t c) { return is_white_space_char(c); }
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
-bool is_upper(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
-bool is_lower(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
 
 bool is_word_char(char32_t c) {
-    if (is_white_space(c)) return false;
+    if (is_white_space_char(c)) return false;
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_P_MASK | U_GC_S_MASK)) == 0;
-}
-
-bool is_alphanumeric(char32_t c) {
-    if (is_alphabetic(c)) return true;
-    auto type = u_charType(static_cast<UChar32>(c));
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
 std::size_t word_count(std::string_view text) {
@@ -138,29 +97,5 @@ bool lower_starts_with(std::string_view text, std::string_view lower_prefix) {
     }
     return true;
 }
-
-std::int32_t total_order_key(float value) {
-    auto bits = std::bit_cast<std::int32_t>(value);
-    // Negative floats order backwards by their bits: flip all but the sign.
-    return bits < 0 ? bits ^ std::numeric_limits<std::int32_t>::max() : bits;
-}
-
-namespace {
-
-// 2^31 as a float: the first value past the int32 range on either side
-// (INT32_MAX itself is not a float; its nearest float is this bound).
-constexpr float kInt32Bound = 2147483648.0f;
-
-std::int32_t saturate(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= kInt32Bound) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -kInt32Bound) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
-}  // namespace
-
-std::int32_t saturating_round(float value) { return saturate(std::round(value)); }
-std::int32_t saturating_trunc(float value) { return saturate(std::trunc(value)); }
 
 }  // namespace folioscope::text

@@ -1,6 +1,7 @@
 #pragma once
-// Character-level helpers on UTF-8 text for the Markdown stage: Unicode
-// properties of single characters, trims, word counts and lower-casing.
+// Functions on UTF-8 text for the Markdown stage: words as emphasis sees them,
+// trims, word counts, lower-casing and rounding. The classes of characters,
+// their counts and the total order of floats are those of text/.
 // A malformed byte sequence reads as U+FFFD.
 #include <cstddef>
 #include <cstdint>
@@ -10,18 +11,16 @@
 #include <vector>
 
 #include "core/unicode_text.hpp"
+#include "text/char_classes.hpp"
+#include "text/char_counts.hpp"
+#include "text/float_order.hpp"
 
 namespace folioscope::text {
 
-std::optional<char32_t> first_char(std::string_view text);
-std::optional<char32_t> last_char(std::string_view text);
-std::size_t char_count(std::string_view text);
+using folioscope::char_count;
+using folioscope::first_char;
+using folioscope::last_char;
 
-bool is_white_space(char32_t c);
-bool is_alphabetic(char32_t c);
-bool is_alphanumeric(char32_t c);
-bool is_upper(char32_t c);
-bool is_lower(char32_t c);
 // A character of a word as Markdown emphasis sees it: neither white space
 // nor Unicode punctuation or symbol.
 bool is_word_char(char32_t c);
@@ -53,13 +52,10 @@ std::string to_lower(std::string_view text);
 // dot).
 bool lower_starts_with(std::string_view text, std::string_view lower_prefix);
 
-// Rank of a float under the IEEE 754 total order, for sorting.
-std::int32_t total_order_key(float value);
-inline bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
+using folioscope::total_less;
+using folioscope::total_order_key;
 
-// Rounds half away from zero and converts, saturating; NaN gives 0.
-std::int32_t saturating_round(float value);
-// Truncates toward zero and converts, saturating; NaN gives 0.
-std::int32_t saturating_trunc(float value);
+using folioscope::saturating_round;
+using folioscope::saturating_trunc;
 
 }  // namespace folioscope::text

@@ -36,19 +36,19 @@ TEST(LayoutBodyFont, MostFrequentSizeSmallerKeyOnTies) {
     for (int i = 0; i < 20; ++i) items.push_back(word("a", 0, 0, 0, 1, 8.0f));
     auto stats = compute_body_font_size(items);
     EXPECT_FLOAT_EQ(stats.body_size, 10.0f);
-    EXPECT_EQ(stats.total, 10u);
-    EXPECT_EQ(stats.histogram.at(115), 5u);
+    EXPECT_EQ(stats.histogram.total, 10u);
+    EXPECT_EQ(stats.histogram.weights.at(115), 5u);
 
     items.assign(3, word("a", 0, 0, 0, 1, 10.98f));
     items.push_back(word("a", 0, 0, 0, 1, std::numeric_limits<float>::quiet_NaN()));
     items.push_back(word("a", 0, 0, 0, 1, 1e30f));  // saturates, never wraps
     stats = compute_body_font_size(items);
-    EXPECT_EQ(stats.histogram.at(109), 3u);
+    EXPECT_EQ(stats.histogram.weights.at(109), 3u);
     EXPECT_FLOAT_EQ(stats.body_size, 10.9f);
-    EXPECT_EQ(stats.total, 4u);
+    EXPECT_EQ(stats.histogram.total, 4u);
 
     EXPECT_FLOAT_EQ(compute_body_font_size({}).body_size, 12.0f);
-    EXPECT_EQ(compute_body_font_size(std::vector<TextItem>{word("a", 0, 0, 0, 1, 8.9f)}).total, 0u);
+    EXPECT_EQ(compute_body_font_size(std::vector<TextItem>{word("a", 0, 0, 0, 1, 8.9f)}).histogram.total, 0u);
 }
 
 // `lines` items per column, one per line, at the given lefts and widths.

@@ -1,4 +1,5 @@
 #include "writer/line_text.hpp"
+#include "text/char_classes.hpp"
 
 #include <gtest/gtest.h>
 
