@@ -4,8 +4,9 @@ pipe table, with its cells, measured as the per-table truth is measured
 (tests/pdf_table_agreement.py)."""
 import pytest
 
-from fixtures.pdf_hard_tables import (CASES, NOTE_TABLE, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE, fixed_pitch_leaders,
-                                     fixed_pitch_source_note, one_page, side_by_side_tables)
+from fixtures.pdf_hard_tables import (CASES, NOTE_TABLE, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE, STANDARD_NOTE,
+                                     STANDARD_TITLE, fixed_pitch_leaders, fixed_pitch_source_note,
+                                     fixed_pitch_title_and_note, one_page, side_by_side_tables)
 from pdf_table_agreement import best_table_agreement, converted_case, normalise_cell, pipe_tables
 
 # The agreement each page reaches at least.
@@ -49,13 +50,22 @@ def test_tables_side_by_side_stay_apart_with_one_row_per_line(qv):
             assert sum(country in cell for country in countries) <= 1, f"{cell}\n{markdown}"
 
 
-def test_note_under_a_fixed_pitch_table_stays_outside_it_whole(qv):
-    markdown, expected = converted_case(qv, lambda: one_page(fixed_pitch_source_note))
-    matched, total = best_table_agreement(expected, pipe_tables(markdown))
+@pytest.mark.parametrize("draw, text_lines", [
+    (fixed_pitch_source_note, SOURCE_NOTE),
+    # The title and the note run across the figure columns as sentences.
+    (fixed_pitch_title_and_note, [STANDARD_TITLE, STANDARD_NOTE[0], STANDARD_NOTE[1]]),
+])
+def test_note_under_a_fixed_pitch_table_stays_outside_it_whole(qv, draw, text_lines):
+    markdown, expected = converted_case(qv, lambda: one_page(draw))
+    tables = pipe_tables(markdown)
+    matched, total = best_table_agreement(expected, tables)
     assert matched == total, f"{matched}/{total}\n{markdown}"
     outside = [" ".join(line.split()) for line in markdown.splitlines() if not line.startswith("|")]
-    for line in SOURCE_NOTE:
+    for line in text_lines:
         assert " ".join(line.split()) in outside, markdown
+    # The table's rows are its own: none holds a line of the text around it.
+    width = max(len(row) for row in expected)
+    assert all(len(row) <= width for table in tables for row in table), markdown
 
 
 def test_fixed_pitch_row_with_a_remark_past_the_columns_is_kept_whole(qv):

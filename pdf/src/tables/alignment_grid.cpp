@@ -649,6 +649,76 @@ std::size_t end_before_unfit_foot(std::span<const AlignmentCandidate> candidates
     return end;
 }
 
+// A line of running text (a title over the table, a source note under it)
+// laid over the grid: one of its pieces runs on past the starts of at least
+// this many further columns, and holds at least this many words.
+constexpr std::size_t kMinCrossedColumns = 2;
+constexpr std::size_t kMinRunningWords = 5;
+
+bool is_ideograph(char32_t c) {
+    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// Words of a text: its runs between white space, each ideograph a word of
+// its own (ideographic text sets no spaces between words).
+std::size_t count_running_words(std::string_view text) {
+    std::size_t words = 0;
+    bool in_word = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = next_code_point(text, pos);
+        if (is_ideograph(c)) {
+            ++words;
+            in_word = false;
+        } else if (c == U' ' || c == U'\t' || c == U'\u00A0' || c == U'\u3000') {
+            in_word = false;
+        } else if (!in_word) {
+            ++words;
+            in_word = true;
+        }
+    }
+    return words;
+}
+
+// Whether the piece runs across the grid as a line of text does: past the
+// starts of further columns, with the words of a sentence.
+bool runs_across_columns(const TextItem& piece, const std::vector<float>& columns) {
+    const float end = right_edge(piece);
+    const auto crossed = std::count_if(columns.begin(), columns.end(), [&](float x) { return x > piece.x && x < end; });
+    return static_cast<std::size_t>(crossed) >= kMinCrossedColumns && count_running_words(piece.text) >= kMinRunningWords;
+}
+
+// The rows the table keeps, [begin, end): rows at its head and foot that
+// hold a line of running text are the page's text, not rows of the table.
+std::pair<std::size_t, std::size_t> rows_within_running_text(std::span<const AlignmentCandidate> candidates,
+                                                             const GridPlacement& placement) {
+    std::vector<bool> running(placement.end_row, false);
+    for (const Placement& p : placement.placed) {
+        if (p.row < running.size() && runs_across_columns(*candidates[p.candidate].item, placement.columns)) {
+            running[p.row] = true;
+        }
+    }
+    std::size_t begin = 0;
+    std::size_t end = running.size();
+    while (begin < end && running[begin]) ++begin;
+    while (end > begin && running[end - 1]) --end;
+    return {begin, end};
+}
+
+// Columns that only the lines of running text filled are no columns of the
+// table once those lines are left out.
+void drop_empty_columns(std::vector<float>& columns, std::vector<Placement>& placed) {
+    std::vector<bool> used(columns.size(), false);
+    for (const Placement& p : placed) used[p.column] = true;
+    std::vector<std::size_t> renumbered(columns.size(), 0);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        renumbered[k] = kept;
+        if (used[k]) columns[kept++] = columns[k];
+    }
+    columns.resize(kept);
+    for (Placement& p : placed) p.column = renumbered[p.column];
+}
+
 std::optional<GridPlacement> place_candidates(std::span<const AlignmentCandidate> candidates, bool strict) {
     const std::size_t n = candidates.size();
     if (n < 2) return std::nullopt;
@@ -685,9 +755,14 @@ std::optional<DetectedTable> table_of_placement(std::span<const AlignmentCandida
                                                 bool strict) {
     std::vector<float>& columns = placement.columns;
     std::vector<float>& rows = placement.rows;
-    // The rows from the end on are left out, with the pieces placed in them.
-    std::erase_if(placement.placed, [&](const Placement& p) { return p.row >= placement.end_row; });
-    rows.resize(placement.end_row);
+    // Rows of running text at the head and foot and the rows from the end
+    // on are left out, with the pieces placed in them.
+    const auto [begin, end] = rows_within_running_text(candidates, placement);
+    std::erase_if(placement.placed, [&](const Placement& p) { return p.row < begin || p.row >= end; });
+    for (Placement& p : placement.placed) p.row -= begin;
+    if (begin > 0 || end < placement.end_row) drop_empty_columns(columns, placement.placed);
+    rows.resize(end);
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(begin));
     if (rows.empty()) return std::nullopt;
     PlacedGrid grid(std::move(placement.placed), rows.size(), columns.size());
     std::size_t first = first_table_row(candidates, grid, rows.size());
