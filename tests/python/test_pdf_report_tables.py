@@ -20,6 +20,7 @@ FLOORS = {
     "ruled_block_of_figures": 0.9,
     "ruled_right_to_left_glyphs": 1.0,
     "stacked_band_tables": 1.0,
+    "small_capital_heads": 1.0,
     "stacked_band_tables_touching_rows": 1.0,
 }
 NOT_YET = {}
