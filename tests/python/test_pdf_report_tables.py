@@ -4,9 +4,10 @@ pipe table, with its cells, measured as the per-table truth is measured
 (tests/pdf_table_agreement.py)."""
 import pytest
 
-from fixtures.pdf_hard_tables import (CASES, NOTE_TABLE, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE, STANDARD_NOTE,
-                                     STANDARD_TITLE, fixed_pitch_leaders, fixed_pitch_source_note,
-                                     fixed_pitch_title_and_note, one_page, side_by_side_tables)
+from fixtures.pdf_hard_tables import (CASES, NOTE_TABLE, RACE_HEADS, RACE_UNIT, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE,
+                                     STANDARD_NOTE, STANDARD_TITLE, fixed_pitch_leaders, fixed_pitch_source_note,
+                                     fixed_pitch_title_and_note, one_page, repeated_heading_pages,
+                                     side_by_side_tables)
 from pdf_table_agreement import best_table_agreement, converted_case, normalise_cell, pipe_tables
 
 # The agreement each page reaches at least.
@@ -82,3 +83,13 @@ def test_fixed_pitch_row_with_a_remark_past_the_columns_is_kept_whole(qv):
 def test_fixed_pitch_header_label_set_in_from_its_column_stays_in_its_row(qv):
     markdown, _ = converted_case(qv, lambda: one_page(lambda page: fixed_pitch_leaders(page, label_indent=6)))
     assert "|Proportion|1.0|1.1|1.2|1.3|1.4|1.5|" in markdown, markdown
+
+
+def test_heading_of_a_table_repeated_on_every_page_stays_on_every_page(qv):
+    markdown = qv.markdown_from_bytes(repeated_heading_pages())
+    pages = markdown.split("## Page: ")[1:]
+    assert len(pages) == 7, markdown
+    for page in pages:
+        text = " ".join(page.replace("|", " ").split())
+        for words in [RACE_UNIT] + [head[0] for head in RACE_HEADS]:
+            assert words in text, page

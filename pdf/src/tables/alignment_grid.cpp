@@ -650,24 +650,29 @@ std::size_t end_before_unfit_foot(std::span<const AlignmentCandidate> candidates
 }
 
 // A line of running text (a title over the table, a source note under it)
-// laid over the grid: one of its pieces runs on past the starts of at least
-// this many further columns, and holds at least this many words.
+// laid over the grid: a row of at most this many pieces, one of which lies
+// over the pieces of at least this many other columns and holds at least
+// this many words.
+constexpr std::size_t kMaxRunningPieces = 2;
 constexpr std::size_t kMinCrossedColumns = 2;
 constexpr std::size_t kMinRunningWords = 5;
+// Ideographic text sets no spaces; a word is taken as this many ideographs.
+constexpr std::size_t kIdeographsPerWord = 2;
 
 bool is_ideograph(char32_t c) {
     return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
 }
 
-// Words of a text: its runs between white space, each ideograph a word of
-// its own (ideographic text sets no spaces between words).
+// Words of a text: its runs between white space, and for ideographic text,
+// which sets no spaces, its ideographs in pairs.
 std::size_t count_running_words(std::string_view text) {
     std::size_t words = 0;
+    std::size_t ideographs = 0;
     bool in_word = false;
     for (std::size_t pos = 0; pos < text.size();) {
         const char32_t c = next_code_point(text, pos);
         if (is_ideograph(c)) {
-            ++words;
+            ++ideographs;
             in_word = false;
         } else if (c == U' ' || c == U'\t' || c == U'\u00A0' || c == U'\u3000') {
             in_word = false;
@@ -676,31 +681,51 @@ std::size_t count_running_words(std::string_view text) {
             in_word = true;
         }
     }
-    return words;
+    return words + ideographs / kIdeographsPerWord;
 }
 
-// Whether the piece runs across the grid as a line of text does: past the
-// starts of further columns, with the words of a sentence.
-bool runs_across_columns(const TextItem& piece, const std::vector<float>& columns) {
-    const float end = right_edge(piece);
-    const auto crossed = std::count_if(columns.begin(), columns.end(), [&](float x) { return x > piece.x && x < end; });
-    return static_cast<std::size_t>(crossed) >= kMinCrossedColumns && count_running_words(piece.text) >= kMinRunningWords;
+// Whether the placed piece runs across the grid as a line of text does: it
+// lies over the pieces that other rows hold in at least two other columns,
+// with the words of a sentence.
+bool runs_across_columns(std::span<const AlignmentCandidate> candidates, const GridPlacement& placement,
+                         const Placement& piece) {
+    const TextItem& item = *candidates[piece.candidate].item;
+    if (count_running_words(item.text) < kMinRunningWords) return false;
+    const float end = right_edge(item);
+    std::vector<bool> crossed(placement.columns.size(), false);
+    std::size_t count = 0;
+    for (const Placement& other : placement.placed) {
+        if (other.row == piece.row || other.column == piece.column || crossed[other.column]) continue;
+        const TextItem& under = *candidates[other.candidate].item;
+        if (!(under.x < end && right_edge(under) > item.x)) continue;
+        crossed[other.column] = true;
+        if (++count >= kMinCrossedColumns) return true;
+    }
+    return false;
+}
+
+// Whether the row holds a line of running text: few pieces, one of them
+// laid across the columns.
+bool is_running_text_row(std::span<const AlignmentCandidate> candidates, const GridPlacement& placement,
+                         std::size_t row) {
+    std::vector<const Placement*> pieces;
+    for (const Placement& p : placement.placed) {
+        if (p.row != row) continue;
+        if (pieces.size() == kMaxRunningPieces) return false;
+        pieces.push_back(&p);
+    }
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [&](const Placement* p) { return runs_across_columns(candidates, placement, *p); });
 }
 
 // The rows the table keeps, [begin, end): rows at its head and foot that
 // hold a line of running text are the page's text, not rows of the table.
 std::pair<std::size_t, std::size_t> rows_within_running_text(std::span<const AlignmentCandidate> candidates,
                                                              const GridPlacement& placement) {
-    std::vector<bool> running(placement.end_row, false);
-    for (const Placement& p : placement.placed) {
-        if (p.row < running.size() && runs_across_columns(*candidates[p.candidate].item, placement.columns)) {
-            running[p.row] = true;
-        }
-    }
     std::size_t begin = 0;
-    std::size_t end = running.size();
-    while (begin < end && running[begin]) ++begin;
-    while (end > begin && running[end - 1]) --end;
+    std::size_t end = placement.end_row;
+    while (begin < end && is_running_text_row(candidates, placement, begin)) ++begin;
+    while (end > begin && is_running_text_row(candidates, placement, end - 1)) --end;
     return {begin, end};
 }
 
@@ -751,13 +776,12 @@ std::optional<GridPlacement> place_candidates(std::span<const AlignmentCandidate
     return GridPlacement{std::move(*columns), std::move(rows), std::move(placed), end_row};
 }
 
-std::optional<DetectedTable> table_of_placement(std::span<const AlignmentCandidate> candidates, GridPlacement placement,
-                                                bool strict) {
+// The table of the placement's rows [begin, end), if it passes the
+// validators.
+std::optional<DetectedTable> table_of_rows(std::span<const AlignmentCandidate> candidates, GridPlacement placement,
+                                           std::size_t begin, std::size_t end, bool strict) {
     std::vector<float>& columns = placement.columns;
     std::vector<float>& rows = placement.rows;
-    // Rows of running text at the head and foot and the rows from the end
-    // on are left out, with the pieces placed in them.
-    const auto [begin, end] = rows_within_running_text(candidates, placement);
     std::erase_if(placement.placed, [&](const Placement& p) { return p.row < begin || p.row >= end; });
     for (Placement& p : placement.placed) p.row -= begin;
     if (begin > 0 || end < placement.end_row) drop_empty_columns(columns, placement.placed);
@@ -784,6 +808,20 @@ std::optional<DetectedTable> table_of_placement(std::span<const AlignmentCandida
     auto indices = kept_indices(candidates, grid, first);
     std::vector<float> kept_rows(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end());
     return new_detected_table(std::move(columns), std::move(kept_rows), std::move(cells), std::move(indices));
+}
+
+// The rows from the end on are left out, with the pieces placed in them; so
+// are rows of running text at the head and foot of a grid that is a table
+// with them, when it still is one without them (leaving them out never makes
+// a table of what was none).
+std::optional<DetectedTable> table_of_placement(std::span<const AlignmentCandidate> candidates, GridPlacement placement,
+                                                bool strict) {
+    const auto [begin, end] = rows_within_running_text(candidates, placement);
+    if (begin == 0 && end == placement.end_row) return table_of_rows(candidates, std::move(placement), 0, end, strict);
+    auto whole = table_of_rows(candidates, placement, 0, placement.end_row, strict);
+    if (!whole || begin >= end) return whole;
+    auto within = table_of_rows(candidates, std::move(placement), begin, end, strict);
+    return within ? within : whole;
 }
 
 std::vector<float> cuts_of_placement(std::span<const AlignmentCandidate> candidates, const GridPlacement& placement) {
