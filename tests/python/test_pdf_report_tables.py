@@ -4,7 +4,9 @@ pipe table, with its cells, measured as the per-table truth is measured
 (tests/pdf_table_agreement.py)."""
 import pytest
 
-from fixtures.pdf_hard_tables import (CASES, NOTE_TABLE, RACE_HEADS, RACE_UNIT, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE,
+from fixtures.pdf_hard_tables import (CASES, CREDIT_DETAIL, CREDIT_SUMMARY, PROSPECTUS_CAPTIONS, PROSPECTUS_CHAPTER,
+                                     PROSPECTUS_NOTES, PROSPECTUS_PARAGRAPHS, PROSPECTUS_SECTIONS, PROSPECTUS_TITLE,
+                                     bond_prospectus, NOTE_TABLE, RACE_HEADS, RACE_UNIT, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE,
                                      STANDARD_NOTE, STANDARD_TITLE, fixed_pitch_leaders, fixed_pitch_source_note,
                                      fixed_pitch_title_and_note, one_page, repeated_heading_pages,
                                      side_by_side_tables)
@@ -93,3 +95,24 @@ def test_heading_of_a_table_repeated_on_every_page_stays_on_every_page(qv):
         text = " ".join(page.replace("|", " ").split())
         for words in [RACE_UNIT] + [head[0] for head in RACE_HEADS]:
             assert words in text, page
+
+
+@pytest.mark.parametrize("ruled", [True, False])
+def test_prospectus_tables_keep_numbered_rows_and_leave_the_page_text_out(qv, ruled):
+    data, drawn = one_page(lambda page: bond_prospectus(page, ruled=ruled))
+    markdown = qv.markdown_from_bytes(data)
+    tables = pipe_tables(markdown)
+    # The summary table of the page without rules is not found yet.
+    for reference in [CREDIT_SUMMARY, CREDIT_DETAIL] if ruled else [CREDIT_DETAIL]:
+        expected = [[normalise_cell(cell) for cell in row] for row in reference]
+        matched, total = best_table_agreement(expected, tables)
+        assert matched == total, f"{matched}/{total}\n{markdown}"
+    # Every numbered row is a row of its own.
+    numbers = [row[0] for table in tables for row in table if row and row[0].isdigit()]
+    assert numbers == [str(n) for n in range(1, len(CREDIT_DETAIL))], markdown
+    # No title, heading, caption, paragraph line or note is a row of a table.
+    page_text = [PROSPECTUS_TITLE, PROSPECTUS_CHAPTER, *PROSPECTUS_SECTIONS, *PROSPECTUS_CAPTIONS, *PROSPECTUS_NOTES,
+                 *(line for paragraph in PROSPECTUS_PARAGRAPHS for line in paragraph)]
+    cells = "".join(cell for table in tables for row in table for cell in row)
+    for line in page_text:
+        assert normalise_cell(line)[:16] not in cells, f"{line}\n{markdown}"

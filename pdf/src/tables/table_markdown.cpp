@@ -1,6 +1,7 @@
 #include "tables/table_markdown.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -167,6 +168,27 @@ bool fills_only_empty_cells(const Row& row, const Row& above) {
     return any;
 }
 
+// A row number: one to this many digits.
+constexpr std::size_t kMaxRowNumberDigits = 4;
+
+std::optional<unsigned> row_number(std::string_view text) {
+    if (text.empty() || text.size() > kMaxRowNumberDigits || !quorvane::is_ascii_digits(text)) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (const char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+// Whether the row starts with its own number, the one after the number of
+// the row above ("9" under "8"): a numbered row, never a continuation.
+bool starts_with_next_row_number(std::string_view label, const Row& above) {
+    if (above.empty()) return false;
+    const auto number = row_number(label);
+    const auto previous = row_number(above.front());
+    return number && previous && *number == *previous + 1;
+}
+
 bool continues_row_above(const RowMeasures& m, const Row& row, const std::vector<Row>& output) {
     if (output.size() < 2) return false;
     if (m.first_empty) {
@@ -178,6 +200,7 @@ bool continues_row_above(const RowMeasures& m, const Row& row, const std::vector
     // below it ("Age group"); a label with a figure beside it starts a row of
     // its own. Neither continues the row above.
     if (m.filled == 1 && is_capitalised(m.label)) return false;
+    if (starts_with_next_row_number(m.label, output.back())) return false;
     if (std::any_of(m.others.begin(), m.others.end(), is_number_text)) return false;
     const std::size_t prev_filled = count_filled(output.back());
     return !m.single_short && !m.numeric_like && prev_filled > m.filled &&
