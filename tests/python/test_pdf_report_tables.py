@@ -6,7 +6,7 @@ import pytest
 
 from fixtures.pdf_hard_tables import (CASES, CREDIT_DETAIL, CREDIT_SUMMARY, PROSPECTUS_CAPTIONS, PROSPECTUS_CHAPTER,
                                      PROSPECTUS_NOTES, PROSPECTUS_PARAGRAPHS, PROSPECTUS_SECTIONS, PROSPECTUS_TITLE,
-                                     bond_prospectus, NOTE_TABLE, RACE_HEADS, RACE_UNIT, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE,
+                                     EU12, EU15, bond_prospectus, level_side_by_side_tables, NOTE_TABLE, RACE_HEADS, RACE_UNIT, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE,
                                      STANDARD_NOTE, STANDARD_TITLE, fixed_pitch_leaders, fixed_pitch_source_note,
                                      fixed_pitch_title_and_note, one_page, repeated_heading_pages,
                                      side_by_side_tables)
@@ -52,6 +52,22 @@ def test_tables_side_by_side_stay_apart_with_one_row_per_line(qv):
     for row in (row for table in tables for row in table):
         for cell in row:
             assert sum(country in cell for country in countries) <= 1, f"{cell}\n{markdown}"
+
+
+def test_side_by_side_tables_with_level_rows_keep_one_row_per_line(qv):
+    data, drawn = one_page(level_side_by_side_tables)
+    markdown = qv.markdown_from_bytes(data)
+    tables = pipe_tables(markdown)
+    for reference in drawn:
+        expected = [[normalise_cell(cell) for cell in row] for row in reference]
+        matched, total = best_table_agreement(expected, tables)
+        assert matched == total, f"{matched}/{total}\n{markdown}"
+    # No cell holds the text of two rows: neither two countries nor a
+    # country and the group label under it.
+    labels = [normalise_cell(name) for name in EU15 + EU12 + ["EU-15", "EU-12"]]
+    for row in (row for table in tables for row in table):
+        for cell in row:
+            assert sum(cell.startswith(label) or cell.endswith(label) for label in labels) <= 1, f"{cell}\n{markdown}"
 
 
 @pytest.mark.parametrize("draw, text_lines", [

@@ -189,6 +189,21 @@ bool starts_with_next_row_number(std::string_view label, const Row& above) {
     return number && previous && *number == *previous + 1;
 }
 
+// Whether the row's filled cells, two or more, all hold one text: the
+// label of a group of rows repeated over tables set side by side ("EU-12"
+// over each), a row of its own.
+bool repeats_one_label(const Row& row) {
+    const std::string* first = nullptr;
+    std::size_t filled = 0;
+    for (const auto& cell : row) {
+        if (cell.empty()) continue;
+        if (first && cell != *first) return false;
+        first = &cell;
+        ++filled;
+    }
+    return filled >= 2;
+}
+
 bool continues_row_above(const RowMeasures& m, const Row& row, const std::vector<Row>& output) {
     if (output.size() < 2) return false;
     if (m.first_empty) {
@@ -200,7 +215,7 @@ bool continues_row_above(const RowMeasures& m, const Row& row, const std::vector
     // below it ("Age group"); a label with a figure beside it starts a row of
     // its own. Neither continues the row above.
     if (m.filled == 1 && is_capitalised(m.label)) return false;
-    if (starts_with_next_row_number(m.label, output.back())) return false;
+    if (starts_with_next_row_number(m.label, output.back()) || repeats_one_label(row)) return false;
     if (std::any_of(m.others.begin(), m.others.end(), is_number_text)) return false;
     const std::size_t prev_filled = count_filled(output.back());
     return !m.single_short && !m.numeric_like && prev_filled > m.filled &&
