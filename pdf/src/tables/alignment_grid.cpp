@@ -656,6 +656,8 @@ std::size_t end_before_unfit_foot(std::span<const AlignmentCandidate> candidates
 constexpr std::size_t kMaxRunningPieces = 2;
 constexpr std::size_t kMinCrossedColumns = 2;
 constexpr std::size_t kMinRunningWords = 5;
+// At most this many such rows are left out at each end of a grid.
+constexpr std::size_t kMaxRunningRows = 4;
 // Ideographic text sets no spaces; a word is taken as this many ideographs.
 constexpr std::size_t kIdeographsPerWord = 2;
 
@@ -719,13 +721,16 @@ bool is_running_text_row(std::span<const AlignmentCandidate> candidates, const G
 }
 
 // The rows the table keeps, [begin, end): rows at its head and foot that
-// hold a line of running text are the page's text, not rows of the table.
+// hold a line of running text (at most a few at each end: a title, a unit
+// line, a note of some lines) are the page's text, not rows of the table.
 std::pair<std::size_t, std::size_t> rows_within_running_text(std::span<const AlignmentCandidate> candidates,
                                                              const GridPlacement& placement) {
     std::size_t begin = 0;
     std::size_t end = placement.end_row;
-    while (begin < end && is_running_text_row(candidates, placement, begin)) ++begin;
-    while (end > begin && is_running_text_row(candidates, placement, end - 1)) --end;
+    while (begin < end && begin < kMaxRunningRows && is_running_text_row(candidates, placement, begin)) ++begin;
+    while (end > begin && placement.end_row - end < kMaxRunningRows && is_running_text_row(candidates, placement, end - 1)) {
+        --end;
+    }
     return {begin, end};
 }
 
