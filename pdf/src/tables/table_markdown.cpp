@@ -171,7 +171,9 @@ bool fills_only_empty_cells(const Row& row, const Row& above) {
 // A row number: one to this many digits.
 constexpr std::size_t kMaxRowNumberDigits = 4;
 
-std::optional<unsigned> row_number(std::string_view text) {
+// The number a cell starts with: its first word, when that is a row number.
+std::optional<unsigned> row_number(std::string_view cell) {
+    const std::string_view text = cell.substr(0, cell.find(' '));
     if (text.empty() || text.size() > kMaxRowNumberDigits || !quorvane::is_ascii_digits(text)) {
         return std::nullopt;
     }
@@ -180,8 +182,9 @@ std::optional<unsigned> row_number(std::string_view text) {
     return value;
 }
 
-// Whether the row starts with its own number, the one after the number of
-// the row above ("9" under "8"): a numbered row, never a continuation.
+// Whether the row starts with its own number, the one after the number the
+// row above starts with ("9" under "8"): a numbered row, never a
+// continuation.
 bool starts_with_next_row_number(std::string_view label, const Row& above) {
     if (above.empty()) return false;
     const auto number = row_number(label);
