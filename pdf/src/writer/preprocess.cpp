@@ -323,15 +323,21 @@ std::vector<bool> lines_stacked_on_tables(const std::vector<TextLine>& lines, co
 void keep_headings_of_tables(const std::vector<TextLine>& lines,
                              std::span<const std::pair<std::size_t, const std::string*>> keyed_lines,
                              const TableTopsByPage& table_tops, std::vector<bool>& marked) {
-    if (table_tops.empty()) return;
+    const auto on_table_page = [&](std::size_t i) { return marked[i] && table_tops.contains(lines[i].page); };
+    if (std::none_of(keyed_lines.begin(), keyed_lines.end(), [&](const auto& keyed) { return on_table_page(keyed.first); })) {
+        return;
+    }
     const std::vector<bool> stacked = lines_stacked_on_tables(lines, table_tops);
-    std::unordered_map<std::string_view, bool> always_stacked;
+    // Keys are held once by the candidates, so a key's address names it.
+    std::unordered_set<const std::string*> headings;
     for (const auto& [i, key] : keyed_lines) {
-        auto [entry, inserted] = always_stacked.try_emplace(*key, true);
-        entry->second = entry->second && stacked[i];
+        if (marked[i] && stacked[i]) headings.insert(key);
     }
     for (const auto& [i, key] : keyed_lines) {
-        if (marked[i] && always_stacked.at(*key)) marked[i] = false;
+        if (!stacked[i]) headings.erase(key);
+    }
+    for (const auto& [i, key] : keyed_lines) {
+        if (headings.contains(key)) marked[i] = false;
     }
 }
 
