@@ -21,10 +21,10 @@ using TableTopsByPage = std::unordered_map<std::uint32_t, std::vector<float>>;
 // stay, and so does a line that goes on from a kept line of its page (the
 // same size, one usual line step below, no gap). A page keeps them when nothing else of it would be written: no other
 // line but page numbers, and it is not among `pages_with_blocks` (pages
-// with tables or images). Lines stacked just above a table of their page
-// (`table_tops`: per page, the heights of its tables' top rows) are the
-// table's heading, repeated with it on each page, and stay. Documents of
-// fewer than three pages come back unchanged.
+// with tables or images). A text that stands just above a table of its page
+// wherever it occurs (`table_tops`: per page, the heights of its tables' top
+// rows) is the table's heading, repeated with it on each page, and stays.
+// Documents of fewer than three pages come back unchanged.
 std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines, std::uint32_t page_count,
                                                      const std::unordered_set<std::uint32_t>& pages_with_blocks = {},
                                                      const PageBoxes& page_boxes = {},
