@@ -296,9 +296,14 @@ constexpr float kMaxHeadingStep = 2.5f;
 // last.
 std::vector<bool> lines_stacked_on_tables(const std::vector<TextLine>& lines, const TableTopsByPage& table_tops) {
     std::vector<bool> stacked(lines.size(), false);
+    // Lines come in runs of one page: each run is looked up once.
     std::unordered_map<std::uint32_t, std::vector<std::size_t>> by_page;
+    std::vector<std::size_t>* members_of_page = nullptr;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (table_tops.contains(lines[i].page)) by_page[lines[i].page].push_back(i);
+        if (i == 0 || lines[i].page != lines[i - 1].page) {
+            members_of_page = table_tops.contains(lines[i].page) ? &by_page[lines[i].page] : nullptr;
+        }
+        if (members_of_page) members_of_page->push_back(i);
     }
     for (auto& [page, members] : by_page) {
         std::sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) { return lines[a].y < lines[b].y; });
