@@ -120,9 +120,9 @@ def test_prospectus_tables_keep_numbered_rows_and_leave_the_page_text_out(qv, ru
     data, drawn = one_page(lambda page: bond_prospectus(page, ruled=ruled, wide=wide))
     markdown = qv.markdown_from_bytes(data)
     tables = pipe_tables(markdown)
-    # The summary table of the page without rules is not found yet, nor are
-    # the long names of the wide table without rules told from their numbers.
-    checked = {(True, False): drawn, (False, False): drawn[1:], (True, True): drawn, (False, True): []}
+    # Without rules, the summary table is not found yet, and the narrow
+    # centred heads of the wide table share one cell.
+    checked = {(True, False): drawn, (False, False): drawn[1:], (True, True): drawn, (False, True): [drawn[1][1:]]}
     for reference in checked[ruled, wide]:
         expected = [[normalise_cell(cell) for cell in row] for row in reference]
         matched, total = best_table_agreement(expected, tables)

@@ -380,6 +380,57 @@ std::optional<float> flush_right_edge(std::vector<float> edges) {
     return best;
 }
 
+using PlacedCells = std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>>;  // (row, column) -> placements
+
+PlacedCells placed_cells(const std::vector<Placement>& placed) {
+    PlacedCells cells;
+    for (std::size_t p = 0; p < placed.size(); ++p) cells[{placed[p].row, placed[p].column}].push_back(p);
+    return cells;
+}
+
+// A row number: one to this many digits, alone in its piece.
+constexpr std::size_t kMaxRowNumberDigits = 4;
+// A column is one of row numbers when at least this many of its cells hold
+// a row number alone.
+constexpr std::size_t kMinLoneRowNumbers = 2;
+
+bool is_row_number(std::string_view text) {
+    const auto t = trim(text);
+    return !t.empty() && t.size() <= kMaxRowNumberDigits && quorvane::is_ascii_digits(t);
+}
+
+// A long name set centred beside its row's number starts near the number
+// column and joins its cell ("1 Industrial Bank Branch"). Where the column
+// holds row numbers alone in other rows, a cell that starts with its row
+// number gives the pieces after it to the next column, when that cell of
+// the row is empty: a row starts with its own number.
+void move_pieces_off_row_numbers(std::span<const AlignmentCandidate> candidates, std::vector<Placement>& placed,
+                                 std::size_t columns) {
+    const auto item_of = [&](std::size_t p) -> const TextItem& { return *candidates[placed[p].candidate].item; };
+    const auto numbers = std::count_if(placed.begin(), placed.end(),
+                                       [&](const Placement& p) { return is_row_number(candidates[p.candidate].item->text); });
+    if (static_cast<std::size_t>(numbers) <= kMinLoneRowNumbers) return;
+    const PlacedCells cells = placed_cells(placed);
+    std::vector<std::size_t> lone_numbers(columns, 0);
+    for (const auto& [cell, members] : cells) {
+        if (members.size() == 1 && is_row_number(item_of(members[0]).text)) ++lone_numbers[cell.second];
+    }
+    for (const auto& [cell, members] : cells) {
+        const auto [row, column] = cell;
+        if (members.size() < 2 || column + 1 >= columns || lone_numbers[column] < kMinLoneRowNumbers ||
+            cells.contains({row, column + 1})) {
+            continue;
+        }
+        const std::size_t first = *std::min_element(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+            return total_less(item_of(a).x, item_of(b).x);
+        });
+        if (!is_row_number(item_of(first).text)) continue;
+        for (const std::size_t p : members) {
+            if (p != first && item_of(p).x >= right_edge(item_of(first))) placed[p].column = column + 1;
+        }
+    }
+}
+
 // Right-aligned figures of unequal widths start at scattered x, so the
 // nearest column by left edge can put a wide figure (an interval in
 // brackets) in the cell of the figure before it. A cell of two pieces or
@@ -387,8 +438,7 @@ std::optional<float> flush_right_edge(std::vector<float> edges) {
 // empty, the next column is set flush right and the piece ends on its edge.
 void move_flush_right_pieces(std::span<const AlignmentCandidate> candidates, std::vector<Placement>& placed,
                              std::size_t columns) {
-    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> cells;  // (row, column) -> placements
-    for (std::size_t p = 0; p < placed.size(); ++p) cells[{placed[p].row, placed[p].column}].push_back(p);
+    const PlacedCells cells = placed_cells(placed);
     std::vector<std::vector<float>> lone_edges(columns);
     for (const auto& [cell, members] : cells) {
         if (members.size() == 1) lone_edges[cell.second].push_back(right_edge(*candidates[placed[members[0]].candidate].item));
@@ -776,6 +826,7 @@ std::optional<GridPlacement> place_candidates(std::span<const AlignmentCandidate
         if (!column && !outside_columns(candidates[i].item->x, *columns, tolerance)) between_columns.push_back(i);
     }
     place_between_columns(candidates, between_columns, *columns, rows, placed);
+    move_pieces_off_row_numbers(candidates, placed, columns->size());
     move_flush_right_pieces(candidates, placed, columns->size());
     const std::size_t end_row = end_before_unfit_foot(candidates, *columns, rows, tolerance);
     return GridPlacement{std::move(*columns), std::move(rows), std::move(placed), end_row};
