@@ -394,16 +394,22 @@ constexpr std::size_t kMaxRowNumberDigits = 4;
 // a row number alone.
 constexpr std::size_t kMinLoneRowNumbers = 2;
 
-bool is_row_number(std::string_view text) {
+std::optional<unsigned> row_number(std::string_view text) {
     const auto t = trim(text);
-    return !t.empty() && t.size() <= kMaxRowNumberDigits && quorvane::is_ascii_digits(t);
+    if (t.empty() || t.size() > kMaxRowNumberDigits || !quorvane::is_ascii_digits(t)) return std::nullopt;
+    unsigned value = 0;
+    for (const char c : t) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
 }
+
+bool is_row_number(std::string_view text) { return row_number(text).has_value(); }
 
 // A long name set centred beside its row's number starts near the number
 // column and joins its cell ("1 Industrial Bank Branch"). Where the column
-// holds row numbers alone in other rows, a cell that starts with its row
-// number gives the pieces after it to the next column, when that cell of
-// the row is empty: a row starts with its own number.
+// holds row numbers alone in other rows, rising from row to row, a cell
+// that starts with its row number gives the pieces after it to the next
+// column, when that cell of the row is empty: a row starts with its own
+// number.
 void move_pieces_off_row_numbers(std::span<const AlignmentCandidate> candidates, std::vector<Placement>& placed,
                                  std::size_t columns) {
     const auto item_of = [&](std::size_t p) -> const TextItem& { return *candidates[placed[p].candidate].item; };
@@ -411,14 +417,25 @@ void move_pieces_off_row_numbers(std::span<const AlignmentCandidate> candidates,
                                        [&](const Placement& p) { return is_row_number(candidates[p.candidate].item->text); });
     if (static_cast<std::size_t>(numbers) <= kMinLoneRowNumbers) return;
     const PlacedCells cells = placed_cells(placed);
+    // Cells come row by row, so each column's numbers come in row order.
     std::vector<std::size_t> lone_numbers(columns, 0);
+    std::vector<std::optional<unsigned>> last_number(columns);
+    std::vector<bool> rising(columns, true);
     for (const auto& [cell, members] : cells) {
-        if (members.size() == 1 && is_row_number(item_of(members[0]).text)) ++lone_numbers[cell.second];
+        const std::size_t first = *std::min_element(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+            return total_less(item_of(a).x, item_of(b).x);
+        });
+        const auto number = row_number(item_of(first).text);
+        if (!number) continue;
+        const std::size_t column = cell.second;
+        if (members.size() == 1) ++lone_numbers[column];
+        if (last_number[column] && *number <= *last_number[column]) rising[column] = false;
+        last_number[column] = number;
     }
     for (const auto& [cell, members] : cells) {
         const auto [row, column] = cell;
         if (members.size() < 2 || column + 1 >= columns || lone_numbers[column] < kMinLoneRowNumbers ||
-            cells.contains({row, column + 1})) {
+            !rising[column] || cells.contains({row, column + 1})) {
             continue;
         }
         const std::size_t first = *std::min_element(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
