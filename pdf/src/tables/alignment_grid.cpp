@@ -380,74 +380,6 @@ std::optional<float> flush_right_edge(std::vector<float> edges) {
     return best;
 }
 
-using PlacedCells = std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>>;  // (row, column) -> placements
-
-PlacedCells placed_cells(const std::vector<Placement>& placed) {
-    PlacedCells cells;
-    for (std::size_t p = 0; p < placed.size(); ++p) cells[{placed[p].row, placed[p].column}].push_back(p);
-    return cells;
-}
-
-// A row number: one to this many digits, alone in its piece.
-constexpr std::size_t kMaxRowNumberDigits = 4;
-// A column is one of row numbers when at least this many of its cells hold
-// a row number alone.
-constexpr std::size_t kMinLoneRowNumbers = 2;
-
-std::optional<unsigned> row_number(std::string_view text) {
-    const auto t = trim(text);
-    if (t.empty() || t.size() > kMaxRowNumberDigits || !quorvane::is_ascii_digits(t)) return std::nullopt;
-    unsigned value = 0;
-    for (const char c : t) value = value * 10 + static_cast<unsigned>(c - '0');
-    return value;
-}
-
-bool is_row_number(std::string_view text) { return row_number(text).has_value(); }
-
-// A long name set centred beside its row's number starts near the number
-// column and joins its cell ("1 Industrial Bank Branch"). Where the column
-// holds row numbers alone in other rows, rising from row to row, a cell
-// that starts with its row number gives the pieces after it to the next
-// column, when that cell of the row is empty: a row starts with its own
-// number.
-void move_pieces_off_row_numbers(std::span<const AlignmentCandidate> candidates, std::vector<Placement>& placed,
-                                 std::size_t columns) {
-    const auto item_of = [&](std::size_t p) -> const TextItem& { return *candidates[placed[p].candidate].item; };
-    const auto numbers = std::count_if(placed.begin(), placed.end(),
-                                       [&](const Placement& p) { return is_row_number(candidates[p.candidate].item->text); });
-    if (static_cast<std::size_t>(numbers) <= kMinLoneRowNumbers) return;
-    const PlacedCells cells = placed_cells(placed);
-    // Cells come row by row, so each column's numbers come in row order.
-    std::vector<std::size_t> lone_numbers(columns, 0);
-    std::vector<std::optional<unsigned>> last_number(columns);
-    std::vector<bool> rising(columns, true);
-    for (const auto& [cell, members] : cells) {
-        const std::size_t first = *std::min_element(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
-            return total_less(item_of(a).x, item_of(b).x);
-        });
-        const auto number = row_number(item_of(first).text);
-        if (!number) continue;
-        const std::size_t column = cell.second;
-        if (members.size() == 1) ++lone_numbers[column];
-        if (last_number[column] && *number <= *last_number[column]) rising[column] = false;
-        last_number[column] = number;
-    }
-    for (const auto& [cell, members] : cells) {
-        const auto [row, column] = cell;
-        if (members.size() < 2 || column + 1 >= columns || lone_numbers[column] < kMinLoneRowNumbers ||
-            !rising[column] || cells.contains({row, column + 1})) {
-            continue;
-        }
-        const std::size_t first = *std::min_element(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
-            return total_less(item_of(a).x, item_of(b).x);
-        });
-        if (!is_row_number(item_of(first).text)) continue;
-        for (const std::size_t p : members) {
-            if (p != first && item_of(p).x >= right_edge(item_of(first))) placed[p].column = column + 1;
-        }
-    }
-}
-
 // Right-aligned figures of unequal widths start at scattered x, so the
 // nearest column by left edge can put a wide figure (an interval in
 // brackets) in the cell of the figure before it. A cell of two pieces or
@@ -455,7 +387,8 @@ void move_pieces_off_row_numbers(std::span<const AlignmentCandidate> candidates,
 // empty, the next column is set flush right and the piece ends on its edge.
 void move_flush_right_pieces(std::span<const AlignmentCandidate> candidates, std::vector<Placement>& placed,
                              std::size_t columns) {
-    const PlacedCells cells = placed_cells(placed);
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> cells;  // (row, column) -> placements
+    for (std::size_t p = 0; p < placed.size(); ++p) cells[{placed[p].row, placed[p].column}].push_back(p);
     std::vector<std::vector<float>> lone_edges(columns);
     for (const auto& [cell, members] : cells) {
         if (members.size() == 1) lone_edges[cell.second].push_back(right_edge(*candidates[placed[members[0]].candidate].item));
@@ -491,6 +424,8 @@ public:
     }
 
     const std::vector<Placement>& placed() const { return placed_; }
+    // The placements cell by cell: rows from the top, columns left to right.
+    const std::vector<Placement>& by_cell() const { return by_cell_; }
     std::size_t columns() const { return columns_; }
 
     // Fills `items` with the pieces of cell (row, column), in input order.
@@ -508,6 +443,89 @@ private:
     std::vector<std::size_t> row_start_;
     std::size_t columns_;
 };
+
+// A row number: one to this many digits, alone in its piece.
+constexpr std::size_t kMaxRowNumberDigits = 4;
+// A column is one of row numbers when at least this many of its cells hold
+// a row number alone.
+constexpr std::size_t kMinLoneRowNumbers = 2;
+
+std::optional<unsigned> row_number(std::string_view text) {
+    const auto t = trim(text);
+    if (t.empty() || t.size() > kMaxRowNumberDigits || !quorvane::is_ascii_digits(t)) return std::nullopt;
+    unsigned value = 0;
+    for (const char c : t) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+bool is_row_number(std::string_view text) { return row_number(text).has_value(); }
+
+// A long name set centred beside its row's number starts near the number
+// column and joins its cell ("1 Industrial Bank Branch"). Where the column
+// holds row numbers alone in other rows, rising from row to row, a cell
+// that starts with its row number gives the pieces after it to the next
+// column, when that cell of the row is empty: a row starts with its own
+// number. The placements so changed, or nothing when no cell is.
+std::optional<std::vector<Placement>> placements_off_row_numbers(std::span<const AlignmentCandidate> candidates,
+                                                                 const PlacedGrid& grid) {
+    const std::vector<Placement>& cells = grid.by_cell();
+    const auto x_of = [&](const Placement& p) { return candidates[p.candidate].item->x; };
+    const auto same_cell = [](const Placement& a, const Placement& b) { return a.row == b.row && a.column == b.column; };
+    // The cells as runs [begin, end) of `cells`, each with its leftmost piece.
+    struct CellRun {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t first;
+    };
+    std::vector<CellRun> runs;
+    bool numbered_cell = false;
+    for (std::size_t begin = 0; begin < cells.size();) {
+        std::size_t end = begin + 1;
+        std::size_t first = begin;
+        for (; end < cells.size() && same_cell(cells[end], cells[begin]); ++end) {
+            if (total_less(x_of(cells[end]), x_of(cells[first]))) first = end;
+        }
+        numbered_cell = numbered_cell || (end - begin >= 2 && is_row_number(candidates[cells[first].candidate].item->text));
+        runs.push_back({begin, end, first});
+        begin = end;
+    }
+    if (!numbered_cell) return std::nullopt;
+    std::vector<std::size_t> lone_numbers(grid.columns(), 0);
+    std::vector<std::optional<unsigned>> last_number(grid.columns());
+    std::vector<bool> rising(grid.columns(), true);
+    for (const CellRun& run : runs) {
+        const auto number = row_number(candidates[cells[run.first].candidate].item->text);
+        if (!number) continue;
+        const std::size_t column = cells[run.first].column;
+        if (run.end - run.begin == 1) ++lone_numbers[column];
+        if (last_number[column] && *number <= *last_number[column]) rising[column] = false;
+        last_number[column] = number;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> moved;  // (candidate, new column)
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const CellRun& run = runs[k];
+        const Placement& number = cells[run.first];
+        const std::size_t column = number.column;
+        const bool next_cell_filled = k + 1 < runs.size() && cells[runs[k + 1].first].row == number.row &&
+                                      cells[runs[k + 1].first].column == column + 1;
+        if (run.end - run.begin < 2 || column + 1 >= grid.columns() || lone_numbers[column] < kMinLoneRowNumbers ||
+            !rising[column] || next_cell_filled || !is_row_number(candidates[number.candidate].item->text)) {
+            continue;
+        }
+        const float number_end = right_edge(*candidates[number.candidate].item);
+        for (std::size_t i = run.begin; i < run.end; ++i) {
+            if (i != run.first && x_of(cells[i]) >= number_end) moved.emplace_back(cells[i].candidate, column + 1);
+        }
+    }
+    if (moved.empty()) return std::nullopt;
+    std::vector<std::optional<std::size_t>> new_column(candidates.size());
+    for (const auto& [candidate, column] : moved) new_column[candidate] = column;
+    std::vector<Placement> placed = grid.placed();
+    for (Placement& p : placed) {
+        if (new_column[p.candidate]) p.column = *new_column[p.candidate];
+    }
+    return placed;
+}
 
 bool is_label_cell(std::string_view text) {
     return text.size() >= 2 && (text.back() == ':' || text.find(": ") != std::string_view::npos);
@@ -843,7 +861,6 @@ std::optional<GridPlacement> place_candidates(std::span<const AlignmentCandidate
         if (!column && !outside_columns(candidates[i].item->x, *columns, tolerance)) between_columns.push_back(i);
     }
     place_between_columns(candidates, between_columns, *columns, rows, placed);
-    move_pieces_off_row_numbers(candidates, placed, columns->size());
     move_flush_right_pieces(candidates, placed, columns->size());
     const std::size_t end_row = end_before_unfit_foot(candidates, *columns, rows, tolerance);
     return GridPlacement{std::move(*columns), std::move(rows), std::move(placed), end_row};
@@ -862,6 +879,7 @@ std::optional<DetectedTable> table_of_rows(std::span<const AlignmentCandidate> c
     rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(begin));
     if (rows.empty()) return std::nullopt;
     PlacedGrid grid(std::move(placement.placed), rows.size(), columns.size());
+    if (auto moved = placements_off_row_numbers(candidates, grid)) grid = PlacedGrid(std::move(*moved), rows.size(), columns.size());
     std::size_t first = first_table_row(candidates, grid, rows.size());
     if (rows.size() - first > kMaxRows) return std::nullopt;
 
