@@ -6,12 +6,12 @@ import re
 
 import pytest
 
-from fixtures.pdf_hard_tables import (CASES, CREDIT_DETAIL, CREDIT_SUMMARY, PROSPECTUS_CAPTIONS, PROSPECTUS_CHAPTER,
-                                     PROSPECTUS_NOTES, PROSPECTUS_PARAGRAPHS, PROSPECTUS_SECTIONS, PROSPECTUS_TITLE,
-                                     EU12, EU15, bond_prospectus, level_side_by_side_tables, NOTE_TABLE, RACE_HEADS, RACE_UNIT, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE,
-                                     STANDARD_NOTE, STANDARD_TITLE, fixed_pitch_leaders, fixed_pitch_source_note,
-                                     fixed_pitch_title_and_note, one_page, repeated_heading_pages,
-                                     side_by_side_tables)
+from fixtures.pdf_hard_tables import (CASES, CREDIT_DETAIL, CREDIT_SUMMARY, EU12, EU15, NOTE_TABLE, PROSPECTUS_CAPTIONS,
+                                     PROSPECTUS_CHAPTER, PROSPECTUS_NOTES, PROSPECTUS_PARAGRAPHS, PROSPECTUS_SECTIONS,
+                                     PROSPECTUS_TITLE, RACE_HEADS, RACE_UNIT, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE,
+                                     STANDARD_NOTE, STANDARD_TITLE, bond_prospectus, fixed_pitch_leaders,
+                                     fixed_pitch_source_note, fixed_pitch_title_and_note, level_side_by_side_tables,
+                                     one_page, repeated_heading_pages, side_by_side_tables)
 from pdf_table_agreement import best_table_agreement, converted_case, normalise_cell, pipe_tables
 
 # The agreement each page reaches at least.
