@@ -6,7 +6,7 @@ import re
 
 import pytest
 
-from fixtures.pdf_hard_tables import (CASES, CREDIT_DETAIL, CREDIT_SUMMARY, EU12, EU15, NOTE_TABLE, PROSPECTUS_CAPTIONS,
+from fixtures.pdf_hard_tables import (CASES, EU12, EU15, NOTE_TABLE, PROSPECTUS_CAPTIONS,
                                      PROSPECTUS_CHAPTER, PROSPECTUS_NOTES, PROSPECTUS_PARAGRAPHS, PROSPECTUS_SECTIONS,
                                      PROSPECTUS_TITLE, RACE_HEADS, RACE_UNIT, REMARK_ROW, REMARKED_LINE, SOURCE_NOTE,
                                      STANDARD_NOTE, STANDARD_TITLE, bond_prospectus, fixed_pitch_leaders,
