@@ -469,57 +469,55 @@ bool is_row_number(std::string_view text) { return row_number(text).has_value();
 std::optional<std::vector<Placement>> placements_off_row_numbers(std::span<const AlignmentCandidate> candidates,
                                                                  const PlacedGrid& grid) {
     const std::vector<Placement>& cells = grid.by_cell();
-    const auto x_of = [&](const Placement& p) { return candidates[p.candidate].item->x; };
-    const auto same_cell = [](const Placement& a, const Placement& b) { return a.row == b.row && a.column == b.column; };
-    // The cells as runs [begin, end) of `cells`, each with its leftmost piece.
-    struct CellRun {
-        std::size_t begin;
-        std::size_t end;
-        std::size_t first;
-    };
-    std::vector<CellRun> runs;
-    bool numbered_cell = false;
-    for (std::size_t begin = 0; begin < cells.size();) {
-        std::size_t end = begin + 1;
-        std::size_t first = begin;
-        for (; end < cells.size() && same_cell(cells[end], cells[begin]); ++end) {
-            if (total_less(x_of(cells[end]), x_of(cells[first]))) first = end;
+    const auto item_at = [&](std::size_t i) -> const TextItem& { return *candidates[cells[i].candidate].item; };
+    // Calls `visit(begin, end, first)` for each cell: its run [begin, end)
+    // of `cells` and its leftmost piece.
+    const auto each_cell = [&](auto&& visit) {
+        for (std::size_t begin = 0; begin < cells.size();) {
+            std::size_t end = begin + 1;
+            std::size_t first = begin;
+            for (; end < cells.size() && cells[end].row == cells[begin].row && cells[end].column == cells[begin].column;
+                 ++end) {
+                if (total_less(item_at(end).x, item_at(first).x)) first = end;
+            }
+            visit(begin, end, first);
+            begin = end;
         }
-        numbered_cell = numbered_cell || (end - begin >= 2 && is_row_number(candidates[cells[first].candidate].item->text));
-        runs.push_back({begin, end, first});
-        begin = end;
-    }
+    };
+    bool numbered_cell = false;
+    each_cell([&](std::size_t begin, std::size_t end, std::size_t first) {
+        numbered_cell = numbered_cell || (end - begin >= 2 && is_row_number(item_at(first).text));
+    });
     if (!numbered_cell) return std::nullopt;
     std::vector<std::size_t> lone_numbers(grid.columns(), 0);
     std::vector<std::optional<unsigned>> last_number(grid.columns());
     std::vector<bool> rising(grid.columns(), true);
-    for (const CellRun& run : runs) {
-        const auto number = row_number(candidates[cells[run.first].candidate].item->text);
-        if (!number) continue;
-        const std::size_t column = cells[run.first].column;
-        if (run.end - run.begin == 1) ++lone_numbers[column];
+    each_cell([&](std::size_t begin, std::size_t end, std::size_t first) {
+        const auto number = row_number(item_at(first).text);
+        if (!number) return;
+        const std::size_t column = cells[first].column;
+        if (end - begin == 1) ++lone_numbers[column];
         if (last_number[column] && *number <= *last_number[column]) rising[column] = false;
         last_number[column] = number;
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> moved;  // (candidate, new column)
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-        const CellRun& run = runs[k];
-        const Placement& number = cells[run.first];
-        const std::size_t column = number.column;
-        const bool next_cell_filled = k + 1 < runs.size() && cells[runs[k + 1].first].row == number.row &&
-                                      cells[runs[k + 1].first].column == column + 1;
-        if (run.end - run.begin < 2 || column + 1 >= grid.columns() || lone_numbers[column] < kMinLoneRowNumbers ||
-            !rising[column] || next_cell_filled || !is_row_number(candidates[number.candidate].item->text)) {
-            continue;
-        }
-        const float number_end = right_edge(*candidates[number.candidate].item);
-        for (std::size_t i = run.begin; i < run.end; ++i) {
-            if (i != run.first && x_of(cells[i]) >= number_end) moved.emplace_back(cells[i].candidate, column + 1);
-        }
-    }
-    if (moved.empty()) return std::nullopt;
+    });
     std::vector<std::optional<std::size_t>> new_column(candidates.size());
-    for (const auto& [candidate, column] : moved) new_column[candidate] = column;
+    bool any_moved = false;
+    each_cell([&](std::size_t begin, std::size_t end, std::size_t first) {
+        const std::size_t row = cells[first].row;
+        const std::size_t column = cells[first].column;
+        const bool next_cell_filled = end < cells.size() && cells[end].row == row && cells[end].column == column + 1;
+        if (end - begin < 2 || column + 1 >= grid.columns() || lone_numbers[column] < kMinLoneRowNumbers ||
+            !rising[column] || next_cell_filled || !is_row_number(item_at(first).text)) {
+            return;
+        }
+        const float number_end = right_edge(item_at(first));
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i == first || item_at(i).x < number_end) continue;
+            new_column[cells[i].candidate] = column + 1;
+            any_moved = true;
+        }
+    });
+    if (!any_moved) return std::nullopt;
     std::vector<Placement> placed = grid.placed();
     for (Placement& p : placed) {
         if (new_column[p.candidate]) p.column = *new_column[p.candidate];
