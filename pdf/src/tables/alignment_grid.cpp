@@ -910,7 +910,8 @@ std::optional<DetectedTable> table_of_placement(std::span<const AlignmentCandida
     auto whole = table_of_rows(candidates, placement, 0, placement.end_row, strict);
     if (!whole || begin >= end) return whole;
     auto within = table_of_rows(candidates, std::move(placement), begin, end, strict);
-    return within ? within : whole;
+    if (within) return within;
+    return whole;
 }
 
 std::vector<float> cuts_of_placement(std::span<const AlignmentCandidate> candidates, const GridPlacement& placement) {
