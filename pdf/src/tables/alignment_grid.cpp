@@ -411,6 +411,8 @@ public:
     }
 
     const std::vector<Placement>& placed() const { return placed_; }
+    // The placements cell by cell: rows from the top, columns left to right.
+    const std::vector<Placement>& by_cell() const { return by_cell_; }
     std::size_t columns() const { return columns_; }
 
     // Fills `items` with the pieces of cell (row, column), in input order.
@@ -428,6 +430,87 @@ private:
     std::vector<std::size_t> row_start_;
     std::size_t columns_;
 };
+
+// A row number: one to this many digits, alone in its piece.
+constexpr std::size_t kMaxRowNumberDigits = 4;
+// A column is one of row numbers when at least this many of its cells hold
+// a row number alone.
+constexpr std::size_t kMinLoneRowNumbers = 2;
+
+std::optional<unsigned> row_number(std::string_view text) {
+    const auto t = trim(text);
+    if (t.empty() || t.size() > kMaxRowNumberDigits || !quorvane::is_ascii_digits(t)) return std::nullopt;
+    unsigned value = 0;
+    for (const char c : t) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+bool is_row_number(std::string_view text) { return row_number(text).has_value(); }
+
+// A long name set centred beside its row's number starts near the number
+// column and joins its cell ("1 Industrial Bank Branch"). Where the column
+// holds row numbers alone in other rows, rising from row to row, a cell
+// that starts with its row number gives the pieces after it to the next
+// column, when that cell of the row is empty: a row starts with its own
+// number. The placements so changed, or nothing when no cell is.
+std::optional<std::vector<Placement>> placements_off_row_numbers(std::span<const AlignmentCandidate> candidates,
+                                                                 const PlacedGrid& grid) {
+    const std::vector<Placement>& cells = grid.by_cell();
+    const auto item_at = [&](std::size_t i) -> const TextItem& { return *candidates[cells[i].candidate].item; };
+    // Calls `visit(begin, end, first)` for each cell: its run [begin, end)
+    // of `cells` and its leftmost piece.
+    const auto each_cell = [&](auto&& visit) {
+        for (std::size_t begin = 0; begin < cells.size();) {
+            std::size_t end = begin + 1;
+            std::size_t first = begin;
+            for (; end < cells.size() && cells[end].row == cells[begin].row && cells[end].column == cells[begin].column;
+                 ++end) {
+                if (total_less(item_at(end).x, item_at(first).x)) first = end;
+            }
+            visit(begin, end, first);
+            begin = end;
+        }
+    };
+    bool numbered_cell = false;
+    each_cell([&](std::size_t begin, std::size_t end, std::size_t first) {
+        numbered_cell = numbered_cell || (end - begin >= 2 && is_row_number(item_at(first).text));
+    });
+    if (!numbered_cell) return std::nullopt;
+    std::vector<std::size_t> lone_numbers(grid.columns(), 0);
+    std::vector<std::optional<unsigned>> last_number(grid.columns());
+    std::vector<bool> rising(grid.columns(), true);
+    each_cell([&](std::size_t begin, std::size_t end, std::size_t first) {
+        const auto number = row_number(item_at(first).text);
+        if (!number) return;
+        const std::size_t column = cells[first].column;
+        if (end - begin == 1) ++lone_numbers[column];
+        if (last_number[column] && *number <= *last_number[column]) rising[column] = false;
+        last_number[column] = number;
+    });
+    std::vector<std::optional<std::size_t>> new_column(candidates.size());
+    bool any_moved = false;
+    each_cell([&](std::size_t begin, std::size_t end, std::size_t first) {
+        const std::size_t row = cells[first].row;
+        const std::size_t column = cells[first].column;
+        const bool next_cell_filled = end < cells.size() && cells[end].row == row && cells[end].column == column + 1;
+        if (end - begin < 2 || column + 1 >= grid.columns() || lone_numbers[column] < kMinLoneRowNumbers ||
+            !rising[column] || next_cell_filled || !is_row_number(item_at(first).text)) {
+            return;
+        }
+        const float number_end = right_edge(item_at(first));
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i == first || item_at(i).x < number_end) continue;
+            new_column[cells[i].candidate] = column + 1;
+            any_moved = true;
+        }
+    });
+    if (!any_moved) return std::nullopt;
+    std::vector<Placement> placed = grid.placed();
+    for (Placement& p : placed) {
+        if (new_column[p.candidate]) p.column = *new_column[p.candidate];
+    }
+    return placed;
+}
 
 bool is_label_cell(std::string_view text) {
     return text.size() >= 2 && (text.back() == ':' || text.find(": ") != std::string_view::npos);
@@ -598,6 +681,106 @@ std::size_t end_before_unfit_foot(std::span<const AlignmentCandidate> candidates
     return end;
 }
 
+// A line of running text (a title over the table, a source note under it)
+// laid over the grid: a row of at most this many pieces, one of which lies
+// over the pieces of at least this many other columns and holds at least
+// this many words.
+constexpr std::size_t kMaxRunningPieces = 2;
+constexpr std::size_t kMinCrossedColumns = 2;
+constexpr std::size_t kMinRunningWords = 5;
+// At most this many such rows are left out at each end of a grid.
+constexpr std::size_t kMaxRunningRows = 4;
+// Ideographic text sets no spaces; a word is taken as this many ideographs.
+constexpr std::size_t kIdeographsPerWord = 2;
+
+bool is_ideograph(char32_t c) {
+    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// Words of a text: its runs between white space, and for ideographic text,
+// which sets no spaces, its ideographs in pairs.
+std::size_t count_running_words(std::string_view text) {
+    std::size_t words = 0;
+    std::size_t ideographs = 0;
+    bool in_word = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = next_code_point(text, pos);
+        if (is_ideograph(c)) {
+            ++ideographs;
+            in_word = false;
+        } else if (c == U' ' || c == U'\t' || c == U'\u00A0' || c == U'\u3000') {
+            in_word = false;
+        } else if (!in_word) {
+            ++words;
+            in_word = true;
+        }
+    }
+    return words + ideographs / kIdeographsPerWord;
+}
+
+// Whether the placed piece runs across the grid as a line of text does: it
+// lies over the pieces that other rows hold in at least two other columns,
+// with the words of a sentence.
+bool runs_across_columns(std::span<const AlignmentCandidate> candidates, const GridPlacement& placement,
+                         const Placement& piece) {
+    const TextItem& item = *candidates[piece.candidate].item;
+    if (count_running_words(item.text) < kMinRunningWords) return false;
+    const float end = right_edge(item);
+    std::vector<bool> crossed(placement.columns.size(), false);
+    std::size_t count = 0;
+    for (const Placement& other : placement.placed) {
+        if (other.row == piece.row || other.column == piece.column || crossed[other.column]) continue;
+        const TextItem& under = *candidates[other.candidate].item;
+        if (!(under.x < end && right_edge(under) > item.x)) continue;
+        crossed[other.column] = true;
+        if (++count >= kMinCrossedColumns) return true;
+    }
+    return false;
+}
+
+// Whether the row holds a line of running text: few pieces, one of them
+// laid across the columns.
+bool is_running_text_row(std::span<const AlignmentCandidate> candidates, const GridPlacement& placement,
+                         std::size_t row) {
+    std::vector<const Placement*> pieces;
+    for (const Placement& p : placement.placed) {
+        if (p.row != row) continue;
+        if (pieces.size() == kMaxRunningPieces) return false;
+        pieces.push_back(&p);
+    }
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [&](const Placement* p) { return runs_across_columns(candidates, placement, *p); });
+}
+
+// The rows the table keeps, [begin, end): rows at its head and foot that
+// hold a line of running text (at most a few at each end: a title, a unit
+// line, a note of some lines) are the page's text, not rows of the table.
+std::pair<std::size_t, std::size_t> rows_within_running_text(std::span<const AlignmentCandidate> candidates,
+                                                             const GridPlacement& placement) {
+    std::size_t begin = 0;
+    std::size_t end = placement.end_row;
+    while (begin < end && begin < kMaxRunningRows && is_running_text_row(candidates, placement, begin)) ++begin;
+    while (end > begin && placement.end_row - end < kMaxRunningRows && is_running_text_row(candidates, placement, end - 1)) {
+        --end;
+    }
+    return {begin, end};
+}
+
+// Columns that only the lines of running text filled are no columns of the
+// table once those lines are left out.
+void drop_empty_columns(std::vector<float>& columns, std::vector<Placement>& placed) {
+    std::vector<bool> used(columns.size(), false);
+    for (const Placement& p : placed) used[p.column] = true;
+    std::vector<std::size_t> renumbered(columns.size(), 0);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        renumbered[k] = kept;
+        if (used[k]) columns[kept++] = columns[k];
+    }
+    columns.resize(kept);
+    for (Placement& p : placed) p.column = renumbered[p.column];
+}
+
 std::optional<GridPlacement> place_candidates(std::span<const AlignmentCandidate> candidates, bool strict) {
     const std::size_t n = candidates.size();
     if (n < 2) return std::nullopt;
@@ -630,15 +813,20 @@ std::optional<GridPlacement> place_candidates(std::span<const AlignmentCandidate
     return GridPlacement{std::move(*columns), std::move(rows), std::move(placed), end_row};
 }
 
-std::optional<DetectedTable> table_of_placement(std::span<const AlignmentCandidate> candidates, GridPlacement placement,
-                                                bool strict) {
+// The table of the placement's rows [begin, end), if it passes the
+// validators.
+std::optional<DetectedTable> table_of_rows(std::span<const AlignmentCandidate> candidates, GridPlacement placement,
+                                           std::size_t begin, std::size_t end, bool strict) {
     std::vector<float>& columns = placement.columns;
     std::vector<float>& rows = placement.rows;
-    // The rows from the end on are left out, with the pieces placed in them.
-    std::erase_if(placement.placed, [&](const Placement& p) { return p.row >= placement.end_row; });
-    rows.resize(placement.end_row);
+    std::erase_if(placement.placed, [&](const Placement& p) { return p.row < begin || p.row >= end; });
+    for (Placement& p : placement.placed) p.row -= begin;
+    if (begin > 0 || end < placement.end_row) drop_empty_columns(columns, placement.placed);
+    rows.resize(end);
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(begin));
     if (rows.empty()) return std::nullopt;
     PlacedGrid grid(std::move(placement.placed), rows.size(), columns.size());
+    if (auto moved = placements_off_row_numbers(candidates, grid)) grid = PlacedGrid(std::move(*moved), rows.size(), columns.size());
     std::size_t first = first_table_row(candidates, grid, rows.size());
     if (rows.size() - first > kMaxRows) return std::nullopt;
 
@@ -658,6 +846,21 @@ std::optional<DetectedTable> table_of_placement(std::span<const AlignmentCandida
     auto indices = kept_indices(candidates, grid, first);
     std::vector<float> kept_rows(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end());
     return new_detected_table(std::move(columns), std::move(kept_rows), std::move(cells), std::move(indices));
+}
+
+// The rows from the end on are left out, with the pieces placed in them; so
+// are rows of running text at the head and foot of a grid that is a table
+// with them, when it still is one without them (leaving them out never makes
+// a table of what was none).
+std::optional<DetectedTable> table_of_placement(std::span<const AlignmentCandidate> candidates, GridPlacement placement,
+                                                bool strict) {
+    const auto [begin, end] = rows_within_running_text(candidates, placement);
+    if (begin == 0 && end == placement.end_row) return table_of_rows(candidates, std::move(placement), 0, end, strict);
+    auto whole = table_of_rows(candidates, placement, 0, placement.end_row, strict);
+    if (!whole || begin >= end) return whole;
+    auto within = table_of_rows(candidates, std::move(placement), begin, end, strict);
+    if (within) return within;
+    return whole;
 }
 
 std::vector<float> cuts_of_placement(std::span<const AlignmentCandidate> candidates, const GridPlacement& placement) {

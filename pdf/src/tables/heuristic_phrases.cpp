@@ -32,6 +32,10 @@ constexpr float kFigureWidthShare = 0.9f;
 constexpr float kSameSizeShare = 0.2f;
 constexpr float kMaxOverlapShare = 0.5f;
 constexpr float kMaxPhraseGapShare = 0.75f;
+// Small capitals are at least this share of their capitals' size, on the
+// same baseline within this share of it.
+constexpr float kMinSmallCapitalShare = 0.6f;
+constexpr float kSameBaselineShare = 0.1f;
 
 }  // namespace
 
@@ -105,8 +109,32 @@ LineOrder group_lines(std::span<const TextItem> items) {
     return out;
 }
 
-bool continues_phrase(const TextItem& e, float size, float right) {
+// Whether the text starts (`first`) or ends with an upper-case letter.
+bool upper_case_at(std::string_view text, bool first) {
+    if (text.empty()) return false;
+    std::size_t pos = 0;
+    char32_t c = 0;
+    if (first) {
+        c = next_code_point(text, pos);
+    } else {
+        while (pos < text.size()) c = next_code_point(text, pos);
+    }
+    return is_letter_char(c) && is_upper_char(c);
+}
+
+// Small capitals: upper-case letters set smaller, touching the capital
+// before them on its baseline ("T" "HRESHOLD"); one word whatever the sizes.
+bool continues_in_small_capitals(const TextItem& e, const TextItem& previous) {
+    const float size = previous.font_size;
+    const float gap = e.x - (previous.x + previous.width);
+    return e.font_size < size && e.font_size >= kMinSmallCapitalShare * size && std::fabs(e.y - previous.y) <= kSameBaselineShare * size &&
+           gap >= -kMaxOverlapShare * size && gap <= kWordGapShare * size && upper_case_at(previous.text, false) &&
+           upper_case_at(e.text, true);
+}
+
+bool continues_phrase(const TextItem& e, const TextItem& previous, float size, float right) {
     float gap = e.x - right;
+    if (continues_in_small_capitals(e, previous)) return true;
     return std::fabs(e.font_size - size) <= kSameSizeShare * size && gap >= -kMaxOverlapShare * size &&
            gap <= kMaxPhraseGapShare * size;
 }
@@ -183,7 +211,7 @@ Phrases build_phrases(std::span<const TextItem> items) {
             // build the text in one buffer.
             float right = first.x + first.width;
             std::size_t length = first.text.size();
-            for (++k; k < line_end && continues_phrase(items[lines.order[k]], size, right); ++k) {
+            for (++k; k < line_end && continues_phrase(items[lines.order[k]], items[lines.order[k - 1]], size, right); ++k) {
                 const TextItem& e = items[lines.order[k]];
                 length += e.text.size() + 1;
                 right = e.x + e.width;

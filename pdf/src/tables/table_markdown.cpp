@@ -1,6 +1,7 @@
 #include "tables/table_markdown.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -159,6 +160,45 @@ bool fills_only_empty_cells(const Row& row, const Row& above) {
     return any;
 }
 
+// A row number: one to this many digits.
+constexpr std::size_t kMaxRowNumberDigits = 4;
+
+// The number a cell starts with: its first word, when that is a row number.
+std::optional<unsigned> row_number(std::string_view cell) {
+    const std::string_view text = cell.substr(0, cell.find(' '));
+    if (text.empty() || text.size() > kMaxRowNumberDigits || !quorvane::is_ascii_digits(text)) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (const char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+// Whether the row starts with its own number, the one after the number the
+// row above starts with ("9" under "8"): a numbered row, never a
+// continuation.
+bool starts_with_next_row_number(std::string_view label, const Row& above) {
+    if (above.empty()) return false;
+    const auto number = row_number(label);
+    const auto previous = row_number(above.front());
+    return number && previous && *number == *previous + 1;
+}
+
+// Whether the row's filled cells, two or more, all hold one text: the
+// label of a group of rows repeated over tables set side by side ("EU-12"
+// over each), a row of its own.
+bool repeats_one_label(const Row& row) {
+    const std::string* first = nullptr;
+    std::size_t filled = 0;
+    for (const auto& cell : row) {
+        if (cell.empty()) continue;
+        if (first && cell != *first) return false;
+        first = &cell;
+        ++filled;
+    }
+    return filled >= 2;
+}
+
 bool continues_row_above(const RowMeasures& m, const Row& row, const std::vector<Row>& output) {
     if (output.size() < 2) return false;
     if (m.first_empty) {
@@ -170,6 +210,7 @@ bool continues_row_above(const RowMeasures& m, const Row& row, const std::vector
     // below it ("Age group"); a label with a figure beside it starts a row of
     // its own. Neither continues the row above.
     if (m.filled == 1 && is_capitalised(m.label)) return false;
+    if (starts_with_next_row_number(m.label, output.back()) || repeats_one_label(row)) return false;
     if (std::any_of(m.others.begin(), m.others.end(), [](std::string_view other) { return is_figure(other, kSpacedAmountSigns); })) return false;
     const std::size_t prev_filled = count_filled(output.back());
     return !m.single_short && !m.numeric_like && prev_filled > m.filled &&

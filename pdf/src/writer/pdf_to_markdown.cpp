@@ -300,7 +300,12 @@ std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, c
     if (options.strip_headers_footers) {
         std::unordered_set<std::uint32_t> pages_with_blocks = pages_with_tables;
         for (const auto& entry : sorted.images) pages_with_blocks.insert(entry.first);
-        lines = remove_running_headers_footers(std::move(lines), pages_through_last_text, pages_with_blocks, page_boxes);
+        TableTopsByPage table_tops;
+        for (const auto& [page, filed] : records.tables_by_page) {
+            for (const FiledTable& table : filed) table_tops[page].push_back(table.top);
+        }
+        lines = remove_running_headers_footers(std::move(lines), pages_through_last_text, pages_with_blocks, page_boxes,
+                                               table_tops);
     }
 
     AreaSplitPages area_split_pages;

@@ -287,6 +287,65 @@ void keep_continuations_of_kept_lines(const std::vector<TextLine>& lines, const 
     }
 }
 
+// A line at most this many of its sizes above a table's top row, or above a
+// line stacked on the table, is stacked on the table.
+constexpr float kMaxHeadingStep = 2.5f;
+
+// Whether each line is stacked just above a table of its page: the lines
+// from the table's top row upwards, each at most a short step above the
+// last.
+std::vector<bool> lines_stacked_on_tables(const std::vector<TextLine>& lines, const TableTopsByPage& table_tops) {
+    std::vector<bool> stacked(lines.size(), false);
+    // Lines come in runs of one page: each run is looked up once.
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> by_page;
+    std::vector<std::size_t>* members_of_page = nullptr;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == 0 || lines[i].page != lines[i - 1].page) {
+            members_of_page = table_tops.contains(lines[i].page) ? &by_page[lines[i].page] : nullptr;
+        }
+        if (members_of_page) members_of_page->push_back(i);
+    }
+    for (auto& [page, members] : by_page) {
+        std::sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) { return lines[a].y < lines[b].y; });
+        for (const float top : table_tops.at(page)) {
+            float edge = top;
+            for (const std::size_t i : members) {
+                if (!(lines[i].y > edge)) continue;
+                const auto shape = shape_of(lines[i]);
+                if (!shape || !(lines[i].y - edge <= kMaxHeadingStep * shape->size)) break;
+                stacked[i] = true;
+                edge = lines[i].y;
+            }
+        }
+    }
+    return stacked;
+}
+
+// A repeated text that sits just above a table wherever it occurs ("[In
+// thousands]", the first lines of column heads) is the table's heading,
+// which a report repeats with the table on every page: no running line. A
+// running header stands on pages without tables too.
+void keep_headings_of_tables(const std::vector<TextLine>& lines,
+                             std::span<const std::pair<std::size_t, const std::string*>> keyed_lines,
+                             const TableTopsByPage& table_tops, std::vector<bool>& marked) {
+    const auto on_table_page = [&](std::size_t i) { return marked[i] && table_tops.contains(lines[i].page); };
+    if (std::none_of(keyed_lines.begin(), keyed_lines.end(), [&](const auto& keyed) { return on_table_page(keyed.first); })) {
+        return;
+    }
+    const std::vector<bool> stacked = lines_stacked_on_tables(lines, table_tops);
+    // Keys are held once by the candidates, so a key's address names it.
+    std::unordered_set<const std::string*> headings;
+    for (const auto& [i, key] : keyed_lines) {
+        if (marked[i] && stacked[i]) headings.insert(key);
+    }
+    for (const auto& [i, key] : keyed_lines) {
+        if (!stacked[i]) headings.erase(key);
+    }
+    for (const auto& [i, key] : keyed_lines) {
+        if (headings.contains(key)) marked[i] = false;
+    }
+}
+
 }  // namespace
 
 std::string normalize_whitespace(std::string_view text) {
@@ -333,7 +392,7 @@ bool starts_like_markdown_block(std::string_view text) {
 
 std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines, std::uint32_t page_count,
                                                      const std::unordered_set<std::uint32_t>& pages_with_blocks,
-                                                     const PageBoxes& page_boxes) {
+                                                     const PageBoxes& page_boxes, const TableTopsByPage& table_tops) {
     if (lines.empty() || page_count < kSmallestPageCount) return lines;
     const DocumentShape shape = measure_shape(lines);
     const std::vector<bool> at_edge = lines_at_edge(shape, lines);
@@ -407,6 +466,7 @@ std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines
     }
 
     keep_continuations_of_kept_lines(lines, at_edge, marked);
+    keep_headings_of_tables(lines, keyed_lines, table_tops, marked);
     keep_lines_of_pages_without_body(lines, pages_with_blocks, marked);
 
     std::vector<TextLine> kept;

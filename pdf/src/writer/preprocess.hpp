@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -11,17 +12,23 @@
 
 namespace folioscope {
 
+// Per page, the heights of the top rows of the tables written on it.
+using TableTopsByPage = std::unordered_map<std::uint32_t, std::vector<float>>;
+
 // Drops the lines whose text repeats at a stable height near the top or
 // bottom of enough pages, the height measured from the nearer edge of the
 // page's box in `page_boxes` (Letter when a page has none); the copies on the first page where a text occurs
 // stay, and so does a line that goes on from a kept line of its page (the
 // same size, one usual line step below, no gap). A page keeps them when nothing else of it would be written: no other
 // line but page numbers, and it is not among `pages_with_blocks` (pages
-// with tables or images). Documents of fewer than three pages come back
-// unchanged.
+// with tables or images). A text that stands just above a table of its page
+// wherever it occurs (`table_tops`: per page, the heights of its tables' top
+// rows) is the table's heading, repeated with it on each page, and stays.
+// Documents of fewer than three pages come back unchanged.
 std::vector<TextLine> remove_running_headers_footers(std::vector<TextLine> lines, std::uint32_t page_count,
                                                      const std::unordered_set<std::uint32_t>& pages_with_blocks = {},
-                                                     const PageBoxes& page_boxes = {});
+                                                     const PageBoxes& page_boxes = {},
+                                                     const TableTopsByPage& table_tops = {});
 
 // The comparison text of a repeated line: white space folded to single
 // spaces, one run of digits removed at each end.
