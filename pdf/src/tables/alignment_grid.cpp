@@ -13,7 +13,9 @@
 #include "layout/text_measures.hpp"
 #include "tables/side_by_side_tables.hpp"
 #include "tables/table_limits.hpp"
+#include "tables/row_numbers.hpp"
 #include "tables/table_validators.hpp"
+#include "text/char_classes.hpp"
 #include "text/figures.hpp"
 
 namespace folioscope {
@@ -431,19 +433,11 @@ private:
     std::size_t columns_;
 };
 
-// A row number: one to this many digits, alone in its piece.
-constexpr std::size_t kMaxRowNumberDigits = 4;
 // A column is one of row numbers when at least this many of its cells hold
 // a row number alone.
 constexpr std::size_t kMinLoneRowNumbers = 2;
 
-std::optional<unsigned> row_number(std::string_view text) {
-    const auto t = trim(text);
-    if (t.empty() || t.size() > kMaxRowNumberDigits || !quorvane::is_ascii_digits(t)) return std::nullopt;
-    unsigned value = 0;
-    for (const char c : t) value = value * 10 + static_cast<unsigned>(c - '0');
-    return value;
-}
+std::optional<unsigned> row_number(std::string_view text) { return row_number_of(trim(text)); }
 
 bool is_row_number(std::string_view text) { return row_number(text).has_value(); }
 
@@ -693,10 +687,6 @@ constexpr std::size_t kMaxRunningRows = 4;
 // Ideographic text sets no spaces; a word is taken as this many ideographs.
 constexpr std::size_t kIdeographsPerWord = 2;
 
-bool is_ideograph(char32_t c) {
-    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
-}
-
 // Words of a text: its runs between white space, and for ideographic text,
 // which sets no spaces, its ideographs in pairs.
 std::size_t count_running_words(std::string_view text) {
@@ -705,7 +695,7 @@ std::size_t count_running_words(std::string_view text) {
     bool in_word = false;
     for (std::size_t pos = 0; pos < text.size();) {
         const char32_t c = next_code_point(text, pos);
-        if (is_ideograph(c)) {
+        if (is_ideograph_char(c)) {
             ++ideographs;
             in_word = false;
         } else if (c == U' ' || c == U'\t' || c == U'\u00A0' || c == U'\u3000') {

@@ -7,6 +7,7 @@
 
 #include "layout/text_measures.hpp"
 #include "tables/cell_lines.hpp"
+#include "tables/row_numbers.hpp"
 #include "text/figures.hpp"
 
 namespace folioscope {
@@ -160,19 +161,8 @@ bool fills_only_empty_cells(const Row& row, const Row& above) {
     return any;
 }
 
-// A row number: one to this many digits.
-constexpr std::size_t kMaxRowNumberDigits = 4;
-
 // The number a cell starts with: its first word, when that is a row number.
-std::optional<unsigned> row_number(std::string_view cell) {
-    const std::string_view text = cell.substr(0, cell.find(' '));
-    if (text.empty() || text.size() > kMaxRowNumberDigits || !quorvane::is_ascii_digits(text)) {
-        return std::nullopt;
-    }
-    unsigned value = 0;
-    for (const char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
-    return value;
-}
+std::optional<unsigned> row_number(std::string_view cell) { return row_number_of(cell.substr(0, cell.find(' '))); }
 
 // Whether the row starts with its own number, the one after the number the
 // row above starts with ("9" under "8"): a numbered row, never a

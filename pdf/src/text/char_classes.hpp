@@ -36,6 +36,13 @@ inline bool is_right_to_left_char(char32_t c) { return c >= 0x0590 && c <= 0xFEF
 bool is_in_cjk_block(char32_t c);
 inline bool is_cjk_char(char32_t c) { return c >= 0x1100 && is_in_cjk_block(c); }
 
+// The ideographs of the CJK blocks (the unified ideographs, extension A and
+// the compatibility ideographs): characters that stand for a word or part of
+// one, where kana, Hangul and symbols spell or mark.
+inline bool is_ideograph_char(char32_t c) {
+    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
 // A character that counts for left to right when a text's direction is
 // counted: a letter of a script that is not right-to-left, or any character
 // of the CJK blocks (their letters, kana and symbols read left to right on a
