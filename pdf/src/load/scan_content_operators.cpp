@@ -221,12 +221,16 @@ constexpr std::uint8_t hex_blank = 16;
 constexpr std::uint8_t hex_close = 17;
 constexpr std::uint8_t hex_other = 18;
 
+constexpr std::uint8_t hex_kind(int c) {
+    const int value = quorvane::hex_digit_value(static_cast<char>(c));
+    if (value >= 0) return static_cast<std::uint8_t>(value);
+    if (blanks[static_cast<std::size_t>(c)]) return hex_blank;
+    return c == '>' ? hex_close : hex_other;
+}
+
 constexpr std::array<std::uint8_t, 256> make_hex_kinds() {
     std::array<std::uint8_t, 256> kinds{};
-    for (int c = 0; c < 256; ++c) {
-        const int value = quorvane::hex_digit_value(static_cast<char>(c));
-        kinds[c] = value >= 0 ? static_cast<std::uint8_t>(value) : blanks[c] ? hex_blank : c == '>' ? hex_close : hex_other;
-    }
+    for (int c = 0; c < 256; ++c) kinds[static_cast<std::size_t>(c)] = hex_kind(c);
     return kinds;
 }
 constexpr std::array<std::uint8_t, 256> hex_kinds = make_hex_kinds();
