@@ -37,8 +37,7 @@ TEST(PdfCorpus, EveryFileLoadsOrFailsWithTheSpecifiedText) {
     if (files.empty()) GTEST_SKIP() << "no corpus";
     for (const fs::path& path : files) {
         const std::string name = path.filename().string();
-        // The loaded document reads the bytes in place: they are held for as
-        // long as it is used.
+        // The loaded document reads the bytes where they lie: they outlive it.
         const std::string bytes = quorvane::testing::read_corpus_file(path);
         std::optional<LoadedDocument> loaded;
         const auto failure = load_failure(bytes, loaded);
