@@ -360,6 +360,8 @@ private:
         return i == 0 ? none : i - 1;
     }
 
+    // The operand readers are kept out of line: the visit of every byte with
+    // a role stays small enough to be compiled into the block loop.
     [[gnu::noinline]] void take_text_operand(std::size_t t) {
         const std::size_t end = last_non_blank_before(t);
         if (end == none || end == 0) return;
