@@ -1,14 +1,15 @@
 """Content tokenizer benchmark: MB/s of decoded page content of the corpus
 PDFs through tokenize_content (and through comment stripping plus
-tokenizing, the page set-up's path), beside a loop that makes one
-comparison per byte, for scale. The decoded contents are read with the qpdf
+tokenizing, the page set-up's path), and through the classification's
+operator scan, beside a loop that makes one comparison per byte, for scale. The decoded contents are read with the qpdf
 tool, so the reader's own decoding is not part of the figure.
 
     make build && python3 bench/pdf_content.py [--repeats N] [--corpus DIR] [--callgrind]
 
-With --callgrind nothing is timed: one pass of tokenize_content over every
-page runs under valgrind's callgrind, which counts the instructions it takes
-(the same count whatever else the machine runs), reported per byte.
+With --callgrind nothing is timed: one pass of tokenize_content and one of
+scan_content_operators over every page run under valgrind's callgrind, which
+counts the instructions each takes (the same count whatever else the machine
+runs), reported per byte.
 
 Not part of `make test`; timing is reported, never judged.
 """
@@ -27,15 +28,16 @@ from pdf_page_contents import page_contents  # noqa: E402
 
 
 def count_instructions(binary, contents, tmp):
-    out = tmp / "callgrind.out"
-    subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=folioscope::tokenize_content*",
-                    f"--callgrind-out-file={out}", str(binary), str(contents), "0"], check=True,
-                   stderr=subprocess.DEVNULL)
-    summary = next(line for line in out.read_text().splitlines() if line.startswith("summary:"))
-    instructions = int(summary.split()[1])
     size = sum(path.stat().st_size for path in contents.iterdir())
-    print(f"tokenize_content: {instructions:,} instructions over {size:,} bytes, "
-          f"{instructions / size:.1f} instructions per byte")
+    for function in ("tokenize_content", "scan_content_operators"):
+        out = tmp / f"callgrind.{function}.out"
+        subprocess.run(["valgrind", "--tool=callgrind", f"--toggle-collect=folioscope::{function}*",
+                        f"--callgrind-out-file={out}", str(binary), str(contents), "0"], check=True,
+                       stderr=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        summary = next(line for line in out.read_text().splitlines() if line.startswith("summary:"))
+        instructions = int(summary.split()[1])
+        print(f"{function}: {instructions:,} instructions over {size:,} bytes, "
+              f"{instructions / size:.1f} instructions per byte")
 
 
 def main():

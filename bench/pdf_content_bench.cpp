@@ -1,12 +1,13 @@
-// Throughput of the content tokenizer over decoded page contents, beside a
-// loop that makes one comparison per byte (the floor of any byte scanner).
-// Also reports every page whose content does not tokenize. Times are CPU
-// time of the benchmark's thread, the best of the repeats.
+// Throughput of the content tokenizer over decoded page contents, and of the
+// classification's operator scan over the same bytes, beside a loop that
+// makes one comparison per byte (the floor of any byte scanner). Times are
+// CPU time of the benchmark's thread, the best of the repeats.
 //
 //   pdf_content_bench <folder of .content files> [repeats]
 //
-// With 0 repeats every page is tokenized once and nothing is timed: the run
-// to count instructions of under callgrind (bench/pdf_content.py --callgrind).
+// With 0 repeats every page is scanned and tokenized once and nothing is
+// timed: the run to count instructions of under callgrind
+// (bench/pdf_content.py --callgrind).
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "content/content_operations.hpp"
 #include "content/page_content.hpp"
+#include "load/page_stats.hpp"
 
 using folioscope::operations_of_content;
 
@@ -35,6 +37,15 @@ double seconds_since(double start) { return cpu_seconds() - start; }
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The classification's operator scan of one page; the operator count, so the
+// work is not thrown away.
+std::size_t scan_operators(const std::string& content) {
+    folioscope::CharacterSet chars;
+    folioscope::FontNameSet font_names;
+    const auto counts = folioscope::scan_content_operators(content, chars, font_names);
+    return counts.text_ops + counts.path_ops + counts.font_ops + chars.count();
 }
 
 // One comparison per byte, kept from being vectorised away by the volatile sink.
@@ -64,27 +75,24 @@ int main(int argc, char** argv) {
 
     if (repeats == 0) {
         std::size_t operations = 0;
+        std::size_t scanned = 0;
         for (auto& page : pages) {
-            auto result = folioscope::tokenize_content(std::move(page.second));
-            operations += result ? result->operations().size() : 0;
+            scanned += scan_operators(page.second);
+            operations += folioscope::tokenize_content(std::move(page.second)).operations().size();
         }
-        std::printf("pages %zu, decoded content %zu bytes, operations %zu\n", pages.size(), total_bytes, operations);
+        std::printf("pages %zu, decoded content %zu bytes, operations %zu, scan total %zu\n", pages.size(), total_bytes,
+                    operations, scanned);
         return 0;
     }
 
-    std::size_t failures = 0, over_limit = 0, operations = 0;
-    for (const auto& [name, content] : pages) {
-        auto result = operations_of_content(content);
-        if (!result) {
-            ++failures;
-            std::printf("does not tokenize: %s: %s\n", name.c_str(), result.error().message.c_str());
-            continue;
-        }
-        over_limit += result->over_operation_limit() ? 1 : 0;
-        operations += result->operations().size();
+    std::size_t over_limit = 0, operations = 0;
+    for (const auto& page : pages) {
+        const auto result = operations_of_content(page.second);
+        over_limit += result.over_operation_limit() ? 1 : 0;
+        operations += result.operations().size();
     }
 
-    double best_tokenize = 1e30, best_strip_tokenize = 1e30, best_loop = 1e30;
+    double best_tokenize = 1e30, best_strip_tokenize = 1e30, best_scan = 1e30, best_loop = 1e30;
     volatile std::size_t sink = 0;
     for (int r = 0; r < repeats; ++r) {
         // The tokenizer owns its input: the copies are made before the clock starts.
@@ -92,27 +100,29 @@ int main(int argc, char** argv) {
         for (const auto& page : pages) inputs.push_back(page.second);
         double start = cpu_seconds();
         for (std::string& input : inputs) {
-            auto result = folioscope::tokenize_content(std::move(input));
-            sink = sink + (result ? result->operations().size() : 0);
+            sink = sink + folioscope::tokenize_content(std::move(input)).operations().size();
         }
         best_tokenize = std::min(best_tokenize, seconds_since(start));
         inputs.clear();
         for (const auto& page : pages) inputs.push_back(page.second);
         start = cpu_seconds();
         for (std::string& input : inputs) {
-            auto result = folioscope::operations_of_content(std::move(input));
-            sink = sink + (result ? result->operations().size() : 0);
+            sink = sink + folioscope::operations_of_content(std::move(input)).operations().size();
         }
         best_strip_tokenize = std::min(best_strip_tokenize, seconds_since(start));
+        start = cpu_seconds();
+        for (const auto& page : pages) sink = sink + scan_operators(page.second);
+        best_scan = std::min(best_scan, seconds_since(start));
         start = cpu_seconds();
         for (const auto& page : pages) sink = sink + count_newlines(page.second);
         best_loop = std::min(best_loop, seconds_since(start));
     }
     double megabytes = static_cast<double>(total_bytes) / 1e6;
-    std::printf("pages %zu, decoded content %.1f MB, operations %zu, failures %zu, over the limit %zu\n", pages.size(),
-                megabytes, operations, failures, over_limit);
+    std::printf("pages %zu, decoded content %.1f MB, operations %zu, over the limit %zu\n", pages.size(), megabytes,
+                operations, over_limit);
     std::printf("%-40s %10.1f MB/s\n", "tokenize_content", megabytes / best_tokenize);
     std::printf("%-40s %10.1f MB/s\n", "strip comments (when any) + tokenize", megabytes / best_strip_tokenize);
+    std::printf("%-40s %10.1f MB/s\n", "classification operator scan", megabytes / best_scan);
     std::printf("%-40s %10.1f MB/s\n", "one-compare-per-byte loop", megabytes / best_loop);
     std::printf("tokenizer / loop time ratio %.1fx\n", best_tokenize / best_loop);
     return 0;

@@ -7,6 +7,8 @@
 // longest name's bytes; hostile content stays linear in its length.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -21,6 +23,8 @@ namespace folioscope {
 namespace {
 
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+// Blocks of sixteen bytes whose role masks are made in one go.
+constexpr std::size_t blocks_per_run = 64;
 
 // Bounds on the tracking memory: past them the oldest entries are dropped
 // (an operand that needs one is then not taken); no sound content comes near.
@@ -52,17 +56,29 @@ constexpr bool is_name_stop(char c) { return is_blank(c) || c == '(' || c == ')'
 
 constexpr bool may_follow_tf(char c) { return is_blank(c) || c == '(' || c == '/' || c == '<' || c == '['; }
 
-// What a byte may do in the scan: start an operator, or change what the
-// operand readers track. Bytes with neither role are passed over at once.
-constexpr std::uint8_t starts_operator = 1;
-constexpr std::uint8_t tracked = 2;
+// What a byte may do in the scan: start a path operator ("re" included) or a
+// text or font operator ("T"), or change what the operand readers track.
+// Bytes with no role are passed over at once.
+enum ByteRole : std::uint8_t {
+    no_role,
+    starts_path_operator,
+    starts_text_operator,
+    opens_literal,
+    closes_literal,
+    opens_hex_or_dictionary,
+    opens_array,
+};
 
 constexpr std::array<std::uint8_t, 256> make_byte_roles() {
     std::array<std::uint8_t, 256> roles{};
     for (int c = 0; c < 256; ++c) {
         const char b = static_cast<char>(c);
-        if (is_path_operator(b) || b == 'r' || b == 'T') roles[c] |= starts_operator;
-        if (b == '(' || b == ')' || b == '<' || b == '[') roles[c] |= tracked;
+        if (is_path_operator(b) || b == 'r') roles[c] = starts_path_operator;
+        if (b == 'T') roles[c] = starts_text_operator;
+        if (b == '(') roles[c] = opens_literal;
+        if (b == ')') roles[c] = closes_literal;
+        if (b == '<') roles[c] = opens_hex_or_dictionary;
+        if (b == '[') roles[c] = opens_array;
     }
     return roles;
 }
@@ -104,16 +120,19 @@ constexpr bool no_role_at_or_above_0x80() {
 }
 static_assert(no_role_at_or_above_0x80(), "the nibble tables cover bytes below 0x80 only");
 
-__attribute__((target("ssse3"))) unsigned role_mask_ssse3(const unsigned char* block) {
+__attribute__((target("ssse3"))) void role_masks_ssse3(const unsigned char* blocks, std::size_t count,
+                                                       std::uint16_t* masks) {
     const __m128i by_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibble_tables.by_low.data()));
     const __m128i by_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibble_tables.by_high.data()));
     const __m128i low_nibble = _mm_set1_epi8(0x0F);
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    const __m128i low = _mm_and_si128(bytes, low_nibble);
-    const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
-    const __m128i hits = _mm_and_si128(_mm_shuffle_epi8(by_low, low), _mm_shuffle_epi8(by_high, high));
-    const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(hits, _mm_setzero_si128())));
-    return ~plain & 0xFFFFu;
+    for (std::size_t k = 0; k < count; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * k));
+        const __m128i low = _mm_and_si128(bytes, low_nibble);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
+        const __m128i hits = _mm_and_si128(_mm_shuffle_epi8(by_low, low), _mm_shuffle_epi8(by_high, high));
+        const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(hits, _mm_setzero_si128())));
+        masks[k] = static_cast<std::uint16_t>(~plain);
+    }
 }
 
 bool has_ssse3() {
@@ -121,29 +140,31 @@ bool has_ssse3() {
     return supported;
 }
 
-unsigned role_mask(const unsigned char* block, bool simd) {
-    return simd ? role_mask_ssse3(block) : role_mask_portable(block);
-}
 #else
 bool has_ssse3() { return false; }
-
-unsigned role_mask(const unsigned char* block, bool) { return role_mask_portable(block); }
 #endif
 
-// Calls `visit` with the position of every byte that has a role, front to
-// back. Most bytes have none: each block of sixteen is looked at once, and
-// only its bytes with a role are visited.
-template <typename Visit>
-void visit_bytes_with_role(const unsigned char* bytes, std::size_t size, Visit visit) {
-    const bool simd = has_ssse3();
-    std::size_t base = 0;
-    for (; base + 16 <= size; base += 16) {
-        for (unsigned mask = role_mask(bytes + base, simd); mask != 0; mask &= mask - 1)
-            visit(base + static_cast<std::size_t>(__builtin_ctz(mask)));
+// The role masks of `count` blocks of sixteen bytes, side by side from
+// `blocks` on, into `masks`.
+void role_masks(const unsigned char* blocks, std::size_t count, std::uint16_t* masks, bool simd) {
+#if defined(__x86_64__)
+    if (simd) {
+        role_masks_ssse3(blocks, count, masks);
+        return;
     }
-    for (; base < size; ++base) {
-        if (byte_roles[bytes[base]] != 0) visit(base);
-    }
+#endif
+    (void)simd;
+    for (std::size_t k = 0; k < count; ++k) masks[k] = static_cast<std::uint16_t>(role_mask_portable(blocks + 16 * k));
+}
+
+// The roles of the last bytes of a content, fewer than a block's sixteen, as
+// a mask: they are looked at as a block padded with bytes that have none.
+unsigned tail_role_mask(const unsigned char* bytes, std::size_t count, bool simd) {
+    std::array<unsigned char, 16> block{};
+    std::copy(bytes, bytes + count, block.begin());
+    std::uint16_t mask = 0;
+    role_masks(block.data(), 1, &mask, simd);
+    return mask;
 }
 
 void add_saturating(std::uint32_t& total, std::uint32_t more) {
@@ -151,24 +172,104 @@ void add_saturating(std::uint32_t& total, std::uint32_t more) {
                                                                      : total + more;
 }
 
+// Byte values as four 64-bit words: adding one is a shift and an or, with no
+// range check, in the loops that take every byte of a string operand.
+class ByteWords {
+public:
+    constexpr void add(unsigned char c) { words_[c >> 6] |= std::uint64_t{1} << (c & 63); }
+    constexpr void add(char c) { add(static_cast<unsigned char>(c)); }
+
+    void add_all(std::string_view bytes) {
+        for (char c : bytes) add(c);
+    }
+
+    // The values held here and not in `dropped`, added to `set`.
+    void merge_into(CharacterSet& set, const ByteWords& dropped) const {
+        for (std::size_t w = 0; w < words_.size(); ++w) {
+            std::uint64_t kept = words_[w] & ~dropped.words_[w];
+            for (; kept != 0; kept &= kept - 1) set.set(w * 64 + static_cast<std::size_t>(__builtin_ctzll(kept)));
+        }
+    }
+
+private:
+    std::array<std::uint64_t, 4> words_{};
+};
+
+constexpr ByteWords make_words(std::initializer_list<unsigned char> values) {
+    ByteWords words;
+    for (unsigned char c : values) words.add(c);
+    return words;
+}
+
+// Blanks are not shown bytes of a literal string; decoded hexadecimal values
+// leave out NUL, tab, line feed and space.
+constexpr ByteWords literal_bytes_dropped = make_words({'\t', '\n', '\f', '\r', ' '});
+constexpr ByteWords hex_values_dropped = make_words({0x00, 0x09, 0x0A, 0x20});
+
+constexpr std::array<bool, 256> make_array_string_starts() {
+    std::array<bool, 256> starts{};
+    starts['<'] = true;
+    starts['('] = true;
+    return starts;
+}
+// The bytes that start a string inside an array.
+constexpr std::array<bool, 256> starts_array_string = make_array_string_starts();
+
+// What a byte is to the hexadecimal decoding: a digit's value (0 to 15), a
+// blank, the ">" that may end the string, or any other byte.
+constexpr std::uint8_t hex_blank = 16;
+constexpr std::uint8_t hex_close = 17;
+constexpr std::uint8_t hex_other = 18;
+
+constexpr std::uint8_t hex_kind(int c) {
+    const int value = quorvane::hex_digit_value(static_cast<char>(c));
+    if (value >= 0) return static_cast<std::uint8_t>(value);
+    if (blanks[static_cast<std::size_t>(c)]) return hex_blank;
+    return c == '>' ? hex_close : hex_other;
+}
+
+constexpr std::array<std::uint8_t, 256> make_hex_kinds() {
+    std::array<std::uint8_t, 256> kinds{};
+    for (int c = 0; c < 256; ++c) kinds[static_cast<std::size_t>(c)] = hex_kind(c);
+    return kinds;
+}
+constexpr std::array<std::uint8_t, 256> hex_kinds = make_hex_kinds();
+
 // Hexadecimal digits decoded two at a time (blanks dropped before pairing);
 // a pair with another byte is skipped, and a byte that waits for its partner
 // is kept so that decoding can go on later from where it stopped.
 struct HexPairs {
-    int pending = -1;
+    int pending = -1;  // the kind of the waiting byte
 
-    void feed(char c, CharacterSet& chars) {
-        if (is_blank(c)) return;
-        if (pending < 0) {
-            pending = static_cast<unsigned char>(c);
-            return;
+    // Decodes `bytes`, or when `up_to_close` only those before the first ">";
+    // returns how many were read (a ">" that stops decoding is not counted).
+    // Two digits side by side, the common case, are taken together.
+    std::size_t feed(std::string_view bytes, ByteWords& values, bool up_to_close) {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t n = bytes.size();
+        std::size_t j = 0;
+        while (j < n) {
+            if (pending < 0) {
+                for (; j + 1 < n; j += 2) {
+                    const int high = hex_kinds[b[j]];
+                    const int low = hex_kinds[b[j + 1]];
+                    if ((high | low) >= 16) break;
+                    values.add(static_cast<unsigned char>(high * 16 + low));
+                }
+                if (j == n) return n;
+            }
+            const int kind = hex_kinds[b[j]];
+            if (kind == hex_close && up_to_close) return j;
+            ++j;
+            if (kind == hex_blank) continue;
+            if (pending < 0) {
+                pending = kind;
+                continue;
+            }
+            if (pending < 16 && kind < 16) values.add(static_cast<unsigned char>(pending * 16 + kind));
+            pending = -1;
         }
-        const int high = quorvane::hex_digit_value(static_cast<char>(pending));
-        const int low = quorvane::hex_digit_value(c);
-        pending = -1;
-        if (high < 0 || low < 0) return;
-        const int value = high * 16 + low;
-        if (value != 0x00 && value != 0x09 && value != 0x0A && value != 0x20) chars.set(static_cast<std::size_t>(value));
+        return n;
     }
 };
 
@@ -178,37 +279,74 @@ public:
         : s_(content), chars_(chars), font_names_(font_names) {}
 
     ContentScanCounts run() {
+        // Most bytes have no role: each block of sixteen is looked at once,
+        // and only its bytes with a role are visited, front to back. The
+        // masks are made for a run of blocks at a time.
         const auto* bytes = reinterpret_cast<const unsigned char*>(s_.data());
-        visit_bytes_with_role(bytes, s_.size(), [&](std::size_t i) {
-            const std::uint8_t role = byte_roles[bytes[i]];
-            if (role & starts_operator) count_operator_at(i);
-            if (role & tracked) track(i);
-        });
+        const bool simd = has_ssse3();
+        std::array<std::uint16_t, blocks_per_run> masks{};
+        std::size_t base = 0;
+        while (s_.size() - base >= 16) {
+            const std::size_t blocks = std::min(blocks_per_run, (s_.size() - base) / 16);
+            role_masks(bytes + base, blocks, masks.data(), simd);
+            for (std::size_t k = 0; k < blocks; ++k) visit_block(base + 16 * k, masks[k]);
+            base += 16 * blocks;
+        }
+        if (base < s_.size()) visit_block(base, tail_role_mask(bytes + base, s_.size() - base, simd));
+        literal_bytes_.merge_into(chars_, literal_bytes_dropped);
+        hex_values_.merge_into(chars_, hex_values_dropped);
         return counts_;
     }
 
 private:
+    void visit_block(std::size_t base, unsigned mask) {
+        for (; mask != 0; mask &= mask - 1) visit(base + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
+
+    void visit(std::size_t i) {
+        switch (byte_roles[static_cast<unsigned char>(s_[i])]) {
+            case starts_path_operator:
+                if (blank_or_edge_before(i)) count_path_operator(i);
+                break;
+            case starts_text_operator: count_text_operator(i); break;
+            case opens_literal:
+                if (!escaped(i)) open_literal(i);
+                break;
+            case closes_literal:
+                if (!escaped(i)) close_literal(i);
+                break;
+            case opens_hex_or_dictionary: last_lt_ = i; break;
+            case opens_array: last_bracket_ = i; break;
+            default: break;
+        }
+    }
+
     bool blank_or_edge_before(std::size_t i) const { return i == 0 || is_blank(s_[i - 1]); }
     bool blank_or_end_at(std::size_t i) const { return i >= s_.size() || is_blank(s_[i]); }
     bool escaped(std::size_t i) const { return i > 0 && s_[i - 1] == '\\'; }
 
-    void count_operator_at(std::size_t i) {
+    char byte_after(std::size_t i) const { return i + 1 < s_.size() ? s_[i + 1] : '\0'; }
+
+    // A path operator at `i`, which a blank or the content's start comes
+    // before: one letter, "f*" or "re", then a blank or the end.
+    void count_path_operator(std::size_t i) {
         const char c = s_[i];
-        const char next = i + 1 < s_.size() ? s_[i + 1] : '\0';
-        if (is_path_operator(c)) {
-            if (blank_or_edge_before(i) && blank_or_end_at(i + 1)) {
-                add_saturating(counts_.path_ops, 1);
-            } else if (c == 'f' && next == '*' && blank_or_edge_before(i) && blank_or_end_at(i + 2)) {
-                add_saturating(counts_.path_ops, 1);
-            }
-        } else if (c == 'r' && next == 'e') {
-            if (blank_or_edge_before(i) && blank_or_end_at(i + 2)) add_saturating(counts_.path_ops, 1);
-        } else if (c == 'T' && (next == 'J' || next == 'j')) {
+        const char next = byte_after(i);
+        const bool counted = c == 'r' ? next == 'e' && blank_or_end_at(i + 2)
+                                      : blank_or_end_at(i + 1) || (c == 'f' && next == '*' && blank_or_end_at(i + 2));
+        if (counted) add_saturating(counts_.path_ops, 1);
+    }
+
+    // "TJ" or "Tj" then a blank or the end, or "Tf" then a byte that may
+    // follow it, at `i`.
+    void count_text_operator(std::size_t i) {
+        const char next = byte_after(i);
+        if (next == 'J' || next == 'j') {
             if (blank_or_end_at(i + 2)) {
                 add_saturating(counts_.text_ops, 1);
                 take_text_operand(i);
             }
-        } else if (c == 'T' && next == 'f') {
+        } else if (next == 'f') {
             if (i + 2 >= s_.size() || may_follow_tf(s_[i + 2])) {
                 add_saturating(counts_.font_ops, 1);
                 take_font_name(i);
@@ -222,7 +360,9 @@ private:
         return i == 0 ? none : i - 1;
     }
 
-    void take_text_operand(std::size_t t) {
+    // The operand readers are kept out of line: the visit of every byte with
+    // a role stays small enough to be compiled into the block loop.
+    [[gnu::noinline]] void take_text_operand(std::size_t t) {
         const std::size_t end = last_non_blank_before(t);
         if (end == none || end == 0) return;
         switch (s_[end]) {
@@ -239,10 +379,6 @@ private:
         }
     }
 
-    void add_byte(char c) {
-        if (!is_blank(c)) chars_.set(static_cast<unsigned char>(c));
-    }
-
     // The bytes strictly between the parentheses at `open` and `close`. The
     // literal ranges taken so far are nested in or apart from this one (they
     // are matched parenthesis pairs), so the ones inside are skipped: their
@@ -252,10 +388,10 @@ private:
         while (!covered_.empty() && covered_.back().first > open) {
             const auto [start, stop] = covered_.back();
             covered_.pop_back();
-            for (std::size_t j = stop; j < inner_end; ++j) add_byte(s_[j]);
+            literal_bytes_.add_all(s_.substr(stop, inner_end - stop));
             inner_end = start;
         }
-        for (std::size_t j = open + 1; j < inner_end; ++j) add_byte(s_[j]);
+        literal_bytes_.add_all(s_.substr(open + 1, inner_end - (open + 1)));
         if (covered_.size() >= max_covered_ranges) covered_.erase(covered_.begin(), covered_.begin() + max_covered_ranges / 2);
         covered_.emplace_back(open + 1, close);
     }
@@ -268,7 +404,9 @@ private:
             hex_next_ = open + 1;
             hex_ = {};
         }
-        for (; hex_next_ < close; ++hex_next_) hex_.feed(s_[hex_next_], chars_);
+        if (hex_next_ >= close) return;
+        hex_.feed(s_.substr(hex_next_, close - hex_next_), hex_values_, false);
+        hex_next_ = close;
     }
 
     // The array between `open` ("[") and `close` ("]"): its hexadecimal and
@@ -282,43 +420,61 @@ private:
             array_hex_ = {};
             array_depth_ = 0;
         }
-        for (; array_next_ < close; ++array_next_) feed_array_byte(array_next_);
+        while (array_next_ < close) array_next_ = read_array(array_next_, close);
     }
 
-    void feed_array_byte(std::size_t j) {
-        const char c = s_[j];
+    // Reads the array's bytes from `j` on, up to `close` or to the end of the
+    // current piece (the string or the run between strings), whichever comes
+    // first; returns the position reading goes on from.
+    std::size_t read_array(std::size_t j, std::size_t close) {
         switch (array_mode_) {
-            case ArrayMode::Between:
-                if (c == '<') {
-                    array_mode_ = ArrayMode::Hex;
-                    array_hex_ = {};
-                } else if (c == '(') {
-                    array_mode_ = ArrayMode::Literal;
-                    array_depth_ = 1;
-                }
-                break;
-            case ArrayMode::Hex:
-                if (c == '>') {
-                    array_mode_ = ArrayMode::Between;
-                } else {
-                    array_hex_.feed(c, chars_);
-                }
-                break;
-            case ArrayMode::Literal:
-                if (c == '(' && !escaped(j)) {
-                    ++array_depth_;
-                } else if (c == ')' && !escaped(j) && --array_depth_ == 0) {
-                    array_mode_ = ArrayMode::Between;
-                    break;
-                }
-                add_byte(c);
-                break;
+            case ArrayMode::Between: return read_between_strings(j, close);
+            case ArrayMode::Hex: return read_array_hex(j, close);
+            case ArrayMode::Literal: return read_array_literal(j, close);
         }
+        return close;
+    }
+
+    std::size_t read_between_strings(std::size_t j, std::size_t close) {
+        while (j < close && !starts_array_string[static_cast<unsigned char>(s_[j])]) ++j;
+        if (j == close) return close;
+        if (s_[j] == '<') {
+            array_mode_ = ArrayMode::Hex;
+            array_hex_ = {};
+        } else {
+            array_mode_ = ArrayMode::Literal;
+            array_depth_ = 1;
+        }
+        return j + 1;
+    }
+
+    std::size_t read_array_hex(std::size_t j, std::size_t close) {
+        const std::size_t read = array_hex_.feed(s_.substr(j, close - j), hex_values_, true);
+        const std::size_t end = j + read;
+        if (end == close) return close;
+        array_mode_ = ArrayMode::Between;
+        return end + 1;
+    }
+
+    // A literal string's bytes, its unescaped inner parentheses included, up
+    // to the parenthesis that closes it.
+    std::size_t read_array_literal(std::size_t j, std::size_t close) {
+        for (; j < close; ++j) {
+            const char c = s_[j];
+            if (c == '(' && !escaped(j)) {
+                ++array_depth_;
+            } else if (c == ')' && !escaped(j) && --array_depth_ == 0) {
+                array_mode_ = ArrayMode::Between;
+                return j + 1;
+            }
+            literal_bytes_.add(c);
+        }
+        return close;
     }
 
     // "/Name size Tf": skip the blanks, the size operand and the blanks before
     // the operator, then take the name run that a "/" starts.
-    void take_font_name(std::size_t t) {
+    [[gnu::noinline]] void take_font_name(std::size_t t) {
         std::size_t x = t;
         while (x > 0 && is_blank(s_[x - 1])) --x;
         while (x > 0 && is_size_byte(s_[x - 1])) --x;
@@ -334,31 +490,34 @@ private:
         while (start > floor && !is_name_stop(s_[start - 1])) --start;
         const std::size_t length = last - start + 1;
         if (start == 0 || s_[start - 1] != '/' || length > max_font_name_bytes) return;
-        // Looked up before inserting: the set's emplace allocates its node
-        // first, and most Tf operators repeat a name already held.
-        std::string name(s_.substr(start, length));
-        if (font_names_.size() < max_font_names && !font_names_.contains(name)) font_names_.insert(std::move(name));
+        // Most Tf operators repeat the name of the one before, which the set
+        // holds already. Others are looked up before inserting: the set's
+        // emplace allocates its node first.
+        const std::string_view name = s_.substr(start, length);
+        if (name == last_font_name_) return;
+        std::string copy(name);
+        if (!font_names_.contains(copy)) {
+            if (font_names_.size() >= max_font_names) return;
+            font_names_.insert(std::move(copy));
+        }
+        last_font_name_ = name;
     }
 
-    // Updates what the operand readers need after looking at byte `i`.
-    void track(std::size_t i) {
-        const char c = s_[i];
-        if (c == '(' && !escaped(i)) {
-            if (open_parens_.size() >= max_open_parens) {
-                open_parens_.erase(open_parens_.begin(), open_parens_.begin() + max_open_parens / 2);
-            }
-            open_parens_.push_back(i);
-        } else if (c == ')' && !escaped(i)) {
-            last_close_ = i;
-            last_close_match_ = none;
-            if (!open_parens_.empty()) {
-                last_close_match_ = open_parens_.back();
-                open_parens_.pop_back();
-            }
-        } else if (c == '<') {
-            last_lt_ = i;
-        } else if (c == '[') {
-            last_bracket_ = i;
+    void open_literal(std::size_t i) {
+        if (open_parens_.size() >= max_open_parens) drop_oldest_open_parens();
+        open_parens_.push_back(i);
+    }
+
+    [[gnu::noinline]] void drop_oldest_open_parens() {
+        open_parens_.erase(open_parens_.begin(), open_parens_.begin() + max_open_parens / 2);
+    }
+
+    void close_literal(std::size_t i) {
+        last_close_ = i;
+        last_close_match_ = none;
+        if (!open_parens_.empty()) {
+            last_close_match_ = open_parens_.back();
+            open_parens_.pop_back();
         }
     }
 
@@ -367,7 +526,10 @@ private:
     std::string_view s_;
     CharacterSet& chars_;
     FontNameSet& font_names_;
+    std::string_view last_font_name_;  // the last name taken, which the set holds
     ContentScanCounts counts_;
+    ByteWords literal_bytes_;  // bytes of literal strings, blanks included
+    ByteWords hex_values_;     // decoded values of hexadecimal strings
 
     std::vector<std::size_t> open_parens_;
     std::size_t last_close_ = none;

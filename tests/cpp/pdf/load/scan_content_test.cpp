@@ -40,6 +40,14 @@ std::vector<ScanCase> scan_cases() {
         {"HexBadPairSkipped", "<4G65> Tj", 1, 0, 0, "e"},
         {"HexOddDigitIgnored", "<486> Tj", 1, 0, 0, "H"},
         {"HexBlanksAndZeroDropped", "<00 41 20 0a 62> Tj", 1, 0, 0, "Ab"},
+        // Blanks are dropped from literal strings, but form feed and carriage
+        // return decoded from hexadecimal are kept; a NUL in a literal is kept.
+        {"HexFormFeedAndReturnKept", "<0c 0D 09 00 20 0a> Tj", 1, 0, 0, "\f\r"},
+        {"LiteralBlanksDroppedNulKept", std::string("(\f\r\t\0 a) Tj", 11), 1, 0, 0, std::string("\0a", 2)},
+        {"HexPairsAcrossBlanks", "<4 142 43> Tj", 1, 0, 0, "ABC"},
+        // A ">" inside the operand's range is a byte that pairs like any other.
+        {"HexCloseInsideOperand", "<41>42> Tj", 1, 0, 0, "A"},
+        {"ArrayHexPairsAcrossBlanks", "[<4 1 4>(x) <42 >] TJ", 1, 0, 0, "ABx"},
         {"ArrayTJ", "[(A) 120 <42>] TJ", 1, 0, 0, "AB"},
         {"ArrayUnclosedHexEndsAtBracket", "[<414] TJ", 1, 0, 0, "A"},
         {"ArrayNestedLiteral", "[(a(b)c) -5 (d\\)e)] TJ", 1, 0, 0, "a(b)cd\\)e"},
@@ -54,6 +62,7 @@ std::vector<ScanCase> scan_cases() {
         {"FontOperatorGlued", "/F1 12 Tfx", 0, 0, 0, ""},
         {"FontFollowedByString", "/F2 9.5 Tf(x)Tj", 1, 0, 1, "x", {"F2"}},
         {"RepeatedFontNamesCountEveryOperator", "/F1 9 Tf /F2 9 Tf /F1 10 Tf /F2 9 Tf", 0, 0, 4, "", {"F1", "F2"}},
+        {"SameFontNameTwiceInARow", "/F1 9 Tf /F1 9 Tf /F2 9 Tf /F1 9 Tf (a)Tj", 1, 0, 4, "a", {"F1", "F2"}},
         {"FontNameWithParenthesis", "/F(1 12 Tf", 0, 0, 1, ""},
         {"FontNameRawEscapes", "/A#20B 1 Tf", 0, 0, 1, "", {"A#20B"}},
         {"FontSizeGluedToName", "/F112 Tf", 0, 0, 1, "", {"F"}},
