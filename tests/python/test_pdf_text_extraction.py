@@ -494,6 +494,24 @@ def test_a_tagged_justified_handbook_page_is_read_column_by_column(qv, tmp_path,
     assert found == total and ordered == total
 
 
+@pytest.mark.parametrize("mode", ["tw", "tj", "words"])
+def test_the_handbook_page_on_a_baseline_grid_is_read_column_by_column(qv, tmp_path, mode):
+    """The handbook page as printed: two justified columns 11.5 pt apart
+    whose lines share one baseline grid, so that they line up row by row
+    across the gutter (seven right-column lines 2 pt off it after the
+    subheadings), sentences running on from line to line, and figures with
+    callout labels under each column: every line of the left column comes
+    before the right one's."""
+    pytest.importorskip("reportlab")
+    from fixtures.pdf_tagged_columns import handbook_grid_page
+
+    pdf, expected = handbook_grid_page(mode)
+    path = tmp_path / "handbook.pdf"
+    path.write_bytes(pdf)
+    total, found, ordered = compare({1: " ".join(expected)}, markdown_text_pages(qv, path))
+    assert found == total and ordered == total
+
+
 def test_corpus_markdown_holds_no_control_character_and_no_text_written_twice(qv, corpus, references):
     """No Markdown of a corpus PDF holds a control character but the line
     feed (a tab between words is a word gap), and no line of text outside a

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "content/raised_marks.hpp"
+#include "layout/gutter_crossings.hpp"
 #include "layout/margin_line_numbers.hpp"
 #include "layout/text_columns.hpp"
 #include "layout/text_measures.hpp"
@@ -526,6 +527,7 @@ struct ColumnSplit {
 };
 
 ColumnSplit split_into_columns(std::vector<TextItem> items, const std::vector<ColumnSpan>& spans, float ratio) {
+    cut_items_at_gutters(items, spans);
     const auto spanning_marks = mark_spanning_rows(items, spans);
     // Each item's list (a column, or the last for text set across them) is
     // found first, so every list is sized once before the items move in.

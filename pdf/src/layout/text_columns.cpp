@@ -289,6 +289,19 @@ void keep_best_three(std::vector<AcceptedRun>& runs) {
                 [](const AcceptedRun& a, const AcceptedRun& b) { return a.run.start < b.run.start; });
 }
 
+// The right end of the item's last visible character: a line that runs on
+// into the next ends in the space between them, which covers no part of
+// the page. Its width is the item's shared out evenly over its scalars.
+float ink_right_end(const TextItem& item) {
+    const std::string_view text = item.text;
+    std::size_t kept = text.size();
+    while (kept > 0 && text[kept - 1] == ' ') --kept;
+    if (kept == text.size() || kept == 0) return right_end(item);
+    const auto trailing = static_cast<float>(text.size() - kept);
+    const auto scalars = static_cast<float>(count_scalars(text));
+    return right_end(item) - layout_width(item) * trailing / scalars;
+}
+
 // Coverage histogram in 2-point bins; items wider than 0.6 of the text
 // width (titles across columns) are left out. Ranges are added through a
 // difference array, so the cost is items + bins whatever the item widths.
@@ -302,7 +315,7 @@ std::vector<std::uint32_t> coverage_histogram(ItemRefs items, float min_x, float
     for (const TextItem* item : items) {
         if (!(layout_width(*item) <= kMaxBinnedWidthShare * range)) continue;
         const std::size_t start = to_bin(std::floor((item->x - min_x) * 0.5f));
-        const std::size_t end = to_bin(std::ceil((right_end(*item) - min_x) * 0.5f));
+        const std::size_t end = to_bin(std::ceil((ink_right_end(*item) - min_x) * 0.5f));
         if (start >= end) continue;
         ++delta[start];
         --delta[end];
