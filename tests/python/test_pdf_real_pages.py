@@ -270,18 +270,23 @@ def test_page_numbers_are_found_near_the_edges_of_the_page_box(qv, tmp_path, pag
     assert " ".join(words).count("of the body text") == 3
 
 
-def test_footnote_marks_near_the_foot_stay_and_folios_go(qv, tmp_path):
+@pytest.mark.parametrize("label_y, note_y, note_size, gap", [
+    (63, 60, 8, 0.0),
+    (78.18, 74.16, 9, 0.0),   # a report's label: 6 pt raised 4 pt over its 9 pt note
+    (78.18, 74.16, 9, 1.28),  # the same, its note set 2.28 pt apart
+])
+def test_footnote_marks_near_the_foot_stay_and_folios_go(qv, tmp_path, label_y, note_y, note_size, gap):
     """A number near the bottom edge that opens a footnote (its note follows
-    at its height) is text; the folio, alone or far from the footer beside
-    it, is not."""
+    at its height, or just below when the label is raised over it) is text;
+    the folio, alone or far from the footer beside it, is not."""
     def draw(canvas, _):
         for index in range(3):
             canvas.setFont("Vera", 10)
             canvas.drawString(72, 600 - 14 * index, "Line %s of the body text" % "ABC"[index])
         canvas.setFont("Vera", 6)
-        canvas.drawString(72, 63, "17")
-        draw_pieces(canvas, 72 + canvas.stringWidth("17", "Vera", 6), 60,
-                    [("Estimates for the later years are provisional.", 1)], font=("Vera", 8))
+        canvas.drawString(72, label_y, "17")
+        draw_pieces(canvas, 72 + canvas.stringWidth("17", "Vera", 6) + gap, note_y,
+                    [("Estimates for the later years are provisional.", 1)], font=("Vera", note_size))
         draw_pieces(canvas, 72, 30, [("Annual report of the board", 0)], font=("Vera", 8))
         canvas.setFont("Vera", 8)
         canvas.drawString(530, 30, "42")

@@ -100,6 +100,10 @@ constexpr float kMinBalancedLineRatio = 0.7f;
 // How far from a number's baseline, in its own font sizes, another piece
 // still stands on its line (a raised footnote mark before its note is).
 constexpr float kFolioLineReach = 0.6f;
+// How far below a number's baseline, in its own font sizes, the note it
+// opens may stand: a footnote label set small and raised over its note's
+// line (6 pt over 9 pt text stands about 0.7 of its size higher).
+constexpr float kRaisedLabelDrop = 0.8f;
 // The widest gap, in the number's font sizes, between a footnote mark and the
 // note it opens, and how far the note may start inside the mark's end; a
 // folio stands further from a running title beside it.
@@ -139,8 +143,9 @@ struct PieceAt {
 bool opens_a_line(const TextItem& item, std::size_t index, const std::vector<PieceAt>& pieces) {
     const float size = item.font_size > 0.0f ? item.font_size : kFolioFallbackSize;
     const float reach = kFolioLineReach * size;
+    const float drop = std::fmax(reach, kRaisedLabelDrop * size);
     const auto by_y = [](const PieceAt& piece, float y) { return piece.y < y; };
-    const auto first = std::lower_bound(pieces.begin(), pieces.end(), item.y - reach, by_y);
+    const auto first = std::lower_bound(pieces.begin(), pieces.end(), item.y - drop, by_y);
     auto last = first;
     while (last != pieces.end() && last->y <= item.y + reach) ++last;
     if (last - first > kFolioLinePieces) return true;
