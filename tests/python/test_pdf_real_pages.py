@@ -695,3 +695,35 @@ def test_front_matter_with_a_slug_line_and_margin_rulers_stays_text(qv, tmp_path
         assert all(line in text for line in lines), page
         words = text.split()
         assert not any(word in ("17", "Co17", "S32", "R33", "32S", "33R", "31") for word in words), page
+
+
+def test_printers_marks_outside_the_crop_box_are_dropped_and_prose_is_no_code(qv, tmp_path):
+    """A book's proof pages as printed: 480 x 678 points cropped to 41.76 -
+    438.24 across and up, a slug line in a monospace face above the crop
+    box, a note in the bleed below it, a row of registration bars (dingbats
+    set 39.6 pt, reaching into the box from below), and a chapter whose
+    first line is set in a monospace face. The slug and the note are no
+    text of the page, the bars no heading, and the prose line no code."""
+    slug = "14773_02_175-306_r7jm.qxd 2/10/04 4:03 PM Page 175"
+    opening = "When two planes crashed into the World Trade Center, another into"
+
+    def draw(canvas, number):
+        canvas.setCropBox((41.76, 41.76, 438.24, 636.24))
+        canvas.setFont("Courier", 8)
+        canvas.drawString(45, 669, slug.replace("175", str(174 + number)))
+        canvas.setFont("Helvetica-Bold", 18)
+        canvas.drawString(56, 11.4, "4TH PASS PAGES")
+        canvas.setFont("ZapfDingbats", 39.6)
+        canvas.drawString(42.21, 32.86, "nlm nlmnlm lmnlmnlmn mnlmnlmnlml")
+        canvas.setFont("Courier", 10)
+        canvas.drawString(72, 560, opening if number == 1 else "the Pentagon, and a fourth into a Pennsylvania field")
+        canvas.setFont("Times-Roman", 10.5)
+        for index in range(24):
+            canvas.drawString(72, 545 - 14 * index, prose_line("w%d" % number, index))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pagesize=(480, 678), pages=2))
+    assert ".qxd" not in markdown and "PASS PAGES" not in markdown
+    bars = [line for line in markdown.splitlines() if "\u25a0\u25a0\u25a0" in line]
+    assert bars and not [line for line in bars if line.startswith("#")]
+    assert "```" not in markdown
+    assert opening in markdown and "w201 " in markdown

@@ -215,6 +215,30 @@ void drop_page_numbers(std::vector<TextItem>& items, const PageBox& box) {
     remove_marked_items(items, folio);
 }
 
+// Whether the item lies wholly outside the page's visible box: its width
+// along the baseline and its font size above it reach nowhere into it. A
+// printer's slug line and proof notes in the bleed are set so.
+bool wholly_outside_the_page(const TextItem& item, const PageBox& box) {
+    const float width = item.width > 0.0f ? item.width : 0.0f;
+    return item.x + width < box.left || item.x > box.right || item.y > box.top || item.y + item.font_size < box.bottom;
+}
+
+// Removes the page's items that lie wholly outside its visible box, when its
+// box is known and at least half of its items lie inside it (when fewer do, the
+// items were placed under a matrix that the box does not follow and it tells
+// nothing).
+void drop_items_off_the_page(std::vector<TextItem>& items, const PageBoxes& boxes, std::uint32_t page) {
+    const auto found = boxes.find(page);
+    if (found == boxes.end()) return;
+    std::vector<bool> off(items.size(), false);
+    std::size_t outside = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        off[i] = wholly_outside_the_page(items[i], found->second);
+        if (off[i]) ++outside;
+    }
+    if (outside > 0 && 2 * outside <= items.size()) remove_marked_items(items, off);
+}
+
 PageBox box_of_page(const PageBoxes& boxes, std::uint32_t page) {
     const auto found = boxes.find(page);
     return found != boxes.end() ? found->second : PageBox{};
@@ -763,6 +787,7 @@ std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordG
                                          std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(end)));
         drop_page_numbers(page_items, box_of_page(boxes, page));
         drop_margin_line_numbers(page_items);
+        drop_items_off_the_page(page_items, boxes, page);
         layout_one_page(lines, std::move(page_items), page, word_gaps, table_pages);
         start = end;
     }

@@ -393,6 +393,37 @@ bool has_monospace_font(const TextLine& line, bool monospace_body) {
     return false;
 }
 
+// A line of running prose set in a monospace font (a book that opens its
+// chapters in a typewriter face) is no code: at least this many words...
+constexpr std::size_t kMinProseLineWords = 6;
+// ...of which at least this share of the characters are letters, the rest
+// digits and the punctuation of sentences.
+constexpr float kMinProseLetterShare = 0.8f;
+
+bool is_sentence_punctuation(char32_t c) {
+    static constexpr std::u32string_view kMarks = U".,;:!?'\"-\u2018\u2019\u201C\u201D\u2013\u2014";
+    return kMarks.find(c) != std::u32string_view::npos;
+}
+
+bool reads_as_prose_line(const LineFacts& facts) {
+    if (facts.words < kMinProseLineWords) return false;
+    const std::string_view text = facts.plain;
+    std::size_t letters = 0;
+    std::size_t others = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t c = quorvane::next_code_point(text, at);
+        if (text::is_white_space(c)) continue;
+        if (text::is_alphabetic(c)) {
+            ++letters;
+        } else if (text::is_alphanumeric(c) || is_sentence_punctuation(c)) {
+            ++others;
+        } else {
+            return false;
+        }
+    }
+    return static_cast<float>(letters) >= kMinProseLetterShare * static_cast<float>(letters + others);
+}
+
 // The list item's last line was cut short of its block's right edge by more
 // than this line's first word needs: the item ended there, and a line at its
 // marker's x starts a block of its own. Unknown widths decide nothing.
@@ -545,8 +576,18 @@ bool reads_as_signs_apart_from_leaders(std::string_view plain) {
     return reads_as_signs(kept);
 }
 
+// A heading names something: a line without a letter or a digit (a row of
+// registration bars, a rule of dashes) names nothing, however large it is.
+bool holds_letter_or_digit(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        if (text::is_alphanumeric(quorvane::next_code_point(text, at))) return true;
+    }
+    return false;
+}
+
 std::optional<int> detected_level(const OpenBlocks& open, const LineContext& in, const LineFacts& facts) {
     if (facts.plain.size() < kMinHeadingBytes || facts.words > kMaxHeadingWords) return std::nullopt;
+    if (!holds_letter_or_digit(facts.plain)) return std::nullopt;
     // Set in bold, a title may still end in a full stop or wrap onto a line
     // in lower case; plain text that does so is prose.
     if (!facts.all_bold && facts.size / in.stats.body.body_size < kProseSizeRatio &&
@@ -639,7 +680,8 @@ LineKind line_kind(const LineContext& in, const OpenBlocks& open, const TextLine
 LineClass classify_line(const LineContext& in, const OpenBlocks& open, const TextLine& line, const LineFacts& facts) {
     LineClass result;
     result.code = has_role(facts, StructRole::Code) ||
-                  (in.options.detect_code_blocks && has_monospace_font(line, in.stats.monospace_body));
+                  (in.options.detect_code_blocks && has_monospace_font(line, in.stats.monospace_body) &&
+                   !reads_as_prose_line(facts));
     const PageMargins* margins = quote_margins(in, line);
     result.kind = line_kind(in, open, line, facts, result.code, margins, result.level);
     result.ends_quote = margins && (result.kind == LineKind::Code || result.kind == LineKind::Paragraph);
