@@ -1,8 +1,8 @@
 #include "layout/gutter_crossings.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
-#include <string_view>
 
 #include "layout/text_measures.hpp"
 
@@ -10,8 +10,7 @@ namespace folioscope {
 
 namespace {
 
-// Where a crossing item is cut: the byte range of its run of spaces and the
-// boundary it stands for.
+// Where a crossing item is cut: the byte range of its run of spaces.
 struct GutterCut {
     std::size_t start = 0;
     std::size_t end = 0;
@@ -25,40 +24,79 @@ float estimated_x(const TextItem& item, std::size_t at, std::size_t scalars) {
     return item.x + layout_width(item) * before / static_cast<float>(scalars);
 }
 
-// The run of two or more spaces nearest the first boundary the item reaches
-// over, when it holds one.
-std::optional<GutterCut> gutter_cut(const TextItem& item, std::span<const ColumnSpan> spans) {
+// The run of two or more spaces nearest `boundary`, when the item reaches
+// over it and holds one.
+std::optional<GutterCut> gutter_cut(const TextItem& item, float boundary) {
+    if (item.across || !(item.x < boundary && right_end(item) > boundary)) return std::nullopt;
     const std::string_view text = item.text;
-    const float right = right_end(item);
-    for (std::size_t k = 0; k + 1 < spans.size(); ++k) {
-        const float boundary = spans[k].right;
-        if (!(item.x < boundary && right > boundary)) continue;
-        const std::size_t scalars = count_scalars(text);
-        std::optional<GutterCut> best;
-        float nearest = 0.0f;
-        for (std::size_t at = text.find("  "); at != std::string_view::npos; at = text.find("  ", at)) {
-            std::size_t end = at;
-            while (end < text.size() && text[end] == ' ') ++end;
-            const float distance = std::fabs(estimated_x(item, at, scalars) - boundary);
-            if (at > 0 && end < text.size() && (!best || distance < nearest)) {
-                best = GutterCut{at, end, boundary};
-                nearest = distance;
-            }
-            at = end;
+    const std::size_t scalars = count_scalars(text);
+    std::optional<GutterCut> best;
+    float nearest = 0.0f;
+    for (std::size_t at = text.find("  "); at != std::string_view::npos; at = text.find("  ", at)) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] == ' ') ++end;
+        const float distance = std::fabs(estimated_x(item, at, scalars) - boundary);
+        if (at > 0 && end < text.size() && (!best || distance < nearest)) {
+            best = GutterCut{at, end, boundary};
+            nearest = distance;
         }
-        return best;
+        at = end;
     }
-    return std::nullopt;
+    return best;
+}
+
+void cut_item(TextItem& left, const GutterCut& cut, std::vector<TextItem>& out) {
+    const std::size_t scalars = count_scalars(left.text);
+    const float right = right_end(left);
+    TextItem piece = left;
+    piece.text = left.text.substr(cut.end);
+    piece.x = std::fmax(estimated_x(left, cut.end, scalars), cut.boundary);
+    piece.width = right - piece.x;
+    left.width = std::fmin(estimated_x(left, cut.start, scalars), cut.boundary) - left.x;
+    left.text.resize(cut.start);
+    out.push_back(std::move(left));
+    out.push_back(std::move(piece));
 }
 
 }  // namespace
 
+float ink_right_end(const TextItem& item) {
+    const std::string_view text = item.text;
+    std::size_t kept = text.size();
+    while (kept > 0 && text[kept - 1] == ' ') --kept;
+    if (kept == text.size() || kept == 0) return right_end(item);
+    const auto trailing = static_cast<float>(text.size() - kept);
+    const auto scalars = static_cast<float>(count_scalars(text));
+    return right_end(item) - layout_width(item) * trailing / scalars;
+}
+
+bool holds_wide_gap(std::string_view text) {
+    const std::size_t at = text.find("  ");
+    if (at == std::string_view::npos || at == 0) return false;
+    return text.find_first_not_of(' ', at) != std::string_view::npos;
+}
+
+bool crosses_as_a_line(const TextItem& item, float boundary) {
+    return !item.across && item.x < boundary && ink_right_end(item) > boundary && !holds_wide_gap(item.text);
+}
+
 void cut_items_at_gutters(std::vector<TextItem>& items, std::span<const ColumnSpan> spans) {
-    if (spans.size() < 2) return;
+    if (spans.size() < 2 || items.empty()) return;
+    std::vector<float> clear;  // the boundaries that no line crosses
+    for (std::size_t k = 0; k + 1 < spans.size(); ++k) {
+        const float boundary = spans[k].right;
+        const auto crossing = std::count_if(items.begin(), items.end(), [&](const TextItem& item) {
+            return crosses_as_a_line(item, boundary);
+        });
+        if (static_cast<std::size_t>(crossing) <= kMaxLinesAcrossGutter) clear.push_back(boundary);
+    }
+    if (clear.empty()) return;
     std::vector<std::optional<GutterCut>> cuts(items.size());
     bool any = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        cuts[i] = gutter_cut(items[i], spans);
+        for (const float boundary : clear) {
+            if ((cuts[i] = gutter_cut(items[i], boundary))) break;
+        }
         any = any || cuts[i].has_value();
     }
     if (!any) return;
@@ -67,22 +105,11 @@ void cut_items_at_gutters(std::vector<TextItem>& items, std::span<const ColumnSp
     std::vector<TextItem> out;
     out.reserve(items.size() + items.size() / 2);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        TextItem& left = items[i];
-        const auto& cut = cuts[i];
-        if (!cut) {
-            out.push_back(std::move(left));
-            continue;
+        if (cuts[i]) {
+            cut_item(items[i], *cuts[i], out);
+        } else {
+            out.push_back(std::move(items[i]));
         }
-        const std::size_t scalars = count_scalars(left.text);
-        const float right = right_end(left);
-        TextItem piece = left;
-        piece.text = left.text.substr(cut->end);
-        piece.x = std::fmax(estimated_x(left, cut->end, scalars), cut->boundary);
-        piece.width = right - piece.x;
-        left.width = std::fmin(estimated_x(left, cut->start, scalars), cut->boundary) - left.x;
-        left.text.resize(cut->start);
-        out.push_back(std::move(left));
-        out.push_back(std::move(piece));
     }
     items = std::move(out);
 }

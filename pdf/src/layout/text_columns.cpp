@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/limits.hpp"
+#include "layout/gutter_crossings.hpp"
 #include "layout/text_measures.hpp"
 
 namespace folioscope {
@@ -289,23 +290,11 @@ void keep_best_three(std::vector<AcceptedRun>& runs) {
                 [](const AcceptedRun& a, const AcceptedRun& b) { return a.run.start < b.run.start; });
 }
 
-// The right end of the item's last visible character: a line that runs on
-// into the next ends in the space between them, which covers no part of
-// the page. Its width is the item's shared out evenly over its scalars.
-float ink_right_end(const TextItem& item) {
-    const std::string_view text = item.text;
-    std::size_t kept = text.size();
-    while (kept > 0 && text[kept - 1] == ' ') --kept;
-    if (kept == text.size() || kept == 0) return right_end(item);
-    const auto trailing = static_cast<float>(text.size() - kept);
-    const auto scalars = static_cast<float>(count_scalars(text));
-    return right_end(item) - layout_width(item) * trailing / scalars;
-}
-
 // Coverage histogram in 2-point bins; items wider than 0.6 of the text
 // width (titles across columns) are left out. Ranges are added through a
 // difference array, so the cost is items + bins whatever the item widths.
-std::vector<std::uint32_t> coverage_histogram(ItemRefs items, float min_x, float range, std::size_t bins) {
+std::vector<std::uint32_t> coverage_histogram(ItemRefs items, float min_x, float range, std::size_t bins,
+                                              float (*end_of)(const TextItem&)) {
     std::vector<std::int64_t> delta(bins + 1, 0);
     const float limit = static_cast<float>(bins);
     auto to_bin = [limit](float value) {
@@ -315,7 +304,7 @@ std::vector<std::uint32_t> coverage_histogram(ItemRefs items, float min_x, float
     for (const TextItem* item : items) {
         if (!(layout_width(*item) <= kMaxBinnedWidthShare * range)) continue;
         const std::size_t start = to_bin(std::floor((item->x - min_x) * 0.5f));
-        const std::size_t end = to_bin(std::ceil((ink_right_end(*item) - min_x) * 0.5f));
+        const std::size_t end = to_bin(std::ceil((end_of(*item) - min_x) * 0.5f));
         if (start >= end) continue;
         ++delta[start];
         --delta[end];
@@ -431,6 +420,28 @@ std::vector<ColumnSpan> columns_from_valley(ItemRefs items, const std::vector<st
     return two_columns_or_one(items, min_x, max_right);
 }
 
+// Columns of running text whose gutter the spaces that end their lines
+// narrow below a gap run (a sentence that runs on into the next line ends
+// the line with the space between them): the gutter found from where each
+// line's last visible character ends, taken when every column reads as prose.
+std::vector<ColumnSpan> prose_columns_by_ink(ItemRefs items, float min_x, float max_right, float range,
+                                             std::size_t bins) {
+    const auto runs = retained_runs(low_runs(coverage_histogram(items, min_x, range, bins, ink_right_end)), range);
+    if (runs.empty()) return {};
+    auto spans = split_at_gutters(runs, items, min_x, max_right, true);
+    if (spans.size() < 2 || !is_prose_column(spans, items)) return {};
+    // No line of one column crosses into the next (two lines joined over the
+    // gutter, which are cut there, apart), a title across them at most.
+    for (std::size_t k = 0; k + 1 < spans.size(); ++k) {
+        const float boundary = spans[k].right;
+        const auto crossing = std::count_if(items.begin(), items.end(), [&](const TextItem* item) {
+            return crosses_as_a_line(*item, boundary);
+        });
+        if (static_cast<std::size_t>(crossing) > kMaxLinesAcrossGutter) return {};
+    }
+    return spans;
+}
+
 std::vector<ColumnSpan> columns_from_runs(ItemRefs items, const std::vector<GapRun>& runs, float min_x,
                                           float max_right, bool table_page) {
     for (const bool by_centre : {true, false}) {
@@ -487,8 +498,12 @@ std::vector<ColumnSpan> columns_of_items(ItemRefs page_items, float min_x, float
         return single_span(min_x, max_right);
     }
     const auto bins = std::max<std::size_t>(1, static_cast<std::size_t>(half_range));
-    const auto counts = coverage_histogram(page_items, min_x, range, bins);
+    const auto counts = coverage_histogram(page_items, min_x, range, bins, right_end);
     const auto runs = retained_runs(low_runs(counts), range);
+    if (runs.empty() && !table_page) {
+        auto spans = prose_columns_by_ink(page_items, min_x, max_right, range, bins);
+        if (spans.size() >= 2) return spans;
+    }
     if (runs.empty() && page_items.size() >= kValleyItems && !table_page) {
         return columns_from_valley(page_items, counts, min_x, max_right, range);
     }
