@@ -1,6 +1,8 @@
 """Text and structure of generated pages that stand for common real ones:
 CID fonts with predefined CMaps, rotated pages, hyphenated and dashed line
 ends and running lines on sparse pages."""
+import pathlib
+
 import pytest
 
 from fixtures.pdf_builder import build_pdf, stream
@@ -727,3 +729,45 @@ def test_printers_marks_outside_the_crop_box_are_dropped_and_prose_is_no_code(qv
     assert bars and not [line for line in bars if line.startswith("#")]
     assert "```" not in markdown
     assert opening in markdown and "w201 " in markdown
+
+
+MONO_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+
+
+def test_a_box_of_two_prose_columns_in_a_monospace_face_is_no_code(qv, tmp_path):
+    """A news page printed from a browser holds a box set in a monospace
+    face: a Spanish column beside a Persian one, their lines on shared
+    baselines. However its lines are read, prose is never fenced as code,
+    the one-word last line of a column included."""
+    if not pathlib.Path(MONO_FONT).exists():
+        pytest.skip("no DejaVu Sans Mono")
+    spanish = ["La campaña de vacunación llega a las escuelas", "de la capital esta semana y las familias",
+               "pueden pedir cita en los centros de salud del", "barrio. Los equipos visitan cada aula con la",
+               "lista de alumnos y anotan las dosis que faltan", "en la cartilla de cada niño antes de volver al",
+               "centro."]
+    persian = ["کارزار واکسیناسیون این هفته به مدرسه های", "پایتخت می رسد و خانواده ها می توانند در مراکز",
+               "بهداشت محله نوبت بگیرند. گروه ها با فهرست دانش", "آموزان به هر کلاس می روند و دوزهای جا مانده را",
+               "در کارت هر کودک ثبت می کنند پیش از آنکه به", "مرکز برگردند."]
+
+    def draw(canvas, _):
+        from reportlab.pdfbase import pdfmetrics, ttfonts
+
+        pdfmetrics.registerFont(ttfonts.TTFont("SansMono", MONO_FONT))
+        canvas.setFont("Vera", 18)
+        canvas.drawString(40, 780, "Two languages, one campaign")
+        canvas.setFont("Vera", 10)
+        for row in range(4):
+            canvas.drawString(40, 750 - 14 * row, prose_line("n", row))
+        canvas.rect(34, 590, 527, 104)
+        canvas.setFont("SansMono", 9)
+        for row in range(len(spanish)):
+            canvas.drawString(40, 680 - 12 * row, spanish[row])
+            if row < len(persian):
+                canvas.drawRightString(555, 680 - 12 * row, persian[row])
+        canvas.setFont("Vera", 10)
+        for row in range(24):
+            canvas.drawString(40, 500 - 14 * row, prose_line("f", row) + " " + prose_line("g", row))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pagesize=(595.28, 841.89)))
+    assert "```" not in markdown
+    assert "centro." in markdown

@@ -394,7 +394,8 @@ bool has_monospace_font(const TextLine& line, bool monospace_body) {
 }
 
 // A line of running prose set in a monospace font (a book that opens its
-// chapters in a typewriter face) is no code: at least this many words...
+// chapters in a typewriter face, a column of prose in a box) is no code: at
+// least this many words...
 constexpr std::size_t kMinProseLineWords = 6;
 // ...of which at least this share of the characters are letters, the rest
 // digits and the punctuation of sentences.
@@ -405,9 +406,15 @@ bool is_sentence_punctuation(char32_t c) {
     return kMarks.find(c) != std::u32string_view::npos;
 }
 
-bool reads_as_prose_line(const LineFacts& facts) {
-    if (facts.words < kMinProseLineWords) return false;
+// Whether the line is set out as prose: enough words of letters (or, when
+// it goes on with an open paragraph, a line that starts in lower case and
+// ends a clause or sentence, "centro." under a column of prose).
+bool reads_as_prose_line(const LineFacts& facts, bool paragraph_open) {
     const std::string_view text = facts.plain;
+    const auto first = text::first_char(text);
+    const bool goes_on = paragraph_open && first && text::is_lower(*first) &&
+                         (text.ends_with('.') || text.ends_with(','));
+    if (facts.words < kMinProseLineWords && !goes_on) return false;
     std::size_t letters = 0;
     std::size_t others = 0;
     for (std::size_t at = 0; at < text.size();) {
@@ -681,7 +688,7 @@ LineClass classify_line(const LineContext& in, const OpenBlocks& open, const Tex
     LineClass result;
     result.code = has_role(facts, StructRole::Code) ||
                   (in.options.detect_code_blocks && has_monospace_font(line, in.stats.monospace_body) &&
-                   !reads_as_prose_line(facts));
+                   !reads_as_prose_line(facts, open.paragraph_open));
     const PageMargins* margins = quote_margins(in, line);
     result.kind = line_kind(in, open, line, facts, result.code, margins, result.level);
     result.ends_quote = margins && (result.kind == LineKind::Code || result.kind == LineKind::Paragraph);
