@@ -397,6 +397,9 @@ bool has_monospace_font(const TextLine& line, bool monospace_body) {
 // chapters in a typewriter face, a column of prose in a box) is no code: at
 // least this many words...
 constexpr std::size_t kMinProseLineWords = 6;
+// A line that starts with a capital and ends with a full stop is a sentence
+// from this many words on.
+constexpr std::size_t kMinSentenceWords = 3;
 // ...of which at least this share of the characters are letters, the rest
 // digits and the punctuation of sentences.
 constexpr float kMinProseLetterShare = 0.8f;
@@ -406,15 +409,18 @@ bool is_sentence_punctuation(char32_t c) {
     return kMarks.find(c) != std::u32string_view::npos;
 }
 
-// Whether the line is set out as prose: enough words of letters (or, when
-// it goes on with an open paragraph, a line that starts in lower case and
-// ends a clause or sentence, "centro." under a column of prose).
+// Whether the line is set out as prose: enough words of letters, a short
+// sentence of its own ("Let's pause for a moment."), or, when it goes on
+// with an open paragraph, a line that starts in lower case and ends a
+// clause or sentence ("centro." under a column of prose).
 bool reads_as_prose_line(const LineFacts& facts, bool paragraph_open) {
     const std::string_view text = facts.plain;
     const auto first = text::first_char(text);
     const bool goes_on = paragraph_open && first && text::is_lower(*first) &&
                          (text.ends_with('.') || text.ends_with(','));
-    if (facts.words < kMinProseLineWords && !goes_on) return false;
+    const bool sentence = first && text::is_upper(*first) && text.ends_with('.') && !text.ends_with("..") &&
+                          facts.words >= kMinSentenceWords;
+    if (facts.words < kMinProseLineWords && !goes_on && !sentence) return false;
     std::size_t letters = 0;
     std::size_t others = 0;
     for (std::size_t at = 0; at < text.size();) {
