@@ -77,7 +77,8 @@ bool holds_wide_gap(std::string_view text) {
 }
 
 bool crosses_as_a_line(const TextItem& item, float boundary) {
-    return !item.across && item.x < boundary && ink_right_end(item) > boundary && !holds_wide_gap(item.text);
+    return !item.across && item.x < boundary && right_end(item) > boundary && ink_right_end(item) > boundary &&
+           !holds_wide_gap(item.text);
 }
 
 void cut_items_at_gutters(std::vector<TextItem>& items, std::span<const ColumnSpan> spans) {

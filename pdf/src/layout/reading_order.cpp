@@ -230,13 +230,10 @@ bool wholly_outside_the_page(const TextItem& item, const PageBox& box) {
 void drop_items_off_the_page(std::vector<TextItem>& items, const PageBoxes& boxes, std::uint32_t page) {
     const auto found = boxes.find(page);
     if (found == boxes.end()) return;
-    std::vector<bool> off(items.size(), false);
-    std::size_t outside = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        off[i] = wholly_outside_the_page(items[i], found->second);
-        if (off[i]) ++outside;
-    }
-    if (outside > 0 && 2 * outside <= items.size()) remove_marked_items(items, off);
+    const PageBox& box = found->second;
+    const auto off = [&](const TextItem& item) { return wholly_outside_the_page(item, box); };
+    const auto outside = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), off));
+    if (outside > 0 && 2 * outside <= items.size()) std::erase_if(items, off);
 }
 
 PageBox box_of_page(const PageBoxes& boxes, std::uint32_t page) {

@@ -293,8 +293,9 @@ void keep_best_three(std::vector<AcceptedRun>& runs) {
 // Coverage histogram in 2-point bins; items wider than 0.6 of the text
 // width (titles across columns) are left out. Ranges are added through a
 // difference array, so the cost is items + bins whatever the item widths.
+template <typename EndOf>
 std::vector<std::uint32_t> coverage_histogram(ItemRefs items, float min_x, float range, std::size_t bins,
-                                              float (*end_of)(const TextItem&)) {
+                                              EndOf end_of) {
     std::vector<std::int64_t> delta(bins + 1, 0);
     const float limit = static_cast<float>(bins);
     auto to_bin = [limit](float value) {
@@ -426,6 +427,10 @@ std::vector<ColumnSpan> columns_from_valley(ItemRefs items, const std::vector<st
 // line's last visible character ends, taken when every column reads as prose.
 std::vector<ColumnSpan> prose_columns_by_ink(ItemRefs items, float min_x, float max_right, float range,
                                              std::size_t bins) {
+    // Without a line that ends in a space the coverage is the one searched.
+    if (std::none_of(items.begin(), items.end(), [](const TextItem* item) { return item->text.ends_with(' '); })) {
+        return {};
+    }
     const auto runs = retained_runs(low_runs(coverage_histogram(items, min_x, range, bins, ink_right_end)), range);
     if (runs.empty()) return {};
     auto spans = split_at_gutters(runs, items, min_x, max_right, true);
@@ -498,7 +503,8 @@ std::vector<ColumnSpan> columns_of_items(ItemRefs page_items, float min_x, float
         return single_span(min_x, max_right);
     }
     const auto bins = std::max<std::size_t>(1, static_cast<std::size_t>(half_range));
-    const auto counts = coverage_histogram(page_items, min_x, range, bins, right_end);
+    const auto counts =
+        coverage_histogram(page_items, min_x, range, bins, [](const TextItem& item) { return right_end(item); });
     const auto runs = retained_runs(low_runs(counts), range);
     if (runs.empty() && !table_page) {
         auto spans = prose_columns_by_ink(page_items, min_x, max_right, range, bins);

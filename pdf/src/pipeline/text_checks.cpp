@@ -94,6 +94,7 @@ enum AsciiTrait : std::uint8_t {
     kMarkdownMark = 8,
     kAlphanumeric = 16,
     kFormulaSign = 32,
+    kBracket = 64,
 };
 
 std::array<std::uint8_t, 0x80> ascii_traits_table() {
@@ -106,6 +107,7 @@ std::array<std::uint8_t, 0x80> ascii_traits_table() {
         if (is_markdown_mark(c)) traits |= kMarkdownMark;
         if (is_alphanumeric(c)) traits |= kAlphanumeric;
         if (is_formula_sign(c)) traits |= kFormulaSign;
+        if (bracket_slot(c) != kNoBracket) traits |= kBracket;
         table[c] = traits;
     }
     return table;
@@ -121,7 +123,7 @@ const std::array<std::uint8_t, 0x80>& ascii_traits() {
 void tally_plain_ascii(TextCounts& counts, unsigned char c, std::uint8_t traits, bool program) {
     ++counts.visible;
     if ((traits & kMarkdownMark) != 0) return;
-    if ((traits & kFormulaSign) != 0) counts.count_bracket(c, 1);
+    if ((traits & kBracket) != 0) counts.count_bracket(c, 1);
     if (program && (traits & kAlphanumeric) == 0) return;
     ++counts.counted;
     if ((traits & kAlphanumeric) != 0) ++counts.alphanumeric;
