@@ -397,12 +397,12 @@ bool has_monospace_font(const TextLine& line, bool monospace_body) {
 // chapters in a typewriter face, a column of prose in a box) is no code: at
 // least this many words...
 constexpr std::size_t kMinProseLineWords = 6;
-// A line that starts with a capital and ends with a full stop is a sentence
-// from this many words on.
-constexpr std::size_t kMinSentenceWords = 3;
 // ...of which at least this share of the characters are letters, the rest
 // digits and the punctuation of sentences.
 constexpr float kMinProseLetterShare = 0.8f;
+// A line that starts with a capital and ends with a full stop is a sentence
+// from this many words on.
+constexpr std::size_t kMinSentenceWords = 3;
 
 bool is_sentence_punctuation(char32_t c) {
     static constexpr std::u32string_view kMarks = U".,;:!?'\"-\u2018\u2019\u201C\u201D\u2013\u2014";
