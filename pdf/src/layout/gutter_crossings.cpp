@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "layout/text_measures.hpp"
 
@@ -82,23 +83,29 @@ bool crosses_as_a_line(const TextItem& item, float boundary) {
 }
 
 void cut_items_at_gutters(std::vector<TextItem>& items, std::span<const ColumnSpan> spans) {
-    if (spans.size() < 2 || items.empty()) return;
-    std::vector<float> clear;  // the boundaries that no line crosses
-    for (std::size_t k = 0; k + 1 < spans.size(); ++k) {
-        const float boundary = spans[k].right;
-        const auto crossing = std::count_if(items.begin(), items.end(), [&](const TextItem& item) {
-            return crosses_as_a_line(item, boundary);
-        });
-        if (static_cast<std::size_t>(crossing) <= kMaxLinesAcrossGutter) clear.push_back(boundary);
+    if (spans.size() < 2) return;
+    // Only the items that reach over a boundary are looked at again.
+    std::vector<std::pair<std::size_t, float>> reaching;  // item, boundary
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t k = 0; k + 1 < spans.size(); ++k) {
+            const float boundary = spans[k].right;
+            if (items[i].x < boundary && right_end(items[i]) > boundary) reaching.emplace_back(i, boundary);
+        }
     }
-    if (clear.empty()) return;
+    if (reaching.empty()) return;
     std::vector<std::optional<GutterCut>> cuts(items.size());
     bool any = false;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        for (const float boundary : clear) {
-            if ((cuts[i] = gutter_cut(items[i], boundary))) break;
+    for (std::size_t k = 0; k + 1 < spans.size(); ++k) {
+        const float boundary = spans[k].right;
+        const auto crossing = std::count_if(reaching.begin(), reaching.end(), [&](const auto& entry) {
+            return entry.second == boundary && crosses_as_a_line(items[entry.first], boundary);
+        });
+        if (static_cast<std::size_t>(crossing) > kMaxLinesAcrossGutter) continue;
+        for (const auto& [index, at] : reaching) {
+            if (at != boundary || cuts[index]) continue;
+            cuts[index] = gutter_cut(items[index], boundary);
+            any = any || cuts[index].has_value();
         }
-        any = any || cuts[i].has_value();
     }
     if (!any) return;
     // The right piece follows its left one, so that the items keep the

@@ -425,10 +425,16 @@ std::vector<ColumnSpan> columns_from_valley(ItemRefs items, const std::vector<st
 // narrow below a gap run (a sentence that runs on into the next line ends
 // the line with the space between them): the gutter found from where each
 // line's last visible character ends, taken when every column reads as prose.
-std::vector<ColumnSpan> prose_columns_by_ink(ItemRefs items, float min_x, float max_right, float range,
-                                             std::size_t bins) {
-    // Without a line that ends in a space the coverage is the one searched.
-    if (std::none_of(items.begin(), items.end(), [](const TextItem* item) { return item->text.ends_with(' '); })) {
+std::vector<ColumnSpan> prose_columns_by_ink(ItemRefs items, const std::vector<GapRun>& low, float min_x,
+                                             float max_right, float range, std::size_t bins) {
+    // A gutter so narrowed still leaves a low run of the coverage inside the
+    // text; without a line that ends in a space the coverage is the one
+    // searched.
+    const auto inside = [&](const GapRun& run) {
+        return strictly_inside_margins(static_cast<float>(run.start + run.end), range);
+    };
+    if (std::none_of(low.begin(), low.end(), inside) ||
+        std::none_of(items.begin(), items.end(), [](const TextItem* item) { return item->text.ends_with(' '); })) {
         return {};
     }
     const auto runs = retained_runs(low_runs(coverage_histogram(items, min_x, range, bins, ink_right_end)), range);
@@ -505,9 +511,10 @@ std::vector<ColumnSpan> columns_of_items(ItemRefs page_items, float min_x, float
     const auto bins = std::max<std::size_t>(1, static_cast<std::size_t>(half_range));
     const auto counts =
         coverage_histogram(page_items, min_x, range, bins, [](const TextItem& item) { return right_end(item); });
-    const auto runs = retained_runs(low_runs(counts), range);
+    const auto low = low_runs(counts);
+    const auto runs = retained_runs(low, range);
     if (runs.empty() && !table_page) {
-        auto spans = prose_columns_by_ink(page_items, min_x, max_right, range, bins);
+        auto spans = prose_columns_by_ink(page_items, low, min_x, max_right, range, bins);
         if (spans.size() >= 2) return spans;
     }
     if (runs.empty() && page_items.size() >= kValleyItems && !table_page) {

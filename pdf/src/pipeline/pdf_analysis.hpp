@@ -103,8 +103,8 @@ struct TextCounts {
     std::size_t c1 = 0;             // among those, U+0080..U+009F
     std::size_t latin1 = 0;         // among those, U+00A0..U+00FF
     std::size_t ascii_letters = 0;  // in the whole text
-    // Opening "(", "[", "{" and closing ")", "]", "}" among the visible
-    // characters, Markdown marks apart, program text included.
+    // Opening "(", "[", "{" and closing ")", "]", "}" among the counted
+    // characters.
     std::array<std::size_t, 6> brackets{};
 
     // `program` marks text set in a monospace font: its ASCII punctuation is

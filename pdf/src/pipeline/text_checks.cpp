@@ -123,11 +123,12 @@ const std::array<std::uint8_t, 0x80>& ascii_traits() {
 void tally_plain_ascii(TextCounts& counts, unsigned char c, std::uint8_t traits, bool program) {
     ++counts.visible;
     if ((traits & kMarkdownMark) != 0) return;
-    if ((traits & kBracket) != 0) counts.count_bracket(c, 1);
     if (program && (traits & kAlphanumeric) == 0) return;
     ++counts.counted;
     if ((traits & kAlphanumeric) != 0) ++counts.alphanumeric;
-    if ((traits & kFormulaSign) != 0) ++counts.formula_signs;
+    if ((traits & kFormulaSign) == 0) return;
+    ++counts.formula_signs;
+    if ((traits & kBracket) != 0) counts.count_bracket(c, 1);
 }
 
 }  // namespace
@@ -162,11 +163,12 @@ void TextCounts::tally(char32_t c, bool program, int sign) {
         step(math_symbols);
         return;
     }
-    if (is_formula_sign(c)) count_bracket(c, sign);
     if (program && c < 0x80 && !is_alphanumeric(c)) return;
     step(counted);
     if (is_alphanumeric(c)) step(alphanumeric);
-    if (is_formula_sign(c)) step(formula_signs);
+    if (!is_formula_sign(c)) return;
+    step(formula_signs);
+    count_bracket(c, sign);
 }
 
 void TextCounts::add(std::string_view text, bool program) {
