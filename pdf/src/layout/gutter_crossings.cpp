@@ -30,6 +30,7 @@ float estimated_x(const TextItem& item, std::size_t at, std::size_t scalars) {
 std::optional<GutterCut> gutter_cut(const TextItem& item, float boundary) {
     if (item.across || !(item.x < boundary && right_end(item) > boundary)) return std::nullopt;
     const std::string_view text = item.text;
+    if (!holds_wide_gap(text)) return std::nullopt;
     const std::size_t scalars = count_scalars(text);
     std::optional<GutterCut> best;
     float nearest = 0.0f;
