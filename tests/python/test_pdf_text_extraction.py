@@ -198,6 +198,10 @@ MARKDOWN_KNOWN_GAPS = {
                                      "we read the words through the font's own encoding",
     "table-icdar-eu-003.pdf": "one table of five columns is found as two tables, the second's header written as a "
                               "paragraph after the first (table detection)",
+    "positional-german-package-leaflet-esko-2p.pdf": "the proof's job panel beside the crop box is dropped as text "
+                                                     "wholly outside the visible page; pdftotext keeps it",
+    "vertical-japanese-manual-identity-v.pdf": "the layout program's slug line outside the crop box is dropped as "
+                                               "text wholly outside the visible page; pdftotext keeps it",
 }
 
 
