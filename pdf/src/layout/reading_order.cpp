@@ -648,7 +648,7 @@ void layout_one_page(std::vector<TextLine>& out, std::vector<TextItem> items, st
 // Whether some value of the ascending `sorted_ys` lies within `tolerance` of
 // `y`: only the nearest value on either side needs checking.
 bool has_partner_within(const std::vector<float>& sorted_ys, float y, float tolerance) {
-    const auto at = std::lower_bound(sorted_ys.begin(), sorted_ys.end(), y, total_less);
+    const auto at = std::lower_bound(sorted_ys.begin(), sorted_ys.end(), y, TotalLess{});
     if (at != sorted_ys.end() && std::fabs(*at - y) < tolerance) return true;
     return at != sorted_ys.begin() && std::fabs(*std::prev(at) - y) < tolerance;
 }
@@ -713,7 +713,7 @@ float median_line_step(std::span<const TextLine> lines) {
     steps.reserve(ys.size() - 1);
     for (std::size_t k = 0; k + 1 < ys.size(); ++k) steps.push_back(ys[k] - ys[k + 1]);
     const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::nth_element(steps.begin(), middle, steps.end(), total_less);
+    std::nth_element(steps.begin(), middle, steps.end(), TotalLess{});
     return *middle;
 }
 
@@ -756,7 +756,7 @@ bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
         if (i == shortest) continue;
         std::vector<float> ys;
         for (const auto& line : columns[i]) ys.push_back(line.y);
-        std::sort(ys.begin(), ys.end(), total_less);
+        std::sort(ys.begin(), ys.end(), TotalLess{});
         others.push_back(std::move(ys));
     }
     const auto& lines = columns[shortest];
@@ -852,7 +852,7 @@ float mean_line_spacing(std::span<const TextLine> lines) {
     std::vector<float> ys;
     ys.reserve(lines.size());
     for (const auto& line : lines) ys.push_back(line.y);
-    std::sort(ys.begin(), ys.end(), total_less);
+    std::sort(ys.begin(), ys.end(), TotalLess{});
     return (ys.back() - ys.front()) / static_cast<float>(lines.size() - 1);
 }
 
