@@ -23,6 +23,13 @@ FORMULAS = ["\u2207\u00b7(\u2207\u00d7F) = 0", "\u2202\u209cu = \u0394u", "(f\u2
             "\u2225x+y\u2225 \u2264 \u2225x\u2225+\u2225y\u2225",
             "A \u2229 (B \u222a C) = (A \u2229 B) \u222a (A \u2229 C)", "\u00ac(p \u2227 q) \u21d4 (\u00acp \u2228 \u00acq)"]
 
+# A program and formulas set in a proportional font: nothing but their
+# brackets, which pair up, tells them from codes read through a wrong map.
+PROGRAM = ["if (x[%d] != y[j]) { z += f(a, b); } // cmp" % k if k % 3 else
+           "while (p[k] < q[%d]) { k = g(k, {c, d}); }" % k for k in range(18)]
+EQUATIONS = ["f(x) = (a + b)^%d / (c - d) * [e + {g - h}]" % k if k % 2 else
+             "g(y) = [(u - v) * (w + %d)] / {s + t}" % k for k in range(16)]
+
 
 def one_page(draw):
     out = io.BytesIO()
@@ -70,6 +77,9 @@ PAGES = {
     "spaced-middle-dots": (lambda: contents_page("\u00b7 "), ["Scope", "Notes", "12"]),
     "spaced-underscores": (lambda: contents_page("_ "), ["Preface", "Index", "7"]),
     "program-listing": (lambda: lines_page(LISTING, "Courier", 10), ["while(*d++=*s++);", "s=~(t^u)&0xff;"]),
+    "proportional-program": (lambda: lines_page(PROGRAM, "Helvetica", 10),
+                             ["f(a,", "y[j])", "{c, d});"]),
+    "proportional-formulas": (lambda: lines_page(EQUATIONS, "Helvetica", 11), ["(a + b)^3", "{s + t}"]),
     "formulas": (formula_page, ["\u2207\u00b7(\u2207\u00d7F) = 0", "(A \u2229 B) \u222a (A \u2229 C)"]),
 }
 

@@ -1,6 +1,8 @@
 """Text and structure of generated pages that stand for common real ones:
 CID fonts with predefined CMaps, rotated pages, hyphenated and dashed line
 ends and running lines on sparse pages."""
+import pathlib
+
 import pytest
 
 from fixtures.pdf_builder import build_pdf, stream
@@ -270,18 +272,23 @@ def test_page_numbers_are_found_near_the_edges_of_the_page_box(qv, tmp_path, pag
     assert " ".join(words).count("of the body text") == 3
 
 
-def test_footnote_marks_near_the_foot_stay_and_folios_go(qv, tmp_path):
+@pytest.mark.parametrize("label_y, note_y, note_size, gap", [
+    (63, 60, 8, 0.0),
+    (78.18, 74.16, 9, 0.0),   # a report's label: 6 pt raised 4 pt over its 9 pt note
+    (78.18, 74.16, 9, 1.28),  # the same, its note set 2.28 pt apart
+])
+def test_footnote_marks_near_the_foot_stay_and_folios_go(qv, tmp_path, label_y, note_y, note_size, gap):
     """A number near the bottom edge that opens a footnote (its note follows
-    at its height) is text; the folio, alone or far from the footer beside
-    it, is not."""
+    at its height, or just below when the label is raised over it) is text;
+    the folio, alone or far from the footer beside it, is not."""
     def draw(canvas, _):
         for index in range(3):
             canvas.setFont("Vera", 10)
             canvas.drawString(72, 600 - 14 * index, "Line %s of the body text" % "ABC"[index])
         canvas.setFont("Vera", 6)
-        canvas.drawString(72, 63, "17")
-        draw_pieces(canvas, 72 + canvas.stringWidth("17", "Vera", 6), 60,
-                    [("Estimates for the later years are provisional.", 1)], font=("Vera", 8))
+        canvas.drawString(72, label_y, "17")
+        draw_pieces(canvas, 72 + canvas.stringWidth("17", "Vera", 6) + gap, note_y,
+                    [("Estimates for the later years are provisional.", 1)], font=("Vera", note_size))
         draw_pieces(canvas, 72, 30, [("Annual report of the board", 0)], font=("Vera", 8))
         canvas.setFont("Vera", 8)
         canvas.drawString(530, 30, "42")
@@ -690,3 +697,77 @@ def test_front_matter_with_a_slug_line_and_margin_rulers_stays_text(qv, tmp_path
         assert all(line in text for line in lines), page
         words = text.split()
         assert not any(word in ("17", "Co17", "S32", "R33", "32S", "33R", "31") for word in words), page
+
+
+def test_printers_marks_outside_the_crop_box_are_dropped_and_prose_is_no_code(qv, tmp_path):
+    """A book's proof pages as printed: 480 x 678 points cropped to 41.76 -
+    438.24 across and up, a slug line in a monospace face above the crop
+    box, a note in the bleed below it, a row of registration bars (dingbats
+    set 39.6 pt, reaching into the box from below), and a chapter whose
+    first line is set in a monospace face. The slug and the note are no
+    text of the page, the bars no heading, and the prose line no code."""
+    slug = "14773_02_175-306_r7jm.qxd 2/10/04 4:03 PM Page 175"
+    opening = "When two planes crashed into the World Trade Center, another into"
+
+    def draw(canvas, number):
+        canvas.setCropBox((41.76, 41.76, 438.24, 636.24))
+        canvas.setFont("Courier", 8)
+        canvas.drawString(45, 669, slug.replace("175", str(174 + number)))
+        canvas.setFont("Helvetica-Bold", 18)
+        canvas.drawString(56, 11.4, "4TH PASS PAGES")
+        canvas.setFont("ZapfDingbats", 39.6)
+        canvas.drawString(42.21, 32.86, "nlm nlmnlm lmnlmnlmn mnlmnlmnlml")
+        canvas.setFont("Courier", 10)
+        canvas.drawString(72, 560, opening if number == 1 else "the Pentagon, and a fourth into a Pennsylvania field")
+        canvas.setFont("Times-Roman", 10.5)
+        for index in range(24):
+            canvas.drawString(72, 545 - 14 * index, prose_line("w%d" % number, index))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pagesize=(480, 678), pages=2))
+    assert ".qxd" not in markdown and "PASS PAGES" not in markdown
+    bars = [line for line in markdown.splitlines() if "\u25a0\u25a0\u25a0" in line]
+    assert bars and not [line for line in bars if line.startswith("#")]
+    assert "```" not in markdown
+    assert opening in markdown and "w201 " in markdown
+
+
+MONO_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+
+
+def test_a_box_of_two_prose_columns_in_a_monospace_face_is_no_code(qv, tmp_path):
+    """A news page printed from a browser holds a box set in a monospace
+    face: a Spanish column beside a Persian one, their lines on shared
+    baselines. However its lines are read, prose is never fenced as code,
+    the one-word last line of a column included."""
+    if not pathlib.Path(MONO_FONT).exists():
+        pytest.skip("no DejaVu Sans Mono")
+    spanish = ["La campaña de vacunación llega a las escuelas", "de la capital esta semana y las familias",
+               "pueden pedir cita en los centros de salud del", "barrio. Los equipos visitan cada aula con la",
+               "lista de alumnos y anotan las dosis que faltan", "en la cartilla de cada niño antes de volver al",
+               "centro."]
+    persian = ["کارزار واکسیناسیون این هفته به مدرسه های", "پایتخت می رسد و خانواده ها می توانند در مراکز",
+               "بهداشت محله نوبت بگیرند. گروه ها با فهرست دانش", "آموزان به هر کلاس می روند و دوزهای جا مانده را",
+               "در کارت هر کودک ثبت می کنند پیش از آنکه به", "مرکز برگردند."]
+
+    def draw(canvas, _):
+        from reportlab.pdfbase import pdfmetrics, ttfonts
+
+        pdfmetrics.registerFont(ttfonts.TTFont("SansMono", MONO_FONT))
+        canvas.setFont("Vera", 18)
+        canvas.drawString(40, 780, "Two languages, one campaign")
+        canvas.setFont("Vera", 10)
+        for row in range(4):
+            canvas.drawString(40, 750 - 14 * row, prose_line("n", row))
+        canvas.rect(34, 590, 527, 104)
+        canvas.setFont("SansMono", 9)
+        for row in range(len(spanish)):
+            canvas.drawString(40, 680 - 12 * row, spanish[row])
+            if row < len(persian):
+                canvas.drawRightString(555, 680 - 12 * row, persian[row])
+        canvas.setFont("Vera", 10)
+        for row in range(24):
+            canvas.drawString(40, 500 - 14 * row, prose_line("f", row) + " " + prose_line("g", row))
+
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pagesize=(595.28, 841.89)))
+    assert "```" not in markdown
+    assert "centro." in markdown

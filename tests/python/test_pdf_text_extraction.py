@@ -229,6 +229,10 @@ MARKDOWN_KNOWN_GAPS = {
     "rtl-arabic-indesign-booklet-23p.pdf": "lam-alef ligatures read in another order; running lines removed",
     "rtl-hebrew-land-authority-form-2p.pdf": "right-to-left words of form fields and cells in another order",
     "vertical-chinese-table-identity-v.pdf": "text set in vertical writing is read across",
+    "positional-german-package-leaflet-esko-2p.pdf": "the proof's job panel beside the crop box is dropped as text "
+                                                     "wholly outside the visible page; pdftotext keeps it",
+    "vertical-japanese-manual-identity-v.pdf": "the layout program's slug line outside the crop box is dropped as "
+                                               "text wholly outside the visible page; pdftotext keeps it",
 }
 
 
@@ -529,9 +533,28 @@ def test_a_tagged_justified_handbook_page_is_read_column_by_column(qv, tmp_path,
 # reason given.
 WRITTEN_TWICE_KNOWN_GAPS = {
     "multicol-publisher-newsletter-4p.pdf": "the raised ordinal endings of a contents box (\"23rd – 29th\") are "
-                                            "taken apart from their figures and written on a line of their own",    "positional-pdftex-french-thesis-12p.pdf": "a centred formula's primed letters (\"r ′′\") written twice "
+                                            "taken apart from their figures and written on a line of their own",
+    "positional-pdftex-french-thesis-12p.pdf": "a centred formula's primed letters (\"r ′′\") written twice "
                                                "where its sub- and superscripts are set apart",
 }
+
+
+@pytest.mark.parametrize("mode", ["tw", "tj", "words"])
+def test_the_handbook_page_on_a_baseline_grid_is_read_column_by_column(qv, tmp_path, mode):
+    """The handbook page as printed: two justified columns 11.5 pt apart
+    whose lines share one baseline grid, so that they line up row by row
+    across the gutter (seven right-column lines 2 pt off it after the
+    subheadings), sentences running on from line to line, and figures with
+    callout labels under each column: every line of the left column comes
+    before the right one's."""
+    pytest.importorskip("reportlab")
+    from fixtures.pdf_tagged_columns import handbook_grid_page
+
+    pdf, expected = handbook_grid_page(mode)
+    path = tmp_path / "handbook.pdf"
+    path.write_bytes(pdf)
+    total, found, ordered = compare({1: " ".join(expected)}, markdown_text_pages(qv, path))
+    assert found == total and ordered == total
 
 
 def test_corpus_markdown_holds_no_control_character_and_no_text_written_twice(qv, corpus, references):

@@ -105,7 +105,7 @@ std::vector<ColumnSpan> detect_column_gutters(std::span<const TextItem> items) {
     std::vector<float> xs;
     xs.reserve(n);
     for (const auto& item : items) xs.push_back(item.x);
-    std::sort(xs.begin(), xs.end(), total_less);
+    std::sort(xs.begin(), xs.end(), TotalLess{});
     const auto candidates = gutter_candidates(xs);
     if (candidates.empty()) return {};
 

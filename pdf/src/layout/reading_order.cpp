@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "content/raised_marks.hpp"
+#include "layout/gutter_crossings.hpp"
 #include "layout/margin_line_numbers.hpp"
 #include "layout/text_columns.hpp"
 #include "layout/text_measures.hpp"
@@ -100,6 +101,10 @@ constexpr float kMinBalancedLineRatio = 0.7f;
 // How far from a number's baseline, in its own font sizes, another piece
 // still stands on its line (a raised footnote mark before its note is).
 constexpr float kFolioLineReach = 0.6f;
+// How far below a number's baseline, in its own font sizes, the note it
+// opens may stand: a footnote label set small and raised over its note's
+// line (6 pt over 9 pt text stands about 0.7 of its size higher).
+constexpr float kRaisedLabelDrop = 0.8f;
 // The widest gap, in the number's font sizes, between a footnote mark and the
 // note it opens, and how far the note may start inside the mark's end; a
 // folio stands further from a running title beside it.
@@ -139,8 +144,9 @@ struct PieceAt {
 bool opens_a_line(const TextItem& item, std::size_t index, const std::vector<PieceAt>& pieces) {
     const float size = item.font_size > 0.0f ? item.font_size : kFolioFallbackSize;
     const float reach = kFolioLineReach * size;
+    const float drop = std::fmax(reach, kRaisedLabelDrop * size);
     const auto by_y = [](const PieceAt& piece, float y) { return piece.y < y; };
-    const auto first = std::lower_bound(pieces.begin(), pieces.end(), item.y - reach, by_y);
+    const auto first = std::lower_bound(pieces.begin(), pieces.end(), item.y - drop, by_y);
     auto last = first;
     while (last != pieces.end() && last->y <= item.y + reach) ++last;
     if (last - first > kFolioLinePieces) return true;
@@ -199,6 +205,27 @@ void drop_page_numbers(std::vector<TextItem>& items, const PageBox& box) {
         folio[i] = !opens_a_line(items[i], i, pieces) && !stands_among_figures(items[i], i, pieces, items);
     }
     remove_marked_items(items, folio);
+}
+
+// Whether the item lies wholly outside the page's visible box: its width
+// along the baseline and its font size above it reach nowhere into it. A
+// printer's slug line and proof notes in the bleed are set so.
+bool wholly_outside_the_page(const TextItem& item, const PageBox& box) {
+    const float width = item.width > 0.0f ? item.width : 0.0f;
+    return item.x + width < box.left || item.x > box.right || item.y > box.top || item.y + item.font_size < box.bottom;
+}
+
+// Removes the page's items that lie wholly outside its visible box, when its
+// box is known and at least half of its items lie inside it (when fewer do, the
+// items were placed under a matrix that the box does not follow and it tells
+// nothing).
+void drop_items_off_the_page(std::vector<TextItem>& items, const PageBoxes& boxes, std::uint32_t page) {
+    const auto found = boxes.find(page);
+    if (found == boxes.end()) return;
+    const PageBox& box = found->second;
+    const auto off = [&](const TextItem& item) { return wholly_outside_the_page(item, box); };
+    const auto outside = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), off));
+    if (outside > 0 && 2 * outside <= items.size()) std::erase_if(items, off);
 }
 
 PageBox box_of_page(const PageBoxes& boxes, std::uint32_t page) {
@@ -477,6 +504,7 @@ struct ColumnSplit {
 };
 
 ColumnSplit split_into_columns(std::vector<TextItem> items, const std::vector<ColumnSpan>& spans, float ratio) {
+    cut_items_at_gutters(items, spans);
     const auto spanning_marks = mark_spanning_rows(items, spans);
     // Each item's list (a column, or the last for text set across them) is
     // found first, so every list is sized once before the items move in.
@@ -571,7 +599,7 @@ void layout_one_page(std::vector<TextLine>& out, std::vector<TextItem> items, st
 // Whether some value of the ascending `sorted_ys` lies within `tolerance` of
 // `y`: only the nearest value on either side needs checking.
 bool has_partner_within(const std::vector<float>& sorted_ys, float y, float tolerance) {
-    const auto at = std::lower_bound(sorted_ys.begin(), sorted_ys.end(), y, total_less);
+    const auto at = std::lower_bound(sorted_ys.begin(), sorted_ys.end(), y, TotalLess{});
     if (at != sorted_ys.end() && std::fabs(*at - y) < tolerance) return true;
     return at != sorted_ys.begin() && std::fabs(*std::prev(at) - y) < tolerance;
 }
@@ -636,7 +664,7 @@ float median_line_step(std::span<const TextLine> lines) {
     steps.reserve(ys.size() - 1);
     for (std::size_t k = 0; k + 1 < ys.size(); ++k) steps.push_back(ys[k] - ys[k + 1]);
     const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::nth_element(steps.begin(), middle, steps.end(), total_less);
+    std::nth_element(steps.begin(), middle, steps.end(), TotalLess{});
     return *middle;
 }
 
@@ -679,7 +707,7 @@ bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
         if (i == shortest) continue;
         std::vector<float> ys;
         for (const auto& line : columns[i]) ys.push_back(line.y);
-        std::sort(ys.begin(), ys.end(), total_less);
+        std::sort(ys.begin(), ys.end(), TotalLess{});
         others.push_back(std::move(ys));
     }
     const auto& lines = columns[shortest];
@@ -707,6 +735,7 @@ std::vector<TextLine> layout_page_lines(std::vector<TextItem> items, const WordG
                                          std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(end)));
         drop_page_numbers(page_items, box_of_page(boxes, page));
         drop_margin_line_numbers(page_items);
+        drop_items_off_the_page(page_items, boxes, page);
         layout_one_page(lines, std::move(page_items), page, word_gaps, table_pages);
         start = end;
     }
@@ -774,7 +803,7 @@ float mean_line_spacing(std::span<const TextLine> lines) {
     std::vector<float> ys;
     ys.reserve(lines.size());
     for (const auto& line : lines) ys.push_back(line.y);
-    std::sort(ys.begin(), ys.end(), total_less);
+    std::sort(ys.begin(), ys.end(), TotalLess{});
     return (ys.back() - ys.front()) / static_cast<float>(lines.size() - 1);
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/limits.hpp"
+#include "layout/gutter_crossings.hpp"
 #include "layout/text_measures.hpp"
 
 namespace folioscope {
@@ -292,7 +293,9 @@ void keep_best_three(std::vector<AcceptedRun>& runs) {
 // Coverage histogram in 2-point bins; items wider than 0.6 of the text
 // width (titles across columns) are left out. Ranges are added through a
 // difference array, so the cost is items + bins whatever the item widths.
-std::vector<std::uint32_t> coverage_histogram(ItemRefs items, float min_x, float range, std::size_t bins) {
+template <typename EndOf>
+std::vector<std::uint32_t> coverage_histogram(ItemRefs items, float min_x, float range, std::size_t bins,
+                                              EndOf end_of) {
     std::vector<std::int64_t> delta(bins + 1, 0);
     const float limit = static_cast<float>(bins);
     auto to_bin = [limit](float value) {
@@ -302,7 +305,7 @@ std::vector<std::uint32_t> coverage_histogram(ItemRefs items, float min_x, float
     for (const TextItem* item : items) {
         if (!(layout_width(*item) <= kMaxBinnedWidthShare * range)) continue;
         const std::size_t start = to_bin(std::floor((item->x - min_x) * 0.5f));
-        const std::size_t end = to_bin(std::ceil((right_end(*item) - min_x) * 0.5f));
+        const std::size_t end = to_bin(std::ceil((end_of(*item) - min_x) * 0.5f));
         if (start >= end) continue;
         ++delta[start];
         --delta[end];
@@ -418,6 +421,38 @@ std::vector<ColumnSpan> columns_from_valley(ItemRefs items, const std::vector<st
     return two_columns_or_one(items, min_x, max_right);
 }
 
+// Columns of running text whose gutter the spaces that end their lines
+// narrow below a gap run (a sentence that runs on into the next line ends
+// the line with the space between them): the gutter found from where each
+// line's last visible character ends, taken when every column reads as prose.
+std::vector<ColumnSpan> prose_columns_by_ink(ItemRefs items, const std::vector<GapRun>& low, float min_x,
+                                             float max_right, float range, std::size_t bins) {
+    // A gutter so narrowed still leaves a low run of the coverage inside the
+    // text; without a line that ends in a space the coverage is the one
+    // searched.
+    const auto inside = [&](const GapRun& run) {
+        return strictly_inside_margins(static_cast<float>(run.start + run.end), range);
+    };
+    if (std::none_of(low.begin(), low.end(), inside) ||
+        std::none_of(items.begin(), items.end(), [](const TextItem* item) { return item->text.ends_with(' '); })) {
+        return {};
+    }
+    const auto runs = retained_runs(low_runs(coverage_histogram(items, min_x, range, bins, ink_right_end)), range);
+    if (runs.empty()) return {};
+    auto spans = split_at_gutters(runs, items, min_x, max_right, true);
+    if (spans.size() < 2 || !is_prose_column(spans, items)) return {};
+    // No line of one column crosses into the next (two lines joined over the
+    // gutter, which are cut there, apart), a title across them at most.
+    for (std::size_t k = 0; k + 1 < spans.size(); ++k) {
+        const float boundary = spans[k].right;
+        const auto crossing = std::count_if(items.begin(), items.end(), [&](const TextItem* item) {
+            return crosses_as_a_line(*item, boundary);
+        });
+        if (static_cast<std::size_t>(crossing) > kMaxLinesAcrossGutter) return {};
+    }
+    return spans;
+}
+
 std::vector<ColumnSpan> columns_from_runs(ItemRefs items, const std::vector<GapRun>& runs, float min_x,
                                           float max_right, bool table_page) {
     for (const bool by_centre : {true, false}) {
@@ -474,8 +509,14 @@ std::vector<ColumnSpan> columns_of_items(ItemRefs page_items, float min_x, float
         return single_span(min_x, max_right);
     }
     const auto bins = std::max<std::size_t>(1, static_cast<std::size_t>(half_range));
-    const auto counts = coverage_histogram(page_items, min_x, range, bins);
-    const auto runs = retained_runs(low_runs(counts), range);
+    const auto counts =
+        coverage_histogram(page_items, min_x, range, bins, [](const TextItem& item) { return right_end(item); });
+    const auto low = low_runs(counts);
+    const auto runs = retained_runs(low, range);
+    if (runs.empty() && !table_page) {
+        auto spans = prose_columns_by_ink(page_items, low, min_x, max_right, range, bins);
+        if (spans.size() >= 2) return spans;
+    }
     if (runs.empty() && page_items.size() >= kValleyItems && !table_page) {
         return columns_from_valley(page_items, counts, min_x, max_right, range);
     }

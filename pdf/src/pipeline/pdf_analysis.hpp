@@ -4,6 +4,7 @@
 // is a scan) the extracted text, the structure tree and the Markdown, with
 // the quality checks that may still discard the Markdown or change the
 // verdict. Runs on the calling thread and keeps nothing between calls.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -81,7 +82,8 @@ std::vector<std::uint32_t> processed_pages(std::uint32_t page_count,
 // Leaders (a dot, middle dot, underscore or the like repeated three times
 // or more, spaced or not) and mathematical symbols are not signs of garbage
 // and are not judged; nor, in text that shows at least three mathematical
-// symbols, are the ASCII operators and brackets between its terms.
+// symbols or whose brackets pair up (a program, formulas in any font), are
+// the ASCII operators and brackets between its terms.
 bool looks_like_garbage(std::string_view text);
 
 // Text that reads as bytes decoded in the wrong single-byte encoding: many
@@ -101,6 +103,9 @@ struct TextCounts {
     std::size_t c1 = 0;             // among those, U+0080..U+009F
     std::size_t latin1 = 0;         // among those, U+00A0..U+00FF
     std::size_t ascii_letters = 0;  // in the whole text
+    // Opening "(", "[", "{" and closing ")", "]", "}" among the counted
+    // characters.
+    std::array<std::size_t, 6> brackets{};
 
     // `program` marks text set in a monospace font: its ASCII punctuation is
     // the punctuation of a program listing and is not counted.
@@ -108,6 +113,10 @@ struct TextCounts {
     TextCounts& operator+=(const TextCounts& other);
     bool garbage() const;      // looks_like_garbage of the counted text
     bool misdecoded() const;   // is_misdecoded_text of the counted text
+    // Whether the brackets make pairs, so that the text is set out as a
+    // program or formulas are.
+    bool brackets_pair_up() const;
+    void count_bracket(char32_t c, int sign);
 
   private:
     void tally(char32_t c, bool program, int sign);

@@ -70,6 +70,20 @@ bool is_math_symbol(char32_t c) {
 
 // A text that shows this many mathematical symbols is formula text.
 constexpr std::size_t kFormulaSymbols = 3;
+// So is one whose brackets pair up: at least this many pairs, with at most
+// one bracket left unpaired for this many pairs (a block of a program may
+// open on one page and close on the next). Codes read through the wrong map
+// give brackets as often as the letters they stand for, which seldom pair.
+constexpr std::size_t kMinBracketPairs = 4;
+constexpr std::size_t kPairsPerUnpaired = 4;
+
+// 0-2 for "(", "[", "{", 3-5 for ")", "]", "}", and kNoBracket otherwise.
+constexpr std::size_t kNoBracket = 6;
+std::size_t bracket_slot(char32_t c) {
+    static constexpr std::u32string_view kBrackets = U"([{)]}";
+    const auto at = kBrackets.find(c);
+    return at == std::u32string_view::npos ? kNoBracket : at;
+}
 
 // What the counts ask of an ASCII character, looked up once for each byte of
 // the mostly ASCII Markdown instead of asked of the predicates above.
@@ -80,6 +94,7 @@ enum AsciiTrait : std::uint8_t {
     kMarkdownMark = 8,
     kAlphanumeric = 16,
     kFormulaSign = 32,
+    kBracket = 64,
 };
 
 std::array<std::uint8_t, 0x80> ascii_traits_table() {
@@ -92,6 +107,7 @@ std::array<std::uint8_t, 0x80> ascii_traits_table() {
         if (is_markdown_mark(c)) traits |= kMarkdownMark;
         if (is_alphanumeric(c)) traits |= kAlphanumeric;
         if (is_formula_sign(c)) traits |= kFormulaSign;
+        if (bracket_slot(c) != kNoBracket) traits |= kBracket;
         table[c] = traits;
     }
     return table;
@@ -104,16 +120,37 @@ const std::array<std::uint8_t, 0x80>& ascii_traits() {
 
 // An ASCII character that is neither white space nor a leader: what tally
 // counts of it (no ASCII character is C1, Latin-1 or a mathematical symbol).
-void tally_plain_ascii(TextCounts& counts, std::uint8_t traits, bool program) {
+void tally_plain_ascii(TextCounts& counts, unsigned char c, std::uint8_t traits, bool program) {
     ++counts.visible;
     if ((traits & kMarkdownMark) != 0) return;
     if (program && (traits & kAlphanumeric) == 0) return;
     ++counts.counted;
     if ((traits & kAlphanumeric) != 0) ++counts.alphanumeric;
-    if ((traits & kFormulaSign) != 0) ++counts.formula_signs;
+    if ((traits & kFormulaSign) == 0) return;
+    ++counts.formula_signs;
+    if ((traits & kBracket) != 0) counts.count_bracket(c, 1);
 }
 
 }  // namespace
+
+void TextCounts::count_bracket(char32_t c, int sign) {
+    const std::size_t slot = bracket_slot(c);
+    if (slot == kNoBracket) return;
+    std::size_t& count = brackets[slot];
+    count = sign > 0 ? count + 1 : count - 1;
+}
+
+bool TextCounts::brackets_pair_up() const {
+    std::size_t pairs = 0;
+    std::size_t unpaired = 0;
+    for (std::size_t kind = 0; kind < 3; ++kind) {
+        const std::size_t opens = brackets[kind];
+        const std::size_t closes = brackets[kind + 3];
+        pairs += std::min(opens, closes);
+        unpaired += std::max(opens, closes) - std::min(opens, closes);
+    }
+    return pairs >= kMinBracketPairs && unpaired * kPairsPerUnpaired <= pairs;
+}
 
 // Adds one visible character (sign 1) or takes it back (sign -1).
 void TextCounts::tally(char32_t c, bool program, int sign) {
@@ -129,7 +166,9 @@ void TextCounts::tally(char32_t c, bool program, int sign) {
     if (program && c < 0x80 && !is_alphanumeric(c)) return;
     step(counted);
     if (is_alphanumeric(c)) step(alphanumeric);
-    if (is_formula_sign(c)) step(formula_signs);
+    if (!is_formula_sign(c)) return;
+    step(formula_signs);
+    count_bracket(c, sign);
 }
 
 void TextCounts::add(std::string_view text, bool program) {
@@ -142,7 +181,7 @@ void TextCounts::add(std::string_view text, bool program) {
                 ++pos;
                 if ((traits & kLetter) != 0) ++ascii_letters;
                 leader_run_ = 0;
-                tally_plain_ascii(*this, traits, program);
+                tally_plain_ascii(*this, byte, traits, program);
                 continue;
             }
         }
@@ -176,12 +215,14 @@ TextCounts& TextCounts::operator+=(const TextCounts& other) {
     c1 += other.c1;
     latin1 += other.latin1;
     ascii_letters += other.ascii_letters;
+    for (std::size_t slot = 0; slot < brackets.size(); ++slot) brackets[slot] += other.brackets[slot];
     leader_run_ = 0;
     return *this;
 }
 
 bool TextCounts::garbage() const {
-    const std::size_t signs_of_formulas = math_symbols >= kFormulaSymbols ? formula_signs : 0;
+    const bool formula = math_symbols >= kFormulaSymbols || brackets_pair_up();
+    const std::size_t signs_of_formulas = formula ? formula_signs : 0;
     const std::size_t judged = counted - signs_of_formulas;
     return judged >= 50 && 2 * alphanumeric < judged;
 }

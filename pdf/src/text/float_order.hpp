@@ -22,11 +22,16 @@ inline std::int32_t total_order_key(float value) {
     return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
 }
 inline bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
+// The same order as a comparison object, which the standard algorithms
+// inline where a function pointer would be called.
+struct TotalLess {
+    bool operator()(float a, float b) const { return total_less(a, b); }
+};
 
 // Sorts floats ascending (descending) in the total order. Two floats tie
 // there only when their bits are the same, so a plain sort gives what a
 // stable one would, without the stable sort's buffer.
-inline void sort_total(std::span<float> values) { std::sort(values.begin(), values.end(), total_less); }
+inline void sort_total(std::span<float> values) { std::sort(values.begin(), values.end(), TotalLess{}); }
 inline void sort_total_descending(std::span<float> values) {
     std::sort(values.begin(), values.end(), [](float a, float b) { return total_less(b, a); });
 }

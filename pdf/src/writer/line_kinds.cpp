@@ -393,6 +393,50 @@ bool has_monospace_font(const TextLine& line, bool monospace_body) {
     return false;
 }
 
+// A line of running prose set in a monospace font (a book that opens its
+// chapters in a typewriter face, a column of prose in a box) is no code: at
+// least this many words...
+constexpr std::size_t kMinProseLineWords = 6;
+// ...of which at least this share of the characters are letters, the rest
+// digits and the punctuation of sentences.
+constexpr float kMinProseLetterShare = 0.8f;
+// A line that starts with a capital and ends with a full stop is a sentence
+// from this many words on.
+constexpr std::size_t kMinSentenceWords = 3;
+
+bool is_sentence_punctuation(char32_t c) {
+    static constexpr std::u32string_view kMarks = U".,;:!?'\"-\u2018\u2019\u201C\u201D\u2013\u2014";
+    return kMarks.find(c) != std::u32string_view::npos;
+}
+
+// Whether the line is set out as prose: enough words of letters, a short
+// sentence of its own ("Let's pause for a moment."), or, when it goes on
+// with an open paragraph, a line that starts in lower case and ends a
+// clause or sentence ("centro." under a column of prose).
+bool reads_as_prose_line(const LineFacts& facts, bool paragraph_open) {
+    const std::string_view text = facts.plain;
+    const auto first = text::first_char(text);
+    const bool goes_on = paragraph_open && first && is_lower_char(*first) &&
+                         (text.ends_with('.') || text.ends_with(','));
+    const bool sentence = first && is_upper_char(*first) && text.ends_with('.') && !text.ends_with("..") &&
+                          facts.words >= kMinSentenceWords;
+    if (facts.words < kMinProseLineWords && !goes_on && !sentence) return false;
+    std::size_t letters = 0;
+    std::size_t others = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t c = quorvane::next_code_point(text, at);
+        if (is_white_space_char(c)) continue;
+        if (is_letter_char(c)) {
+            ++letters;
+        } else if (is_alphanumeric_char(c) || is_sentence_punctuation(c)) {
+            ++others;
+        } else {
+            return false;
+        }
+    }
+    return static_cast<float>(letters) >= kMinProseLetterShare * static_cast<float>(letters + others);
+}
+
 // The list item's last line was cut short of its block's right edge by more
 // than this line's first word needs: the item ended there, and a line at its
 // marker's x starts a block of its own. Unknown widths decide nothing.
@@ -545,6 +589,21 @@ bool reads_as_signs_apart_from_leaders(std::string_view plain) {
     return reads_as_signs(kept);
 }
 
+// A heading names something: a line without a letter or a digit (a row of
+// registration bars, a rule of dashes) names nothing, however large it is.
+bool holds_letter_or_digit(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            ++at;
+            if ((byte >= '0' && byte <= '9') || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z')) return true;
+            continue;
+        }
+        if (is_alphanumeric_char(quorvane::next_code_point(text, at))) return true;
+    }
+    return false;
+}
+
 std::optional<int> detected_level(const OpenBlocks& open, const LineContext& in, const LineFacts& facts) {
     if (facts.plain.size() < kMinHeadingBytes || facts.words > kMaxHeadingWords) return std::nullopt;
     // Set in bold, a title may still end in a full stop or wrap onto a line
@@ -554,7 +613,7 @@ std::optional<int> detected_level(const OpenBlocks& open, const LineContext& in,
         return std::nullopt;
     if (runs_across_page(in.stats.lines[facts.index])) return std::nullopt;
     if (starts_with_bullet(text::trim_start(facts.plain))) return std::nullopt;
-    if (reads_as_signs_apart_from_leaders(facts.plain)) return std::nullopt;
+    if (reads_as_signs_apart_from_leaders(facts.plain) || !holds_letter_or_digit(facts.plain)) return std::nullopt;
     const float body_size = in.stats.body.body_size;
     const TierSet& tiers = in.stats.tiers;
     if (auto level = size_heading_level(facts.size, {tiers.tiers.data(), tiers.tiers_used}, body_size)) return level;
@@ -639,7 +698,8 @@ LineKind line_kind(const LineContext& in, const OpenBlocks& open, const TextLine
 LineClass classify_line(const LineContext& in, const OpenBlocks& open, const TextLine& line, const LineFacts& facts) {
     LineClass result;
     result.code = has_role(facts, StructRole::Code) ||
-                  (in.options.detect_code_blocks && has_monospace_font(line, in.stats.monospace_body));
+                  (in.options.detect_code_blocks && has_monospace_font(line, in.stats.monospace_body) &&
+                   !reads_as_prose_line(facts, open.paragraph_open));
     const PageMargins* margins = quote_margins(in, line);
     result.kind = line_kind(in, open, line, facts, result.code, margins, result.level);
     result.ends_quote = margins && (result.kind == LineKind::Code || result.kind == LineKind::Paragraph);

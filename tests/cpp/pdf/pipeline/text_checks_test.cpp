@@ -66,9 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"MathSymbolsAreNotCounted", repeat("\xE2\x88\x80\xE2\x88\x83\xE2\x87\x92", 30), false},
                       TextCase{"OperatorsAmongMathSymbolsAreNotCounted",
                                repeat("(x\xE2\x88\xAAy)={}; ", 10), false},
-                      TextCase{"OperatorsWithoutMathSymbolsCount", repeat("(x+y)={}; ", 10), true},
-                      TextCase{"TwoMathSymbolsMakeNoFormula", "\xE2\x88\xAA\xE2\x88\xAA" + repeat("(x+y)={}; ", 10),
-                               true}),
+                      TextCase{"OperatorsWithoutMathSymbolsOrPairedBracketsCount", repeat("x+y)={; ", 10), true},
+                      TextCase{"TwoMathSymbolsMakeNoFormula", "\xE2\x88\xAA\xE2\x88\xAA" + repeat("x+y)={; ", 10),
+                               true},
+                      TextCase{"OperatorsBetweenPairedBracketsAreNotCounted", repeat("(x+y)={}; ", 10), false},
+                      TextCase{"AFewUnpairedBracketsStillPair", repeat("(x+y)={}; ", 8) + "{ ( ", false},
+                      TextCase{"ThreePairsAreTooFew", repeat("(a)!=~ ", 3) + repeat("@%&", 12), true}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 class Misdecoded : public ::testing::TestWithParam<TextCase> {};
@@ -89,9 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Text set in a monospace font is a program: its ASCII punctuation is not
-// counted, its letters are; the same text in another font is judged whole.
+// counted, its letters are; the same text in another font, its brackets
+// unpaired, is judged whole.
 TEST(Garbage, ProgramPunctuationIsNotCounted) {
-    const std::string listing = repeat("*p++=(q[j]<<2)|~r; ", 6);
+    const std::string listing = repeat("*p++=q[j<<2|~r; ", 6);
     TextCounts program;
     program.add(listing, true);
     EXPECT_FALSE(program.garbage());
