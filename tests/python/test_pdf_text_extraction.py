@@ -210,8 +210,10 @@ MARKDOWN_KNOWN_GAPS = {
                               "paragraph after the first (table detection)",
     "cid-identity-h-noembed-no-tounicode-czech.pdf": "a CID font with Identity-H, no ToUnicode and no embedded "
                                                      "program: its letters are not decoded",
-    "cjk-japanese-land-registry-table-8p.pdf": "pages of tables drawn with box-drawing characters read as signs and "
-                                               "dropped; the rest read as one pseudo-table",
+    "cjk-japanese-land-registry-table-8p.pdf": "a register whose rows are each one string ruled with box-drawing "
+                                               "characters: the peers read a box rule and the cell text beside it as "
+                                               "one token where we part them, and parts of the grid read as "
+                                               "pseudo-tables in another order",
     "form-french-payslip-14p.pdf": "the repeated heading block of each payslip removed as running lines",
     "multicol-german-newsletter-2p.pdf": "columns of a newsletter read in another order than the reference's",
     "noembed-axapta-estonian-credit-note.pdf": "fields of a credit note read in another order than the reference's",
@@ -673,8 +675,9 @@ LOST_WORDS_KNOWN_GAPS = {
     "cid-identity-h-serbian-latin-law-120p.pdf": (93, "words set apart only by text positioning glued to their "
                                                       "neighbours, and Central European letters read otherwise"),
     "cjk-chinese-semiannual-report-95p.pdf": (29, "cells of report tables whose CJK runs are split or joined otherwise"),
-    "cjk-japanese-land-registry-table-8p.pdf": (1225, "pages of tables drawn with box-drawing characters read as "
-                                                      "signs and dropped"),
+    "cjk-japanese-land-registry-table-8p.pdf": (251, "cells of a register ruled with box-drawing characters: words "
+                                                     "that the peers and we part otherwise from the box rules beside "
+                                                     "them (\"│原因\", \"│債務者\")"),
     "form-french-payslip-14p.pdf": (88, "words of the payslips' repeated blocks and of their fields"),
     "form-irs-4562-dense.pdf": (8, "a lone letter glued to the word after it (\"aattach\", \"asee\")"),
     "multicol-german-newsletter-2p.pdf": (37, "words of a newsletter's boxes glued or split otherwise"),
@@ -824,6 +827,9 @@ GLUED_KNOWN_GAPS = {
                                                     "\"m arseille\"), which we write whole"),
     "multicol-publisher-newsletter-4p.pdf": (9, "digits of numbers the peers read one by one"),
     "threecol-federal-register-15p.pdf": (9, "raised note numbers joined to the word they mark (\"AFM14\")"),
+    "cjk-japanese-land-registry-table-8p.pdf": (15, "words of a register ruled with box-drawing characters that the "
+                                                    "peers read only with the box rule before them (\"│共同担保\") "
+                                                    "and letter-spaced elsewhere"),
     "cid-identity-h-serbian-latin-law-120p.pdf": (8, "raised exponents joined to their unit (\"m2\", \"m3\")"),
     "table-ruled-nics-checks.pdf": (6, "figures of two neighbouring columns joined in one cell without a space"),
     "rotated-page-90-table.pdf": (6, "figures of two neighbouring columns joined in one cell without a space (the same "

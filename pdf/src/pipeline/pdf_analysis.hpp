@@ -83,7 +83,9 @@ std::vector<std::uint32_t> processed_pages(std::uint32_t page_count,
 // or more, spaced or not) and mathematical symbols are not signs of garbage
 // and are not judged; nor, in text that shows at least three mathematical
 // symbols or whose brackets pair up (a program, formulas in any font), are
-// the ASCII operators and brackets between its terms.
+// the ASCII operators and brackets between its terms. Box-drawing characters
+// and block elements are not judged either: they draw a table's rules or a
+// chart's bars.
 bool looks_like_garbage(std::string_view text);
 
 // Text that reads as bytes decoded in the wrong single-byte encoding: many

@@ -163,6 +163,7 @@ void TextCounts::tally(char32_t c, bool program, int sign) {
         step(math_symbols);
         return;
     }
+    if (is_drawing_char(c)) return;  // rules and bars drawn as text: neither letters nor signs
     if (program && c < 0x80 && !is_alphanumeric(c)) return;
     step(counted);
     if (is_alphanumeric(c)) step(alphanumeric);

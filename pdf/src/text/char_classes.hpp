@@ -43,6 +43,12 @@ inline bool is_ideograph_char(char32_t c) {
     return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
 }
 
+// Box drawing and block elements (U+2500 to U+259F): rules, frames and bars
+// that a page draws with characters, such as the grid of a register set as
+// rows of text or the bars of a chart printed as text. They are neither
+// letters nor the signs a wrongly decoded font makes.
+inline bool is_drawing_char(char32_t c) { return c >= 0x2500 && c <= 0x259F; }
+
 // A character that counts for left to right when a text's direction is
 // counted: a letter of a script that is not right-to-left, or any character
 // of the CJK blocks (their letters, kana and symbols read left to right on a

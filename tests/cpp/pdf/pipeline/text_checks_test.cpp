@@ -59,6 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"OtherControlsCount", repeat("\x01", 60), true},
                       TextCase{"NonLatinLettersCount", repeat("\xD0\xB6@", 30), false},
                       TextCase{"Prose", repeat("The quick brown fox. ", 10), false},
+                      // A register row: frame, rule and box lines around two ideographs.
+                      TextCase{"BoxDrawingIsNotCounted",
+                               repeat("\xE2\x94\x83\xE5\x9C\xB0\xE7\x95\xAA\xE2\x94\x82"
+                                      "\xE2\x94\x81\xE2\x94\x81\xE2\x94\x81\xE2\x94\x81", 20),
+                               false},
+                      TextCase{"BlockElementsAreNotCounted", repeat("a\xE2\x96\x88\xE2\x96\x8C\xE2\x96\x80", 20),
+                               false},
+                      TextCase{"GeometricShapesCount", repeat("a\xE2\x96\xA0\xE2\x96\xA0\xE2\x96\xA0", 20), true},
                       TextCase{"SpacedLeadersAreNotCounted", repeat("Notes " + repeat(". ", 20) + "9 ", 6), false},
                       TextCase{"MiddleDotAndUnderscoreLeaders",
                                repeat("Scope \xC2\xB7 \xC2\xB7 \xC2\xB7 \xC2\xB7 3 Index _ _ _ _ 4 ", 8), false},
