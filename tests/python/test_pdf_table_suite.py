@@ -3,7 +3,10 @@ page: each table is found with its cells, measured with the agreement of
 tests/pdf_table_agreement.py, and the text around it is written once."""
 import pytest
 
-from fixtures.pdf_tables import CASES, PARAGRAPH, one_page, run_past_the_grid
+import collections
+import re
+
+from fixtures.pdf_tables import CASES, PARAGRAPH, fee_schedule_over_a_page_break, one_page, run_past_the_grid
 from pdf_table_agreement import agreement, converted_case, pipe_table_rows
 
 NOT_YET: dict[str, str] = {}
@@ -51,3 +54,18 @@ def test_run_cut_at_column_rules_keeps_its_words_past_the_grid(qv):
     matched, total = agreement(expected, pipe_table_rows(markdown))
     assert matched / total >= 0.95, markdown
     assert "(provisional)" in markdown, markdown
+
+
+def words_of(text):
+    return collections.Counter(re.findall(r"[\w.,:]*\w", text))
+
+
+def test_rows_that_all_read_as_numbered_items_keep_their_words(qv):
+    """The ruled rows on the second page all begin with "(3)" or "3)", which
+    a pipe table sets under itself as notes; with no other row left no
+    table is written, and their words are written as running text."""
+    data, drawn = fee_schedule_over_a_page_break()
+    markdown = qv.markdown_from_bytes(data)
+    written = words_of("\n".join(line for line in markdown.splitlines() if not line.startswith("## Page:")))
+    for word, count in words_of("\n".join(drawn)).items():
+        assert written[word] == count, f"{word!r}: {written[word]} of {count}\n{markdown}"

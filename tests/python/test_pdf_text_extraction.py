@@ -672,8 +672,9 @@ LOST_WORDS_KNOWN_GAPS = {
     "rotated-landscape-table.pdf": (6, "numbers of a turned table's notes and headings"),
     "table-icdar-us-037.pdf": (7, "letters of a chart's key and its axis title"),
     "links-wikipedia-tagged.pdf": (6, "raised reference marks ([9]) set apart from the word they mark"),
-    "cid-identity-h-serbian-latin-law-120p.pdf": (93, "words set apart only by text positioning glued to their "
-                                                      "neighbours, and Central European letters read otherwise"),
+    "cid-identity-h-serbian-latin-law-120p.pdf": (32, "symbols of the annexes' formulas, on pages read as a table, "
+                                                      "written apart from their indices and exponents (\"RSD\" "
+                                                      "\"P\", \"ΣGVE\" \"i\", \"10\" \"-3\")"),
     "cjk-chinese-semiannual-report-95p.pdf": (29, "cells of report tables whose CJK runs are split or joined otherwise"),
     "cjk-japanese-land-registry-table-8p.pdf": (251, "cells of a register ruled with box-drawing characters: words "
                                                      "that the peers and we part otherwise from the box rules beside "

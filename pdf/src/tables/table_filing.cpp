@@ -67,6 +67,21 @@ std::optional<CellGrid> unfolded_halves(const CellGrid& cells) {
     return unfolded;
 }
 
+// A table record that writes nothing: a pipe table whose rows all read as
+// footnotes (or are blank), or an empty contents listing.
+bool writes_nothing(const TableRecord& record) { return record.pieces.empty() && record.contents.empty(); }
+
+// The record written for the table: a table folded into two page columns
+// is read half after half.
+TableRecord filed_record(const DetectedTable& table) {
+    auto unfolded = unfolded_halves(table.cells);
+    if (!unfolded) return table_record(table);
+    DetectedTable halves = table;
+    halves.cells = std::move(*unfolded);
+    halves.columns.resize(halves.cells.front().size());
+    return table_record(halves);
+}
+
 }  // namespace
 
 bool file_detected_table(const DetectedTable& table, std::span<const std::size_t> document_indices,
@@ -74,16 +89,13 @@ bool file_detected_table(const DetectedTable& table, std::span<const std::size_t
     const bool overlaps = std::any_of(document_indices.begin(), document_indices.end(),
                                       [&](std::size_t index) { return table_item_indices.contains(index); });
     if (overlaps) return false;
+    TableRecord record = filed_record(table);
+    // A table that would write nothing takes no items: they stay running
+    // text rather than being kept out of it and lost.
+    if (writes_nothing(record)) return false;
     table_item_indices.insert(document_indices.begin(), document_indices.end());
     const float top = table.rows.empty() ? 0.0f : table.rows.front();
-    if (auto unfolded = unfolded_halves(table.cells)) {
-        DetectedTable halves = table;
-        halves.cells = std::move(*unfolded);
-        halves.columns.resize(halves.cells.front().size());
-        tables_by_page[page].push_back({top, table_record(halves)});
-        return true;
-    }
-    tables_by_page[page].push_back({top, table_record(table)});
+    tables_by_page[page].push_back({top, std::move(record)});
     return true;
 }
 

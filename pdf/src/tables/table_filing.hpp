@@ -35,7 +35,9 @@ inline std::optional<std::size_t> index_through(std::span<const std::size_t> lis
 
 // Files the table under `page` unless one of `document_indices` is already
 // taken by a table filed before: two tables over the same items would write
-// their text twice, so the first one wins. Returns whether it was filed.
+// their text twice, so the first one wins; nor a table that would write
+// nothing (every row a footnote row), whose items would be lost. Returns
+// whether it was filed.
 bool file_detected_table(const DetectedTable& table, std::span<const std::size_t> document_indices,
                          std::uint32_t page, TableItemIndices& table_item_indices, FiledTablesByPage& tables_by_page);
 

@@ -146,6 +146,26 @@ TEST(TableFiling, OverlappingTablesAreFiledOnceAndTopIsTheFirstRow) {
     EXPECT_EQ(tables.at(3).back().top, 500.0f);
 }
 
+// A table that would write nothing (every row a numbered item, which a pipe
+// table sets under itself, or every cell blank) is not filed and takes no
+// items, so they stay running text.
+TEST(TableFiling, ATableThatWritesNothingTakesNoItems) {
+    TableItemIndices taken;
+    FiledTablesByPage tables;
+    DetectedTable numbered;
+    numbered.rows = {700.0f, 680.0f, 660.0f};
+    numbered.cells = {{"(3)", "overview sheet", "16,451"}, {"3)", "scanned maps", ""}};
+    EXPECT_FALSE(file_detected_table(numbered, std::vector<std::size_t>{4, 5, 6}, 2, taken, tables));
+    DetectedTable blank;
+    blank.cells = {{" ", ""}};
+    EXPECT_FALSE(file_detected_table(blank, std::vector<std::size_t>{8}, 2, taken, tables));
+    EXPECT_TRUE(taken.empty());
+    EXPECT_FALSE(tables.contains(2));
+    numbered.cells.insert(numbered.cells.begin(), {"No.", "Description", "Fee"});
+    EXPECT_TRUE(file_detected_table(numbered, std::vector<std::size_t>{4, 5, 6}, 2, taken, tables));
+    EXPECT_EQ(taken.size(), 3u);
+}
+
 // A tagged 3 x 3 table (the texts of a 60 x 20 cell grid at (100, 500)) and
 // `extra` plain items far below it.
 Page tagged_page(int extra) {
