@@ -166,8 +166,10 @@ def test_the_markdown_functions_read_the_keywords_named_and_ignore_others(qv):
 
 # What the suite's own environment may hold that the make runs below must
 # not inherit: the sanitizer runtime the sanitized suite preloads (make and
-# the shell are not built for it) and the corpus sample it sets.
-NOT_INHERITED = ("LD_PRELOAD", "QUORVANE_CORPUS_SAMPLE")
+# the shell are not built for it), the corpus sample it sets, and the
+# variables a make that runs the suite hands down to every make below it
+# (CI sets the sanitizer's sample on its command line).
+NOT_INHERITED = ("LD_PRELOAD", "QUORVANE_CORPUS_SAMPLE", "MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES")
 
 
 def make(*arguments, env=None):
