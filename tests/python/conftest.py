@@ -64,9 +64,13 @@ def pytest_terminal_summary(terminalreporter):
     if not CORPUS.is_dir():
         terminalreporter.write_line(f"the corpus is missing (no folder {CORPUS}; set QUORVANE_CORPUS): "
                                     f"{len(skipped)} tests that read it were skipped, the others ran")
-    elif skipped:
-        terminalreporter.write_line(f"{len(skipped)} tests were skipped: the files they read are not in the "
-                                    f"corpus at {CORPUS}")
+    else:
+        # With a corpus, only the tests that could not open a file of it say
+        # so; a test skipped for another reason that names the corpus does not.
+        missing = [r for r in skipped if NOT_IN_CORPUS in skip_reason(r)]
+        if missing:
+            terminalreporter.write_line(f"{len(missing)} tests were skipped: the files they read are not in the "
+                                        f"corpus at {CORPUS}")
 
 
 @pytest.fixture(scope="session")
