@@ -118,18 +118,13 @@ std::optional<std::uint16_t> cid_of(const CodesThroughCids& source, std::uint16_
     return std::nullopt;
 }
 
-// The collection's text of the code's CID, as a table written from it would
-// store that text.
+// The collection's text of the code's CID. Its texts went through
+// CodeTextTable::set when it was read and its ranges give one character, so
+// each answer is already what a table written from it would store.
 std::optional<MappedText> lookup_through_cids(const CodesThroughCids& source, std::uint16_t code) noexcept {
     const auto cid = cid_of(source, code);
     if (!cid) return std::nullopt;
-    auto mapped = lookup_unicode(*source.collection, *cid);
-    if (!mapped || !source.cmap) return mapped;
-    // A text held inline must be returned as it is: a view of it would
-    // outlive it.
-    const std::string_view glyph = as_one_glyph(mapped->text());
-    if (glyph.data() == mapped->text().data()) return mapped;
-    return MappedText::view_of(glyph);
+    return lookup_unicode(*source.collection, *cid);
 }
 
 // The codes of the source's CMap that have a text.
