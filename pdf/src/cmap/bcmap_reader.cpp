@@ -318,6 +318,12 @@ std::string bcmap_hex_to_string(std::string_view bytes) {
 }
 
 void append_destination_text(const BcmapValue& destination, std::string& out) {
+    // Most destinations of the collection files are one character of the
+    // basic plane: its UTF-8 is written directly.
+    if (destination.size == 2 && !quorvane::is_surrogate(destination.low16())) {
+        quorvane::append_utf8(out, destination.low16());
+        return;
+    }
     const bool wide = destination.size % 2 == 0;
     const unsigned unit_bytes = wide ? 2 : 1;
     const std::size_t count = destination.size / unit_bytes;

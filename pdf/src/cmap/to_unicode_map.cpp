@@ -109,6 +109,35 @@ MappedText MappedText::of_code_point(char32_t code_point) noexcept {
     return mapped;
 }
 
+namespace {
+
+// The code's CID through the source's CMap (the code itself for Identity).
+std::optional<std::uint16_t> cid_of(const CodesThroughCids& source, std::uint16_t code) noexcept {
+    if (!source.cmap) return code;
+    if (const std::uint16_t* cid = source.cmap->cids.find(code)) return *cid;
+    return std::nullopt;
+}
+
+// The collection's text of the code's CID. Its texts went through
+// CodeTextTable::set when it was read and its ranges give one character, so
+// each answer is already what a table written from it would store.
+std::optional<MappedText> lookup_through_cids(const CodesThroughCids& source, std::uint16_t code) noexcept {
+    const auto cid = cid_of(source, code);
+    if (!cid) return std::nullopt;
+    return lookup_unicode(*source.collection, *cid);
+}
+
+// The codes of the source's CMap that have a text.
+std::size_t codes_with_text(const CodesThroughCids& source) noexcept {
+    std::size_t count = 0;
+    source.cmap->cids.for_each([&](std::uint16_t code, std::uint16_t) {
+        count += lookup_through_cids(source, code).has_value() ? 1 : 0;
+    });
+    return count;
+}
+
+}  // namespace
+
 std::optional<MappedText> lookup_unicode(const ToUnicodeMap& map, std::uint16_t code) noexcept {
     if (const auto text = map.chars.find(code)) return MappedText::view_of(*text);
     const auto& ranges = map.ranges;
@@ -121,7 +150,34 @@ std::optional<MappedText> lookup_unicode(const ToUnicodeMap& map, std::uint16_t 
     if (at != ranges.begin()) {
         if (const auto cp = range_code_point(*(at - 1), code)) return MappedText::of_code_point(*cp);
     }
+    if (map.through_cids) return lookup_through_cids(*map.through_cids, code);
     return std::nullopt;
+}
+
+bool any_code_through_cids(const CodesThroughCids& source) noexcept {
+    if (!source.cmap) return map_size(*source.collection) > 0;
+    bool found = false;
+    source.cmap->cids.for_each([&](std::uint16_t code, std::uint16_t) {
+        found = found || lookup_through_cids(source, code).has_value();
+    });
+    return found;
+}
+
+std::size_t held_bytes(const ToUnicodeMap& map) {
+    std::size_t bytes = sizeof(ToUnicodeMap) + map.ranges.capacity() * sizeof(CodeRange) + map.chars.held_bytes();
+    if (const auto& source = map.through_cids) {
+        bytes += sizeof(CodesThroughCids) + held_bytes(*source->collection);
+        if (source->cmap) bytes += sizeof(CidCMap) + source->cmap->cids.held_bytes();
+    }
+    return bytes;
+}
+
+std::size_t map_size(const ToUnicodeMap& map) {
+    std::size_t size = map.ranges.size() + map.chars.size();
+    if (const auto& source = map.through_cids) {
+        size += source->cmap ? codes_with_text(*source) : map_size(*source->collection);
+    }
+    return size;
 }
 
 void sort_ranges(std::vector<CodeRange>& ranges) {

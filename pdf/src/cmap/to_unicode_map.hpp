@@ -4,11 +4,13 @@
 // programs; read by the decoding of shown strings through lookup_unicode.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cmap/cid_cmap.hpp"
 #include "cmap/code_keyed_table.hpp"
 
 namespace folioscope {
@@ -66,9 +68,22 @@ private:
     std::size_t unused_ = 0;  // bytes of replaced texts still in the buffer
 };
 
+struct ToUnicodeMap;
+
+// A character collection's text for codes read through a code-to-CID map,
+// each code looked up when it is asked for: writing out the text of every
+// code a predefined CMap covers would cost far more than the few codes a
+// document shows. Without a CMap each code is its own CID.
+struct CodesThroughCids {
+    std::shared_ptr<const CidCMap> cmap;               // null: Identity
+    std::shared_ptr<const ToUnicodeMap> collection;    // never null
+};
+
 struct ToUnicodeMap {
     std::vector<CodeRange> ranges;  // sorted by first_code
     CodeTextTable chars;
+    // Codes that chars and ranges leave are looked up through it, when set.
+    std::shared_ptr<const CodesThroughCids> through_cids;
     // Set only by the marker decoder: codes the map does not resolve are then
     // read as the characters of the same value.
     bool codes_are_unicode = false;
@@ -77,13 +92,17 @@ struct ToUnicodeMap {
     std::uint8_t code_width = 0;
 };
 
-// The bytes a map holds, its tables' storage included.
-inline std::size_t held_bytes(const ToUnicodeMap& map) {
-    return sizeof(ToUnicodeMap) + map.ranges.capacity() * sizeof(CodeRange) + map.chars.held_bytes();
-}
+// The bytes a map holds, its tables' storage and the maps it reads codes
+// through included.
+std::size_t held_bytes(const ToUnicodeMap& map);
 
-// The size by which competing maps of one font are ranked: ranges plus chars.
-inline std::size_t map_size(const ToUnicodeMap& map) { return map.ranges.size() + map.chars.size(); }
+// The size by which competing maps of one font are ranked: ranges plus chars,
+// plus what a map read through CIDs would hold written out (the codes of its
+// CMap that have a text, or for Identity the collection's own size).
+std::size_t map_size(const ToUnicodeMap& map);
+
+// True when some code of the map has a text through its CIDs.
+bool any_code_through_cids(const CodesThroughCids& source) noexcept;
 
 // The text of one code: a view into the map's chars, or one character held
 // inline (codes served by a range). Copying it is safe; a view into the map

@@ -116,25 +116,47 @@ std::optional<ToUnicodeMap> alternative_map(const ToUnicodeMap& map, const Objec
 // its CID), a predefined CMap by name, or an embedded CMap stream.
 struct CidSource {
   bool identity = false;
-  std::optional<CidCMap> cmap;
+  std::shared_ptr<const CidCMap> cmap;  // null for Identity
 };
+
+std::shared_ptr<const CidCMap> shared_cmap(std::optional<CidCMap> cmap) {
+  if (!cmap) return nullptr;
+  return std::make_shared<const CidCMap>(std::move(*cmap));
+}
 
 std::optional<CidSource> cid_source(const Object& font, const Document& document, const BcmapsDir& bcmaps) {
   const Object encoding = font.get("Encoding");
-  if (fonts_detail::is_identity_encoding(encoding)) return CidSource{true, std::nullopt};
+  if (fonts_detail::is_identity_encoding(encoding)) return CidSource{true, nullptr};
   if (auto name = fonts_detail::direct_name(encoding)) {
-    auto cmap = load_cid_bcmap(quorvane::utf8_lossy(*name), bcmaps);
+    auto cmap = shared_cmap(load_cid_bcmap(quorvane::utf8_lossy(*name), bcmaps));
     if (!cmap) return std::nullopt;
     return CidSource{false, std::move(cmap)};
   }
   if (encoding.is_stream()) {
     const auto content = fonts_detail::decoded(document, encoding);
     if (!content) return std::nullopt;
-    auto cmap = parse_cid_cmap(*content);
+    auto cmap = shared_cmap(parse_cid_cmap(*content));
     if (!cmap) return std::nullopt;
     return CidSource{false, std::move(cmap)};
   }
   return std::nullopt;
+}
+
+// The collection's text for the font's codes, looked up code by code as text
+// is shown. A CMap none of whose codes has a text gives no map.
+std::optional<ToUnicodeMap> through_collection(const CidSource& source,
+                                               std::shared_ptr<const ToUnicodeMap> collection) {
+  ToUnicodeMap result;
+  auto through = std::make_shared<const CodesThroughCids>(CodesThroughCids{source.cmap, collection});
+  if (source.identity) {
+    result.code_width = collection->code_width;
+    result.codes_are_unicode = collection->codes_are_unicode;
+  } else {
+    if (!any_code_through_cids(*through)) return std::nullopt;
+    result.code_width = source.cmap->code_width;
+  }
+  result.through_cids = std::move(through);
+  return result;
 }
 
 }  // namespace
@@ -254,14 +276,7 @@ std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Docu
   if (!ordering) return std::nullopt;
   const std::shared_ptr<const ToUnicodeMap> collection = collections.get(*ordering, bcmaps);
   if (!collection) return std::nullopt;
-  if (source->identity) return *collection;
-  ToUnicodeMap result;
-  source->cmap->cids.for_each([&](std::uint16_t code, std::uint16_t cid) {
-    if (auto text = lookup_unicode(*collection, cid)) result.chars.set(code, text->text());
-  });
-  if (result.chars.empty()) return std::nullopt;
-  result.code_width = source->cmap->code_width;
-  return result;
+  return through_collection(*source, collection);
 }
 
 }  // namespace folioscope

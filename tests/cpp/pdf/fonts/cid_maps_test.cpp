@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "pdf_support/font_fixtures.hpp"
 
 namespace folioscope {
@@ -169,8 +172,7 @@ TEST(CidMaps, CharacterCollectionMap) {
         identity_font(pdf, "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>", "/90ms-RKSJ-H");
     const auto map = build_cid_unicode_map(testing::only_font(document), document, bcmaps);
     ASSERT_TRUE(map);
-    EXPECT_TRUE(map->ranges.empty());
-    EXPECT_EQ(map->chars.find(0x82A0), "\xE3\x81\x82");
+    EXPECT_EQ(lookup_unicode(*map, 0x82A0)->to_string(), "\xE3\x81\x82");
   }
   {
     // The Ordering must be a string.
@@ -188,8 +190,47 @@ TEST(CidMaps, CharacterCollectionMap) {
         identity_font(pdf, "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>", ref(cmap));
     const auto map = build_cid_unicode_map(testing::only_font(document), document, bcmaps);
     ASSERT_TRUE(map);
-    EXPECT_EQ(testing::chars_of(*map), (Chars{{0x41, "\xE3\x81\x82"}}));
+    EXPECT_EQ(testing::resolved_codes(*map), (Chars{{0x41, "\xE3\x81\x82"}}));
+    EXPECT_EQ(map_size(*map), 1u);
     EXPECT_EQ(map->code_width, 1);
+  }
+}
+
+
+// A predefined CMap's codes are looked up through the collection as they are
+// shown: every code must read exactly as a table composed up front from the
+// CMap and the collection reads it, and rank with that table's size.
+TEST(CidMaps, PredefinedCMapReadsAsItsComposedTable) {
+  const BcmapsDir bcmaps = testing::source_bcmaps();
+  const std::pair<const char*, const char*> cases[] = {
+      {"90ms-RKSJ-H", "Japan1"}, {"UniJIS-UCS2-V", "Japan1"}, {"GBK-EUC-H", "GB1"},
+      {"ETen-B5-V", "CNS1"},     {"KSC-EUC-H", "Korea1"},
+  };
+  for (const auto& [cmap_name, ordering] : cases) {
+    const auto cmap = load_cid_bcmap(cmap_name, bcmaps);
+    const auto collection = load_ucs2_bcmap(ordering, bcmaps);
+    ASSERT_TRUE(cmap && collection) << cmap_name;
+    ToUnicodeMap composed;
+    cmap->cids.for_each([&](std::uint16_t code, std::uint16_t cid) {
+      if (auto text = lookup_unicode(*collection, cid)) composed.chars.set(code, text->text());
+    });
+    PdfBuilder pdf;
+    const Document document = identity_font(
+        pdf, std::string("/CIDSystemInfo << /Registry (Adobe) /Ordering (") + ordering + ") /Supplement 0 >>",
+        std::string("/") + cmap_name);
+    const auto map = build_cid_unicode_map(testing::only_font(document), document, bcmaps);
+    ASSERT_TRUE(map) << cmap_name;
+    // Every answer is kept before any is read, so a text that did not outlive
+    // its lookup would show.
+    std::vector<std::pair<std::uint16_t, MappedText>> answers;
+    for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
+      if (auto text = lookup_unicode(*map, static_cast<std::uint16_t>(code))) answers.emplace_back(code, *text);
+    }
+    Chars lazy;
+    for (const auto& [code, text] : answers) lazy[code] = text.to_string();
+    EXPECT_EQ(lazy, testing::resolved_codes(composed)) << cmap_name;
+    EXPECT_EQ(map_size(*map), composed.chars.size()) << cmap_name;
+    EXPECT_EQ(map->code_width, cmap->code_width) << cmap_name;
   }
 }
 
