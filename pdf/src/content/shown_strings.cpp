@@ -231,6 +231,24 @@ constexpr std::array<std::string_view, 22> common_words = {"a",   "of",  "to",  
                                                            "be",  "at",  "or",  "it",  "the", "and",  "for",  "are",
                                                            "not", "our", "that", "with", "from", "this"};
 
+// A two-byte code that a map of codes-as-Unicode reads as the character of
+// its value: not a surrogate, and a tab, a line feed or a character from the
+// space on outside the C1 controls.
+bool reads_as_own_character(const ToUnicodeMap& map, std::uint16_t code) {
+    return map.codes_are_unicode && !(code >= 0xD800 && code <= 0xDFFF) &&
+           (code == 0x09 || code == 0x0A || (code >= 0x20 && !(code >= 0x7F && code <= 0x9F)));
+}
+
+bool map_reads_code(const ToUnicodeMap& map, std::uint16_t code) {
+    if (const auto mapped = lookup_unicode(map, code); mapped && usable_mapping(mapped->text())) return true;
+    return reads_as_own_character(map, code);
+}
+
+bool decoder_reads_code(const FontDecoder& decoder, std::uint16_t code) {
+    return map_reads_code(decoder.primary, code) || (decoder.second && map_reads_code(*decoder.second, code)) ||
+           (decoder.third && map_reads_code(*decoder.third, code));
+}
+
 bool is_score_letter(char32_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x3040 && c <= 0x30FF) ||
            (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
@@ -298,9 +316,7 @@ std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes
             const auto code = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
                                                          static_cast<unsigned char>(bytes[i + 1]));
             if (append_usable(map, code, false, out)) continue;
-            const bool identity_character = map.codes_are_unicode && !(code >= 0xD800 && code <= 0xDFFF) &&
-                                            (code == 0x09 || code == 0x0A || (code >= 0x20 && !(code >= 0x7F && code <= 0x9F)));
-            if (identity_character) {
+            if (reads_as_own_character(map, code)) {
                 append_utf8(out, code);
                 continue;
             }
@@ -365,6 +381,27 @@ void map_symbol_private_use(std::string& text) {
         append_utf8(out, c);
     }
     text = std::move(out);
+}
+
+TextlessCodes::TextlessCodes(const SelectedFont& font, const FontDecoderTable& table) {
+    const FontDecoder* found[2] = {font.inline_decoder,
+                                   font.decoder_key != nullptr ? table.find(*font.decoder_key) : nullptr};
+    for (const FontDecoder* decoder : found) {
+        if (decoder == nullptr) continue;
+        if (decoder->primary.code_width == 1) {
+            count_ = 0;
+            return;
+        }
+        decoders_[count_++] = decoder;
+    }
+}
+
+bool TextlessCodes::contains(std::uint16_t code) const noexcept {
+    if (count_ == 0) return false;
+    for (std::size_t index = 0; index < count_; ++index) {
+        if (decoder_reads_code(*decoders_[index], code)) return false;
+    }
+    return true;
 }
 
 std::optional<std::string> decode_shown_bytes(std::string_view bytes, const SelectedFont& font,

@@ -57,6 +57,23 @@ std::optional<std::string> decode_shown_string(const Operand& operand, const Sel
 std::optional<std::string> decode_shown_bytes(std::string_view bytes, const SelectedFont& font,
                                               const FontDecoderTable& table, DecodingCache& cache);
 
+// The two-byte codes that a font's decoders read as no text at all: no map
+// of theirs gives the code a usable text, and none reads codes as the
+// characters of their values. The decoding of a string leaves such a code
+// out (a blank glyph, a code the maps send nowhere), though its glyph still
+// moves the pen. Empty for fonts without decoders and for decoders of
+// one-byte codes, whose unmapped bytes read as themselves.
+class TextlessCodes {
+public:
+    TextlessCodes(const SelectedFont& font, const FontDecoderTable& table);
+    bool empty() const noexcept { return count_ == 0; }
+    bool contains(std::uint16_t code) const noexcept;
+
+private:
+    const FontDecoder* decoders_[2] = {nullptr, nullptr};
+    std::size_t count_ = 0;
+};
+
 // A rough measure of how much a text looks like prose: letters, spaces,
 // digits and common English words count for it, controls, U+FFFD and other
 // characters against it.
