@@ -208,8 +208,6 @@ MARKDOWN_KNOWN_GAPS = {
                                      "we read the words through the font's own encoding",
     "table-icdar-eu-003.pdf": "one table of five columns is found as two tables, the second's header written as a "
                               "paragraph after the first (table detection)",
-    "cid-identity-h-noembed-no-tounicode-czech.pdf": "a CID font with Identity-H, no ToUnicode and no embedded "
-                                                     "program: its letters are not decoded",
     "cjk-japanese-land-registry-table-8p.pdf": "pages of tables drawn with box-drawing characters read as signs and "
                                                "dropped; the rest read as one pseudo-table",
     "form-french-payslip-14p.pdf": "the repeated heading block of each payslip removed as running lines",

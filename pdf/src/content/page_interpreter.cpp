@@ -428,12 +428,15 @@ private:
             if (w) advance(*w);
             return;
         }
-        if (show_parted_string(operand)) return;
+        const std::size_t dropped = context_.cache.dropped_codes;
         std::optional<std::string> decoded = decode(operand);
-        if (!decoded) {
-            if (w && reads_as_room(operand)) advance(*w);
-            return;
+        // Only a string in which a map read some code as nothing is looked
+        // at for textless codes.
+        if (context_.cache.dropped_codes != dropped) {
+            if (show_parted_string(operand)) return;
+            if (!decoded && w && reads_as_room(operand)) advance(*w);
         }
+        if (!decoded) return;
         const Matrix rendering = multiply_matrix(text_matrix_, graphics_.ctm);
         count_orientation(rendering);
         float width = 0.0F;
@@ -458,6 +461,7 @@ private:
         if (widths != nullptr && widths->is_cid && !options.suppressed) {
             textless.emplace(text().font, context_.table);
             options.textless = &*textless;
+            options.dropped_codes = &context_.cache.dropped_codes;
         }
         split_shown_array(elements, options, [this](const Operand& operand) { return decode(operand); }, shown_array_);
         push_shown_pieces();
@@ -500,17 +504,16 @@ private:
 
     // A string of a two-byte font whose glyphs in part read as no text is
     // shown as an array whose gaps are the room those glyphs take, so that
-    // the words on either side of them stay apart. When none of its cuts
-    // reads as text, the string is shown whole, as any other.
+    // the words on either side of them stay apart. When it is not cut, or
+    // none of its cuts reads as text, it is shown whole, as any other.
     bool show_parted_string(const Operand& operand) {
         const FontWidths* widths = text().font.widths;
         if (widths == nullptr || !widths->is_cid) return false;
         const TextlessCodes textless(text().font, context_.table);
         if (textless.empty()) return false;
         const ShowArrayOptions options = array_options();
-        const std::vector<Operand> parted =
-            textless_codes_as_gaps(std::span<const Operand>(&operand, 1), textless, options);
-        if (parted.empty()) return false;
+        std::vector<Operand> parted;
+        if (!textless_codes_as_gaps(operand, textless, options, parted)) return false;
         split_shown_array(parted, options, [this](const Operand& element) { return decode(element); }, shown_array_);
         if (!shown_array_.any_text) return false;
         push_shown_pieces();

@@ -12,7 +12,8 @@ namespace {
 using quorvane::append_utf8;
 using quorvane::decode_utf8;
 
-bool usable_mapping(std::string_view text) {
+// Asked for every code of every string: kept inline in the decoding loops.
+[[gnu::always_inline]] inline bool usable_mapping(std::string_view text) {
     // Most mappings are one or two bytes: too short for U+FFFD's three, they
     // are only looked through for a zero byte, without a library search.
     if (text.size() < 3) {
@@ -135,11 +136,11 @@ std::optional<std::string> decode_with_font_decoder(const FontDecoder& decoder, 
         }
         if (!out.empty()) return out;
     }
-    const std::string r1 = decode_via_codespace(decoder.primary, bytes);
+    const std::string r1 = decode_via_codespace(decoder.primary, bytes, cache.dropped_codes);
     const std::size_t half = n / 2;
     auto prefer_third = [&](const std::string& chosen) -> std::optional<std::string> {
         if (!decoder.third) return std::nullopt;
-        std::string r3 = decode_via_codespace(*decoder.third, bytes);
+        std::string r3 = decode_via_codespace(*decoder.third, bytes, cache.dropped_codes);
         if (!r3.empty() && (chosen.empty() || 2 * char_count(chosen) < half)) return r3;
         if (plausibility_score(r3) > plausibility_score(chosen) + 3) return r3;
         return std::nullopt;
@@ -149,7 +150,7 @@ std::optional<std::string> decode_with_font_decoder(const FontDecoder& decoder, 
         if (auto r3 = prefer_third(r1)) return std::move(*r3);  // may be empty: the empty text
         return r1;
     }
-    const std::string r2 = decode_via_codespace(*decoder.second, bytes);
+    const std::string r2 = decode_via_codespace(*decoder.second, bytes, cache.dropped_codes);
     std::string chosen = choose_between_maps(r1, r2, n, cache_entry(cache, key, decoder));
     if (auto r3 = prefer_third(chosen)) chosen = std::move(*r3);
     return non_empty(std::move(chosen));
@@ -299,6 +300,11 @@ std::int32_t plausibility_score(std::string_view text) {
 }
 
 std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes) {
+    std::size_t dropped = 0;
+    return decode_via_codespace(map, bytes, dropped);
+}
+
+std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes, std::size_t& dropped) {
     std::string out;
     std::size_t codes = 0;
     std::size_t unmapped = 0;
@@ -321,6 +327,7 @@ std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes
                 continue;
             }
             ++unmapped;
+            ++dropped;
         }
     }
     if (codes > 0 && unmapped > codes / 2) return std::string();
@@ -383,9 +390,11 @@ void map_symbol_private_use(std::string& text) {
     text = std::move(out);
 }
 
-TextlessCodes::TextlessCodes(const SelectedFont& font, const FontDecoderTable& table) {
-    const FontDecoder* found[2] = {font.inline_decoder,
-                                   font.decoder_key != nullptr ? table.find(*font.decoder_key) : nullptr};
+void TextlessCodes::find_decoders() const {
+    if (found_) return;
+    found_ = true;
+    const FontDecoder* found[2] = {font_->inline_decoder,
+                                   font_->decoder_key != nullptr ? table_->find(*font_->decoder_key) : nullptr};
     for (const FontDecoder* decoder : found) {
         if (decoder == nullptr) continue;
         if (decoder->primary.code_width == 1) {
@@ -396,7 +405,13 @@ TextlessCodes::TextlessCodes(const SelectedFont& font, const FontDecoderTable& t
     }
 }
 
-bool TextlessCodes::contains(std::uint16_t code) const noexcept {
+bool TextlessCodes::empty() const {
+    find_decoders();
+    return count_ == 0;
+}
+
+bool TextlessCodes::contains(std::uint16_t code) const {
+    find_decoders();
     if (count_ == 0) return false;
     for (std::size_t index = 0; index < count_; ++index) {
         if (decoder_reads_code(*decoders_[index], code)) return false;

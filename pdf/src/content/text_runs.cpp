@@ -139,6 +139,20 @@ bool append_cut_at_textless_codes(const Operand& element, const TextlessCodes& t
     return true;
 }
 
+// The cuts that stand for a string of a two-byte font, when some of its
+// glyphs read as no text: the string cut at them, or, when all of them do
+// and the string decodes to nothing, one gap as wide as the string.
+bool cut_at_textless_codes(const Operand& element, const std::optional<std::string>& text,
+                           const TextlessCodes& textless, const ShowArrayOptions& options, std::vector<Operand>& cuts) {
+    cuts.clear();
+    if (textless_codes_as_gaps(element, textless, options, cuts)) return true;
+    if (text || !reads_as_room(element, textless, options)) return false;
+    const float room = shown_string_width(element.text(), *options.widths, options.font_size, options.char_spacing,
+                                          options.word_spacing);
+    cuts.push_back(real_operand(-room * 1000.0F / options.font_size));
+    return true;
+}
+
 }  // namespace
 
 bool reads_as_room(const Operand& element, const TextlessCodes& textless, const ShowArrayOptions& options) {
@@ -147,34 +161,18 @@ bool reads_as_room(const Operand& element, const TextlessCodes& textless, const 
         return false;
     const std::string_view bytes = element.text();
     if (bytes.size() < 2 || bytes.size() % 2 != 0) return false;
-    return textless_runs(bytes, textless).codes == bytes.size() / 2;
+    return textless_runs(bytes, textless).codes == bytes.size() / 2 &&
+           shown_string_width(bytes, *options.widths, options.font_size, options.char_spacing, options.word_spacing) >
+               0.0F;
 }
 
-std::vector<Operand> textless_codes_as_gaps(std::span<const Operand> elements, const TextlessCodes& textless,
-                                            const ShowArrayOptions& options) {
-    std::vector<Operand> parted;
+bool textless_codes_as_gaps(const Operand& element, const TextlessCodes& textless, const ShowArrayOptions& options,
+                            std::vector<Operand>& out) {
     const FontWidths* widths = options.widths;
-    if (widths == nullptr || !widths->is_cid || !(options.font_size > 0.0F) || textless.empty()) return parted;
-    bool any_cut = false;
-    for (std::size_t index = 0; index < elements.size(); ++index) {
-        const Operand& element = elements[index];
-        if (element.kind != OperandKind::String) {
-            if (any_cut) parted.push_back(element);
-            continue;
-        }
-        std::vector<Operand> cuts;
-        if (!append_cut_at_textless_codes(element, textless, options, cuts)) {
-            if (any_cut) parted.push_back(element);
-            continue;
-        }
-        if (!any_cut) {
-            parted.reserve(elements.size() + cuts.size());
-            parted.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(index));
-            any_cut = true;
-        }
-        parted.insert(parted.end(), cuts.begin(), cuts.end());
-    }
-    return parted;
+    if (element.kind != OperandKind::String || widths == nullptr || !widths->is_cid ||
+        !(options.font_size > 0.0F) || textless.empty())
+        return false;
+    return append_cut_at_textless_codes(element, textless, options, out);
 }
 
 float advance_length(float advance, const Matrix& rendering) {
@@ -253,11 +251,6 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
         elements = spread;
         measured.word_spacing = 0.0F;
     }
-    std::vector<Operand> parted;
-    if (options.textless != nullptr) {
-        parted = textless_codes_as_gaps(elements, *options.textless, measured);
-        if (!parted.empty()) elements = parted;
-    }
     result.any_text = false;
     std::string current;
     float start = 0.0F;
@@ -270,44 +263,27 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
     // capitals ask for: a word gap when the next text starts with a small
     // letter ("DNA" "of"); between capitals it is letter spacing ("US" "A").
     bool gap_after_capitals = false;
-    // A gap of n thousandths of the font size (negative: to the right).
-    auto move_by_gap = [&](float n) {
-        const float d = n / -1000.0F * options.font_size * options.horizontal_scale;
-        if (!options.suppressed && n < -wide_gap && !current.empty()) {
-            result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
-            current.clear();
-            gap_after_capitals = false;
-            advance += d;
-            start = advance;
-            return;
-        }
-        advance += d;
-        if (!options.suppressed && n < -space_units && !current.empty() && current.back() != ' ') {
-            // After two capitals the threshold is wider.
-            if (!(options.wider_after_capitals && ends_with_two_capitals(current)) || n < -1.6F * space_units)
-                current += ' ';
-            else
-                gap_after_capitals = true;
-        }
-        // Until the piece holds text, it starts where the next glyph is
-        // painted: a gap before the first text moves the piece, so the
-        // text is placed where it is drawn rather than at the gap's start.
-        if (current.empty()) start = advance;
-    };
-    for (std::size_t index = 0; index < elements.size(); ++index) {
-        const Operand& element = elements[index];
+    // The cuts of the string last cut where its glyphs read as no text, taken
+    // in its place before the next element.
+    std::vector<Operand> cuts;
+    std::size_t next_cut = 0;
+    for (std::size_t index = 0; index < elements.size() || next_cut < cuts.size();) {
+        const bool is_cut = next_cut < cuts.size();
+        const Operand& element = is_cut ? cuts[next_cut++] : elements[index++];
         if (element.kind == OperandKind::String) {
-            const float width = widths != nullptr ? shown_string_width(element.text(), *widths, options.font_size,
-                                                                       options.char_spacing, measured.word_spacing)
-                                                  : 0.0F;
-            std::optional<std::string> text;
-            if (!options.suppressed) text = decode(element);
-            if (!text && options.textless != nullptr && reads_as_room(element, *options.textless, options) &&
-                width > 0.0F) {
-                move_by_gap(-width * 1000.0F / options.font_size);
+            const std::size_t dropped = options.dropped_codes != nullptr ? *options.dropped_codes : 0;
+            std::optional<std::string> text = options.suppressed ? std::nullopt : decode(element);
+            // Only a string in which a map read some code as nothing is
+            // looked at for textless codes.
+            if (!is_cut && options.dropped_codes != nullptr && *options.dropped_codes != dropped &&
+                options.textless != nullptr && cut_at_textless_codes(element, text, *options.textless, measured, cuts)) {
+                next_cut = 0;
                 continue;
             }
-            advance += width * options.horizontal_scale;
+            if (widths != nullptr)
+                advance += shown_string_width(element.text(), *widths, options.font_size, options.char_spacing,
+                                              measured.word_spacing) *
+                           options.horizontal_scale;
             if (text) {
                 result.any_text = true;
                 if (gap_after_capitals && !text->empty() && text->front() >= 'a' && text->front() <= 'z' &&
@@ -319,7 +295,7 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
                     // A piece reaches to the next wide gap: each element
                     // is scanned by one piece at most.
                     if (!current.empty())
-                        current.reserve(current.size() + piece_room(elements, index + 1, wide_gap));
+                        current.reserve(current.size() + piece_room(elements, index, wide_gap));
                 } else {
                     current += *text;
                 }
@@ -327,7 +303,28 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
             if (current.empty()) start = advance;
             text_end = advance;
         } else if (element.is_number()) {
-            move_by_gap(*element.number());
+            const float n = *element.number();
+            const float d = n / -1000.0F * options.font_size * options.horizontal_scale;
+            if (!options.suppressed && n < -wide_gap && !current.empty()) {
+                result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
+                current.clear();
+                gap_after_capitals = false;
+                advance += d;
+                start = advance;
+                continue;
+            }
+            advance += d;
+            if (!options.suppressed && n < -space_units && !current.empty() && current.back() != ' ') {
+                // After two capitals the threshold is wider.
+                if (!(options.wider_after_capitals && ends_with_two_capitals(current)) || n < -1.6F * space_units)
+                    current += ' ';
+                else
+                    gap_after_capitals = true;
+            }
+            // Until the piece holds text, it starts where the next glyph is
+            // painted: a gap before the first text moves the piece, so the
+            // text is placed where it is drawn rather than at the gap's start.
+            if (current.empty()) start = advance;
         }
     }
     if (!options.suppressed && !quorvane::is_unicode_blank(current))
