@@ -263,69 +263,84 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
     // capitals ask for: a word gap when the next text starts with a small
     // letter ("DNA" "of"); between capitals it is letter spacing ("US" "A").
     bool gap_after_capitals = false;
-    // The cuts of the string last cut where its glyphs read as no text, taken
-    // in its place before the next element.
-    std::vector<Operand> cuts;
-    std::size_t next_cut = 0;
-    for (std::size_t index = 0; index < elements.size() || next_cut < cuts.size();) {
-        const bool is_cut = next_cut < cuts.size();
-        const Operand& element = is_cut ? cuts[next_cut++] : elements[index++];
-        if (element.kind == OperandKind::String) {
-            const std::size_t dropped = options.dropped_codes != nullptr ? *options.dropped_codes : 0;
-            std::optional<std::string> text = options.suppressed ? std::nullopt : decode(element);
-            // Only a string in which a map read some code as nothing is
-            // looked at for textless codes.
-            if (!is_cut && options.dropped_codes != nullptr && *options.dropped_codes != dropped &&
-                options.textless != nullptr && cut_at_textless_codes(element, text, *options.textless, measured, cuts)) {
-                next_cut = 0;
-                continue;
+    // Both steps are kept inline in the loops that take them, so that the
+    // piece's state stays in registers.
+    // A string's text joins the piece; `room` is what the rest of the piece
+    // may need (0: not known).
+    auto take_string = [&](const Operand& element, std::optional<std::string>& text,
+                           std::size_t room) __attribute__((always_inline)) {
+        if (widths != nullptr)
+            advance += shown_string_width(element.text(), *widths, options.font_size, options.char_spacing,
+                                          measured.word_spacing) *
+                       options.horizontal_scale;
+        if (text) {
+            result.any_text = true;
+            if (gap_after_capitals && !text->empty() && text->front() >= 'a' && text->front() <= 'z' &&
+                !current.empty() && current.back() != ' ')
+                current += ' ';
+            gap_after_capitals = false;
+            if (current.empty()) {
+                current = std::move(*text);  // the piece's first text is taken, not copied
+                if (!current.empty() && room > 0) current.reserve(current.size() + room);
+            } else {
+                current += *text;
             }
-            if (widths != nullptr)
-                advance += shown_string_width(element.text(), *widths, options.font_size, options.char_spacing,
-                                              measured.word_spacing) *
-                           options.horizontal_scale;
-            if (text) {
-                result.any_text = true;
-                if (gap_after_capitals && !text->empty() && text->front() >= 'a' && text->front() <= 'z' &&
-                    !current.empty() && current.back() != ' ')
-                    current += ' ';
-                gap_after_capitals = false;
-                if (current.empty()) {
-                    current = std::move(*text);  // the piece's first text is taken, not copied
-                    // A piece reaches to the next wide gap: each element
-                    // is scanned by one piece at most.
-                    if (!current.empty())
-                        current.reserve(current.size() + piece_room(elements, index, wide_gap));
-                } else {
-                    current += *text;
-                }
-            }
-            if (current.empty()) start = advance;
-            text_end = advance;
-        } else if (element.is_number()) {
-            const float n = *element.number();
-            const float d = n / -1000.0F * options.font_size * options.horizontal_scale;
-            if (!options.suppressed && n < -wide_gap && !current.empty()) {
-                result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
-                current.clear();
-                gap_after_capitals = false;
-                advance += d;
-                start = advance;
-                continue;
-            }
-            advance += d;
-            if (!options.suppressed && n < -space_units && !current.empty() && current.back() != ' ') {
-                // After two capitals the threshold is wider.
-                if (!(options.wider_after_capitals && ends_with_two_capitals(current)) || n < -1.6F * space_units)
-                    current += ' ';
-                else
-                    gap_after_capitals = true;
-            }
-            // Until the piece holds text, it starts where the next glyph is
-            // painted: a gap before the first text moves the piece, so the
-            // text is placed where it is drawn rather than at the gap's start.
-            if (current.empty()) start = advance;
         }
+        if (current.empty()) start = advance;
+        text_end = advance;
+    };
+    // A gap of n thousandths of the font size (negative: to the right).
+    auto move_by_gap = [&](float n) __attribute__((always_inline)) {
+        const float d = n / -1000.0F * options.font_size * options.horizontal_scale;
+        if (!options.suppressed && n < -wide_gap && !current.empty()) {
+            result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
+            current.clear();
+            gap_after_capitals = false;
+            advance += d;
+            start = advance;
+            return;
+        }
+        advance += d;
+        if (!options.suppressed && n < -space_units && !current.empty() && current.back() != ' ') {
+            // After two capitals the threshold is wider.
+            if (!(options.wider_after_capitals && ends_with_two_capitals(current)) || n < -1.6F * space_units)
+                current += ' ';
+            else
+                gap_after_capitals = true;
+        }
+        // Until the piece holds text, it starts where the next glyph is
+        // painted: a gap before the first text moves the piece, so the
+        // text is placed where it is drawn rather than at the gap's start.
+        if (current.empty()) start = advance;
+    };
+    std::vector<Operand> cuts;
+    for (std::size_t index = 0; index < elements.size(); ++index) {
+        const Operand& element = elements[index];
+        if (element.is_number()) {
+            move_by_gap(*element.number());
+            continue;
+        }
+        if (element.kind != OperandKind::String) continue;
+        const std::size_t dropped = options.dropped_codes != nullptr ? *options.dropped_codes : 0;
+        std::optional<std::string> text = options.suppressed ? std::nullopt : decode(element);
+        // Only a string in which a map read some code as nothing is looked
+        // at for textless codes; its cuts are taken in its place.
+        if (options.dropped_codes != nullptr && *options.dropped_codes != dropped && options.textless != nullptr &&
+            cut_at_textless_codes(element, text, *options.textless, measured, cuts)) {
+            for (const Operand& cut : cuts) {
+                if (cut.is_number()) {
+                    move_by_gap(*cut.number());
+                    continue;
+                }
+                std::optional<std::string> cut_text = decode(cut);
+                take_string(cut, cut_text, 0);
+            }
+            continue;
+        }
+        // A piece reaches to the next wide gap: each element is scanned by
+        // one piece at most.
+        const bool opens_piece = current.empty() && text && !text->empty();
+        take_string(element, text, opens_piece ? piece_room(elements, index + 1, wide_gap) : 0);
     }
     if (!options.suppressed && !quorvane::is_unicode_blank(current))
         result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
