@@ -1,6 +1,8 @@
 """What a page's content shows reaches the Markdown: text whose operators
 carry a malformed operand, text painted many times over, raised reference
 numbers and right-to-left words."""
+import re
+
 import pytest
 
 from fixtures.pdf_builder import build_pdf, stream
@@ -289,3 +291,60 @@ def test_a_tagged_cell_of_right_to_left_words_reads_from_the_right(qv, tmp_path)
     reference = _pdftotext(data, tmp_path)
     if reference is not None:
         assert PHRASE_ROW[0] in reference
+
+
+# Words of a line set in a CID font without ToUnicode and without its
+# program, each letter's CID its code point; a blank glyph parts them.
+CZECH_WORDS = ["Příliš", "žluťoučký", "kůň", "úpěl", "ďábelské", "ódy"]
+BLANK, SPACE_GLYPH = 0, 3
+
+
+def _cid_hex(text):
+    return "".join("%04X" % ord(char) for char in text)
+
+
+def _blank_glyph_pdf(show, blank_width=750):
+    """One line of CZECH_WORDS in a Type0 font (Identity-H) whose CIDFontType2
+    has neither ToUnicode nor FontFile2: its letters read as the characters
+    of their CIDs, CID 0 (a blank glyph `blank_width` wide) and CID 3 (a
+    space glyph) read as nothing. `show` writes the content that shows the
+    words, given the hex string of a word and of a code."""
+    letters = sorted({ord(char) for char in "".join(CZECH_WORDS)})
+    widths = "%d [%d] %d [278] %s" % (BLANK, blank_width, SPACE_GLYPH, " ".join("%d [500]" % c for c in letters))
+    content = "BT /F1 12 Tf 72 700 Td %s ET" % show(_cid_hex, lambda code: "%04X" % code)
+    return one_page_pdf(content, "/F1 5 0 R", extra_objects=[
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialMT /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 /W [%s] >>" % widths,
+        "<< /Type /FontDescriptor /FontName /ArialMT /Flags 32 /FontBBox [-665 -325 2000 1040] /ItalicAngle 0 "
+        "/Ascent 1040 /Descent -325 /CapHeight 716 /StemV 88 >>"])
+
+
+@pytest.mark.parametrize("show", [
+    lambda word, code: "<%s> Tj" % code(BLANK).join(map(word, CZECH_WORDS)),
+    lambda word, code: " ".join("<%s%s> Tj" % (word(w), code(BLANK)) for w in CZECH_WORDS),
+    lambda word, code: " ".join("<%s%s> Tj" % (code(BLANK), word(w)) for w in CZECH_WORDS),
+    lambda word, code: "[%s] TJ" % (" <%s> " % code(BLANK)).join("<%s>" % word(w) for w in CZECH_WORDS),
+    lambda word, code: " ".join("<%s> Tj <%s> Tj" % (word(w), code(BLANK)) for w in CZECH_WORDS),
+    lambda word, code: "[<%s>] TJ" % code(BLANK).join(map(word, CZECH_WORDS)),
+    lambda word, code: "<%s> Tj" % code(SPACE_GLYPH).join(map(word, CZECH_WORDS)),
+], ids=["inside a string", "ending each string", "starting each string", "a string of its own in an array",
+        "a string of its own",
+        "inside an array's string", "a space glyph that reads as nothing"])
+def test_a_blank_glyph_between_words_parts_them(qv, tmp_path, show):
+    """A glyph that reads as no text still moves the pen: the room it leaves
+    parts the words on either side, as pdftotext reads them, wherever the
+    glyph stands in the strings."""
+    data = _blank_glyph_pdf(show)
+    assert " ".join(CZECH_WORDS) in qv.markdown_from_bytes(data)
+    reference = _pdftotext(data, tmp_path)
+    if reference is not None:
+        # pdftotext writes the space glyph as its code, a control character.
+        assert " ".join(CZECH_WORDS) in " ".join(re.split(r"[\s\x00-\x1f]+", reference))
+
+
+def test_a_blank_glyph_that_does_not_move_the_pen_parts_nothing(qv):
+    """Without an advance the blank glyph leaves no room: the letters on
+    either side stay one word."""
+    data = _blank_glyph_pdf(lambda word, code: "<%s> Tj" % code(BLANK).join(map(word, CZECH_WORDS)), blank_width=0)
+    assert "".join(CZECH_WORDS) in qv.markdown_from_bytes(data)

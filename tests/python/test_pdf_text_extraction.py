@@ -208,8 +208,6 @@ MARKDOWN_KNOWN_GAPS = {
                                      "we read the words through the font's own encoding",
     "table-icdar-eu-003.pdf": "one table of five columns is found as two tables, the second's header written as a "
                               "paragraph after the first (table detection)",
-    "cid-identity-h-noembed-no-tounicode-czech.pdf": "a CID font with Identity-H, no ToUnicode and no embedded "
-                                                     "program: its letters are not decoded",
     "cjk-japanese-land-registry-table-8p.pdf": "a register whose rows are each one string ruled with box-drawing "
                                                "characters: the peers read a box rule and the cell text beside it as "
                                                "one token where we part them, and parts of the grid read as "

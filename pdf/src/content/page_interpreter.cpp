@@ -428,7 +428,14 @@ private:
             if (w) advance(*w);
             return;
         }
+        const std::size_t dropped = context_.cache.dropped_codes;
         std::optional<std::string> decoded = decode(operand);
+        // Only a string in which a map read some code as nothing is looked
+        // at for textless codes.
+        if (context_.cache.dropped_codes != dropped) {
+            if (show_parted_string(operand)) return;
+            if (!decoded && w && reads_as_room(operand)) advance(*w);
+        }
         if (!decoded) return;
         const Matrix rendering = multiply_matrix(text_matrix_, graphics_.ctm);
         count_orientation(rendering);
@@ -448,27 +455,70 @@ private:
         }
         if (in_actual_text_) record_first_show();
         const FontWidths* widths = text().font.widths;
+        ShowArrayOptions options = array_options();
+        options.suppressed = !shown() || in_actual_text_;
+        std::optional<TextlessCodes> textless;
+        if (widths != nullptr && widths->is_cid && !options.suppressed) {
+            textless.emplace(text().font, context_.table);
+            options.textless = &*textless;
+            options.dropped_codes = &context_.cache.dropped_codes;
+        }
+        split_shown_array(elements, options, [this](const Operand& operand) { return decode(operand); }, shown_array_);
+        push_shown_pieces();
+        if (widths != nullptr) advance(shown_array_.advance);
+    }
+
+    // How the current text state shows an array.
+    ShowArrayOptions array_options() const {
         ShowArrayOptions options;
-        options.widths = widths;
+        options.widths = text().font.widths;
         options.font_size = text().font_size;
         options.char_spacing = text().char_spacing;
         options.word_spacing = text().word_spacing;
         options.horizontal_scale = text().horizontal_scale;
-        options.suppressed = !shown() || in_actual_text_;
         options.wider_after_capitals = true;
-        split_shown_array(elements, options, [this](const Operand& operand) { return decode(operand); }, shown_array_);
-        if (!shown_array_.pieces.empty()) {
-            const Matrix rendering = multiply_matrix(text_matrix_, graphics_.ctm);
-            count_orientation(rendering);
-            const std::optional<std::int64_t> mcid = innermost_mcid();
-            for (ShownPiece& piece : shown_array_.pieces) {
-                const PlacedPiece placed =
-                    place_shown_piece(piece, text_matrix_, graphics_.ctm, rendering, widths != nullptr);
-                push_decoded_run(std::move(piece.text), rendering, placed.origin.x, placed.origin.y, placed.width,
-                                 mcid);
-            }
+        return options;
+    }
+
+    // One run for each piece of the array just split.
+    void push_shown_pieces() {
+        if (shown_array_.pieces.empty()) return;
+        const Matrix rendering = multiply_matrix(text_matrix_, graphics_.ctm);
+        count_orientation(rendering);
+        const std::optional<std::int64_t> mcid = innermost_mcid();
+        const bool measured = text().font.widths != nullptr;
+        for (ShownPiece& piece : shown_array_.pieces) {
+            const PlacedPiece placed = place_shown_piece(piece, text_matrix_, graphics_.ctm, rendering, measured);
+            push_decoded_run(std::move(piece.text), rendering, placed.origin.x, placed.origin.y, placed.width, mcid);
         }
-        if (widths != nullptr) advance(shown_array_.advance);
+    }
+
+    // A string of glyphs that all read as no text, though the font's decoders
+    // are there: it shows nothing, but the pen moves over the room it takes.
+    bool reads_as_room(const Operand& operand) const {
+        const FontWidths* widths = text().font.widths;
+        if (widths == nullptr || !widths->is_cid) return false;
+        const TextlessCodes textless(text().font, context_.table);
+        return !textless.empty() && folioscope::reads_as_room(operand, textless, array_options());
+    }
+
+    // A string of a two-byte font whose glyphs in part read as no text is
+    // shown as an array whose gaps are the room those glyphs take, so that
+    // the words on either side of them stay apart. When it is not cut, or
+    // none of its cuts reads as text, it is shown whole, as any other.
+    bool show_parted_string(const Operand& operand) {
+        const FontWidths* widths = text().font.widths;
+        if (widths == nullptr || !widths->is_cid) return false;
+        const TextlessCodes textless(text().font, context_.table);
+        if (textless.empty()) return false;
+        const ShowArrayOptions options = array_options();
+        std::vector<Operand> parted;
+        if (!textless_codes_as_gaps(operand, textless, options, parted)) return false;
+        split_shown_array(parted, options, [this](const Operand& element) { return decode(element); }, shown_array_);
+        if (!shown_array_.any_text) return false;
+        push_shown_pieces();
+        advance(shown_array_.advance);
+        return true;
     }
 
     // Paints a form XObject: its content is walked with the graphics state

@@ -12,7 +12,8 @@ namespace {
 using quorvane::append_utf8;
 using quorvane::decode_utf8;
 
-bool usable_mapping(std::string_view text) {
+// Asked for every code of every string: kept inline in the decoding loops.
+[[gnu::always_inline]] inline bool usable_mapping(std::string_view text) {
     // Most mappings are one or two bytes: too short for U+FFFD's three, they
     // are only looked through for a zero byte, without a library search.
     if (text.size() < 3) {
@@ -135,11 +136,11 @@ std::optional<std::string> decode_with_font_decoder(const FontDecoder& decoder, 
         }
         if (!out.empty()) return out;
     }
-    const std::string r1 = decode_via_codespace(decoder.primary, bytes);
+    const std::string r1 = decode_via_codespace(decoder.primary, bytes, cache.dropped_codes);
     const std::size_t half = n / 2;
     auto prefer_third = [&](const std::string& chosen) -> std::optional<std::string> {
         if (!decoder.third) return std::nullopt;
-        std::string r3 = decode_via_codespace(*decoder.third, bytes);
+        std::string r3 = decode_via_codespace(*decoder.third, bytes, cache.dropped_codes);
         if (!r3.empty() && (chosen.empty() || 2 * char_count(chosen) < half)) return r3;
         if (plausibility_score(r3) > plausibility_score(chosen) + 3) return r3;
         return std::nullopt;
@@ -149,7 +150,7 @@ std::optional<std::string> decode_with_font_decoder(const FontDecoder& decoder, 
         if (auto r3 = prefer_third(r1)) return std::move(*r3);  // may be empty: the empty text
         return r1;
     }
-    const std::string r2 = decode_via_codespace(*decoder.second, bytes);
+    const std::string r2 = decode_via_codespace(*decoder.second, bytes, cache.dropped_codes);
     std::string chosen = choose_between_maps(r1, r2, n, cache_entry(cache, key, decoder));
     if (auto r3 = prefer_third(chosen)) chosen = std::move(*r3);
     return non_empty(std::move(chosen));
@@ -231,6 +232,24 @@ constexpr std::array<std::string_view, 22> common_words = {"a",   "of",  "to",  
                                                            "be",  "at",  "or",  "it",  "the", "and",  "for",  "are",
                                                            "not", "our", "that", "with", "from", "this"};
 
+// A two-byte code that a map of codes-as-Unicode reads as the character of
+// its value: not a surrogate, and a tab, a line feed or a character from the
+// space on outside the C1 controls.
+bool reads_as_own_character(const ToUnicodeMap& map, std::uint16_t code) {
+    return map.codes_are_unicode && !(code >= 0xD800 && code <= 0xDFFF) &&
+           (code == 0x09 || code == 0x0A || (code >= 0x20 && !(code >= 0x7F && code <= 0x9F)));
+}
+
+bool map_reads_code(const ToUnicodeMap& map, std::uint16_t code) {
+    if (const auto mapped = lookup_unicode(map, code); mapped && usable_mapping(mapped->text())) return true;
+    return reads_as_own_character(map, code);
+}
+
+bool decoder_reads_code(const FontDecoder& decoder, std::uint16_t code) {
+    return map_reads_code(decoder.primary, code) || (decoder.second && map_reads_code(*decoder.second, code)) ||
+           (decoder.third && map_reads_code(*decoder.third, code));
+}
+
 bool is_score_letter(char32_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x3040 && c <= 0x30FF) ||
            (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
@@ -281,6 +300,11 @@ std::int32_t plausibility_score(std::string_view text) {
 }
 
 std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes) {
+    std::size_t dropped = 0;
+    return decode_via_codespace(map, bytes, dropped);
+}
+
+std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes, std::size_t& dropped) {
     std::string out;
     std::size_t codes = 0;
     std::size_t unmapped = 0;
@@ -298,13 +322,12 @@ std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes
             const auto code = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
                                                          static_cast<unsigned char>(bytes[i + 1]));
             if (append_usable(map, code, false, out)) continue;
-            const bool identity_character = map.codes_are_unicode && !(code >= 0xD800 && code <= 0xDFFF) &&
-                                            (code == 0x09 || code == 0x0A || (code >= 0x20 && !(code >= 0x7F && code <= 0x9F)));
-            if (identity_character) {
+            if (reads_as_own_character(map, code)) {
                 append_utf8(out, code);
                 continue;
             }
             ++unmapped;
+            ++dropped;
         }
     }
     if (codes > 0 && unmapped > codes / 2) return std::string();
@@ -365,6 +388,35 @@ void map_symbol_private_use(std::string& text) {
         append_utf8(out, c);
     }
     text = std::move(out);
+}
+
+void TextlessCodes::find_decoders() const {
+    if (found_) return;
+    found_ = true;
+    const FontDecoder* found[2] = {font_->inline_decoder,
+                                   font_->decoder_key != nullptr ? table_->find(*font_->decoder_key) : nullptr};
+    for (const FontDecoder* decoder : found) {
+        if (decoder == nullptr) continue;
+        if (decoder->primary.code_width == 1) {
+            count_ = 0;
+            return;
+        }
+        decoders_[count_++] = decoder;
+    }
+}
+
+bool TextlessCodes::empty() const {
+    find_decoders();
+    return count_ == 0;
+}
+
+bool TextlessCodes::contains(std::uint16_t code) const {
+    find_decoders();
+    if (count_ == 0) return false;
+    for (std::size_t index = 0; index < count_; ++index) {
+        if (decoder_reads_code(*decoders_[index], code)) return false;
+    }
+    return true;
 }
 
 std::optional<std::string> decode_shown_bytes(std::string_view bytes, const SelectedFont& font,

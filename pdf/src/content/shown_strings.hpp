@@ -5,6 +5,7 @@
 // of one font compete, the reading that looks most like real text wins, and
 // for fonts with two maps the choice is fixed per page once enough bytes of
 // the font have been seen.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ struct DecodingCache {
     std::unordered_map<const FontDecoder*, MapChoiceEntry> by_decoder;
     // Whether the letter-case guard applies to a map (see the decoding).
     std::unordered_map<const ToUnicodeMap*, bool> letter_guard;
+    // Two-byte codes that a map read as nothing, counted as strings are
+    // decoded: a string that raises the count may hold blank glyphs.
+    std::size_t dropped_codes = 0;
 };
 
 // The bytes a choice of map has to see before it is fixed for the page.
@@ -57,6 +61,30 @@ std::optional<std::string> decode_shown_string(const Operand& operand, const Sel
 std::optional<std::string> decode_shown_bytes(std::string_view bytes, const SelectedFont& font,
                                               const FontDecoderTable& table, DecodingCache& cache);
 
+// The two-byte codes that a font's decoders read as no text at all: no map
+// of theirs gives the code a usable text, and none reads codes as the
+// characters of their values. The decoding of a string leaves such a code
+// out (a blank glyph, a code the maps send nowhere), though its glyph still
+// moves the pen. Empty for fonts without decoders and for decoders of
+// one-byte codes, whose unmapped bytes read as themselves.
+// The font's decoders are looked up at the first question, not before: most
+// strings never ask.
+class TextlessCodes {
+public:
+    TextlessCodes(const SelectedFont& font, const FontDecoderTable& table) : font_(&font), table_(&table) {}
+    bool empty() const;
+    bool contains(std::uint16_t code) const;
+
+private:
+    void find_decoders() const;
+
+    const SelectedFont* font_;
+    const FontDecoderTable* table_;
+    mutable bool found_ = false;
+    mutable const FontDecoder* decoders_[2] = {nullptr, nullptr};
+    mutable std::size_t count_ = 0;
+};
+
 // A rough measure of how much a text looks like prose: letters, spaces,
 // digits and common English words count for it, controls, U+FFFD and other
 // characters against it.
@@ -66,6 +94,8 @@ std::int32_t plausibility_score(std::string_view text);
 // big-endian byte pairs. More than half of the codes unmapped gives the
 // empty text.
 std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes);
+// The same, adding to `dropped` the two-byte codes it read as nothing.
+std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes, std::size_t& dropped);
 
 // Symbol, Wingdings and ZapfDingbats fonts: each byte from 0x20 on becomes
 // U+F000 + byte (the final pass of the decoding maps them back); none for

@@ -74,7 +74,106 @@ std::vector<Operand> word_spacing_as_gaps(std::span<const Operand> elements, flo
     return spread;
 }
 
+Operand real_operand(float value) {
+    Operand real;
+    real.kind = OperandKind::Real;
+    real.real = value;
+    return real;
+}
+
+Operand cut_of(const Operand& element, std::size_t from, std::size_t to) {
+    Operand cut = element;
+    cut.bytes = element.text().data() + from;
+    cut.size = static_cast<std::uint32_t>(to - from);
+    return cut;
+}
+
+// The byte ranges of a string's runs of textless codes, and how many codes
+// those runs hold.
+struct TextlessRuns {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::size_t codes = 0;
+};
+
+TextlessRuns textless_runs(std::string_view bytes, const TextlessCodes& textless) {
+    TextlessRuns runs;
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        const auto code = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) << 8 |
+                                                     static_cast<unsigned char>(bytes[at + 1]));
+        if (!textless.contains(code)) continue;
+        ++runs.codes;
+        if (!runs.ranges.empty() && runs.ranges.back().second == at) runs.ranges.back().second = at + 2;
+        else runs.ranges.emplace_back(at, at + 2);
+    }
+    return runs;
+}
+
+// Appends the string cut at its runs of textless codes that move the pen,
+// each such run a gap in thousandths of the font size; tells whether it cut
+// anything. A string of an odd length reads its bytes as codes of their own
+// first, and a string whose textless codes are more than half of its codes
+// reads as no text through the font's maps: both are left whole.
+bool append_cut_at_textless_codes(const Operand& element, const TextlessCodes& textless,
+                                  const ShowArrayOptions& options, std::vector<Operand>& out) {
+    const std::string_view bytes = element.text();
+    if (bytes.size() % 2 != 0) return false;
+    const TextlessRuns runs = textless_runs(bytes, textless);
+    if (runs.codes == 0 || runs.codes > bytes.size() / 2 / 2) return false;
+    const std::size_t first_out = out.size();
+    std::size_t from = 0;
+    bool cut = false;
+    for (const auto& [begin, end] : runs.ranges) {
+        const float room = shown_string_width(bytes.substr(begin, end - begin), *options.widths, options.font_size,
+                                              options.char_spacing, options.word_spacing);
+        if (!(room > 0.0F)) continue;  // no room left between the glyphs around it
+        if (begin > from) out.push_back(cut_of(element, from, begin));
+        out.push_back(real_operand(-room * 1000.0F / options.font_size));
+        from = end;
+        cut = true;
+    }
+    if (!cut) {
+        out.resize(first_out);
+        return false;
+    }
+    if (from < bytes.size()) out.push_back(cut_of(element, from, bytes.size()));
+    return true;
+}
+
+// The cuts that stand for a string of a two-byte font, when some of its
+// glyphs read as no text: the string cut at them, or, when all of them do
+// and the string decodes to nothing, one gap as wide as the string.
+bool cut_at_textless_codes(const Operand& element, const std::optional<std::string>& text,
+                           const TextlessCodes& textless, const ShowArrayOptions& options, std::vector<Operand>& cuts) {
+    cuts.clear();
+    if (textless_codes_as_gaps(element, textless, options, cuts)) return true;
+    if (text || !reads_as_room(element, textless, options)) return false;
+    const float room = shown_string_width(element.text(), *options.widths, options.font_size, options.char_spacing,
+                                          options.word_spacing);
+    cuts.push_back(real_operand(-room * 1000.0F / options.font_size));
+    return true;
+}
+
 }  // namespace
+
+bool reads_as_room(const Operand& element, const TextlessCodes& textless, const ShowArrayOptions& options) {
+    if (element.kind != OperandKind::String || options.widths == nullptr || !options.widths->is_cid ||
+        !(options.font_size > 0.0F))
+        return false;
+    const std::string_view bytes = element.text();
+    if (bytes.size() < 2 || bytes.size() % 2 != 0) return false;
+    return textless_runs(bytes, textless).codes == bytes.size() / 2 &&
+           shown_string_width(bytes, *options.widths, options.font_size, options.char_spacing, options.word_spacing) >
+               0.0F;
+}
+
+bool textless_codes_as_gaps(const Operand& element, const TextlessCodes& textless, const ShowArrayOptions& options,
+                            std::vector<Operand>& out) {
+    const FontWidths* widths = options.widths;
+    if (element.kind != OperandKind::String || widths == nullptr || !widths->is_cid ||
+        !(options.font_size > 0.0F) || textless.empty())
+        return false;
+    return append_cut_at_textless_codes(element, textless, options, out);
+}
 
 float advance_length(float advance, const Matrix& rendering) {
     return std::abs(advance) * std::hypot(rendering.a, rendering.b);
@@ -152,6 +251,7 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
         elements = spread;
         measured.word_spacing = 0.0F;
     }
+    result.any_text = false;
     std::string current;
     float start = 0.0F;
     float advance = 0.0F;
@@ -163,56 +263,84 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
     // capitals ask for: a word gap when the next text starts with a small
     // letter ("DNA" "of"); between capitals it is letter spacing ("US" "A").
     bool gap_after_capitals = false;
+    // Both steps are kept inline in the loops that take them, so that the
+    // piece's state stays in registers.
+    // A string's text joins the piece; `room` is what the rest of the piece
+    // may need (0: not known).
+    auto take_string = [&](const Operand& element, std::optional<std::string>& text,
+                           std::size_t room) __attribute__((always_inline)) {
+        if (widths != nullptr)
+            advance += shown_string_width(element.text(), *widths, options.font_size, options.char_spacing,
+                                          measured.word_spacing) *
+                       options.horizontal_scale;
+        if (text) {
+            result.any_text = true;
+            if (gap_after_capitals && !text->empty() && text->front() >= 'a' && text->front() <= 'z' &&
+                !current.empty() && current.back() != ' ')
+                current += ' ';
+            gap_after_capitals = false;
+            if (current.empty()) {
+                current = std::move(*text);  // the piece's first text is taken, not copied
+                if (!current.empty() && room > 0) current.reserve(current.size() + room);
+            } else {
+                current += *text;
+            }
+        }
+        if (current.empty()) start = advance;
+        text_end = advance;
+    };
+    // A gap of n thousandths of the font size (negative: to the right).
+    auto move_by_gap = [&](float n) __attribute__((always_inline)) {
+        const float d = n / -1000.0F * options.font_size * options.horizontal_scale;
+        if (!options.suppressed && n < -wide_gap && !current.empty()) {
+            result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
+            current.clear();
+            gap_after_capitals = false;
+            advance += d;
+            start = advance;
+            return;
+        }
+        advance += d;
+        if (!options.suppressed && n < -space_units && !current.empty() && current.back() != ' ') {
+            // After two capitals the threshold is wider.
+            if (!(options.wider_after_capitals && ends_with_two_capitals(current)) || n < -1.6F * space_units)
+                current += ' ';
+            else
+                gap_after_capitals = true;
+        }
+        // Until the piece holds text, it starts where the next glyph is
+        // painted: a gap before the first text moves the piece, so the
+        // text is placed where it is drawn rather than at the gap's start.
+        if (current.empty()) start = advance;
+    };
+    std::vector<Operand> cuts;
     for (std::size_t index = 0; index < elements.size(); ++index) {
         const Operand& element = elements[index];
-        if (element.kind == OperandKind::String) {
-            if (widths != nullptr)
-                advance += shown_string_width(element.text(), *widths, options.font_size, options.char_spacing,
-                                              measured.word_spacing) *
-                           options.horizontal_scale;
-            if (!options.suppressed) {
-                if (auto text = decode(element)) {
-                    if (gap_after_capitals && !text->empty() && text->front() >= 'a' && text->front() <= 'z' &&
-                        !current.empty() && current.back() != ' ')
-                        current += ' ';
-                    gap_after_capitals = false;
-                    if (current.empty()) {
-                        current = std::move(*text);  // the piece's first text is taken, not copied
-                        // A piece reaches to the next wide gap: each element
-                        // is scanned by one piece at most.
-                        if (!current.empty())
-                            current.reserve(current.size() + piece_room(elements, index + 1, wide_gap));
-                    } else {
-                        current += *text;
-                    }
-                }
-            }
-            if (current.empty()) start = advance;
-            text_end = advance;
-        } else if (element.is_number()) {
-            const float n = *element.number();
-            const float d = n / -1000.0F * options.font_size * options.horizontal_scale;
-            if (!options.suppressed && n < -wide_gap && !current.empty()) {
-                result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
-                current.clear();
-                gap_after_capitals = false;
-                advance += d;
-                start = advance;
-                continue;
-            }
-            advance += d;
-            if (!options.suppressed && n < -space_units && !current.empty() && current.back() != ' ') {
-                // After two capitals the threshold is wider.
-                if (!(options.wider_after_capitals && ends_with_two_capitals(current)) || n < -1.6F * space_units)
-                    current += ' ';
-                else
-                    gap_after_capitals = true;
-            }
-            // Until the piece holds text, it starts where the next glyph is
-            // painted: a gap before the first text moves the piece, so the
-            // text is placed where it is drawn rather than at the gap's start.
-            if (current.empty()) start = advance;
+        if (element.is_number()) {
+            move_by_gap(*element.number());
+            continue;
         }
+        if (element.kind != OperandKind::String) continue;
+        const std::size_t dropped = options.dropped_codes != nullptr ? *options.dropped_codes : 0;
+        std::optional<std::string> text = options.suppressed ? std::nullopt : decode(element);
+        // Only a string in which a map read some code as nothing is looked
+        // at for textless codes; its cuts are taken in its place.
+        if (options.dropped_codes != nullptr && *options.dropped_codes != dropped && options.textless != nullptr &&
+            cut_at_textless_codes(element, text, *options.textless, measured, cuts)) {
+            for (const Operand& cut : cuts) {
+                if (cut.is_number()) {
+                    move_by_gap(*cut.number());
+                    continue;
+                }
+                std::optional<std::string> cut_text = decode(cut);
+                take_string(cut, cut_text, 0);
+            }
+            continue;
+        }
+        // A piece reaches to the next wide gap: each element is scanned by
+        // one piece at most.
+        const bool opens_piece = current.empty() && text && !text->empty();
+        take_string(element, text, opens_piece ? piece_room(elements, index + 1, wide_gap) : 0);
     }
     if (!options.suppressed && !quorvane::is_unicode_blank(current))
         result.pieces.push_back(ShownPiece{std::move(current), start, text_end});

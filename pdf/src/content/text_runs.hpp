@@ -2,6 +2,7 @@
 // What the page and form interpreters share when they turn shown text into
 // runs: the fields of a run, and the splitting of a "TJ" array into pieces
 // at wide gaps.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "content/font_tables.hpp"
 #include "content/matrix.hpp"
 #include "content/page_records.hpp"
+#include "content/shown_strings.hpp"
 
 namespace folioscope {
 
@@ -56,6 +58,7 @@ struct ShownPiece {
 struct ShownArray {
     std::vector<ShownPiece> pieces;
     float advance = 0.0F;  // the array's whole advance (measured only with widths)
+    bool any_text = false;  // some string of the array decoded to a text
 };
 
 struct ShowArrayOptions {
@@ -66,6 +69,11 @@ struct ShowArrayOptions {
     float horizontal_scale = 1.0F;       // "Tz" / 100: scales every width and gap
     bool suppressed = false;             // measured only: no text, no pieces
     bool wider_after_capitals = false;   // the space threshold grows after two capitals
+    // The font's codes that read as no text (absent: none are looked for),
+    // and the decoding's count of codes read as nothing: only strings that
+    // raise it are looked at.
+    const TextlessCodes* textless = nullptr;
+    const std::size_t* dropped_codes = nullptr;
 };
 
 // Where a piece of a shown array stands on the page: the origin of its first
@@ -79,10 +87,25 @@ struct PlacedPiece {
 PlacedPiece place_shown_piece(const ShownPiece& piece, const Matrix& text_matrix, const Matrix& ctm,
                               const Matrix& rendering, bool measured);
 
+// Appends a string of a two-byte font cut where its glyphs read as no text
+// (a blank glyph, a code the maps send nowhere), the room they take on the
+// line becoming a gap between the cuts (in thousandths of the font size),
+// as a moved pen leaves it. A string is cut only where its glyphs move the
+// pen and only when its other codes are the most, so that the string reads
+// as text as a whole; tells whether it was cut.
+bool textless_codes_as_gaps(const Operand& element, const TextlessCodes& textless, const ShowArrayOptions& options,
+                            std::vector<Operand>& out);
+
+// Whether a string of a two-byte font holds only codes that read as no text
+// and moves the pen, so that, when it decodes to nothing, it is room on the
+// line alone.
+bool reads_as_room(const Operand& element, const TextlessCodes& textless, const ShowArrayOptions& options);
+
 // Splits the elements of a "TJ" array into pieces: a gap wider than four
 // spaces closes a piece, a gap wider than one space adds a space. `decode`
-// gives the text of a string element (none: nothing is added). The pieces
-// replace what `result` held before.
+// gives the text of a string element (none: nothing is added; a string of
+// textless codes that decodes to nothing is a gap as wide as its glyphs).
+// The pieces replace what `result` held before.
 void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions& options,
                        const std::function<std::optional<std::string>(const Operand&)>& decode, ShownArray& result);
 
