@@ -169,7 +169,8 @@ def test_the_markdown_functions_read_the_keywords_named_and_ignore_others(qv):
 # the shell are not built for it), the corpus sample it sets, and the
 # variables a make that runs the suite hands down to every make below it
 # (CI sets the sanitizer's sample on its command line).
-NOT_INHERITED = ("LD_PRELOAD", "QUORVANE_CORPUS_SAMPLE", "MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES")
+NOT_INHERITED = ("LD_PRELOAD", "QUORVANE_CORPUS_SAMPLE", "ASAN_CORPUS_SAMPLE", "MAKEFLAGS", "MFLAGS", "MAKELEVEL",
+                 "MAKEOVERRIDES")
 
 
 def make(*arguments, env=None):
