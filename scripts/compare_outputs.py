@@ -3,10 +3,10 @@
 module and writes each result (or the error it raised) to a folder, one file
 per call, so that two builds can be compared byte for byte:
 
-    python3 scripts/compare_outputs.py /tmp/before
+    python3 scripts/compare_outputs.py ../outputs-before
     ... change the code, rebuild ...
-    python3 scripts/compare_outputs.py /tmp/after
-    diff -r /tmp/before /tmp/after && echo identical
+    python3 scripts/compare_outputs.py ../outputs-after
+    diff -r ../outputs-before ../outputs-after && echo identical
 
 The outputs of the whole corpus take hundreds of megabytes, so OUT must be
 a folder outside the repository. The corpus is QUORVANE_CORPUS (default:
@@ -213,7 +213,7 @@ def main():
     args = parser.parse_args()
     if inside_repository(args.out):
         sys.exit(f"compare_outputs: {args.out} is inside the repository; the outputs take hundreds of megabytes, "
-                 "so give a folder outside it (for example /tmp/before)")
+                 "so give a folder outside it (for example ../outputs-before, beside the repository)")
 
     corpus = pathlib.Path(os.environ.get("QUORVANE_CORPUS", DEFAULT_CORPUS))
     if not corpus.is_dir():
