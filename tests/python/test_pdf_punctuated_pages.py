@@ -1,12 +1,16 @@
 """Pages of few words and much punctuation are read, not judged as garbage:
 a contents page whose entries run to their page numbers over leaders, a
-short program listing and a page of formulas. Each is the whole document,
-so nothing else outweighs its punctuation."""
+short program listing, a page of formulas, and tables and charts drawn with
+characters (a land register ruled with box-drawing characters, its cells
+holding kanji and full-width figures, and a bar chart whose bars are block
+elements). Each is the whole document, so nothing else outweighs its
+punctuation, rules or bars."""
 import io
 import json
 
 import pytest
 from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.cidfonts import UnicodeCIDFont
 from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
 
@@ -27,13 +31,31 @@ FORMULAS = ["\u2207\u00b7(\u2207\u00d7F) = 0", "\u2202\u209cu = \u0394u", "(f\u2
 # brackets, which pair up, tells them from codes read through a wrong map.
 PROGRAM = ["if (x[%d] != y[j]) { z += f(a, b); } // cmp" % k if k % 3 else
            "while (p[k] < q[%d]) { k = g(k, {c, d}); }" % k for k in range(18)]
+# A register of one parcel, each row one string as a register printer sets it.
+REGISTER = [
+    "┏━━━━━━━━━━━┯━━━━━━━━━━━━━━┯━━━━━━━━━━━━━━┓",
+    "┃表題部（土地の表示）│調製　平成２年６月２０日　│不動産番号　１２００７７４┃",
+    "┠─────┬─────┼──────────────┼──────────────┨",
+    "┃所在　　　│　　　　　│大阪市中央区高麗橋四丁目　　│平成１年２月１３日変更　　┃",
+    "┠─────┼─────┼──────────────┼──────────────┨",
+    "┃①地番　　│②地目　　│③地積　㎡　　　　　　　　　│原因及びその日付　　　　　┃",
+    "┠─────┼─────┼──────────────┼──────────────┨",
+    "┃１６番３　│宅地　　　│　　　　　　　　１６１：１９│所有権移転　Parcel 16-3　┃",
+    "┠─────┼─────┼──────────────┼──────────────┨",
+    "┃１７番　　│宅地　　　│　　　　　　　　３７６：６５│③１６番５、１７番を合筆　┃",
+    "┗━━━━━┷━━━━━┷━━━━━━━━━━━━━━┷━━━━━━━━━━━━━━┛",
+]
+
+# City, bar of block elements, figure.
+BARS = [("Osaka", 31, 78), ("Kyoto", 22, 55), ("Nara", 12, 30), ("Kobe", 26, 65), ("Sakai", 17, 43)]
+
 EQUATIONS = ["f(x) = (a + b)^%d / (c - d) * [e + {g - h}]" % k if k % 2 else
              "g(y) = [(u - v) * (w + %d)] / {s + t}" % k for k in range(16)]
 
 
-def one_page(draw):
+def one_page(draw, pagesize=(612, 792)):
     out = io.BytesIO()
-    page = canvas.Canvas(out, pagesize=(612, 792))
+    page = canvas.Canvas(out, pagesize=pagesize)
     draw(page)
     page.showPage()
     page.save()
@@ -70,7 +92,28 @@ def formula_page():
     return lines_page(FORMULAS, "FormulaSans", 12)
 
 
-# Each case: the page and words of it the Markdown must hold.
+def drawn_lines_page(font, size, lines):
+    """Lines of characters that draw a table or a chart, on a landscape page."""
+    def draw(page):
+        page.setFont(font, size)
+        for row, line in enumerate(lines):
+            page.drawString(36, 540 - 1.4 * size * row, line)
+    return one_page(draw, pagesize=(842, 595))
+
+
+def register_page():
+    pdfmetrics.registerFont(UnicodeCIDFont("HeiseiMin-W3"))
+    return drawn_lines_page("HeiseiMin-W3", 12, REGISTER)
+
+
+def bar_chart_page():
+    pdfmetrics.registerFont(TTFont("BarsSans", UNICODE_FONT))
+    lines = [f"{city:<6} \u2590{chr(0x2588) * length}\u258c {figure}" for city, length, figure in BARS]
+    return drawn_lines_page("BarsSans", 11, ["Parcels per city", *lines, "\u2580" * 40])
+
+
+# Each case: the page and words of it the Markdown must hold (full-width
+# figures are written as ASCII ones).
 PAGES = {
     "spaced-dots": (lambda: contents_page(". "), ["Contents", "Methods", "Index", "24"]),
     "dots-after-a-space": (lambda: contents_page(" ."), ["Preface", "Results", "19"]),
@@ -81,12 +124,14 @@ PAGES = {
                              ["f(a,", "y[j])", "{c, d});"]),
     "proportional-formulas": (lambda: lines_page(EQUATIONS, "Helvetica", 11), ["(a + b)^3", "{s + t}"]),
     "formulas": (formula_page, ["\u2207\u00b7(\u2207\u00d7F) = 0", "(A \u2229 B) \u222a (A \u2229 C)"]),
+    "box-drawn-register": (register_page, ["大阪市中央区高麗橋四丁目", "所有権移転", "16番3", "Parcel"]),
+    "block-element-bars": (bar_chart_page, ["Parcels per city", "Osaka", "Sakai", "78"]),
 }
 
 
 @pytest.mark.parametrize("force_extract", [False, True])
 @pytest.mark.parametrize("name", list(PAGES))
-def test_a_page_of_leaders_code_or_formulas_is_read(qv, name, force_extract):
+def test_a_page_of_leaders_code_formulas_or_drawn_rules_is_read(qv, name, force_extract):
     make, words = PAGES[name]
     data = make()
     markdown = qv.markdown_from_bytes(data, force_extract=force_extract)
