@@ -57,6 +57,19 @@ bool contains_letter(std::string_view text) {
     return false;
 }
 
+bool contains_letter_or_digit(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            ++at;
+            if (is_ascii_digit(byte) || is_ascii_letter(byte)) return true;
+            continue;
+        }
+        if (is_alphanumeric_char(quorvane::next_code_point(text, at))) return true;
+    }
+    return false;
+}
+
 void DirectionCount::add(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const char32_t c = quorvane::next_code_point(text, pos);

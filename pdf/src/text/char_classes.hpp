@@ -22,6 +22,9 @@ inline bool is_alphanumeric_char(char32_t c) { return is_letter_char(c) || is_nu
 
 // True when some character of `text` is a letter.
 bool contains_letter(std::string_view text);
+// True when some character of `text` is a letter or a digit (ASCII answered
+// inline).
+bool contains_letter_or_digit(std::string_view text);
 
 // The right-to-left scripts: Hebrew to NKo and their supplements
 // (U+0590 to U+08FF) and the Hebrew and Arabic presentation forms (U+FB1D to

@@ -589,21 +589,6 @@ bool reads_as_signs_apart_from_leaders(std::string_view plain) {
     return reads_as_signs(kept);
 }
 
-// A heading names something: a line without a letter or a digit (a row of
-// registration bars, a rule of dashes) names nothing, however large it is.
-bool holds_letter_or_digit(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x80) {
-            ++at;
-            if ((byte >= '0' && byte <= '9') || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z')) return true;
-            continue;
-        }
-        if (is_alphanumeric_char(quorvane::next_code_point(text, at))) return true;
-    }
-    return false;
-}
-
 std::optional<int> detected_level(const OpenBlocks& open, const LineContext& in, const LineFacts& facts) {
     if (facts.plain.size() < kMinHeadingBytes || facts.words > kMaxHeadingWords) return std::nullopt;
     // Set in bold, a title may still end in a full stop or wrap onto a line
@@ -613,7 +598,9 @@ std::optional<int> detected_level(const OpenBlocks& open, const LineContext& in,
         return std::nullopt;
     if (runs_across_page(in.stats.lines[facts.index])) return std::nullopt;
     if (starts_with_bullet(text::trim_start(facts.plain))) return std::nullopt;
-    if (reads_as_signs_apart_from_leaders(facts.plain) || !holds_letter_or_digit(facts.plain)) return std::nullopt;
+    // A heading names something: a line without a letter or a digit (a row
+    // of registration bars, a rule of dashes) names nothing, however large.
+    if (reads_as_signs_apart_from_leaders(facts.plain) || !contains_letter_or_digit(facts.plain)) return std::nullopt;
     const float body_size = in.stats.body.body_size;
     const TierSet& tiers = in.stats.tiers;
     if (auto level = size_heading_level(facts.size, {tiers.tiers.data(), tiers.tiers_used}, body_size)) return level;
