@@ -10,8 +10,9 @@ The measure, exactly:
   every whitespace character removed (extractors differ in where they put a
   space inside a cell, e.g. "Victoria - PJ" beside "Victoria-PJ", and in
   whether a wrapped cell keeps its line break). On our side the Markdown
-  escapes are undone first: "\\|" is a pipe, "\\*" an asterisk, "\\\\" a
-  backslash, "<br>" a line break.
+  escapes are undone first, as the module's own Markdown reader undoes them:
+  "\\|" is a pipe, "\\*" an asterisk, "\\\\" a backslash (as are "\\[",
+  "\\]", "\\<" and "\\>"), "<br>" a line break.
 * The reference is the CSV file read as one list of rows (a file may hold
   several tables one after the other). Rows with no filled cell are dropped;
   empty reference cells are not counted, so the figure cannot be raised by
@@ -53,27 +54,53 @@ def read_reference_rows(csv_path):
 
 
 def split_pipe_row(line):
-    """The cells of one Markdown pipe row; an escaped pipe stays in its cell
-    and the escapes of a pipe, an asterisk and a backslash are undone."""
+    """The cells of one Markdown pipe row, read as the module's Markdown
+    reader reads them, with or without a space inside each border: the row's
+    first and last pipe are its borders, an escaped pipe stays in its cell,
+    and each cell is then unescaped by unescape_cell."""
     body = line.strip()
     if body.startswith("|"):
         body = body[1:]
-    if body.endswith("|") and (not body.endswith("\\|") or body.endswith("\\\\|")):
+    if body.endswith("|"):
         body = body[:-1]
     cells, current, i = [], [], 0
     while i < len(body):
-        if body[i] == "\\" and i + 1 < len(body) and body[i + 1] in "|*\\":
-            current.append(body[i + 1])
+        if body.startswith("\\|", i):
+            current.append("|")
             i += 2
             continue
         if body[i] == "|":
-            cells.append("".join(current))
+            cells.append(unescape_cell("".join(current)))
             current = []
         else:
             current.append(body[i])
         i += 1
-    cells.append("".join(current))
+    cells.append(unescape_cell("".join(current)))
     return cells
+
+
+_ESCAPABLE = set("\\[]<>*")
+_LINE_BREAK = re.compile(r"<br\s*/?>")
+
+
+def unescape_cell(text):
+    """A cell's text as the module's reader takes it back: a backslash
+    before one of \\ [ ] < > * stands for that character, "<br>" is a line
+    break; every other backslash is kept."""
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text) and text[i + 1] in _ESCAPABLE:
+            out.append(text[i + 1])
+            i += 2
+            continue
+        line_break = _LINE_BREAK.match(text, i)
+        if line_break:
+            out.append("\n")
+            i = line_break.end()
+            continue
+        out.append(text[i])
+        i += 1
+    return "".join(out)
 
 
 def pipe_table_rows(markdown):
@@ -86,10 +113,7 @@ def pipe_table_rows(markdown):
         cells = split_pipe_row(_EMPHASIS.sub("", line))
         if cells and all(_SEPARATOR_CELL.match(cell.strip()) for cell in cells):
             continue
-        cleaned = []
-        for cell in cells:
-            cell = re.sub(r"<br\s*/?>", " ", cell)
-            cleaned.append(normalise_cell(cell))
+        cleaned = [normalise_cell(cell) for cell in cells]
         if any(cleaned):
             rows.append(cleaned)
     return rows

@@ -33,11 +33,11 @@ def build_dump_tool(out, root=ROOT, build=BUILD):
     """Compiles the dump tool to `out`; None when the libraries are not built.
     `root` and `build` name the source tree and its build folder whose
     headers and libraries the tool uses (another checkout's, to measure it).
-    Every library the two archives use is named: the linker may take a member
+    Every library the archives use is named: the linker may take a member
     for a routine that several members define (a string append of the
     standard library), and that member brings what it needs."""
     root, build = pathlib.Path(root), pathlib.Path(build)
-    libraries = [build / "pdf" / "libqv_pdf.a", build / "core" / "libqv_core.a"]
+    libraries = [build / "pdf" / "libqv_pdf.a", build / "markdown" / "libqv_markdown.a", build / "core" / "libqv_core.a"]
     if not all(lib.exists() for lib in libraries):
         return None
     subprocess.run(["g++", "-std=c++2b", "-O2", "-ffp-contract=off", f"-I{root / 'pdf' / 'include'}",

@@ -8,13 +8,15 @@ namespace {
 
 constexpr std::string_view kLineBreak = "<br>";
 
-bool is_escapable(char c) { return c == '\\' || c == '[' || c == ']' || c == '<' || c == '>'; }
+// "*" is read back escaped but written escaped only in table cells, where
+// a literal asterisk must not pass for an emphasis marker.
+bool is_escapable(char c) { return c == '\\' || c == '[' || c == ']' || c == '<' || c == '>' || c == '*'; }
 
 bool escaped_in(char c, TextEscape escape) {
     switch (escape) {
         case TextEscape::LineBreaks: return false;
         case TextEscape::Line: return c == '\\' || c == '<';
-        case TextEscape::Links: return is_escapable(c);
+        case TextEscape::Links: return c != '*' && is_escapable(c);
     }
     return false;
 }

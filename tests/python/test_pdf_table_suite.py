@@ -7,7 +7,7 @@ import collections
 import re
 
 from fixtures.pdf_tables import CASES, PARAGRAPH, fee_schedule_over_a_page_break, one_page, run_past_the_grid
-from pdf_table_agreement import agreement, converted_case, pipe_table_rows
+from pdf_table_agreement import agreement, converted_case, pipe_table_rows, split_pipe_row
 
 NOT_YET: dict[str, str] = {}
 
@@ -34,9 +34,12 @@ def test_prose_beside_a_table_is_written_once_outside_it(qv, name):
 
 
 def test_cell_marks_and_backslashes_stay_inside_their_cells(qv):
-    markdown, _ = converted_case(qv, CASES["marks_in_cells"])
-    assert "|North\\*|12|4,210\\*\\*|C:\\data\\\\|" in markdown, markdown
-    assert "|South|9|3,075|D:\\\\|" in markdown, markdown
+    data, drawn = CASES["marks_in_cells"]()
+    markdown = qv.markdown_from_bytes(data)
+    assert "|North\\*|12|C:\\data\\ |4,210\\*\\*|" in markdown, markdown
+    assert "|South|9|D:\\ |3,075|" in markdown, markdown
+    rows = [split_pipe_row(line) for line in markdown.splitlines() if line.startswith("|") and "---" not in line]
+    assert rows == drawn, markdown
 
 
 @pytest.mark.parametrize("name", ["group_rows_across_report", "group_rows_in_report_column"])

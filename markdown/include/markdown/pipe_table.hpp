@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "markdown/text_escape.hpp"
+
 namespace quorvane {
 
 // Appends `text` with every "|" written as "\|"; nothing else changes.
@@ -17,11 +19,21 @@ void escape_cell_pipes(std::string& out, std::string_view text);
 // break (LF, CR or CR LF) as "<br>", so that a table row stays on one line.
 void escape_table_cell(std::string& out, std::string_view text);
 
-// Appends a cell of plain text as escape_table_cell does; text that would read
-// back as a link, or lose a backslash, is written escaped instead.
+// Appends `text` as (part of) the inside of one pipe-table cell: "|" as
+// "\|", "*" as "\*" (a literal asterisk never reads as emphasis), every line
+// break (LF, CR or CR LF) as "<br>", and what `escape` names escaped with a
+// backslash. The one rule of cell text for every table written.
+void append_cell_text(std::string& out, std::string_view text, TextEscape escape);
+
+// Appends a whole cell of plain text by append_cell_text, in its least form
+// while that reads back as the same text; text that would read back as a link,
+// or lose a backslash, is written with its link syntax and backslashes
+// escaped. A cell that would end in a backslash ends in a space instead, so
+// the pipe that closes it is never read as escaped, whether or not the row
+// puts a space before its pipes.
 void write_plain_cell(std::string& out, std::string_view text);
 
-// The number of bytes escape_table_cell writes for `text`.
+// The number of bytes the least form of a plain cell takes for `text`.
 std::uint64_t escaped_table_cell_size(std::string_view text);
 
 // "|", then " --- |" `columns` times, then a line feed.

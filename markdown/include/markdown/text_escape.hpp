@@ -4,7 +4,7 @@
 // parser reads with their inverses, so the two stay in step.
 //
 // Within a line: a line break is written "<br>"; a backslash before one of
-// \ [ ] < > makes that character literal. Text that holds none of them is
+// \ [ ] < > (and "*" in table cells) makes that character literal. Text that holds none of them is
 // written unchanged. A paragraph line that would read as a heading, a table,
 // a separator or a marker comment starts with one extra backslash.
 #include <string>
@@ -29,7 +29,7 @@ void append_line_text(std::string& out, std::string_view text);
 void append_link_target(std::string& out, std::string_view target);
 
 // The text that written text reads back as: "\X" gives X for X among
-// \ [ ] < >, "<br>" gives a line feed; everything else stays.
+// \ [ ] < > *, "<br>" gives a line feed; everything else stays.
 std::string unescape_markdown_text(std::string_view text);
 
 // True when a paragraph line, as written, would read back as something other

@@ -32,14 +32,38 @@ void escape_table_cell(std::string& out, std::string_view text) {
     out.append(text.substr(start));
 }
 
+void append_cell_text(std::string& out, std::string_view text, TextEscape escape) {
+    std::string_view bare = text;
+    std::string escaped;
+    if (escape != TextEscape::LineBreaks) {
+        append_escaped_text(escaped, text, escape);
+        bare = escaped;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bare.size(); ++i) {
+        const char c = bare[i];
+        if (c != '|' && c != '*' && c != '\n' && c != '\r') continue;
+        out.append(bare.substr(start, i - start));
+        if (c == '|' || c == '*') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else {
+            out.append("<br>");
+            if (c == '\r' && i + 1 < bare.size() && bare[i + 1] == '\n') ++i;
+        }
+        start = i + 1;
+    }
+    out.append(bare.substr(start));
+}
+
 // True when the least form of a plain cell text would not read back as the
 // same one text: link syntax, an escape or a literal "<br>" in it.
 static bool cell_needs_escape(std::string_view text) {
     if (text.find_first_of("[<\\") == std::string_view::npos) return false;
     std::string least;
-    append_escaped_text(least, text, TextEscape::LineBreaks);
+    append_cell_text(least, text, TextEscape::LineBreaks);
     std::string read_back;
-    for (const Paragraph& paragraph : cell_text_from_markdown(least).content) {
+    for (const Paragraph& paragraph : cell_text_from_markdown(unescape_pipes(least)).content) {
         for (const Inline& item : paragraph.inlines) {
             const auto* piece = std::get_if<std::string>(&item);
             if (piece == nullptr) return true;
@@ -57,13 +81,9 @@ static bool cell_needs_escape(std::string_view text) {
 }
 
 void write_plain_cell(std::string& out, std::string_view text) {
-    if (!cell_needs_escape(text)) {
-        escape_table_cell(out, text);
-        return;
-    }
-    std::string escaped;
-    append_escaped_text(escaped, text, TextEscape::Links);
-    escape_cell_pipes(out, escaped);
+    if (text.empty()) return;
+    append_cell_text(out, text, cell_needs_escape(text) ? TextEscape::Links : TextEscape::LineBreaks);
+    if (out.back() == '\\') out.push_back(' ');
 }
 
 void write_separator_row(std::string& out, std::size_t columns) {
@@ -76,7 +96,7 @@ std::uint64_t escaped_table_cell_size(std::string_view text) {
     std::uint64_t size = text.size();
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '|') {
+        if (c == '|' || c == '*') {
             size += 1;
         } else if (c == '\n') {
             size += 3;

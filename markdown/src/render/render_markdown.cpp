@@ -53,11 +53,12 @@ struct Renderer {
     }
 
     // Text of a paragraph or cell. Line breaks become "<br>" outside tables
-    // too; with `text_escape` Inline, brackets, "<" and backslashes are
-    // escaped so that no text reads back as a link.
+    // too; with `text_escape` Links, brackets, "<" and backslashes are
+    // escaped so that no text reads back as a link. Cell text follows the
+    // one rule of table cells.
     void append_inline_text(std::string_view text, Escape escape, TextEscape text_escape) {
-        if (escape == Escape::TableCell && text_escape == TextEscape::LineBreaks) {
-            escape_table_cell(out, text);
+        if (escape == Escape::TableCell) {
+            append_cell_text(out, text, text_escape);
             return;
         }
         std::string escaped;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layout/text_measures.hpp"
+#include "markdown/pipe_table.hpp"
 #include "tables/cell_lines.hpp"
 #include "tables/row_numbers.hpp"
 #include "text/figures.hpp"
@@ -213,26 +214,10 @@ void merge_into(Row& target, const Row& row) {
     }
 }
 
-// Cell text as Markdown that reads back as the same text: a "|" is escaped
-// (it would end the cell), a "*" too (footnote marks would open emphasis),
-// and a backslash that ends the cell or stands before a "|" is doubled, so
-// it cannot escape the cell's closing pipe.
-void write_cell_text(std::string& out, std::string_view cell) {
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-        const char c = cell[i];
-        if (c == '|' || c == '*') {
-            out += '\\';
-        } else if (c == '\\' && (i + 1 == cell.size() || cell[i + 1] == '|')) {
-            out += '\\';
-        }
-        out += c;
-    }
-}
-
 void write_pipe_row(std::string& out, const Row& row) {
     out += '|';
     for (const auto& cell : row) {
-        write_cell_text(out, cell);
+        quorvane::write_plain_cell(out, cell);
         out += '|';
     }
     out += '\n';

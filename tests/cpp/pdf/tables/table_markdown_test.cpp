@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text_lines.hpp"
+#include "markdown/parse_pieces.hpp"
+
 namespace folioscope {
 namespace {
 
@@ -31,6 +34,30 @@ TEST(TableMarkdown, PipeTableWithContinuationAndFootnote) {
 
 TEST(TableMarkdown, PipesInCellsAreEscaped) {
     EXPECT_EQ(pipe_table({{"a|b", " x "}, {"c", "|"}}), "|a\\|b|x|\n|---|---|\n|c|\\||\n");
+}
+
+// Cells are written by the one rule of table cells, in rows without a space
+// inside the borders, and read back through the Markdown reader as the
+// trimmed text of each cell.
+TEST(TableMarkdown, CellTextReadsBackThroughTheMarkdownReader) {
+    const CellGrid cells = {{"Region", "Sales", "Path"},
+                            {"North*", "4,210**", "C:\\data\\"},
+                            {"**TOTAL**", "[1]", "a\\|b"},
+                            {"<br>", "x\\*", "D:\\"}};
+    const std::string markdown = pipe_table(cells);
+    EXPECT_NE(markdown.find("|North\\*|4,210\\*\\*|C:\\data\\ |\n"), std::string::npos) << markdown;
+    std::vector<std::vector<std::string>> read;
+    for (const auto line : quorvane::split_lines(markdown)) {
+        if (quorvane::is_separator_row(line)) continue;
+        auto& row = read.emplace_back();
+        for (const std::string& cell : quorvane::split_table_row(line)) {
+            const quorvane::TableCell read_cell = quorvane::cell_text_from_markdown(cell);
+            std::string text;
+            for (const quorvane::Inline& item : read_cell.content.at(0).inlines) text += std::get<std::string>(item);
+            row.push_back(text);
+        }
+    }
+    EXPECT_EQ(read, cells) << markdown;
 }
 
 TEST(TableMarkdown, NothingToWrite) {
