@@ -57,7 +57,7 @@ def split_pipe_row(line):
     """The cells of one Markdown pipe row, read as the module's Markdown
     reader reads them, with or without a space inside each border: the row's
     first and last pipe are its borders, an escaped pipe stays in its cell,
-    and each cell is then unescaped by unescape_cell."""
+    and each cell is trimmed, then unescaped by unescape_cell."""
     body = line.strip()
     if body.startswith("|"):
         body = body[1:]
@@ -70,12 +70,12 @@ def split_pipe_row(line):
             i += 2
             continue
         if body[i] == "|":
-            cells.append(unescape_cell("".join(current)))
+            cells.append(unescape_cell("".join(current).strip()))
             current = []
         else:
             current.append(body[i])
         i += 1
-    cells.append(unescape_cell("".join(current)))
+    cells.append(unescape_cell("".join(current).strip()))
     return cells
 
 
