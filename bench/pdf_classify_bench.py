@@ -49,7 +49,7 @@ def main():
         raise SystemExit(f"no PDFs in {CORPUS / 'pdf'}")
     with tempfile.TemporaryDirectory() as folder:
         binary = pathlib.Path(folder) / "pdf_classify_bench"
-        compile_bench("pdf_classify_bench.cpp", binary, ["pdf", "core"],
+        compile_bench("pdf_classify_bench.cpp", binary, ["pdf", "markdown", "core"],
                       packages=["libqpdf", "freetype2", "icu-uc", "libdeflate", "libpcre2-8"])
         output = subprocess.run([str(binary), str(args.repeats), *map(str, files)], capture_output=True, text=True,
                                 check=True).stdout
