@@ -163,10 +163,18 @@ struct Renderer {
         return comparable(read_back) == expected;
     }
 
+    // A cell's paragraphs joined by "<br>". A paragraph whose least form ends
+    // in a backslash is written escaped instead when a "<br>" follows it, or
+    // the backslash would keep the break from reading as one.
     void render_cell(const TableCell& cell) {
         for (std::size_t i = 0; i < cell.content.size(); ++i) {
             if (i > 0) out.append("<br>");
+            const std::size_t start = out.size();
             render_inlines(cell.content[i].inlines, Escape::TableCell);
+            if (i + 1 < cell.content.size() && out.size() > start && out.back() == '\\') {
+                out.resize(start);
+                render_inlines_as(cell.content[i].inlines, Escape::TableCell, TextEscape::Links);
+            }
         }
     }
 

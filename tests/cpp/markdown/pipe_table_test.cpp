@@ -58,10 +58,10 @@ std::vector<std::string> read_row(std::string_view line) {
     return texts;
 }
 
-// The cell text of the first row of the first table of a word-processing
+// The cell texts of the first row of the first table of a word-processing
 // document written by the renderer and read back by the parser.
-std::vector<std::string> document_round_trip(const std::string& text) {
-    const DocumentIr written = fixtures::docx({fixtures::section("body", {fixtures::table({{text, "z"}})})});
+std::vector<std::string> document_round_trip(const Table& table_written) {
+    const DocumentIr written = fixtures::docx({fixtures::section("body", {table_written})});
     const auto read = parse_markdown(render_markdown(written, RenderOptions{}));
     if (!read) return {"<unread>"};
     const auto& table = std::get<Table>(read->sections.at(0).blocks.at(0));
@@ -109,8 +109,13 @@ TEST(PipeTable, OneCellRuleReadsBackInEveryRowForm) {
         const std::string tight = "|" + written + "|z|";
         for (const std::string& line : {spaced, tight})
             EXPECT_EQ(read_row(line), (std::vector<std::string>{expected, "z"})) << line;
-        EXPECT_EQ(document_round_trip(c.text), (std::vector<std::string>{expected, "z"})) << c.text;
+        EXPECT_EQ(document_round_trip(fixtures::table({{c.text, "z"}})), (std::vector<std::string>{expected, "z"}))
+            << c.text;
     }
+    // A document cell of two paragraphs, the first ending in a backslash.
+    Table two_paragraphs = fixtures::table({{"x", "z"}});
+    two_paragraphs.rows[0][0] = TableCell{{fixtures::para("C:\\"), fixtures::para("[1]")}};
+    EXPECT_EQ(document_round_trip(two_paragraphs), (std::vector<std::string>{"C:\\\n[1]", "z"}));
 }
 
 }  // namespace
