@@ -15,8 +15,8 @@ namespace quorvane {
 // Appends `text` with every "|" written as "\|"; nothing else changes.
 void escape_cell_pipes(std::string& out, std::string_view text);
 
-// Appends the text of one pipe-table cell: "|" as "\|", and every line
-// break (LF, CR or CR LF) as "<br>", so that a table row stays on one line.
+// Appends a column name of a table's header row: "|" as "\|", and every
+// line break (LF, CR or CR LF) as "<br>", so that the row stays on one line.
 void escape_table_cell(std::string& out, std::string_view text);
 
 // Appends `text` as (part of) the inside of one pipe-table cell: "|" as

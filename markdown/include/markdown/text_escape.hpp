@@ -4,9 +4,10 @@
 // parser reads with their inverses, so the two stay in step.
 //
 // Within a line: a line break is written "<br>"; a backslash before one of
-// \ [ ] < > (and "*" in table cells) makes that character literal. Text that holds none of them is
-// written unchanged. A paragraph line that would read as a heading, a table,
-// a separator or a marker comment starts with one extra backslash.
+// \ [ ] < > (and "*", which table cells escape) makes that character
+// literal. Text that holds none of them is written unchanged. A paragraph
+// line that would read as a heading, a table, a separator or a marker
+// comment starts with one extra backslash.
 #include <string>
 #include <string_view>
 
