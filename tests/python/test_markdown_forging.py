@@ -157,7 +157,7 @@ def test_names_titles_and_comments_with_line_breaks_stay_one(qv):
 # --- property: random structural text in every place ------------------------
 
 TOKENS = ["a", "b", "Z", " ", "#", "## ", "### ", "[", "]", "|", "(", ")", "<!--", "\n", "-", "---",
-          "\\", "<", ">", "<br>", "http://h/", "[^1]: "]
+          "\\", "<", ">", "<br>", "http://h/", "[^1]: ", "*", "**"]
 
 
 def random_text(rng):
