@@ -30,8 +30,6 @@ struct PageTextSizes {
 };
 
 // Both counts over the same items.
-
-
 PageTextSizes measure_page_text_sizes(std::span<const TextItem> page_items);
 
 // The body size of the items counted: the most frequent size, the smaller
