@@ -1,8 +1,6 @@
 #pragma once
 // The body size the table passes judge a page's text by.
-#include <span>
-
-#include "content/page_records.hpp"
+#include "layout/body_font.hpp"
 
 namespace folioscope {
 
@@ -10,6 +8,6 @@ namespace folioscope {
 // in one larger size (a typed appendix in a larger fixed-pitch font after
 // pages of smaller print): measured against the document's size, all the
 // page's text would read as headings and none as a table's body.
-float page_body_size(std::span<const TextItem> page_items, float document_body_size);
+float page_body_size(const PageTextSizes& page, float document_body_size);
 
 }  // namespace folioscope

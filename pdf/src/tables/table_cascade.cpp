@@ -9,7 +9,6 @@
 #include "tables/cluster_grid_tables.hpp"
 #include "tables/column_tables.hpp"
 #include "tables/monospace_columns.hpp"
-#include "tables/page_body_size.hpp"
 #include "tables/page_heuristic_tables.hpp"
 #include "tables/rect_areas.hpp"
 #include "tables/prose_lines.hpp"
@@ -466,9 +465,7 @@ void add_page_records(CascadeRecords page_records, std::span<const std::size_t> 
 // note under the table, or a row with a remark past the last column) is left
 // out of the table passes, whole, and the page read again, so that no piece
 // of it is lost.
-void run_page_table_cascade(const PageCascadeInput& document_input, CascadeRecords& records) {
-    PageCascadeInput input = document_input;
-    input.body_size = page_body_size(input.items, input.body_size);
+void run_page_table_cascade(const PageCascadeInput& input, CascadeRecords& records) {
     const std::vector<std::size_t> runs = page_local_numbers(input.items.size());
     std::vector<bool> kept_whole(input.items.size(), false);
     // Every round reads the same rectangles.

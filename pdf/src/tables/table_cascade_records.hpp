@@ -25,6 +25,7 @@ using AreaColumnSpans = std::unordered_map<std::uint32_t, std::array<ColumnSpan,
 // What the cascade of one page reads. `items` are the page's text items in
 // document order (position = page-local index); `entries` gives the document
 // index of each. Rects, segments and structure tables are the document's.
+// `body_size` is the page's body size (see page_body_size).
 struct PageCascadeInput {
     std::uint32_t page = 0;
     std::span<const TextItem> items;

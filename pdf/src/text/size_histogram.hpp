@@ -1,7 +1,7 @@
 #pragma once
 // Font sizes counted in tenths of a point: the histogram behind a body size.
-// Each stage counts what it judges by (items, characters, lines) and asks
-// the same question of it: the size most of the text is set in.
+// Layout counts each page's items and text once; the writer counts the lines
+// it writes; both ask the same question: the size most of it is set in.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -24,6 +24,10 @@ struct SizeHistogram {
     void add(std::int32_t key, std::uint64_t weight = 1) {
         weights[key] += weight;
         total += weight;
+    }
+    // Adds every weight of another histogram (a page's counts into the document's).
+    void add_all(const SizeHistogram& other) {
+        for (const auto& [key, weight] : other.weights) add(key, weight);
     }
     std::uint64_t weight_of(std::int32_t key) const;
     // The key of the largest weight, the smaller key on a tie; none when

@@ -203,13 +203,13 @@ PageMargins margins_of(const std::vector<float>& starts, std::vector<float> ends
 }  // namespace
 
 
-BodySize compute_line_body_size(const std::vector<TextLine>& lines, std::optional<float> body_font_size) {
-    BodySize body;
+WrittenBodySize compute_line_body_size(const std::vector<TextLine>& lines, std::optional<float> body_font_size) {
+    WrittenBodySize body;
     for (const TextLine& line : lines) {
         if (line.items.empty() || !(line.items.front().font_size >= kMinBodyFontSize)) continue;
-        body.line_sizes.add(truncated_size_key(line.items.front().font_size));
+        body.line_size_counts.add(truncated_size_key(line.items.front().font_size));
     }
-    if (const auto key = body.line_sizes.most_frequent()) body.body_size = size_of_key(*key);
+    if (const auto key = body.line_size_counts.most_frequent()) body.body_size = size_of_key(*key);
     if (body_font_size) body.body_size = *body_font_size;
     return body;
 }

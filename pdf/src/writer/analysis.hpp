@@ -29,9 +29,15 @@ struct PageMargins {
     bool multi_left = false;  // line starts cluster at two distant lefts
 };
 
-struct BodySize {
+// The body size of the text the writer writes, one for the whole document:
+// counted over the lines left once tables took their items and running
+// headers and footers were dropped, each line by its first item. Heading
+// levels must mean the same on every page, and a table's cells, set in their
+// own size, must not outvote the running text; so this is not the layout's
+// count of every item on every page.
+struct WrittenBodySize {
     float body_size = 12.0f;
-    SizeHistogram line_sizes;  // truncated size keys of the lines' first items -> lines
+    SizeHistogram line_size_counts;  // truncated size keys of the lines' first items (9 pt or more) -> lines
 };
 
 struct TierSet {
@@ -42,7 +48,7 @@ struct TierSet {
 // Everything the writer reads of the document's measurements, with the line
 // list after drop caps and wrapped headings were merged.
 struct DocumentStats {
-    BodySize body;
+    WrittenBodySize body;
     std::vector<TextLine> lines;
     TierSet tiers;
     float paragraph_gap = 0.0f;
@@ -55,9 +61,7 @@ struct DocumentStats {
     bool monospace_body = false;
 };
 
-// The size times 10, truncated to an integer (saturating; NaN gives 0).
-
-BodySize compute_line_body_size(const std::vector<TextLine>& lines, std::optional<float> body_font_size);
+WrittenBodySize compute_line_body_size(const std::vector<TextLine>& lines, std::optional<float> body_font_size);
 TierSet collect_heading_tiers(const std::vector<TextLine>& lines, float body_size);
 std::vector<TextLine> merge_heading_lines(std::vector<TextLine> lines, const TierSet& tiers,
                                           const StructRoleMap* roles, float body_size);

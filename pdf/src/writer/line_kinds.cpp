@@ -536,10 +536,10 @@ std::optional<int> bold_score_level(const OpenBlocks& open, const LineContext& i
         return std::nullopt;
     }
     float rarity = 0.0f;
-    const SizeHistogram& line_sizes = in.stats.body.line_sizes;
-    if (line_sizes.total > 0) {
-        const auto count = static_cast<float>(line_sizes.weight_of(truncated_size_key(facts.size)));
-        rarity = 1.0f - count / static_cast<float>(line_sizes.total);
+    const SizeHistogram& line_size_counts = in.stats.body.line_size_counts;
+    if (line_size_counts.total > 0) {
+        const auto count = static_cast<float>(line_size_counts.weight_of(truncated_size_key(facts.size)));
+        rarity = 1.0f - count / static_cast<float>(line_size_counts.total);
     }
     const bool marked = in.stats.short_line_marks.contains(facts.index);
     float score = kRarityWeight * rarity;

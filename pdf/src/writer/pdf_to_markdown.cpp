@@ -14,6 +14,7 @@
 #include "writer/line_writer.hpp"
 #include "writer/preprocess.hpp"
 #include "tables/cross_page_tables.hpp"
+#include "tables/page_body_size.hpp"
 #include "tables/table_cascade.hpp"
 
 namespace folioscope {
@@ -167,6 +168,25 @@ std::span<const std::size_t> entries_on_the_page(std::span<const std::size_t> en
     return kept;
 }
 
+// The font sizes of every page's text, counted once: the document's body
+// size is their sum's over all items, and each page's table passes read the
+// text of the items they are given, those on the page.
+std::vector<PageTextSizes> measure_pages_text_sizes(const ItemsByPage& pages, std::span<const TextItem> text,
+                                                    const PageBoxes& page_boxes) {
+    std::vector<PageTextSizes> sizes;
+    sizes.reserve(pages.pages.size());
+    for (const PageRun& run : pages.pages) {
+        PageTextSizes page;
+        for (const std::size_t index : pages.of(run)) page.add_body_print(text[index]);
+        std::vector<std::size_t> on_page;
+        for (const std::size_t index : entries_on_the_page(pages.of(run), text, page_boxes, run.number, on_page)) {
+            page.add_text(text[index]);
+        }
+        sizes.push_back(std::move(page));
+    }
+    return sizes;
+}
+
 bool roles_cover_half(std::span<const TextItem> text, const StructRoleMap& roles) {
     std::size_t covered = 0;
     for (const auto& item : text) {
@@ -247,7 +267,6 @@ std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, c
     if (items.empty()) return {};
     SortedItems sorted = sort_by_kind(std::move(items), options.include_images);
     std::vector<TextItem>& text = sorted.text;
-    const float body_size = options.body_font_size.value_or(compute_body_font_size(text).body_size);
 
     // Pages are numbered from 0, so the pages up to the last one holding text
     // number its page number plus one (saturating), counted whether or not a
@@ -258,18 +277,23 @@ std::vector<PageMarkdown> convert_pdf_to_markdown(std::vector<TextItem> items, c
     std::vector<bool> in_table(text.size(), false);
     {
         const auto pages = items_by_page(text);
+        const std::vector<PageTextSizes> page_sizes = measure_pages_text_sizes(pages, text, page_boxes);
+        const float body_size =
+            options.body_font_size.value_or(document_body_font_stats(page_sizes).body_size);
         const std::uint32_t last_page = pages.pages.empty() ? 0 : pages.pages.back().number;
         pages_through_last_text = last_page == UINT32_MAX ? last_page : last_page + 1;
         // Every detector reads only its own page's rectangles and segments,
         // so each page is handed its own instead of the whole document's.
         const auto rects_by_page = records_by_page(rects);
         const auto segments_by_page = records_by_page(segments);
-        for (const auto& run : pages.pages) {
-            const std::uint32_t page = run.number;
+        for (std::size_t p = 0; p < pages.pages.size(); ++p) {
+            const std::uint32_t page = pages.pages[p].number;
             std::vector<std::size_t> on_page;
-            const auto entries = entries_on_the_page(pages.of(run), text, page_boxes, page, on_page);
-            merge_records(records, page_cascade(page, entries, text, page_records(rects_by_page, page),
-                                                page_records(segments_by_page, page), struct_tables, body_size),
+            const auto entries = entries_on_the_page(pages.of(pages.pages[p]), text, page_boxes, page, on_page);
+            merge_records(records,
+                          page_cascade(page, entries, text, page_records(rects_by_page, page),
+                                       page_records(segments_by_page, page), struct_tables,
+                                       page_body_size(page_sizes[p], body_size)),
                           in_table);
         }
     }

@@ -51,6 +51,51 @@ TEST(LayoutBodyFont, MostFrequentSizeSmallerKeyOnTies) {
     EXPECT_EQ(compute_body_font_size(std::vector<TextItem>{word("a", 0, 0, 0, 1, 8.9f)}).histogram.total, 0u);
 }
 
+TEST(LayoutBodyFont, PagesCountedOnceSumToTheDocumentsCount) {
+    // Page 1 is mostly 10 pt, page 2 mostly 11.5 pt with many footnote
+    // words; only the pages' sum says which size the document is set in.
+    std::vector<TextItem> first;
+    for (int i = 0; i < 6; ++i) first.push_back(word("body", 0, 0, 0, 1, 10.0f));
+    for (int i = 0; i < 9; ++i) first.push_back(word("note", 0, 0, 0, 1, 7.0f));
+    std::vector<TextItem> second;
+    for (int i = 0; i < 4; ++i) second.push_back(word("body", 0, 0, 0, 2, 11.5f));
+    for (int i = 0; i < 3; ++i) second.push_back(word("rule", 0, 0, 0, 2, 10.0f));
+    second.push_back(word("odd", 0, 0, 0, 2, std::numeric_limits<float>::quiet_NaN()));
+    const std::vector<PageTextSizes> pages{measure_page_text_sizes(first), measure_page_text_sizes(second)};
+    EXPECT_EQ(measure_page_text_sizes(second).body_print_items.most_frequent(), 115);
+
+    std::vector<TextItem> all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    const BodyFontStats whole = compute_body_font_size(all);
+    const BodyFontStats summed = document_body_font_stats(pages);
+    EXPECT_FLOAT_EQ(summed.body_size, 10.0f);
+    EXPECT_FLOAT_EQ(summed.body_size, whole.body_size);
+    EXPECT_EQ(summed.histogram.weights, whole.histogram.weights);
+    EXPECT_EQ(summed.histogram.total, 13u);
+    EXPECT_FLOAT_EQ(document_body_font_stats({}).body_size, 12.0f);
+}
+
+TEST(LayoutBodyFont, PageTextIsCountedInBytesAtEveryUsableSize) {
+    const struct {
+        float size;
+        const char* text;
+        std::uint64_t bytes;  // counted under the size's key
+    } cases[] = {
+        {7.0f, "note", 4},          // small print counts as text, not as a body vote
+        {9.99f, "caf\u00e9", 5},  // rounded key 100, with 10 pt text; UTF-8 bytes
+        {0.0f, "zero", 0},
+        {-4.0f, "turned", 0},
+        {std::numeric_limits<float>::quiet_NaN(), "nan", 0},
+        {std::numeric_limits<float>::infinity(), "inf", 0},
+    };
+    for (const auto& c : cases) {
+        const PageTextSizes page = measure_page_text_sizes(std::vector<TextItem>{word(c.text, 0, 0, 0, 1, c.size)});
+        EXPECT_EQ(page.text_bytes.total, c.bytes) << c.text;
+        if (c.bytes > 0) EXPECT_EQ(page.text_bytes.weight_of(rounded_size_key(c.size)), c.bytes) << c.text;
+        EXPECT_EQ(page.body_print_items.total, c.size >= 9.0f ? 1u : 0u) << c.text;
+    }
+}
+
 // `lines` items per column, one per line, at the given lefts and widths.
 std::vector<TextItem> columns_page(const std::vector<std::pair<float, float>>& columns, int lines) {
     std::vector<TextItem> items;

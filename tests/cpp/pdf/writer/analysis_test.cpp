@@ -23,12 +23,12 @@ std::vector<TextLine> sized_lines(std::initializer_list<std::pair<float, int>> s
 TEST(BodySizeTest, MostCommonSizeWithTiesToTheSmaller) {
     EXPECT_EQ(compute_line_body_size(sized_lines({{8.0f, 5}}), std::nullopt).body_size, 12.0f);
     EXPECT_EQ(compute_line_body_size(sized_lines({{11.0f, 5}, {10.0f, 5}}), std::nullopt).body_size, 10.0f);
-    BodySize close = compute_line_body_size(sized_lines({{10.04f, 2}, {10.06f, 1}, {11.0f, 2}}), std::nullopt);
+    WrittenBodySize close = compute_line_body_size(sized_lines({{10.04f, 2}, {10.06f, 1}, {11.0f, 2}}), std::nullopt);
     EXPECT_EQ(close.body_size, 10.0f);
-    EXPECT_EQ(close.line_sizes.weights.at(100), 3u);
-    BodySize given = compute_line_body_size(sized_lines({{10.0f, 3}}), 11.5f);
+    EXPECT_EQ(close.line_size_counts.weights.at(100), 3u);
+    WrittenBodySize given = compute_line_body_size(sized_lines({{10.0f, 3}}), 11.5f);
     EXPECT_EQ(given.body_size, 11.5f);
-    EXPECT_EQ(given.line_sizes.total, 3u);
+    EXPECT_EQ(given.line_size_counts.total, 3u);
 }
 
 TEST(HeadingTierTest, DistinctSizesLargestFirst) {

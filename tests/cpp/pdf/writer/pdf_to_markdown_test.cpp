@@ -27,25 +27,26 @@ struct Document {
 
 // A ruled table on `page`: one item per cell, columns 100 apart from x 100,
 // rows 30 apart from y 500 down.
-void add_ruled_table(Document& doc, std::uint32_t page, const std::vector<std::vector<std::string>>& cells) {
+void add_ruled_table(Document& doc, std::uint32_t page, const std::vector<std::vector<std::string>>& cells,
+                     float size = 10.0f) {
     std::vector<float> columns;
     for (std::size_t c = 0; c <= cells.front().size(); ++c) columns.push_back(100.0f + 100.0f * static_cast<float>(c));
     std::vector<float> rows;
     for (std::size_t r = 0; r <= cells.size(); ++r) rows.push_back(500.0f - 30.0f * static_cast<float>(r));
     for (std::size_t r = 0; r < cells.size(); ++r) {
         for (std::size_t c = 0; c < cells[r].size(); ++c) {
-            doc.items.push_back(word(cells[r][c], columns[c] + 10.0f, rows[r] - 18.0f, 30.0f, page));
+            doc.items.push_back(word(cells[r][c], columns[c] + 10.0f, rows[r] - 18.0f, 30.0f, page, size));
         }
     }
     for (auto& s : ruled_grid(columns, rows, page)) doc.segments.push_back(s);
 }
 
-void add_paragraph(Document& doc, std::uint32_t page, float y, const std::string& text) {
+void add_paragraph(Document& doc, std::uint32_t page, float y, const std::string& text, float size = 10.0f) {
     float x = 72.0f;
     std::istringstream words(text);
     for (std::string w; words >> w;) {
         const float width = 5.0f * static_cast<float>(w.size());
-        doc.items.push_back(word(w, x, y, width, page));
+        doc.items.push_back(word(w, x, y, width, page, size));
         x += width + 3.0f;
     }
 }
@@ -174,6 +175,25 @@ TEST(PdfToMarkdown, NoWordTwiceWithTablesAndText) {
     expect_each_word_once(doc, out);
     // The paragraph after the table is not read as one of its rows.
     EXPECT_NE(out.find("|\n\nClosing"), std::string::npos) << out;
+}
+
+TEST(PdfToMarkdown, TheRunningTextIsJudgedByItsOwnSizeNotByTheTablesCells) {
+    // The table's cells, at 9 pt, outnumber the words of the 12 pt running
+    // text: the document's body size by items is 9, but the text written
+    // around the table is body text, not a heading 1.33 times the body.
+    Document doc;
+    for (int line = 0; line < 4; ++line) {
+        add_paragraph(doc, 1, 720.0f - 14.0f * static_cast<float>(line), "Annual figures of the regions follow below", 12.0f);
+    }
+    std::vector<std::vector<std::string>> cells{{"Region", "Year", "Count", "Share"}};
+    for (const char* region : {"north", "south", "east", "west", "centre", "coast", "hills", "plain"}) {
+        cells.push_back({region, "2024", "118", "0.25"});
+    }
+    add_ruled_table(doc, 1, cells, 9.0f);
+    const std::string out = convert(doc);
+    EXPECT_EQ(out.find('#'), std::string::npos) << out;
+    EXPECT_EQ(occurrences(out, "Annual figures of the regions follow below"), 4u) << out;
+    EXPECT_NE(out.find("|plain|2024|118|0.25|"), std::string::npos) << out;
 }
 
 TEST(PdfToMarkdown, AreaSplitPageComesLastAndNoItemTwice) {
