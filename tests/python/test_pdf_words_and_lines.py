@@ -244,3 +244,35 @@ def test_indices_drawn_apart_stay_out_of_the_words(qv, tmp_path, order):
     ours = " ".join(markdown_text(qv, data).split())
     assert "When both BAF and BAF appear in the denominator, the change is less." in ours.replace(" 3 4", "")
     assert "a3" not in ours and "3 4 ppear" not in ours
+
+
+
+def _word_gap_page(case):
+    """(PDF bytes, texts both readers must read whole) of a word-gap page."""
+    from fixtures import pdf_word_gaps
+
+    if case == "columns":
+        pdf, left, right = pdf_word_gaps.justified_columns_page()
+        return pdf, [left, right]
+    if case == "character spacing":
+        return pdf_word_gaps.character_spacing_book_page()
+    return pdf_word_gaps.capital_headline_page()
+
+
+@pytest.mark.parametrize("case", ["columns", "character spacing", "capitals"])
+def test_word_gaps_made_without_a_space_glyph_read_as_pdftotext_reads_them(qv, tmp_path, case):
+    """Gaps that pdftotext reads as word spaces are spaces, and no tracked
+    letter stands apart: a justified line ending in the space before its
+    next word stays apart from the line of the next column 11.5 pt away
+    (each column reads whole, in turn); a one-letter word parted from the
+    next by character spacing inside a string of two glyphs, not the
+    tracking of a title; capitals set tight whose words stand apart by an
+    adjustment narrower than the gap asked after capitals."""
+    pytest.importorskip("reportlab")
+    pdf, expected = _word_gap_page(case)
+    path = tmp_path / "page.pdf"
+    path.write_bytes(pdf)
+    reference, ours = " ".join(pdftotext_text(path).split()), " ".join(markdown_text(qv, pdf).split())
+    for text in expected:
+        assert text in reference
+        assert text in ours

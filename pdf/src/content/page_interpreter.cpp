@@ -77,6 +77,14 @@ std::string spread_characters(std::string_view text) {
     return out;
 }
 
+// Character spacing of a word space or more, set for one string of two
+// glyphs: a producer that places words by position may show a one-letter
+// word with the first letter of the next ("a" "c" of "a car", ":" "Y" of
+// ": You") as one string, the word gap between them made by the spacing.
+// Tracking sets every glyph of a line apart alike, so spacing already in
+// force for the string shown before, or over more glyphs, is tracking.
+constexpr float word_gap_char_spacing = 0.2F;
+
 bool all_numbers_above(std::span<const Operand> operands, std::size_t count, float bound) {
     for (std::size_t i = 0; i < count; ++i) {
         if (!operands[i].is_number() || !(*operands[i].number() > bound)) return false;
@@ -413,7 +421,23 @@ private:
         advance_text_matrix_down(text_matrix_, advance);
     }
 
+    // Whether the string's two glyphs stand a word gap apart by the
+    // character spacing set for it alone (`before`: the spacing of the
+    // string shown before).
+    bool spacing_parts_two_glyphs(const Operand& operand, std::string_view decoded, float before) const {
+        const FontWidths* widths = text().font.widths;
+        const float size = text().font_size;
+        const float spacing = text().char_spacing;
+        if (widths == nullptr || !(size > 0.0F) || spacing == before || !(spacing >= word_gap_char_spacing * size) ||
+            spacing >= wide_char_spacing * size)
+            return false;
+        const std::size_t codes = widths->is_cid ? operand.text().size() / 2 : operand.text().size();
+        return codes == 2 && decoded.find(' ') == std::string_view::npos && quorvane::count_code_points(decoded) == 2;
+    }
+
     void show_string(const Operand& operand) {
+        const float spacing_before = shown_char_spacing_;
+        shown_char_spacing_ = text().char_spacing;
         if (writes_vertically()) {
             show_vertical(std::span<const Operand>(&operand, 1));
             return;
@@ -437,6 +461,7 @@ private:
             if (!decoded && w && reads_as_room(operand)) advance(*w);
         }
         if (!decoded) return;
+        if (spacing_parts_two_glyphs(operand, *decoded, spacing_before)) *decoded = spread_characters(*decoded);
         const Matrix rendering = multiply_matrix(text_matrix_, graphics_.ctm);
         count_orientation(rendering);
         float width = 0.0F;
@@ -449,6 +474,7 @@ private:
     }
 
     void show_array(std::span<const Operand> elements) {
+        shown_char_spacing_ = text().char_spacing;
         if (writes_vertically()) {
             show_vertical(elements);
             return;
@@ -634,6 +660,7 @@ private:
     Matrix span_start_;
     Matrix first_show_;
 
+    float shown_char_spacing_ = 0.0F;  // the character spacing of the last string or array shown
     ShownArray shown_array_;  // the pieces of the last "TJ" array; its storage serves every array
 };
 

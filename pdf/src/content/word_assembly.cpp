@@ -391,6 +391,13 @@ bool joins_word(const TextItem& next, float size, float gap) {
     return std::fabs(next.font_size - size) <= kJoinSizeShare * size && gap <= 0.75f * size && gap >= -0.5f * size;
 }
 
+// A word that already ends in its space takes no run set further from it
+// than this share of its size: the gap after a word space is a second
+// space's room at most where words follow one another, and a wider one
+// holds a column gutter or a tab stop (a justified line ending in the space
+// before its next word, beside the line of the next column).
+constexpr float kMaxGapAfterSpaceShare = 0.4f;
+
 bool is_blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
@@ -463,7 +470,8 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
         for (; j < line.runs.size(); ++j) {
             const TextItem& next = runs[line.runs[j]];
             const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
-            if (!joins_word(next, size, gap)) {
+            if (!joins_word(next, size, gap) ||
+                (!line.right_to_left && gap > kMaxGapAfterSpaceShare * size && joined.ends_with(' '))) {
                 if (line.right_to_left || !lies_inside_word(next, size, left, end)) break;
                 set_aside.push_back(j);
                 continue;
