@@ -19,6 +19,7 @@
 #include "content/unverified_runs.hpp"
 #include "content/word_assembly.hpp"
 #include "load/text_strings.hpp"
+#include "text/char_classes.hpp"
 #include "text/char_counts.hpp"
 
 namespace folioscope {
@@ -432,7 +433,16 @@ private:
             spacing >= wide_char_spacing * size)
             return false;
         const std::size_t codes = widths->is_cid ? operand.text().size() / 2 : operand.text().size();
-        return codes == 2 && decoded.find(' ') == std::string_view::npos && quorvane::count_code_points(decoded) == 2;
+        if (codes != 2) return false;
+        // Two characters, neither a space nor of a script written without
+        // word spaces.
+        std::size_t pos = 0;
+        for (int k = 0; k < 2; ++k) {
+            if (pos >= decoded.size()) return false;
+            const char32_t c = quorvane::next_code_point(decoded, pos);
+            if (c == U' ' || is_cjk_char(c)) return false;
+        }
+        return pos == decoded.size();
     }
 
     void show_string(const Operand& operand) {

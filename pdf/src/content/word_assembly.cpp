@@ -391,12 +391,23 @@ bool joins_word(const TextItem& next, float size, float gap) {
     return std::fabs(next.font_size - size) <= kJoinSizeShare * size && gap <= 0.75f * size && gap >= -0.5f * size;
 }
 
-// A word that already ends in its space takes no run set further from it
-// than this share of its size: the gap after a word space is a second
-// space's room at most where words follow one another, and a wider one
-// holds a column gutter or a tab stop (a justified line ending in the space
-// before its next word, beside the line of the next column).
+// A word that already ends in its space, a line of words, takes no line of
+// words set further from it than this share of its size: the gap after a
+// word space is a second space's room at most where words follow one
+// another, and a wider one holds a column gutter (a justified line ending
+// in the space before its next word, beside the line of the next column).
+// A lone word or figure after such a gap (a running head's page number
+// after its tab, a form's label before its field) stays with its line.
 constexpr float kMaxGapAfterSpaceShare = 0.4f;
+
+bool holds_inner_space(std::string_view text) { return quorvane::trim(text).find(' ') != std::string_view::npos; }
+
+// Whether a word of a left-to-right line whose text so far is `joined`
+// ends before the run `next`, `gap` away.
+bool gap_follows_space(std::string_view joined, const TextItem& next, float gap, float size) {
+    return gap > kMaxGapAfterSpaceShare * size && joined.ends_with(' ') && holds_inner_space(joined) &&
+           holds_inner_space(next.text);
+}
 
 bool is_blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
@@ -470,8 +481,7 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
         for (; j < line.runs.size(); ++j) {
             const TextItem& next = runs[line.runs[j]];
             const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
-            if (!joins_word(next, size, gap) ||
-                (!line.right_to_left && gap > kMaxGapAfterSpaceShare * size && joined.ends_with(' '))) {
+            if (!joins_word(next, size, gap) || (!line.right_to_left && gap_follows_space(joined, next, gap, size))) {
                 if (line.right_to_left || !lies_inside_word(next, size, left, end)) break;
                 set_aside.push_back(j);
                 continue;
