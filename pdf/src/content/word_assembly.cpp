@@ -398,7 +398,7 @@ bool joins_word(const TextItem& next, float size, float gap) {
 // in the space before its next word, beside the line of the next column).
 // A lone word or figure after such a gap (a running head's page number
 // after its tab, a form's label before its field) stays with its line.
-constexpr float kMaxGapAfterSpaceShare = 0.4f;
+constexpr float kMaxGapAfterSpaceShare = 0.3f;
 
 bool holds_inner_space(std::string_view text) { return quorvane::trim(text).find(' ') != std::string_view::npos; }
 
