@@ -434,15 +434,18 @@ private:
             return false;
         const std::size_t codes = widths->is_cid ? operand.text().size() / 2 : operand.text().size();
         if (codes != 2) return false;
-        // Two characters, neither a space nor of a script written without
-        // word spaces.
+        // Two characters, a letter among them, neither a space, a figure
+        // (figures set with spacing are a table's) nor of a script written
+        // without word spaces.
         std::size_t pos = 0;
+        bool letter = false;
         for (int k = 0; k < 2; ++k) {
             if (pos >= decoded.size()) return false;
             const char32_t c = quorvane::next_code_point(decoded, pos);
-            if (c == U' ' || is_cjk_char(c)) return false;
+            if (c == U' ' || is_numeric_char(c) || is_cjk_char(c)) return false;
+            letter = letter || is_letter_char(c);
         }
-        return pos == decoded.size();
+        return letter && pos == decoded.size();
     }
 
     void show_string(const Operand& operand) {

@@ -396,17 +396,26 @@ bool joins_word(const TextItem& next, float size, float gap) {
 // word space is a second space's room at most where words follow one
 // another, and a wider one holds a column gutter (a justified line ending
 // in the space before its next word, beside the line of the next column).
-// A lone word or figure after such a gap (a running head's page number
-// after its tab, a form's label before its field) stays with its line.
+// A lone word, a figure or a dot leader after such a gap (a running head's
+// page number after its tab, a form's leader before its field) stays with
+// its line.
 constexpr float kMaxGapAfterSpaceShare = 0.3f;
 
-bool holds_inner_space(std::string_view text) { return quorvane::trim(text).find(' ') != std::string_view::npos; }
+// Whether the text reads as words of a line: two or more, letters among
+// them (a dot leader or a row of figures does not).
+bool reads_as_words(std::string_view text) {
+    const std::string_view trimmed = quorvane::trim(text);
+    if (trimmed.find(' ') == std::string_view::npos) return false;
+    for (std::size_t pos = 0; pos < trimmed.size();)
+        if (is_letter_char(quorvane::next_code_point(trimmed, pos))) return true;
+    return false;
+}
 
 // Whether a word of a left-to-right line whose text so far is `joined`
 // ends before the run `next`, `gap` away.
 bool gap_follows_space(std::string_view joined, const TextItem& next, float gap, float size) {
-    return gap > kMaxGapAfterSpaceShare * size && joined.ends_with(' ') && holds_inner_space(joined) &&
-           holds_inner_space(next.text);
+    return gap > kMaxGapAfterSpaceShare * size && joined.ends_with(' ') && reads_as_words(joined) &&
+           reads_as_words(next.text);
 }
 
 bool is_blank(std::string_view text) {
