@@ -391,14 +391,15 @@ bool joins_word(const TextItem& next, float size, float gap) {
     return std::fabs(next.font_size - size) <= kJoinSizeShare * size && gap <= 0.75f * size && gap >= -0.5f * size;
 }
 
-// A word that already ends in its space, a line of words, takes no line of
-// words set further from it than this share of its size: the gap after a
-// word space is a second space's room at most where words follow one
-// another, and a wider one holds a column gutter (a justified line ending
-// in the space before its next word, beside the line of the next column).
-// A lone word, a figure or a dot leader after such a gap (a running head's
-// page number after its tab, a form's leader before its field) stays with
-// its line.
+// A line of words that already ends in its space takes no line of words
+// set further from it than this share of its size, about one more word
+// space: where words follow one another the next starts right after the
+// space, and a wider gap holds a column gutter (a justified line ending in
+// the space before its next word, beside the line of the next column; its
+// spaces widened, what is left of the gutter may be a third of it). A lone
+// word, a figure or a dot leader after such a gap (a running head's page
+// number after its tab, a form's leader before its field) stays with its
+// line.
 constexpr float kMaxGapAfterSpaceShare = 0.3f;
 
 // Whether the text reads as words of a line: two or more, letters among
