@@ -78,10 +78,11 @@ std::string spread_characters(std::string_view text) {
     return out;
 }
 
-// Character spacing of a word space or more, set for one string of two
-// glyphs: a producer that places words by position may show a one-letter
-// word with the first letter of the next ("a" "c" of "a car", ":" "Y" of
-// ": You") as one string, the word gap between them made by the spacing.
+// Character spacing wider than this share of the size (a narrow word
+// space), set for one string of two glyphs: a producer that places words
+// by position may show a one-letter word with the first letter of the next
+// ("a" "c" of "a car", ":" "Y" of ": You") as one string, the word gap
+// between them made by the spacing.
 // Tracking sets every glyph of a line apart alike, so spacing already in
 // force for the string shown before, or over more glyphs, is tracking.
 constexpr float word_gap_char_spacing = 0.2F;
@@ -429,7 +430,7 @@ private:
         const FontWidths* widths = text().font.widths;
         const float size = text().font_size;
         const float spacing = text().char_spacing;
-        if (widths == nullptr || !(size > 0.0F) || spacing == before || !(spacing >= word_gap_char_spacing * size) ||
+        if (widths == nullptr || !(size > 0.0F) || spacing == before || !(spacing > word_gap_char_spacing * size) ||
             spacing >= wide_char_spacing * size)
             return false;
         const std::size_t codes = widths->is_cid ? operand.text().size() / 2 : operand.text().size();

@@ -22,8 +22,10 @@ constexpr float kMaxSpaceUnits = 130.0F;
 // characters on both sides of a gap after capitals are words set close, not
 // letters spaced apart.
 bool holds_several_chars(std::string_view text) {
+    if (text.size() < 2) return false;
+    if (static_cast<unsigned char>(text[0]) < 0x80) return true;
     std::size_t pos = 0;
-    if (pos < text.size()) quorvane::next_code_point(text, pos);
+    quorvane::next_code_point(text, pos);
     return pos < text.size();
 }
 
@@ -275,9 +277,10 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
     // ("LADEIRA" "ABAIXO"): letter spacing parts every glyph, not only
     // the strings.
     bool gap_after_capitals = false;
-    // Whether the last string taken held several characters, and whether
-    // the string before a pending gap after capitals did.
-    bool last_string_several = false;
+    // The bytes of the last string's text, which ends the piece's text
+    // until the next string, and whether the string before a pending gap
+    // after capitals held several characters.
+    std::size_t last_string_bytes = 0;
     bool several_before_gap = false;
     // Both steps are kept inline in the loops that take them, so that the
     // piece's state stays in registers.
@@ -291,12 +294,11 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
                        options.horizontal_scale;
         if (text) {
             result.any_text = true;
-            const bool several = holds_several_chars(*text);
             if (gap_after_capitals && !text->empty() && !current.empty() && current.back() != ' ' &&
-                ((text->front() >= 'a' && text->front() <= 'z') || (several_before_gap && several)))
+                ((text->front() >= 'a' && text->front() <= 'z') || (several_before_gap && holds_several_chars(*text))))
                 current += ' ';
             gap_after_capitals = false;
-            if (!text->empty()) last_string_several = several;
+            if (!text->empty()) last_string_bytes = text->size();
             if (current.empty()) {
                 current = std::move(*text);  // the piece's first text is taken, not copied
                 if (!current.empty() && room > 0) current.reserve(current.size() + room);
@@ -325,7 +327,8 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
                 current += ' ';
             else {
                 gap_after_capitals = true;
-                several_before_gap = last_string_several;
+                const std::size_t tail = std::min(last_string_bytes, current.size());
+                several_before_gap = holds_several_chars(std::string_view(current).substr(current.size() - tail));
             }
         }
         // Until the piece holds text, it starts where the next glyph is
