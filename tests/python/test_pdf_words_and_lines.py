@@ -60,6 +60,17 @@ def markdown_text(qv, data):
     return plain_text(qv.markdown_from_bytes(data))
 
 
+def assert_both_read_whole(qv, tmp_path, data, texts):
+    """pdftotext and our Markdown each hold every one of `texts` whole
+    (white space folded)."""
+    path = tmp_path / "page.pdf"
+    path.write_bytes(data)
+    peer, ours = " ".join(pdftotext_text(path).split()), " ".join(markdown_text(qv, data).split())
+    for text in texts:
+        assert text in peer
+        assert text in ours
+
+
 # Lines of a paper set by a TeX engine: its words apart by TJ adjustments
 # only, its letters kerned inside them.
 PAPER_LINES = ["Micrologus Library 76: Alchemica Latina 1.2 vols. was the work",
@@ -190,13 +201,7 @@ def test_lines_of_small_type_set_close_stay_apart(qv, tmp_path, step):
     their baselines: each line of the note reads whole, none interleaved
     with the next. (Where the note's lines fall among the form's is the
     reading order's business.)"""
-    data = small_type_page(step)
-    path = tmp_path / "small.pdf"
-    path.write_bytes(data)
-    peer, ours = " ".join(pdftotext_text(path).split()), " ".join(markdown_text(qv, data).split())
-    for line in SMALL_NOTE:
-        assert line in peer
-        assert line in ours
+    assert_both_read_whole(qv, tmp_path, small_type_page(step), SMALL_NOTE)
 
 
 def raised_after_text_page(lead, raised, rest):
@@ -269,10 +274,4 @@ def test_word_gaps_made_without_a_space_glyph_read_as_pdftotext_reads_them(qv, t
     tracking of a title; capitals set tight whose words stand apart by an
     adjustment narrower than the gap asked after capitals."""
     pytest.importorskip("reportlab")
-    pdf, expected = _word_gap_page(case)
-    path = tmp_path / "page.pdf"
-    path.write_bytes(pdf)
-    reference, ours = " ".join(pdftotext_text(path).split()), " ".join(markdown_text(qv, pdf).split())
-    for text in expected:
-        assert text in reference
-        assert text in ours
+    assert_both_read_whole(qv, tmp_path, *_word_gap_page(case))
