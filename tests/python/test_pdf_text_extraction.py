@@ -644,7 +644,7 @@ LOST_WORDS_KNOWN_GAPS = {
                                              "and are dropped; author marks (∗, +, $) set apart from the names"),
     "twocol-acl-paper-tables-13p.pdf": (26, "formulas: raised and lowered indices and symbols set apart from their "
                                             "letters or dropped"),
-    "long-freeculture-352p.pdf": (58, "footnote reference numbers written apart from a word the next line continues; "
+    "long-freeculture-352p.pdf": (56, "footnote reference numbers written apart from a word the next line continues; "
                                       "words of front-matter pages moved into a table"),
     "cjk-gbk-euc-h-report.pdf": (86, "dates and figures of the report's tables that the peers read from its text "
                                      "layer and the Markdown does not hold"),
@@ -687,7 +687,7 @@ LOST_WORDS_KNOWN_GAPS = {
                                                       "underscores joined to their labels otherwise"),
     "positional-czech-letter-spaced-exstream.pdf": (17, "the peers read letter-spaced words letter by letter"),
     "positional-german-package-leaflet-esko-2p.pdf": (10, "words set apart only by position glued"),
-    "positional-xpp-pnas-article-6p.pdf": (62, "words set apart only by position glued; raised marks inside words"),
+    "positional-xpp-pnas-article-6p.pdf": (58, "words set apart only by position glued; raised marks inside words"),
     "rtl-arabic-indesign-booklet-23p.pdf": (105, "words of the booklet's numbered articles split or joined otherwise "
                                                  "than the peers' (its lam-alef words count as changed letters)"),
     "vertical-japanese-indesign-newsletter-5p.pdf": (22, "text set in vertical writing read across"),
@@ -695,8 +695,9 @@ LOST_WORDS_KNOWN_GAPS = {
                                                     "\"m arseille\"), which we write whole; symbols of formulas"),
     "positional-iop-journal-cid-12p.pdf": (38, "the peers read words split inside (\"inform ation\"), which we write "
                                                "whole; indices (h1, h2) set apart by the peers"),
-    "positional-ghostscript-cid-portuguese-newspaper.pdf": (29, "capital headlines whose words stand apart by less than "
-                                                                "the wider gap set for capitals (\"LADEIRAABAIXO\")"),
+    "positional-ghostscript-cid-portuguese-newspaper.pdf": (21, "words set apart only by position glued "
+                                                                "(\"caminhoneiros,que\"); headlines painted twice with "
+                                                                "an offset read with doubled letters"),
 }
 
 
@@ -816,8 +817,8 @@ GLUED_ALLOWANCE = 5
 GLUED_KNOWN_GAPS = {
     "type3-geotopo-book-117p.pdf": (372, "formulas: indices and operators the peers set apart (\"a2b1\", \"cos2(u)\"), and "
                                          "math glyphs they read as other letters"),
-    "long-freeculture-352p.pdf": (21, "a one-letter word parted from the next by character spacing inside a two-letter "
-                                      "string (\"(ac)\" with Tc near 0.3 em: \"acar\"); raised note numbers joined"),
+    "long-freeculture-352p.pdf": (9, "raised note numbers joined to their words (\"conger2\", \"3april\"); words set "
+                                     "without a gap that pdftotext reads glued too (\"freesoftware\")"),
     "cjk-chinese-semiannual-report-95p.pdf": (18, "runs of CJK text that the peers part at cell and line ends"),
     "encrypted-rc4-real-table.pdf": (16, "a table shaded in bands whose rotated header letters are read one by one"),
     "positional-iop-journal-cid-12p.pdf": (15, "words the peers read split inside (\"inform ation\", \"sem antic\"), "

@@ -60,6 +60,17 @@ def markdown_text(qv, data):
     return plain_text(qv.markdown_from_bytes(data))
 
 
+def assert_both_read_whole(qv, tmp_path, data, texts):
+    """pdftotext and our Markdown each hold every one of `texts` whole
+    (white space folded)."""
+    path = tmp_path / "page.pdf"
+    path.write_bytes(data)
+    peer, ours = " ".join(pdftotext_text(path).split()), " ".join(markdown_text(qv, data).split())
+    for text in texts:
+        assert text in peer
+        assert text in ours
+
+
 # Lines of a paper set by a TeX engine: its words apart by TJ adjustments
 # only, its letters kerned inside them.
 PAPER_LINES = ["Micrologus Library 76: Alchemica Latina 1.2 vols. was the work",
@@ -190,13 +201,7 @@ def test_lines_of_small_type_set_close_stay_apart(qv, tmp_path, step):
     their baselines: each line of the note reads whole, none interleaved
     with the next. (Where the note's lines fall among the form's is the
     reading order's business.)"""
-    data = small_type_page(step)
-    path = tmp_path / "small.pdf"
-    path.write_bytes(data)
-    peer, ours = " ".join(pdftotext_text(path).split()), " ".join(markdown_text(qv, data).split())
-    for line in SMALL_NOTE:
-        assert line in peer
-        assert line in ours
+    assert_both_read_whole(qv, tmp_path, small_type_page(step), SMALL_NOTE)
 
 
 def raised_after_text_page(lead, raised, rest):
@@ -244,3 +249,29 @@ def test_indices_drawn_apart_stay_out_of_the_words(qv, tmp_path, order):
     ours = " ".join(markdown_text(qv, data).split())
     assert "When both BAF and BAF appear in the denominator, the change is less." in ours.replace(" 3 4", "")
     assert "a3" not in ours and "3 4 ppear" not in ours
+
+
+
+def _word_gap_page(case):
+    """(PDF bytes, texts both readers must read whole) of a word-gap page."""
+    from fixtures import pdf_word_gaps
+
+    if case == "columns":
+        pdf, left, right = pdf_word_gaps.justified_columns_page()
+        return pdf, [left, right]
+    if case == "character spacing":
+        return pdf_word_gaps.character_spacing_book_page()
+    return pdf_word_gaps.capital_headline_page()
+
+
+@pytest.mark.parametrize("case", ["columns", "character spacing", "capitals"])
+def test_word_gaps_made_without_a_space_glyph_read_as_pdftotext_reads_them(qv, tmp_path, case):
+    """Gaps that pdftotext reads as word spaces are spaces, and no tracked
+    letter stands apart: a justified line ending in the space before its
+    next word stays apart from the line of the next column 11.5 pt away
+    (each column reads whole, in turn); a one-letter word parted from the
+    next by character spacing inside a string of two glyphs, not the
+    tracking of a title; capitals set tight whose words stand apart by an
+    adjustment narrower than the gap asked after capitals."""
+    pytest.importorskip("reportlab")
+    assert_both_read_whole(qv, tmp_path, *_word_gap_page(case))

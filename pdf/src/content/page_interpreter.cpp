@@ -19,6 +19,7 @@
 #include "content/unverified_runs.hpp"
 #include "content/word_assembly.hpp"
 #include "load/text_strings.hpp"
+#include "text/char_classes.hpp"
 #include "text/char_counts.hpp"
 
 namespace folioscope {
@@ -76,6 +77,15 @@ std::string spread_characters(std::string_view text) {
     }
     return out;
 }
+
+// Character spacing wider than this share of the size (a narrow word
+// space), set for one string of two glyphs: a producer that places words
+// by position may show a one-letter word with the first letter of the next
+// ("a" "c" of "a car", ":" "Y" of ": You") as one string, the word gap
+// between them made by the spacing.
+// Tracking sets every glyph of a line apart alike, so spacing already in
+// force for the string shown before, or over more glyphs, is tracking.
+constexpr float word_gap_char_spacing = 0.2F;
 
 bool all_numbers_above(std::span<const Operand> operands, std::size_t count, float bound) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -413,7 +423,35 @@ private:
         advance_text_matrix_down(text_matrix_, advance);
     }
 
+    // Whether the string's two glyphs stand a word gap apart by the
+    // character spacing set for it alone (`before`: the spacing of the
+    // string shown before).
+    bool spacing_parts_two_glyphs(const Operand& operand, std::string_view decoded, float before) const {
+        const FontWidths* widths = text().font.widths;
+        const float size = text().font_size;
+        const float spacing = text().char_spacing;
+        if (widths == nullptr || !(size > 0.0F) || spacing == before || !(spacing > word_gap_char_spacing * size) ||
+            spacing >= wide_char_spacing * size)
+            return false;
+        const std::size_t codes = widths->is_cid ? operand.text().size() / 2 : operand.text().size();
+        if (codes != 2) return false;
+        // Two characters, a letter among them, neither a space, a figure
+        // (figures set with spacing are a table's) nor of a script written
+        // without word spaces.
+        std::size_t pos = 0;
+        bool letter = false;
+        for (int k = 0; k < 2; ++k) {
+            if (pos >= decoded.size()) return false;
+            const char32_t c = quorvane::next_code_point(decoded, pos);
+            if (c == U' ' || is_numeric_char(c) || is_cjk_char(c)) return false;
+            letter = letter || is_letter_char(c);
+        }
+        return letter && pos == decoded.size();
+    }
+
     void show_string(const Operand& operand) {
+        const float spacing_before = shown_char_spacing_;
+        shown_char_spacing_ = text().char_spacing;
         if (writes_vertically()) {
             show_vertical(std::span<const Operand>(&operand, 1));
             return;
@@ -437,6 +475,7 @@ private:
             if (!decoded && w && reads_as_room(operand)) advance(*w);
         }
         if (!decoded) return;
+        if (spacing_parts_two_glyphs(operand, *decoded, spacing_before)) *decoded = spread_characters(*decoded);
         const Matrix rendering = multiply_matrix(text_matrix_, graphics_.ctm);
         count_orientation(rendering);
         float width = 0.0F;
@@ -449,6 +488,7 @@ private:
     }
 
     void show_array(std::span<const Operand> elements) {
+        shown_char_spacing_ = text().char_spacing;
         if (writes_vertically()) {
             show_vertical(elements);
             return;
@@ -634,6 +674,7 @@ private:
     Matrix span_start_;
     Matrix first_show_;
 
+    float shown_char_spacing_ = 0.0F;  // the character spacing of the last string or array shown
     ShownArray shown_array_;  // the pieces of the last "TJ" array; its storage serves every array
 };
 

@@ -18,6 +18,17 @@ namespace {
 // glue words set apart only by their positions.
 constexpr float kMaxSpaceUnits = 130.0F;
 
+// Whether the text holds two characters or more: strings of several
+// characters on both sides of a gap after capitals are words set close, not
+// letters spaced apart.
+bool holds_several_chars(std::string_view text) {
+    if (text.size() < 2) return false;
+    if (static_cast<unsigned char>(text[0]) < 0x80) return true;
+    std::size_t pos = 0;
+    quorvane::next_code_point(text, pos);
+    return pos < text.size();
+}
+
 bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool ends_with_two_capitals(const std::string& text) {
@@ -261,8 +272,16 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
     float text_end = 0.0F;
     // A gap after two capitals too narrow for the wider threshold the
     // capitals ask for: a word gap when the next text starts with a small
-    // letter ("DNA" "of"); between capitals it is letter spacing ("US" "A").
+    // letter ("DNA" "of"); between capitals it is letter spacing ("US" "A"),
+    // unless the strings on both sides hold several glyphs set close
+    // ("LADEIRA" "ABAIXO"): letter spacing parts every glyph, not only
+    // the strings.
     bool gap_after_capitals = false;
+    // The bytes of the last string's text, which ends the piece's text
+    // until the next string, and whether the string before a pending gap
+    // after capitals held several characters.
+    std::size_t last_string_bytes = 0;
+    bool several_before_gap = false;
     // Both steps are kept inline in the loops that take them, so that the
     // piece's state stays in registers.
     // A string's text joins the piece; `room` is what the rest of the piece
@@ -275,10 +294,11 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
                        options.horizontal_scale;
         if (text) {
             result.any_text = true;
-            if (gap_after_capitals && !text->empty() && text->front() >= 'a' && text->front() <= 'z' &&
-                !current.empty() && current.back() != ' ')
+            if (gap_after_capitals && !text->empty() && !current.empty() && current.back() != ' ' &&
+                ((text->front() >= 'a' && text->front() <= 'z') || (several_before_gap && holds_several_chars(*text))))
                 current += ' ';
             gap_after_capitals = false;
+            if (!text->empty()) last_string_bytes = text->size();
             if (current.empty()) {
                 current = std::move(*text);  // the piece's first text is taken, not copied
                 if (!current.empty() && room > 0) current.reserve(current.size() + room);
@@ -305,8 +325,11 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
             // After two capitals the threshold is wider.
             if (!(options.wider_after_capitals && ends_with_two_capitals(current)) || n < -1.6F * space_units)
                 current += ' ';
-            else
+            else {
                 gap_after_capitals = true;
+                const std::size_t tail = std::min(last_string_bytes, current.size());
+                several_before_gap = holds_several_chars(std::string_view(current).substr(current.size() - tail));
+            }
         }
         // Until the piece holds text, it starts where the next glyph is
         // painted: a gap before the first text moves the piece, so the

@@ -391,6 +391,34 @@ bool joins_word(const TextItem& next, float size, float gap) {
     return std::fabs(next.font_size - size) <= kJoinSizeShare * size && gap <= 0.75f * size && gap >= -0.5f * size;
 }
 
+// A line of words that already ends in its space takes no line of words
+// set further from it than this share of its size, about one more word
+// space: where words follow one another the next starts right after the
+// space, and a wider gap holds a column gutter (a justified line ending in
+// the space before its next word, beside the line of the next column; its
+// spaces widened, what is left of the gutter may be a third of it). A lone
+// word, a figure or a dot leader after such a gap (a running head's page
+// number after its tab, a form's leader before its field) stays with its
+// line.
+constexpr float kMaxGapAfterSpaceShare = 0.3f;
+
+// Whether the text reads as words of a line: two or more, letters among
+// them (a dot leader or a row of figures does not).
+bool reads_as_words(std::string_view text) {
+    const std::string_view trimmed = quorvane::trim(text);
+    if (trimmed.find(' ') == std::string_view::npos) return false;
+    for (std::size_t pos = 0; pos < trimmed.size();)
+        if (is_letter_char(quorvane::next_code_point(trimmed, pos))) return true;
+    return false;
+}
+
+// Whether a word of a left-to-right line whose text so far is `joined`
+// ends before the run `next`, `gap` away.
+bool gap_follows_space(std::string_view joined, const TextItem& next, float gap, float size) {
+    return gap > kMaxGapAfterSpaceShare * size && joined.ends_with(' ') && reads_as_words(joined) &&
+           reads_as_words(next.text);
+}
+
 bool is_blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
@@ -463,7 +491,7 @@ void merge_line(const RunLine& line, std::vector<TextItem>& runs, std::vector<Te
         for (; j < line.runs.size(); ++j) {
             const TextItem& next = runs[line.runs[j]];
             const float gap = line.right_to_left ? left - (next.x + estimated_item_width(next)) : next.x - end;
-            if (!joins_word(next, size, gap)) {
+            if (!joins_word(next, size, gap) || (!line.right_to_left && gap_follows_space(joined, next, gap, size))) {
                 if (line.right_to_left || !lies_inside_word(next, size, left, end)) break;
                 set_aside.push_back(j);
                 continue;

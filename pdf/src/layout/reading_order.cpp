@@ -289,7 +289,9 @@ bool row_spans_columns(std::vector<std::size_t>& row, const std::vector<TextItem
     for (std::size_t k = 0; k + 1 < row.size(); ++k) {
         const TextItem& a = items[row[k]];
         const TextItem& b = items[row[k + 1]];
-        const float end = a.x + layout_width(a);
+        // A line that ends in the space before its next word ends, on the
+        // page, at its last visible character.
+        const float end = ink_right_end(a);
         const float gap = b.x - end;
         if (gap < kMinRowBreakGap) continue;
         const bool breaks_at_boundary = std::any_of(boundaries.begin(), boundaries.end(),

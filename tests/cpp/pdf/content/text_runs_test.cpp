@@ -49,8 +49,10 @@ TEST(SplitShownArray, WordGapsDoNotDependOnAWideSpace) {
                           Case{600, "[(ab) -150 (cd) -900 (ef)] TJ", {"ab cd ef"}},
                           Case{250, "[(ab) -99 (cd) -101 (ef)] TJ", {"abcd ef"}},
                           // After two capitals a gap short of the wider
-                          // threshold parts words only before a small letter.
-                          Case{250, "[(DNA) -150 (of) (US) -150 (A) -150 (,)] TJ", {"DNA ofUSA,"}}}) {
+                          // threshold parts words only before a small letter,
+                          // or between strings of several letters each.
+                          Case{250, "[(DNA) -150 (of) (US) -150 (A) -150 (,)] TJ", {"DNA ofUSA,"}},
+                          Case{833, "[(DEIRA) -194 (ABAIX) 30 (O) (U) -194 (SA)] TJ", {"DEIRA ABAIXOUSA"}}}) {
         FontWidths widths;
         widths.default_width = 500;
         widths.space_width = c.space_width;

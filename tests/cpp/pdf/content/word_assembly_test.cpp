@@ -84,6 +84,13 @@ TEST(AssembleWords, MergesRunsIntoWords) {
         {"wide gap", {run("Hel", 0, 0, 10), run("lo", 18, 0, 10)}, "[Hel][lo]"},
         {"capitals", {run("U", 0, 0, 10), run("SA", 11.5f, 0, 10)}, "[USA]"},
         {"comma", {run("word", 0, 0, 10), run(", next", 12, 0, 10)}, "[word, next]"},
+        // A line of words ending in its space takes the next line of words
+        // only as far as about one more space: beyond lies a column gutter.
+        // A lone figure after such a gap (a page number after its tab)
+        // stays with its line.
+        {"after its space", {run("a line ", 0, 0, 35), run("goes on", 36, 0, 35)}, "[a line goes on]"},
+        {"gutter after its space", {run("a line ", 0, 0, 35), run("next column", 40, 0, 55)}, "[a line ][next column]"},
+        {"figure after its space", {run("running head ", 0, 0, 65), run("83", 70, 0, 10)}, "[running head  83]"},
         {"sizes apart", {run("a", 0, 0, 10, 10), run("b", 10, 0, 10, 13)}, "[a][b]"},
         {"overlap too far back", {run("ab", 0, 0, 10), run("c", 4.9f, 0, 1)}, "[ab][c]"},
         {"same line at 4.9", {run("b", 10, 4.9f, 5), run("a", 0, 0, 10)}, "[ab]"},
