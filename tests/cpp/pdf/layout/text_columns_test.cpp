@@ -91,7 +91,9 @@ TEST(LayoutBodyFont, PageTextIsCountedInBytesAtEveryUsableSize) {
     for (const auto& c : cases) {
         const PageTextSizes page = measure_page_text_sizes(std::vector<TextItem>{word(c.text, 0, 0, 0, 1, c.size)});
         EXPECT_EQ(page.text_bytes.total, c.bytes) << c.text;
-        if (c.bytes > 0) EXPECT_EQ(page.text_bytes.weight_of(rounded_size_key(c.size)), c.bytes) << c.text;
+        if (c.bytes > 0) {
+            EXPECT_EQ(page.text_bytes.weight_of(rounded_size_key(c.size)), c.bytes) << c.text;
+        }
         EXPECT_EQ(page.body_print_items.total, c.size >= 9.0f ? 1u : 0u) << c.text;
     }
 }
