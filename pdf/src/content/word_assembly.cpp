@@ -377,8 +377,24 @@ void fold_raised_marks(RunLines& grouped, const std::vector<TextItem>& runs) {
     lines = std::move(kept);
 }
 
+// Chinese and Japanese characters (ideographs, kana, their punctuation and
+// full-width forms): these scripts put no spaces between words. Korean, which
+// does, is not among them.
+bool is_unspaced_script(char32_t c) {
+    const bool hangul = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7AF);
+    return is_cjk_char(c) && !hangul;
+}
+
+// Share of the size a gap between two such characters must pass to read as
+// a space: a justified line set glyph by glyph spreads them by less, and
+// other readers join them up to here.
+constexpr float kUnspacedScriptSpaceShare = 0.4f;
+
 // The gap beyond which a space goes between a word and the next run.
 float space_threshold(std::optional<char32_t> first, std::optional<char32_t> last, float size) {
+    if (first && last && is_unspaced_script(*first) && is_unspaced_script(*last)) {
+        return kUnspacedScriptSpaceShare * size;
+    }
     if (first && std::u32string_view(U")],.;}").find(*first) != std::u32string_view::npos) return 0.25f * size;
     if (first && last && is_ascii_capital(*first) && is_ascii_capital(*last)) return 0.18f * size;
     return 0.13f * size;

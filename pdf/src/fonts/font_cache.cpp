@@ -40,11 +40,14 @@ std::size_t held_bytes(const FontFacts& facts) {
 
 }  // namespace
 
-FontFacts read_font_facts(const Document& document, std::string_view raw_name, const Object& font) {
+FontFacts read_font_facts(const Document& document, std::string_view raw_name, const Object& font,
+                          const BcmapsDir& bcmaps) {
     FontFacts facts;
     const FontResources one{{std::string(raw_name), font}};
-    if (FontWidthMap widths = build_font_width_map(document, one); !widths.empty())
+    if (FontWidthMap widths = build_font_width_map(document, one); !widths.empty()) {
         facts.widths = std::move(widths.begin()->second);
+        key_widths_by_code(*facts.widths, font, bcmaps);
+    }
     FontDifferences differences = build_differences_map(document, one);
     facts.gid_glyph_names = differences.has_gid_glyph_names;
     if (!differences.maps.empty()) facts.differences = differences.maps.begin()->second;
@@ -54,12 +57,12 @@ FontFacts read_font_facts(const Document& document, std::string_view raw_name, c
 }
 
 std::shared_ptr<const FontFacts> FontCache::facts(const Document& document, std::string_view raw_name,
-                                                  const Object& font) {
+                                                  const Object& font, const BcmapsDir& bcmaps) {
     const std::optional<ObjectId> id = font.reference_id();
     if (id) {
         if (auto found = facts_.find(*id); found != facts_.end()) return found->second;
     }
-    auto read = std::make_shared<const FontFacts>(read_font_facts(document, raw_name, font));
+    auto read = std::make_shared<const FontFacts>(read_font_facts(document, raw_name, font, bcmaps));
     if (!id || read->inline_to_unicode) return read;
     const std::size_t bytes = held_bytes(*read);
     if (held_bytes_ + bytes > byte_cap_) return read;

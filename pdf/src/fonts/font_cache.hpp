@@ -36,8 +36,10 @@ struct FontFacts {
 };
 
 // The facts of one font, read afresh. `raw_name` is the resource name the
-// font is reached under; nothing of what is read depends on it.
-FontFacts read_font_facts(const Document& document, std::string_view raw_name, const Object& font);
+// font is reached under; nothing of what is read depends on it. The binary
+// CMap folder serves the widths of fonts whose codes are not their CIDs.
+FontFacts read_font_facts(const Document& document, std::string_view raw_name, const Object& font,
+                          const BcmapsDir& bcmaps);
 
 // The facts of the fonts met so far, by object id, and the collection maps
 // of Type0 fonts, by what they are built from (pages of one document often
@@ -55,7 +57,8 @@ public:
         : byte_cap_(byte_cap), map_byte_cap_(map_byte_cap) {}
 
     // The facts of `font`, from the cache when it was read before.
-    std::shared_ptr<const FontFacts> facts(const Document& document, std::string_view raw_name, const Object& font);
+    std::shared_ptr<const FontFacts> facts(const Document& document, std::string_view raw_name, const Object& font,
+                                           const BcmapsDir& bcmaps);
 
     // The font's codes to Unicode through its character collection (null:
     // it gives none), from the cache when it was built before.

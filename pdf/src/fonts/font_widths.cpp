@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cmap/bcmap_loaders.hpp"
 #include "core/utf8.hpp"
 #include "fonts/differences.hpp"
 #include "encodings/standard_encodings.hpp"
@@ -206,6 +207,24 @@ FontWidthMap build_font_width_map(const Document& document, const FontResources&
     if (widths) map.insert_or_assign(quorvane::utf8_lossy(entry->first), std::move(*widths));
   }
   return map;
+}
+
+bool is_unicode_cmap_name(std::string_view name) {
+  return name.starts_with("Uni") &&
+         (name.find("UCS2") != std::string_view::npos || name.find("UTF16") != std::string_view::npos);
+}
+
+void key_widths_by_code(FontWidths& widths, const Object& font, const BcmapsDir& bcmaps) {
+  if (!widths.is_cid || widths.widths.empty()) return;
+  const auto name = font.get("Encoding").as_name();
+  if (!name || !is_unicode_cmap_name(*name)) return;
+  const auto cmap = load_cid_bcmap(quorvane::utf8_lossy(*name), bcmaps);
+  if (!cmap || cmap->cids.empty()) return;
+  CodeWidthsBuilder by_code;
+  cmap->cids.for_each([&](std::uint16_t code, std::uint16_t cid) {
+    if (auto width = widths.widths.find(cid)) by_code.add(code, *width);
+  });
+  widths.widths = by_code.build();
 }
 
 }  // namespace folioscope
