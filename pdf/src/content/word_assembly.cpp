@@ -377,13 +377,10 @@ void fold_raised_marks(RunLines& grouped, const std::vector<TextItem>& runs) {
     lines = std::move(kept);
 }
 
-// Chinese and Japanese characters (ideographs, kana, their punctuation and
-// full-width forms): these scripts put no spaces between words. Korean, which
-// does, is not among them.
-bool is_unspaced_script(char32_t c) {
-    const bool hangul = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7AF);
-    return is_cjk_char(c) && !hangul;
-}
+// Ideographs and kana: Chinese and Japanese put no spaces between words.
+// Korean, which does, is not among them, nor are the ideographic comma and
+// full stop, after which other readers keep the gap a glyph leaves.
+bool is_unspaced_script(char32_t c) { return is_ideograph_char(c) || (c >= 0x3040 && c <= 0x30FF); }
 
 // Share of the size a gap between two such characters must pass to read as
 // a space: a justified line set glyph by glyph spreads them by less, and
