@@ -413,7 +413,7 @@ def test_half_width_digits_of_a_predefined_cjk_font_keep_their_cells_apart(qv):
 
 
 def test_ideographs_spread_across_a_justified_line_read_without_spaces(qv, tmp_path):
-    """Chinese set justified glyph by glyph, a fifth or a third of an em
+    """Chinese set justified glyph by glyph, a seventh or a fifth of an em
     between ideographs: each line reads without spaces, as pdftotext reads
     it (pypdfium2 gives no text for ideographs shown one by one)."""
     from fixtures.pdf_predefined_cjk import JUSTIFIED, justified_page

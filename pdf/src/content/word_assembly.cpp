@@ -377,21 +377,16 @@ void fold_raised_marks(RunLines& grouped, const std::vector<TextItem>& runs) {
     lines = std::move(kept);
 }
 
-// Ideographs and kana: Chinese and Japanese put no spaces between words.
-// Korean, which does, is not among them, nor are the ideographic comma and
-// full stop, after which other readers keep the gap a glyph leaves.
-bool is_unspaced_script(char32_t c) { return is_ideograph_char(c) || (c >= 0x3040 && c <= 0x30FF); }
-
-// Share of the size a gap between two such characters must pass to read as
-// a space: a justified line set glyph by glyph spreads them by less, and
-// other readers join them up to here.
-constexpr float kUnspacedScriptSpaceShare = 0.4f;
+// Share of the size a gap between two ideographs must pass to read as a
+// space: Chinese puts no spaces between words, and a justified line set
+// glyph by glyph spreads its ideographs by up to about a quarter of an em;
+// other readers join them there. Wider gaps (labels of a form set apart)
+// and gaps beside kana, Hangul and punctuation keep the usual threshold.
+constexpr float kIdeographSpaceShare = 0.25f;
 
 // The gap beyond which a space goes between a word and the next run.
 float space_threshold(std::optional<char32_t> first, std::optional<char32_t> last, float size) {
-    if (first && last && is_unspaced_script(*first) && is_unspaced_script(*last)) {
-        return kUnspacedScriptSpaceShare * size;
-    }
+    if (first && last && is_ideograph_char(*first) && is_ideograph_char(*last)) return kIdeographSpaceShare * size;
     if (first && std::u32string_view(U")],.;}").find(*first) != std::u32string_view::npos) return 0.25f * size;
     if (first && last && is_ascii_capital(*first) && is_ascii_capital(*last)) return 0.18f * size;
     return 0.13f * size;
