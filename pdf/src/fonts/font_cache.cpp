@@ -40,14 +40,11 @@ std::size_t held_bytes(const FontFacts& facts) {
 
 }  // namespace
 
-FontFacts read_font_facts(const Document& document, std::string_view raw_name, const Object& font,
-                          const BcmapsDir& bcmaps) {
+FontFacts read_font_facts(const Document& document, std::string_view raw_name, const Object& font) {
     FontFacts facts;
     const FontResources one{{std::string(raw_name), font}};
-    if (FontWidthMap widths = build_font_width_map(document, one); !widths.empty()) {
+    if (FontWidthMap widths = build_font_width_map(document, one); !widths.empty())
         facts.widths = std::move(widths.begin()->second);
-        key_widths_by_code(*facts.widths, font, bcmaps);
-    }
     FontDifferences differences = build_differences_map(document, one);
     facts.gid_glyph_names = differences.has_gid_glyph_names;
     if (!differences.maps.empty()) facts.differences = differences.maps.begin()->second;
@@ -62,13 +59,30 @@ std::shared_ptr<const FontFacts> FontCache::facts(const Document& document, std:
     if (id) {
         if (auto found = facts_.find(*id); found != facts_.end()) return found->second;
     }
-    auto read = std::make_shared<const FontFacts>(read_font_facts(document, raw_name, font, bcmaps));
+    FontFacts fresh = read_font_facts(document, raw_name, font);
+    if (fresh.widths && !fresh.widths->widths.empty()) {
+        if (const auto name = unicode_cmap_name(font)) {
+            if (const auto cmap = unicode_cmap(*name, bcmaps)) key_widths_by_code(*fresh.widths, *cmap);
+        }
+    }
+    auto read = std::make_shared<const FontFacts>(std::move(fresh));
     if (!id || read->inline_to_unicode) return read;
     const std::size_t bytes = held_bytes(*read);
     if (held_bytes_ + bytes > byte_cap_) return read;
     held_bytes_ += bytes;
     facts_.emplace(*id, read);
     return read;
+}
+
+std::shared_ptr<const CidCMap> FontCache::unicode_cmap(const std::string& name, const BcmapsDir& bcmaps) {
+    if (auto found = unicode_cmaps_.find(name); found != unicode_cmaps_.end()) return found->second;
+    std::shared_ptr<const CidCMap> cmap;
+    if (auto loaded = load_cid_bcmap(name, bcmaps)) cmap = std::make_shared<const CidCMap>(std::move(*loaded));
+    const std::size_t bytes = sizeof(CidCMap) + name.size() + 64 + (cmap ? cmap->cids.held_bytes() : 0);
+    if (map_bytes_ + bytes > map_byte_cap_) return cmap;
+    map_bytes_ += bytes;
+    unicode_cmaps_.emplace(name, cmap);
+    return cmap;
 }
 
 std::shared_ptr<const ToUnicodeMap> FontCache::cid_unicode_map(const Document& document, const Object& font,

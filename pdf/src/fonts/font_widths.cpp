@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cmap/bcmap_loaders.hpp"
 #include "core/utf8.hpp"
 #include "fonts/differences.hpp"
 #include "encodings/standard_encodings.hpp"
@@ -214,14 +213,17 @@ bool is_unicode_cmap_name(std::string_view name) {
          (name.find("UCS2") != std::string_view::npos || name.find("UTF16") != std::string_view::npos);
 }
 
-void key_widths_by_code(FontWidths& widths, const Object& font, const BcmapsDir& bcmaps) {
-  if (!widths.is_cid || widths.widths.empty()) return;
+std::optional<std::string> unicode_cmap_name(const Object& font) {
+  if (fonts_detail::direct_name(font.get("Subtype")) != "Type0") return std::nullopt;
   const auto name = font.get("Encoding").as_name();
-  if (!name || !is_unicode_cmap_name(*name)) return;
-  const auto cmap = load_cid_bcmap(quorvane::utf8_lossy(*name), bcmaps);
-  if (!cmap || cmap->cids.empty()) return;
+  if (!name || !is_unicode_cmap_name(*name)) return std::nullopt;
+  return quorvane::utf8_lossy(*name);
+}
+
+void key_widths_by_code(FontWidths& widths, const CidCMap& cmap) {
+  if (widths.widths.empty()) return;
   CodeWidthsBuilder by_code;
-  cmap->cids.for_each([&](std::uint16_t code, std::uint16_t cid) {
+  cmap.cids.for_each([&](std::uint16_t code, std::uint16_t cid) {
     if (auto width = widths.widths.find(cid)) by_code.add(code, *width);
   });
   widths.widths = by_code.build();

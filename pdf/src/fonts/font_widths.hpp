@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "cmap/bcmap_loaders.hpp"
+#include "cmap/cid_cmap.hpp"
 #include "fonts/code_widths.hpp"
 #include "fonts/font_resources.hpp"
 #include "reader/reader.hpp"
@@ -66,12 +66,15 @@ std::optional<FontWidths> read_standard_font_widths(const Document& document, co
 // UTF-16 text, not CIDs.
 bool is_unicode_cmap_name(std::string_view name);
 
+// The name of the predefined Unicode CMap that a Type0 font's Encoding
+// names (lossy UTF-8); none for any other font.
+std::optional<std::string> unicode_cmap_name(const Object& font);
+
 // The widths of a Type0 font whose Encoding names a predefined Unicode CMap,
 // re-keyed from CIDs to the codes its strings hold, through that CMap: its W
 // array gives widths by CID, and a code such as the digit "1" (0x31) is
-// another CID. A code whose CID has no W entry takes the default width. The
-// widths stand as they are for any other font, for a font without W entries
-// and when the CMap cannot be loaded.
-void key_widths_by_code(FontWidths& widths, const Object& font, const BcmapsDir& bcmaps);
+// another CID. A code whose CID has no W entry takes the default width.
+// Widths without entries stand as they are.
+void key_widths_by_code(FontWidths& widths, const CidCMap& cmap);
 
 }  // namespace folioscope
