@@ -410,17 +410,3 @@ def test_half_width_digits_of_a_predefined_cjk_font_keep_their_cells_apart(qv):
     for row in rows:
         for left, right in zip(row, row[1:]):
             assert left in markdown and right in markdown and left + right not in markdown, markdown
-
-
-def test_ideographs_spread_across_a_justified_line_read_without_spaces(qv, tmp_path):
-    """Chinese set justified glyph by glyph, a seventh or a fifth of an em
-    between ideographs: each line reads without spaces, as pdftotext reads
-    it (pypdfium2 reads no text from this page)."""
-    from fixtures.pdf_predefined_cjk import JUSTIFIED, justified_page
-
-    data = justified_page()
-    markdown = qv.markdown_from_bytes(data)
-    reference = pdftotext_text(data, tmp_path)
-    for line in JUSTIFIED:
-        assert reference is None or line in reference, reference
-        assert line in markdown, markdown

@@ -377,16 +377,8 @@ void fold_raised_marks(RunLines& grouped, const std::vector<TextItem>& runs) {
     lines = std::move(kept);
 }
 
-// Share of the size a gap between two ideographs must pass to read as a
-// space: Chinese puts no spaces between words, and a justified line set
-// glyph by glyph spreads its ideographs by up to about a quarter of an em;
-// other readers join them there. Wider gaps (labels of a form set apart)
-// and gaps beside kana, Hangul and punctuation keep the usual threshold.
-constexpr float kIdeographSpaceShare = 0.25f;
-
 // The gap beyond which a space goes between a word and the next run.
 float space_threshold(std::optional<char32_t> first, std::optional<char32_t> last, float size) {
-    if (first && last && is_ideograph_char(*first) && is_ideograph_char(*last)) return kIdeographSpaceShare * size;
     if (first && std::u32string_view(U")],.;}").find(*first) != std::u32string_view::npos) return 0.25f * size;
     if (first && last && is_ascii_capital(*first) && is_ascii_capital(*last)) return 0.18f * size;
     return 0.13f * size;
