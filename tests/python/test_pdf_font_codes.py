@@ -291,3 +291,122 @@ def test_identity_truetype_without_tounicode_reads_through_its_cmap_and_cid_to_g
     for line in CENTRAL_EUROPEAN_LINES:
         assert line in peer, peer
         assert line in markdown, markdown
+
+
+def pdftotext_text(data, tmp_path):
+    """pdftotext's reading of a file; none when it is not installed."""
+    import shutil
+    import subprocess
+
+    if shutil.which("pdftotext") is None:
+        return None
+    path = tmp_path / "page.pdf"
+    path.write_bytes(data)
+    return subprocess.run(["pdftotext", str(path), "-"], capture_output=True, check=True).stdout.decode()
+
+
+ACCENT_CODES = [0xE0, 0xE8, 0xE9, 0xEC, 0xF2, 0xF9]
+
+
+def test_simple_font_glyphs_named_by_nothing_known_read_as_their_codes(qv, tmp_path):
+    """Type 1 and TrueType fonts without ToUnicode whose Differences name
+    their accented glyphs by names no glyph-name rule resolves ("/232",
+    "/g232", "/c232"), over the standard, WinAnsi or MacRoman encoding,
+    standard or with an embedded CFF program: each such code reads as its
+    own Latin-1 character, as both peers read it, not as the base
+    encoding's (0xE8 is no "Ł" nor "Ë"). The font's other codes keep their
+    base encoding in the same string (WinAnsi's curly quotes)."""
+    quoted = ("\x93Perch\xe9?\x94 chiede chi legge", "\u201cPerch\u00e9?\u201d chiede chi legge")
+    program = (FONTS / "custom_encoding.cff").read_bytes()
+    cff_descriptor = ("<< /Type /FontDescriptor /FontName /ABCDEF+Fixture /Flags 32 /FontBBox [0 0 1000 1000] "
+                      "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>")
+    widths = "/FirstChar 32 /LastChar 255 /Widths [%s]" % " ".join("500" for _ in range(32, 256))
+    fonts = {
+        "Type1 standard": ("Type1 /BaseFont /Helvetica", "", "%d", ()),
+        "Type1 WinAnsi": ("Type1 /BaseFont /Helvetica", "/BaseEncoding /WinAnsiEncoding", "g%d", (quoted,)),
+        "Type1 MacRoman": ("Type1 /BaseFont /Times-Roman", "/BaseEncoding /MacRomanEncoding", "c%d", ()),
+        "TrueType standard": ("TrueType /BaseFont /Arial", "", "%d", ()),
+        "TrueType WinAnsi": ("TrueType /BaseFont /Arial", "/BaseEncoding /WinAnsiEncoding", "%d", (quoted,)),
+        "Type1 embedded": (f"Type1 /BaseFont /ABCDEF+Fixture {widths} /FontDescriptor 6 0 R",
+                           "/BaseEncoding /MacRomanEncoding", "%d",
+                           (), cff_descriptor, stream(program, "/Subtype /Type1C")),
+    }
+    for kind, (subtype, base, naming, more_lines, *extra) in fonts.items():
+        differences = " ".join("%d /%s" % (code, naming % code) for code in ACCENT_CODES)
+        font = (f"<< /Type /Font /Subtype /{subtype} "
+                f"/Encoding << /Type /Encoding {base} /Differences [{differences}] >> >>")
+        lines = [(line, line) for line in ITALIAN_LINES] + list(more_lines)
+        content = "\n".join("BT /F1 12 Tf 72 %d Td (%s) Tj ET" % (700 - 20 * i, shown)
+                             for i, (shown, _) in enumerate(lines))
+        data = one_page_pdf(content, font, *extra)
+        peers = [pdfium_text(data), pdftotext_text(data, tmp_path)]
+        markdown = qv.markdown_from_bytes(data)
+        for _, expected in lines:
+            for peer in peers:
+                assert peer is None or expected in peer, (kind, peer)
+            assert expected in markdown, (kind, markdown)
+        assert json.loads(qv.inspect_pdf_json(data))["pages_needing_ocr"] == [], kind
+
+
+def test_fonts_sharing_a_program_through_different_cid_to_gid_maps_read_their_own_letters(qv):
+    """Two Identity-H fonts on one page without ToUnicode share one embedded
+    TrueType program, each reaching its glyphs through a CIDToGIDMap stream
+    of its own: the first numbers its CIDs by code point, the second from 1
+    in order of first use, as subset writers do. Each line reads as its own
+    letters, not through the other font's map (the peer reads the first
+    line alike; codes numbered from 1 it reads as control characters)."""
+    from fontTools.ttLib import TTFont
+
+    path = FONTS / "central_european.ttf"
+    program = path.read_bytes()
+    font_file = TTFont(path)
+    glyph_ids = {code: font_file.getGlyphID(name) for code, name in font_file.getBestCmap().items()}
+
+    def cid_to_gid(cids):
+        table = bytearray(2 * (max(cids.values()) + 1))
+        for character, cid in cids.items():
+            table[2 * cid:2 * cid + 2] = glyph_ids[ord(character)].to_bytes(2, "big")
+        return bytes(table)
+
+    by_code_point = {c: ord(c) for line in CENTRAL_EUROPEAN_LINES for c in line}
+    in_order = {}
+    for character in CENTRAL_EUROPEAN_LINES[1] + CENTRAL_EUROPEAN_LINES[0]:
+        in_order.setdefault(character, len(in_order) + 1)
+    fonts = [(by_code_point, CENTRAL_EUROPEAN_LINES[0]), (in_order, CENTRAL_EUROPEAN_LINES[1])]
+    shown = ["".join("%04X" % cids[c] for c in line) for cids, line in fonts]
+    content = "\n".join("BT /F%d 12 Tf 72 %d Td <%s> Tj ET" % (i + 1, 700 - 20 * i, codes)
+                        for i, codes in enumerate(shown))
+    descriptor = ("<< /Type /FontDescriptor /FontName /Fixture /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
+                  "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 12 0 R >>")
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+               "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+               stream(content)]
+    objects += ["<< /Type /Font /Subtype /Type0 /BaseFont /Fixture /Encoding /Identity-H /DescendantFonts [%d 0 R] >>"
+                % number for number in (7, 8)]
+    objects += ["<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Fixture /CIDSystemInfo << /Registry (Adobe) "
+                "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 9 0 R /DW 500 /CIDToGIDMap %d 0 R >>"
+                % number for number in (10, 11)]
+    objects += [descriptor, stream(cid_to_gid(by_code_point)), stream(cid_to_gid(in_order)),
+                stream(program, "/Length1 %d" % len(program))]
+    data = build_pdf(objects)
+    assert CENTRAL_EUROPEAN_LINES[0] in pdfium_text(data)
+    markdown = qv.markdown_from_bytes(data)
+    for _, line in fonts:
+        assert line in markdown, markdown
+
+
+def test_half_width_digits_of_a_predefined_cjk_font_keep_their_cells_apart(qv):
+    """A table set in STSong-Light (not embedded, UniGB-UCS2-H, W by CID):
+    figures set flush right 10 pt before the next cell keep that gap, as
+    the peer reads them: a digit's width is its CID's (half an em), not
+    that of the CID equal to its Unicode value."""
+    from fixtures.pdf_predefined_cjk import TABLE, table_page
+
+    data = table_page()
+    markdown = qv.markdown_from_bytes(data)
+    rows = [line.split() for line in pdfium_text(data).splitlines()]
+    assert rows == [list(row) for row in TABLE]
+    for row in rows:
+        for left, right in zip(row, row[1:]):
+            assert left in markdown and right in markdown and left + right not in markdown, markdown

@@ -2,6 +2,7 @@
 
 #include "core/utf8.hpp"
 #include "fonts/font_style.hpp"
+#include "fonts/font_widths.hpp"
 #include "load/text_strings.hpp"
 
 namespace folioscope {
@@ -28,15 +29,15 @@ FontEncoding one_byte_encoding(const Object& font, std::string_view base_font, c
     result.table = standard_encoding_table(base);
     if (differences != nullptr) {
         for (unsigned code = 0; code < 256; ++code) {
-            if (auto character = differences->find(static_cast<std::uint8_t>(code))) result.table[code] = *character;
+            const auto byte = static_cast<std::uint8_t>(code);
+            if (auto character = differences->find(byte)) {
+                result.table[code] = *character;
+            } else if (differences->reads_as_own_code(byte)) {
+                result.table[code] = static_cast<char32_t>(code);
+            }
         }
     }
     return result;
-}
-
-bool is_unicode_cmap_name(std::string_view name) {
-    return name.starts_with("Uni") && (name.find("UCS2") != std::string_view::npos ||
-                                       name.find("UTF16") != std::string_view::npos);
 }
 
 std::optional<FontEncoding> type0_encoding(const Document& document, const Object& font, const BcmapsDir& bcmaps,

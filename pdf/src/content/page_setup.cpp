@@ -123,7 +123,7 @@ void fill_font_tables(const Document& document, FontResources fonts, const Bcmap
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [raw_name, font] : setup.fonts) {
         const std::string name = quorvane::utf8_lossy(raw_name);
-        const std::shared_ptr<const FontFacts> facts = cache.facts(document, raw_name, font);
+        const std::shared_ptr<const FontFacts> facts = cache.facts(document, raw_name, font, bcmaps);
         add_font_facts(name, *facts, setup);
         if (!facts->inline_to_unicode) continue;
         if (auto decoder = inline_decoder(document, font, bcmaps)) setup.inline_decoders[name] = std::move(*decoder);

@@ -48,8 +48,8 @@ void for_each_difference(const Object& differences, Visit&& visit) {
   }
 }
 
-// Whether a code reads as its own character when a Type 3 font names its
-// glyph with a name no rule resolves: printable Latin-1 only, so that a
+// Whether a code reads as its own character when a font names its glyph
+// with a name no rule resolves: printable Latin-1 only, so that a
 // control code never becomes text.
 bool reads_as_own_character(std::uint8_t code) { return (code >= 0x20 && code <= 0x7E) || code >= 0xA0; }
 
@@ -105,11 +105,15 @@ std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const 
       }
     } else if (auto text = glyph_name_to_text(name)) {
       map.set(code, *text);
-    } else if (coded_names && reads_as_own_character(code)) {
-      // A Type 3 glyph named by nothing the glyph list or the "uni" forms
-      // know (reporting tools write "/224" for the glyph of code 224) is the
+    } else if (reads_as_own_character(code)) {
+      // A glyph named by nothing the glyph list or the "uni" forms know
+      // (reporting tools write "/224" for the glyph of code 224) is the
       // character of its code, as other readers take it.
-      map.set(code, static_cast<char32_t>(code));
+      if (coded_names) {
+        map.set(code, static_cast<char32_t>(code));
+      } else {
+        map.set_own_code(code);
+      }
     }
   });
   return std::pair{map, gid_names};
@@ -131,7 +135,8 @@ FontDifferences build_differences_map(const Document& document, const FontResour
     auto parsed = parse_differences(document, encoding, type3);
     if (!parsed) continue;
     if (parsed->second > 0) result.has_gid_glyph_names = true;
-    if (!parsed->first.empty()) result.maps.insert_or_assign(quorvane::utf8_lossy(entry->first), parsed->first);
+    if (parsed->first.empty() && !parsed->first.has_own_codes()) continue;
+    result.maps.insert_or_assign(quorvane::utf8_lossy(entry->first), parsed->first);
   }
   return result;
 }

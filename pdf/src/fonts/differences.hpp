@@ -35,6 +35,7 @@ class DifferencesMap {
     characters_[code] = character;
     present_.set(code);
     textless_.reset(code);
+    own_code_.reset(code);
     forget_longer_text(code);
   }
   // `text` is UTF-8; empty text sets nothing.
@@ -42,8 +43,21 @@ class DifferencesMap {
   void set_textless(std::uint8_t code) {
     present_.reset(code);
     textless_.set(code);
+    own_code_.reset(code);
     forget_longer_text(code);
   }
+  // A code whose glyph name no rule resolves: the font's encoding reads it
+  // as the character of the code itself rather than as its base encoding's.
+  // It is no entry (`find` and `append_text` give nothing for it), so a
+  // string is not read through the Differences for it alone.
+  void set_own_code(std::uint8_t code) {
+    present_.reset(code);
+    textless_.reset(code);
+    own_code_.set(code);
+    forget_longer_text(code);
+  }
+  bool reads_as_own_code(std::uint8_t code) const { return own_code_[code]; }
+  bool has_own_codes() const { return own_code_.any(); }
   // True for a code set to no text: it gives nothing, not its own byte.
   bool textless(std::uint8_t code) const { return textless_[code]; }
   std::size_t size() const { return present_.count() + textless_.count(); }
@@ -55,13 +69,15 @@ class DifferencesMap {
   std::array<char32_t, 256> characters_{};
   std::bitset<256> present_;
   std::bitset<256> textless_;
+  std::bitset<256> own_code_;
   // The codes whose text is more than one character (few in any font).
   std::vector<std::pair<std::uint8_t, std::string>> longer_texts_;
 };
 
 struct FontDifferences {
   // Resource name (UTF-8, invalid sequences replaced by U+FFFD) to the
-  // font's Differences; only fonts with at least one entry.
+  // font's Differences; only fonts with at least one entry or code read as
+  // itself.
   std::unordered_map<std::string, DifferencesMap> maps;
   // True when some font's Differences name a glyph "gid" followed by digits
   // (the names of subset fonts whose codes are glyph ids).
@@ -81,7 +97,10 @@ FontDifferences build_differences_map(const Document& document, const FontResour
 // glyph of the standard glyph list: codes that the layout leaves to accents
 // (and every code outside ASCII when no layout shows) give no text. There a
 // name that no glyph-name rule resolves ("/224", "/zq") stands for the
-// character of its own code read as Latin-1 (printable codes only).
+// character of its own code read as Latin-1 (printable codes only). Other
+// simple fonts read such a name the same way, but through their encoding
+// only (`DifferencesMap::set_own_code`): their other codes keep their base
+// encoding's characters in the strings that show it.
 std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document& document,
                                                                           const Object& encoding,
                                                                           bool coded_names = false);

@@ -14,6 +14,7 @@
 
 #include "core/limits.hpp"
 #include "cmap/bcmap_loaders.hpp"
+#include "cmap/cid_cmap.hpp"
 #include "cmap/to_unicode_map.hpp"
 #include "fonts/cid_maps.hpp"
 #include "fonts/differences.hpp"
@@ -36,7 +37,9 @@ struct FontFacts {
 };
 
 // The facts of one font, read afresh. `raw_name` is the resource name the
-// font is reached under; nothing of what is read depends on it.
+// font is reached under; nothing of what is read depends on it. The widths
+// of a font whose codes are not its CIDs stay keyed by CID (see
+// `FontCache::facts`).
 FontFacts read_font_facts(const Document& document, std::string_view raw_name, const Object& font);
 
 // The facts of the fonts met so far, by object id, and the collection maps
@@ -54,8 +57,11 @@ public:
                        std::size_t map_byte_cap = quorvane::limits::pdf_document_cid_map_cache_bytes)
         : byte_cap_(byte_cap), map_byte_cap_(map_byte_cap) {}
 
-    // The facts of `font`, from the cache when it was read before.
-    std::shared_ptr<const FontFacts> facts(const Document& document, std::string_view raw_name, const Object& font);
+    // The facts of `font`, from the cache when it was read before. The widths
+    // of a font whose Encoding names a predefined Unicode CMap are keyed by
+    // code through that CMap from the binary CMap folder.
+    std::shared_ptr<const FontFacts> facts(const Document& document, std::string_view raw_name, const Object& font,
+                                           const BcmapsDir& bcmaps);
 
     // The font's codes to Unicode through its character collection (null:
     // it gives none), from the cache when it was built before.
@@ -63,10 +69,15 @@ public:
                                                         const BcmapsDir& bcmaps);
 
 private:
+    // The predefined CMap of that name, loaded once while the maps stay
+    // within `map_byte_cap` (null: it cannot be loaded).
+    std::shared_ptr<const CidCMap> unicode_cmap(const std::string& name, const BcmapsDir& bcmaps);
+
     std::unordered_map<ObjectId, std::shared_ptr<const FontFacts>, ObjectIdHash> facts_;
     std::size_t held_bytes_ = 0;
     std::size_t byte_cap_;
     std::map<CidMapKey, std::shared_ptr<const ToUnicodeMap>> cid_maps_;
+    std::map<std::string, std::shared_ptr<const CidCMap>, std::less<>> unicode_cmaps_;
     std::size_t map_bytes_ = 0;
     std::size_t map_byte_cap_;
     CollectionMaps collections_{quorvane::limits::pdf_document_collection_map_bytes};

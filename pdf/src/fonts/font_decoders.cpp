@@ -116,7 +116,25 @@ struct IdentityKey {
   std::optional<Object> program;  // set when the key is the program's
 };
 
-// The key of an Identity-encoded font: its descendant's program, else the
+// A TrueType CID font whose CIDToGIDMap is a stream: its CIDs reach the
+// program's glyphs through that map, so its program's map read by CID is its
+// own, not that of every font sharing the program.
+bool maps_cids_through_stream(const Object& descendant) {
+  return fonts_detail::direct_name(descendant.get("Subtype")) == "CIDFontType2" &&
+         descendant.get("CIDToGIDMap").is_stream();
+}
+
+// The key of a program read through a CIDToGIDMap stream: the descendant's
+// object number (it holds both the program and the map), else the font's,
+// else the program's when neither is held by reference.
+std::uint32_t cid_mapped_program_key(const Object& font, const Object& descendant, const Object& program) {
+  if (auto id = descendant.reference_id()) return id->number;
+  if (auto id = font.reference_id()) return id->number;
+  return program.reference_id()->number;
+}
+
+// The key of an Identity-encoded font: its descendant's program (see
+// `cid_mapped_program_key` for one read through a CIDToGIDMap), else the
 // descendant itself when it is held by reference.
 std::optional<IdentityKey> identity_key(const Object& font) {
   const Object descendants = font.get("DescendantFonts");
@@ -124,7 +142,12 @@ std::optional<IdentityKey> identity_key(const Object& font) {
   const Object descendant = descendants.at(0);
   if (!descendant.is_dictionary()) return std::nullopt;
   if (const Object descriptor = descendant.get("FontDescriptor"); descriptor.is_dictionary()) {
-    if (auto program = font_program_ref(descriptor)) return IdentityKey{program->reference_id()->number, program};
+    if (auto program = font_program_ref(descriptor)) {
+      const std::uint32_t key = maps_cids_through_stream(descendant)
+                                    ? cid_mapped_program_key(font, descendant, *program)
+                                    : program->reference_id()->number;
+      return IdentityKey{key, program};
+    }
   }
   if (auto id = descendant.reference_id()) return IdentityKey{id->number, std::nullopt};
   return std::nullopt;

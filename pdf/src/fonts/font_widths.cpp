@@ -208,4 +208,25 @@ FontWidthMap build_font_width_map(const Document& document, const FontResources&
   return map;
 }
 
+bool is_unicode_cmap_name(std::string_view name) {
+  return name.starts_with("Uni") &&
+         (name.find("UCS2") != std::string_view::npos || name.find("UTF16") != std::string_view::npos);
+}
+
+std::optional<std::string> unicode_cmap_name(const Object& font) {
+  if (fonts_detail::direct_name(font.get("Subtype")) != "Type0") return std::nullopt;
+  const auto name = font.get("Encoding").as_name();
+  if (!name || !is_unicode_cmap_name(*name)) return std::nullopt;
+  return quorvane::utf8_lossy(*name);
+}
+
+void key_widths_by_code(FontWidths& widths, const CidCMap& cmap) {
+  if (widths.widths.empty()) return;
+  CodeWidthsBuilder by_code;
+  cmap.cids.for_each([&](std::uint16_t code, std::uint16_t cid) {
+    if (auto width = widths.widths.find(cid)) by_code.add(code, *width);
+  });
+  widths.widths = by_code.build();
+}
+
 }  // namespace folioscope

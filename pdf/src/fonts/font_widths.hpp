@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
+#include "cmap/cid_cmap.hpp"
 #include "fonts/code_widths.hpp"
 #include "fonts/font_resources.hpp"
 #include "reader/reader.hpp"
@@ -58,5 +60,21 @@ std::optional<FontWidths> read_simple_font_widths(const Document& document, cons
 // alias of one) in its BaseFont, under the font's encoding; none for other
 // fonts.
 std::optional<FontWidths> read_standard_font_widths(const Document& document, const Object& font);
+
+// True for the name of a predefined CMap whose codes are Unicode values
+// (UniGB-UCS2-H, UniJIS-UTF16-V, ...): a string of such a font holds
+// UTF-16 text, not CIDs.
+bool is_unicode_cmap_name(std::string_view name);
+
+// The name of the predefined Unicode CMap that a Type0 font's Encoding
+// names (lossy UTF-8); none for any other font.
+std::optional<std::string> unicode_cmap_name(const Object& font);
+
+// The widths of a Type0 font whose Encoding names a predefined Unicode CMap,
+// re-keyed from CIDs to the codes its strings hold, through that CMap: its W
+// array gives widths by CID, and a code such as the digit "1" (0x31) is
+// another CID. A code whose CID has no W entry takes the default width.
+// Widths without entries stand as they are.
+void key_widths_by_code(FontWidths& widths, const CidCMap& cmap);
 
 }  // namespace folioscope

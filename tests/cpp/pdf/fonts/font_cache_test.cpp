@@ -74,15 +74,16 @@ TEST(FontCache, KeepsReferencedFontsWithinItsCap) {
     ASSERT_FALSE(direct.second.reference_id());
 
     FontCache cache;
-    const auto first = cache.facts(*document, referenced.first, referenced.second);
-    EXPECT_EQ(cache.facts(*document, "Xa", referenced.second), first);
-    EXPECT_NE(cache.facts(*document, direct.first, direct.second), cache.facts(*document, direct.first, direct.second));
+    const auto first = cache.facts(*document, referenced.first, referenced.second, std::nullopt);
+    EXPECT_EQ(cache.facts(*document, "Xa", referenced.second, std::nullopt), first);
+    EXPECT_NE(cache.facts(*document, direct.first, direct.second, std::nullopt),
+              cache.facts(*document, direct.first, direct.second, std::nullopt));
     ASSERT_TRUE(first->widths && first->differences);
     EXPECT_EQ(first->differences->find(1), U'A');
 
     FontCache full(0);
-    EXPECT_NE(full.facts(*document, referenced.first, referenced.second),
-              full.facts(*document, referenced.first, referenced.second));
+    EXPECT_NE(full.facts(*document, referenced.first, referenced.second, std::nullopt),
+              full.facts(*document, referenced.first, referenced.second, std::nullopt));
 }
 
 // Type0 fonts without ToUnicode, read through their character collection.
