@@ -60,7 +60,6 @@ struct DocumentState {
     std::uint64_t stored_total = 0;
     std::unordered_set<ObjectId, ObjectIdHash> oversized_streams;
     Decompressor decompressor;  // made on the first plain Flate stream
-    std::string inflated;       // the buffer plain Flate streams are inflated into
     // Decoded bytes kept for the next decode of their stream, and their total.
     std::unordered_map<ObjectId, std::string, ObjectIdHash> kept_streams;
     std::uint64_t kept_total = 0;

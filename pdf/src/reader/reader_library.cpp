@@ -397,8 +397,8 @@ bool inflated_plain_flate(DocumentState& state, QPDFObjectHandle stream, std::ui
         state.decompressor.reset(libdeflate_alloc_decompressor());
         if (!state.decompressor) return false;
     }
-    if (inflate_zlib(*state.decompressor, stored, cap, state.inflated) != InflateOutcome::Inflated) return false;
-    take_inflated(state.inflated, out);
+    if (inflate_zlib(*state.decompressor, stored, cap, out) != InflateOutcome::Inflated) return false;
+    fit_to_size(out);  // decoded data is kept while the document is read
     return true;
 }
 

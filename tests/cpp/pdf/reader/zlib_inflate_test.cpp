@@ -18,8 +18,8 @@ std::string zlib_packed(const std::string& data) {
     return packed;
 }
 
-// Text that packs about 3:1, as content streams do, and runs of one byte that
-// pack past 100:1, which the first buffer cannot hold.
+// Text that packs a few times over, as content streams do (runs of one byte
+// pack past 100:1, beyond what the first buffer holds).
 std::string content_like(std::size_t size) {
     std::string text;
     for (unsigned i = 0; text.size() < size; ++i) text += "BT /F1 10 Tf " + std::to_string(i * 7919 % 10007) + " 0 Td (w) Tj ET\n";
@@ -27,9 +27,9 @@ std::string content_like(std::size_t size) {
     return text;
 }
 
-// The outcome and the bytes are the same whatever room the buffer brings:
-// none, a little, or far more than the data needs (with stale bytes in it).
-TEST(ZlibInflate, OutcomeDoesNotDependOnTheRoomOfTheBuffer) {
+// Every outcome, with the bytes of an inflated result and an empty buffer
+// otherwise; the cap holds exactly.
+TEST(ZlibInflate, InflatesWithinTheCap) {
     struct Case {
         const char* label;
         std::string data;
@@ -50,55 +50,39 @@ TEST(ZlibInflate, OutcomeDoesNotDependOnTheRoomOfTheBuffer) {
     const Decompressor decompressor(libdeflate_alloc_decompressor());
     ASSERT_TRUE(decompressor);
     for (const Case& c : cases) {
-        for (std::size_t room : {std::size_t{0}, std::size_t{100}, std::size_t{2} << 20}) {
-            SCOPED_TRACE(std::string(c.label) + ", room " + std::to_string(room));
-            std::string out(room, 's');
-            EXPECT_EQ(inflate_zlib(*decompressor, c.packed, c.cap, out), c.outcome);
-            if (c.outcome == InflateOutcome::Inflated) {
-                EXPECT_EQ(out, c.data);
-            } else {
-                EXPECT_TRUE(out.empty());
-            }
+        SCOPED_TRACE(c.label);
+        std::string out = "stale";
+        EXPECT_EQ(inflate_zlib(*decompressor, c.packed, c.cap, out), c.outcome);
+        if (c.outcome == InflateOutcome::Inflated) {
+            EXPECT_EQ(out, c.data);
+            EXPECT_LE(out.capacity(), c.cap);
+        } else {
+            EXPECT_TRUE(out.empty());
         }
     }
 }
 
-// A result that leaves most of a reused buffer unused is copied out at its
-// own size and the buffer stays for the next stream; one that fills most of
-// it takes the buffer; a buffer past the kept room is let go.
-TEST(ZlibInflate, TakingAResultKeepsItNearItsSize) {
+// A result read once is handed over in the buffer it was inflated into, with
+// no copy; fitting it moves it to its own size only when it leaves most of
+// that buffer unused.
+TEST(ZlibInflate, OnlyAResultKeptForLaterIsFittedToItsSize) {
     const Decompressor decompressor(libdeflate_alloc_decompressor());
     ASSERT_TRUE(decompressor);
-    const std::string small = content_like(10000);
-    const std::string large = content_like(60000);
+    const std::string zeros(300000, '\0');
+    std::string sparse;
+    ASSERT_EQ(inflate_zlib(*decompressor, zlib_packed(zeros), 1 << 20, sparse), InflateOutcome::Inflated);
+    EXPECT_GT(sparse.capacity(), 2 * sparse.size());  // the last attempt's room, not copied
+    fit_to_size(sparse);
+    EXPECT_EQ(sparse, zeros);
+    EXPECT_LE(sparse.capacity(), 2 * sparse.size());
 
-    std::string buffer;
-    buffer.reserve(256 << 10);
-    const std::size_t room = buffer.capacity();
-    ASSERT_EQ(inflate_zlib(*decompressor, zlib_packed(small), 1 << 20, buffer), InflateOutcome::Inflated);
-    EXPECT_EQ(buffer.capacity(), room);  // no new buffer for data that fits
-    std::string out;
-    take_inflated(buffer, out);
-    EXPECT_EQ(out, small);
-    EXPECT_LE(out.capacity(), 2 * out.size());
-    EXPECT_EQ(buffer.capacity(), room);
-
-    std::string fitting;
-    ASSERT_EQ(inflate_zlib(*decompressor, zlib_packed(large), large.size(), fitting), InflateOutcome::Inflated);
-    const char* const data = fitting.data();
+    const std::string text = content_like(100000);
     std::string filled;
-    take_inflated(fitting, filled);
-    EXPECT_EQ(filled, large);
-    EXPECT_EQ(filled.data(), data);  // not copied
-    EXPECT_EQ(fitting.capacity(), std::string().capacity());
-
-    std::string huge;
-    huge.reserve(kept_inflate_buffer_bytes + 1);
-    ASSERT_EQ(inflate_zlib(*decompressor, zlib_packed(small), 1 << 20, huge), InflateOutcome::Inflated);
-    std::string copied;
-    take_inflated(huge, copied);
-    EXPECT_EQ(copied, small);
-    EXPECT_LT(huge.capacity(), kept_inflate_buffer_bytes);
+    ASSERT_EQ(inflate_zlib(*decompressor, zlib_packed(text), text.size(), filled), InflateOutcome::Inflated);
+    const char* const data = filled.data();
+    fit_to_size(filled);
+    EXPECT_EQ(filled, text);
+    EXPECT_EQ(filled.data(), data);
 }
 
 }  // namespace
