@@ -5,6 +5,7 @@
 
 #include "cmap/bcmap_files.hpp"
 #include "cmap/cmap_limits.hpp"
+#include "core/utf16.hpp"
 #include "core/utf8.hpp"
 
 namespace folioscope {
@@ -21,6 +22,13 @@ public:
     void usecmap(std::string_view name) override { file.parent = std::string(name); }
 
     void bf_char(std::uint16_t code, const BcmapValue& destination) override {
+        // Most destinations of the collection files are one character of the
+        // basic plane: its UTF-8 goes into the map without a string between.
+        if (destination.size == 2 && !quorvane::is_surrogate(destination.low16())) {
+            char character[4];
+            file.map.chars.set(code, std::string_view(character, quorvane::encode_utf8(destination.low16(), character)));
+            return;
+        }
         text_.clear();
         append_destination_text(destination, text_);
         if (!text_.empty()) file.map.chars.set(code, text_);

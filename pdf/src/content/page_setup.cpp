@@ -26,10 +26,11 @@ std::optional<std::string> stream_bytes(const Document& document, const Object& 
 
 // The decoder of a font that holds its ToUnicode stream itself, decoded
 // here; none when the stream cannot be read or gives no map.
-std::optional<FontDecoder> inline_decoder(const Document& document, const Object& font, const BcmapsDir& bcmaps) {
+std::optional<FontDecoder> inline_decoder(const Document& document, const Object& font, const BcmapsDir& bcmaps,
+                                          CollectionMaps& collections) {
     auto bytes = stream_bytes(document, font.get("ToUnicode"));
     if (!bytes) return std::nullopt;
-    return build_font_decoder(*bytes, font, document, bcmaps);
+    return build_font_decoder(*bytes, font, document, bcmaps, collections);
 }
 
 // Files one font's facts under the page's name for it. Names that decode to
@@ -126,7 +127,7 @@ void fill_font_tables(const Document& document, FontResources fonts, const Bcmap
         const std::shared_ptr<const FontFacts> facts = cache.facts(document, raw_name, font, bcmaps);
         add_font_facts(name, *facts, setup);
         if (!facts->inline_to_unicode) continue;
-        if (auto decoder = inline_decoder(document, font, bcmaps)) setup.inline_decoders[name] = std::move(*decoder);
+        if (auto decoder = inline_decoder(document, font, bcmaps, cache.collections())) setup.inline_decoders[name] = std::move(*decoder);
     }
 }
 

@@ -115,7 +115,6 @@ FontDecoderTable build_document_font_decoders(const Document& document, const Bc
             if (resources.is_dictionary()) collect_form_font_decoders(resources, document, table, visited, bcmaps);
         }
     }
-    table.drop_collections();
     return table;
 }
 
@@ -174,7 +173,7 @@ std::optional<float> repair_letter_spacing(std::vector<TextItem>& items) {
 std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
     const Document& document, const FontDecoderTable& table, const std::optional<std::unordered_set<std::uint32_t>>& pages,
     bool include_invisible, const BcmapsDir& bcmaps) {
-    ExtractionCaches caches;
+    ExtractionCaches caches(table);
     return extract_text_items(document, table, pages, include_invisible, bcmaps, caches);
 }
 

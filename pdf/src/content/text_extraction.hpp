@@ -38,6 +38,12 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
 // and the set-ups of the forms. Neither depends on the pages selected or on
 // `include_invisible`.
 struct ExtractionCaches {
+    ExtractionCaches() = default;
+    // Fonts that share the collection maps of the document's decoder table.
+    explicit ExtractionCaches(const FontDecoderTable& table)
+        : fonts(quorvane::limits::pdf_document_font_cache_bytes, quorvane::limits::pdf_document_cid_map_cache_bytes,
+                table.shared_collections()) {}
+
     FontCache fonts;
     FormCache forms;
 };

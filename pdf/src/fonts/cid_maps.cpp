@@ -146,15 +146,11 @@ std::optional<CidSource> cid_source(const Object& font, const Document& document
 // is shown. A CMap none of whose codes has a text gives no map.
 std::optional<ToUnicodeMap> through_collection(const CidSource& source,
                                                std::shared_ptr<const ToUnicodeMap> collection) {
+  if (source.identity) return read_through_collection(std::move(collection));
   ToUnicodeMap result;
-  auto through = std::make_shared<const CodesThroughCids>(CodesThroughCids{source.cmap, collection});
-  if (source.identity) {
-    result.code_width = collection->code_width;
-    result.codes_are_unicode = collection->codes_are_unicode;
-  } else {
-    if (!any_code_through_cids(*through)) return std::nullopt;
-    result.code_width = source.cmap->code_width;
-  }
+  auto through = std::make_shared<const CodesThroughCids>(CodesThroughCids{source.cmap, std::move(collection)});
+  if (!any_code_through_cids(*through)) return std::nullopt;
+  result.code_width = source.cmap->code_width;
   result.through_cids = std::move(through);
   return result;
 }
@@ -253,11 +249,38 @@ std::shared_ptr<const ToUnicodeMap> CollectionMaps::get(std::string_view orderin
   if (auto found = maps_.find(ordering); found != maps_.end()) return found->second;
   std::shared_ptr<const ToUnicodeMap> map;
   if (auto loaded = load_ucs2_bcmap(ordering, bcmaps)) map = std::make_shared<const ToUnicodeMap>(std::move(*loaded));
-  const std::size_t bytes = ordering.size() + 64 + (map ? held_bytes(*map) : 0);
-  if (bytes_ + bytes > byte_cap_) return map;
-  bytes_ += bytes;
-  maps_.emplace(std::string(ordering), map);
+  if (keeps(ordering.size() + 64 + (map ? held_bytes(*map) : 0))) maps_.emplace(std::string(ordering), map);
   return map;
+}
+
+std::shared_ptr<const ToUnicodeMap> CollectionMaps::by_ordering(std::string_view ordering, const BcmapsDir& bcmaps) {
+  if (ordering == "GB1" || ordering == "CNS1" || ordering == "Japan1") return get(ordering, bcmaps);
+  if (ordering != "Korea1") return nullptr;
+  if (builtin_korea1_) return builtin_korea1_;
+  auto map = std::make_shared<const ToUnicodeMap>(korea1_ucs2_map());
+  if (keeps(held_bytes(*map))) builtin_korea1_ = map;
+  return map;
+}
+
+bool CollectionMaps::keeps(std::size_t bytes) {
+  if (bytes_ + bytes > byte_cap_) return false;
+  bytes_ += bytes;
+  return true;
+}
+
+ToUnicodeMap read_through_collection(std::shared_ptr<const ToUnicodeMap> collection) {
+  ToUnicodeMap result;
+  result.code_width = collection->code_width;
+  result.codes_are_unicode = collection->codes_are_unicode;
+  result.through_cids = std::make_shared<const CodesThroughCids>(CodesThroughCids{nullptr, std::move(collection)});
+  return result;
+}
+
+std::optional<ToUnicodeMap> ordering_ucs2_map(std::string_view ordering, const BcmapsDir& bcmaps,
+                                              CollectionMaps& collections) {
+  auto collection = collections.by_ordering(ordering, bcmaps);
+  if (!collection) return std::nullopt;
+  return read_through_collection(std::move(collection));
 }
 
 std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,

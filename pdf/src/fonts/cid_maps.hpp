@@ -35,14 +35,33 @@ class CollectionMaps {
 public:
     explicit CollectionMaps(std::size_t byte_cap) : byte_cap_(byte_cap) {}
 
-    // The collection's map, loaded on first use (null: it cannot be loaded).
+    // The collection's map from its binary CMap file, loaded on first use
+    // (null: it cannot be loaded).
     std::shared_ptr<const ToUnicodeMap> get(std::string_view ordering, const BcmapsDir& bcmaps);
 
+    // The collection's map as ordering_ucs2_map gives it: Korea1 from the
+    // built-in table, GB1, CNS1 and Japan1 as get() gives them, any other
+    // Ordering none.
+    std::shared_ptr<const ToUnicodeMap> by_ordering(std::string_view ordering, const BcmapsDir& bcmaps);
+
 private:
+    // Counts `bytes` as kept; false (nothing counted) past the cap.
+    bool keeps(std::size_t bytes);
+
     std::map<std::string, std::shared_ptr<const ToUnicodeMap>, std::less<>> maps_;
+    std::shared_ptr<const ToUnicodeMap> builtin_korea1_;  // null until built and kept
     std::size_t bytes_ = 0;
     std::size_t byte_cap_;
 };
+
+// A map that reads every code as a CID of `collection`, without copying it:
+// it answers as the collection does and has its code width.
+ToUnicodeMap read_through_collection(std::shared_ptr<const ToUnicodeMap> collection);
+
+// ordering_ucs2_map with the collection taken from (or loaded into)
+// `collections`: the map reads through the kept collection.
+std::optional<ToUnicodeMap> ordering_ucs2_map(std::string_view ordering, const BcmapsDir& bcmaps,
+                                              CollectionMaps& collections);
 
 // The font's codes to Unicode through its character collection.
 std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,

@@ -41,6 +41,12 @@ ToUnicodeMap cid_keyed_glyph_map(ToUnicodeMap by_glyph, const Object& descendant
 
 std::optional<ToUnicodeMap> truetype_cid_unicode_map(const Object& font, const Document& document,
                                                      const BcmapsDir& bcmaps) {
+  CollectionMaps unkept(0);
+  return truetype_cid_unicode_map(font, document, bcmaps, unkept);
+}
+
+std::optional<ToUnicodeMap> truetype_cid_unicode_map(const Object& font, const Document& document,
+                                                     const BcmapsDir& bcmaps, CollectionMaps& collections) {
   const auto subtype = fonts_detail::direct_name(font.get("Subtype"));
   if (!subtype || *subtype != "Type0" || !fonts_detail::is_identity_encoding(font.get("Encoding"))) {
     return std::nullopt;
@@ -52,7 +58,7 @@ std::optional<ToUnicodeMap> truetype_cid_unicode_map(const Object& font, const D
   }
   const auto ordering = cid_system_ordering(*descendant);
   if (!ordering) return std::nullopt;
-  return ordering_ucs2_map(*ordering, bcmaps);
+  return ordering_ucs2_map(*ordering, bcmaps, collections);
 }
 
 }  // namespace folioscope

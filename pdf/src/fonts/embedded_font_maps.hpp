@@ -14,6 +14,8 @@
 
 namespace folioscope {
 
+class CollectionMaps;
+
 // Simple fonts (any Subtype but Type0): the glyph map of the program.
 std::optional<ToUnicodeMap> embedded_font_unicode_map(const Object& font, const Document& document);
 
@@ -22,6 +24,9 @@ std::optional<ToUnicodeMap> embedded_font_unicode_map(const Object& font, const 
 // without a usable program, the character collection's map.
 std::optional<ToUnicodeMap> truetype_cid_unicode_map(const Object& font, const Document& document,
                                                      const BcmapsDir& bcmaps);
+// The same with the collection taken from (or loaded into) `collections`.
+std::optional<ToUnicodeMap> truetype_cid_unicode_map(const Object& font, const Document& document,
+                                                     const BcmapsDir& bcmaps, CollectionMaps& collections);
 
 // A CID font's glyph-id keyed map as its CIDs read it: re-keyed through the
 // CIDToGIDMap stream of a CIDFontType2 descendant when it has one that maps

@@ -92,7 +92,7 @@ std::shared_ptr<const ToUnicodeMap> FontCache::cid_unicode_map(const Document& d
         if (auto found = cid_maps_.find(*key); found != cid_maps_.end()) return found->second;
     }
     std::shared_ptr<const ToUnicodeMap> map;
-    if (auto built = build_cid_unicode_map(font, document, bcmaps, collections_))
+    if (auto built = build_cid_unicode_map(font, document, bcmaps, *collections_))
         map = std::make_shared<const ToUnicodeMap>(std::move(*built));
     if (!key) return map;
     // A key without a map is kept too: finding that out can cost as much.

@@ -53,9 +53,16 @@ FontFacts read_font_facts(const Document& document, std::string_view raw_name, c
 // resource dictionary has no object id and its facts are always read afresh.
 class FontCache {
 public:
+    // `collections`: the collection maps of the document's decoder table, so
+    // that a collection the table loaded is not loaded again; null: the
+    // cache keeps its own.
     explicit FontCache(std::size_t byte_cap = quorvane::limits::pdf_document_font_cache_bytes,
-                       std::size_t map_byte_cap = quorvane::limits::pdf_document_cid_map_cache_bytes)
-        : byte_cap_(byte_cap), map_byte_cap_(map_byte_cap) {}
+                       std::size_t map_byte_cap = quorvane::limits::pdf_document_cid_map_cache_bytes,
+                       std::shared_ptr<CollectionMaps> collections = nullptr)
+        : byte_cap_(byte_cap), map_byte_cap_(map_byte_cap), collections_(std::move(collections)) {
+        if (!collections_)
+            collections_ = std::make_shared<CollectionMaps>(quorvane::limits::pdf_document_collection_map_bytes);
+    }
 
     // The facts of `font`, from the cache when it was read before. The widths
     // of a font whose Encoding names a predefined Unicode CMap are keyed by
@@ -67,6 +74,9 @@ public:
     // it gives none), from the cache when it was built before.
     std::shared_ptr<const ToUnicodeMap> cid_unicode_map(const Document& document, const Object& font,
                                                         const BcmapsDir& bcmaps);
+
+    // The character collections' maps of the document.
+    CollectionMaps& collections() { return *collections_; }
 
 private:
     // The predefined CMap of that name, loaded once while the maps stay
@@ -80,7 +90,7 @@ private:
     std::map<std::string, std::shared_ptr<const CidCMap>, std::less<>> unicode_cmaps_;
     std::size_t map_bytes_ = 0;
     std::size_t map_byte_cap_;
-    CollectionMaps collections_{quorvane::limits::pdf_document_collection_map_bytes};
+    std::shared_ptr<CollectionMaps> collections_;
 };
 
 }  // namespace folioscope

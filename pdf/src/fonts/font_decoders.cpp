@@ -169,7 +169,7 @@ void add_tounicode_decoder(const Object& font, const Object& tounicode, const Do
   if (!bytes) return;
   auto parsed = parse_tounicode_cmap(*bytes, bcmaps);
   if (!parsed) {
-    auto program = first_map([&] { return truetype_cid_unicode_map(font, document, bcmaps); },
+    auto program = first_map([&] { return truetype_cid_unicode_map(font, document, bcmaps, table.collections()); },
                              [&] { return embedded_font_unicode_map(font, document); });
     if (program) table.insert(key, FontDecoder{std::move(*program), std::nullopt, std::nullopt});
     return;
@@ -182,7 +182,7 @@ void add_tounicode_decoder(const Object& font, const Object& tounicode, const Do
   }
   auto other = first_map([&] { return build_cid_unicode_map(font, document, bcmaps, table.collections()); },
                          [&] { return embedded_font_unicode_map(font, document); },
-                        [&] { return truetype_cid_unicode_map(font, document, bcmaps); });
+                        [&] { return truetype_cid_unicode_map(font, document, bcmaps, table.collections()); });
   if (other) {
     table.insert(key, FontDecoder{std::move(*other), std::move(map), std::nullopt});
   } else {
@@ -209,7 +209,7 @@ void add_identity_decoder(const Object& font, const Document& document, FontDeco
     }
   }
   if (const auto ordering = cid_system_ordering(*descendant)) {
-    if (auto collection = ordering_ucs2_map(*ordering, bcmaps)) {
+    if (auto collection = ordering_ucs2_map(*ordering, bcmaps, table.collections())) {
       table.insert(key->key, FontDecoder{std::move(*collection), std::nullopt, std::nullopt});
       return;
     }
@@ -394,16 +394,23 @@ void collect_form_font_decoders(const Object& resources, const Document& documen
 
 std::optional<FontDecoder> build_font_decoder(std::string_view tounicode, const Object& font,
                                               const Document& document, const BcmapsDir& bcmaps) {
+  CollectionMaps unkept(0);
+  return build_font_decoder(tounicode, font, document, bcmaps, unkept);
+}
+
+std::optional<FontDecoder> build_font_decoder(std::string_view tounicode, const Object& font,
+                                              const Document& document, const BcmapsDir& bcmaps,
+                                              CollectionMaps& collections) {
   auto parsed = parse_tounicode_cmap(tounicode, bcmaps);
   if (!parsed) {
-    auto program = first_map([&] { return truetype_cid_unicode_map(font, document, bcmaps); },
+    auto program = first_map([&] { return truetype_cid_unicode_map(font, document, bcmaps, collections); },
                              [&] { return embedded_font_unicode_map(font, document); });
     if (!program) return std::nullopt;
     return FontDecoder{std::move(*program), std::nullopt, std::nullopt};
   }
   auto [map, alternative] = refine_identity_tounicode(std::move(*parsed), font, document);
-  auto collection = first_map([&] { return build_cid_unicode_map(font, document, bcmaps); },
-                              [&] { return truetype_cid_unicode_map(font, document, bcmaps); },
+  auto collection = first_map([&] { return build_cid_unicode_map(font, document, bcmaps, collections); },
+                              [&] { return truetype_cid_unicode_map(font, document, bcmaps, collections); },
                              [&] { return embedded_font_unicode_map(font, document); });
   if (map_size(map) <= small_tounicode_size) {
     if (collection) return FontDecoder{std::move(*collection), std::move(map), std::nullopt};

@@ -6,6 +6,7 @@
 // embedded program. Nothing here reports an error: a font that cannot be
 // read gets no decoder (or fewer maps).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -71,9 +72,10 @@ class FontDecoderTable {
   void mark_picks_by_character(std::uint32_t key) { character_programs_.insert(key); }
 
   // The character collections' maps loaded while the table is built, so that
-  // the fonts of one collection share one load; dropped once it is built.
-  CollectionMaps& collections() { return collections_; }
-  void drop_collections() { collections_ = CollectionMaps(quorvane::limits::pdf_document_collection_map_bytes); }
+  // the fonts of one collection share one load. They stay with the table, so
+  // that the reading of the pages (see FontCache) loads no collection again.
+  CollectionMaps& collections() { return *collections_; }
+  std::shared_ptr<CollectionMaps> shared_collections() const { return collections_; }
 
  private:
   std::unordered_map<std::uint32_t, FontDecoder> decoders_;
@@ -82,7 +84,8 @@ class FontDecoderTable {
   std::unordered_set<ObjectId, ObjectIdHash> fonts_handled_;
   std::unordered_map<ObjectId, FontResources, ObjectIdHash> page_fonts_;
   std::size_t page_font_bytes_ = 0;
-  CollectionMaps collections_{quorvane::limits::pdf_document_collection_map_bytes};
+  std::shared_ptr<CollectionMaps> collections_ =
+      std::make_shared<CollectionMaps>(quorvane::limits::pdf_document_collection_map_bytes);
 };
 
 using VisitedObjects = std::unordered_set<ObjectId, ObjectIdHash>;
@@ -113,6 +116,10 @@ void collect_form_font_decoders(const Object& resources, const Document& documen
 // when neither the stream nor the embedded program gives a map.
 std::optional<FontDecoder> build_font_decoder(std::string_view tounicode, const Object& font,
                                               const Document& document, const BcmapsDir& bcmaps);
+// The same with the collections taken from (or loaded into) `collections`.
+std::optional<FontDecoder> build_font_decoder(std::string_view tounicode, const Object& font,
+                                              const Document& document, const BcmapsDir& bcmaps,
+                                              CollectionMaps& collections);
 
 // The key under which the table holds the decoder of a font without a
 // ToUnicode entry: for Type0 fonts with Encoding Identity-H or Identity-V,

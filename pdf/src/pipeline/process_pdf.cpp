@@ -67,7 +67,7 @@ std::expected<Extraction, InspectError> extract_document_text(const Document& do
                                                               const PdfOptions& options, const BcmapsDir& bcmaps) {
     const FontDecoderTable decoders = build_document_font_decoders(document, bcmaps);
     const PageFilter filter = extraction_filter(options);
-    ExtractionCaches caches;  // the second pass reuses the fonts and forms the first one read
+    ExtractionCaches caches(decoders);  // the second pass reuses the fonts and forms the first one read
     auto pass = [&](bool include_invisible) {
         return extract_text_items(document, decoders, filter, include_invisible, bcmaps, caches);
     };

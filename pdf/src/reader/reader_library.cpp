@@ -397,7 +397,9 @@ bool inflated_plain_flate(DocumentState& state, QPDFObjectHandle stream, std::ui
         state.decompressor.reset(libdeflate_alloc_decompressor());
         if (!state.decompressor) return false;
     }
-    return inflate_zlib(*state.decompressor, stored, cap, out) == InflateOutcome::Inflated;
+    if (inflate_zlib(*state.decompressor, stored, cap, out) != InflateOutcome::Inflated) return false;
+    fit_to_size(out);  // decoded data is kept while the document is read
+    return true;
 }
 
 // The kept bytes of the stream, taken out of the keeping; none when none are

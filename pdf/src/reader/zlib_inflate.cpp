@@ -9,9 +9,7 @@ namespace folioscope::detail {
 namespace {
 
 // Most streams pack under 8:1, so they fit the first buffer; others take a
-// few attempts, each four times the previous one. A result much smaller than
-// its buffer is moved to one of its own size, so a decoded stream holds at
-// most about twice its size, as when it grew in pieces.
+// few attempts, each four times the previous one.
 constexpr std::uint64_t first_ratio = 8;
 constexpr std::uint64_t growth = 4;
 constexpr std::uint64_t smallest_buffer = 4096;
@@ -34,10 +32,7 @@ InflateOutcome inflate_zlib(libdeflate_decompressor& decompressor, std::string_v
             result = libdeflate_zlib_decompress(&decompressor, packed.data(), packed.size(), buffer, room, &written);
             return result == LIBDEFLATE_SUCCESS ? written : 0;
         });
-        if (result == LIBDEFLATE_SUCCESS) {
-            if (out.capacity() > 2 * out.size() + smallest_buffer) out.shrink_to_fit();
-            return InflateOutcome::Inflated;
-        }
+        if (result == LIBDEFLATE_SUCCESS) return InflateOutcome::Inflated;
         if (result != LIBDEFLATE_INSUFFICIENT_SPACE) break;
         if (size >= cap) {
             std::string().swap(out);
@@ -46,6 +41,10 @@ InflateOutcome inflate_zlib(libdeflate_decompressor& decompressor, std::string_v
     }
     std::string().swap(out);
     return InflateOutcome::Failed;
+}
+
+void fit_to_size(std::string& inflated) {
+    if (inflated.capacity() > 2 * inflated.size() + smallest_buffer) inflated.shrink_to_fit();
 }
 
 }  // namespace folioscope::detail

@@ -23,8 +23,15 @@ enum class InflateOutcome {
 };
 
 // Inflates zlib data into `out`, growing the output buffer geometrically and
-// never past `cap`. On any outcome but Inflated, `out` is left empty.
+// never past `cap`. The result may leave much of its buffer unused (see
+// fit_to_size): a caller that reads it once and drops it pays no copy. On any
+// outcome but Inflated, `out` is left empty.
 InflateOutcome inflate_zlib(libdeflate_decompressor& decompressor, std::string_view packed, std::uint64_t cap,
                             std::string& out);
+
+// Moves an inflated result that leaves most of its buffer unused to a buffer
+// of its own size, so that a result kept for later holds at most about twice
+// its size, as when it grew in pieces.
+void fit_to_size(std::string& inflated);
 
 }  // namespace folioscope::detail

@@ -100,7 +100,8 @@ TEST(EmbeddedFontMaps, CidFontFallsBackToTheCharacterCollection) {
     const Document document = cid_font(pdf, "not a font program", korea1);
     const auto map = truetype_cid_unicode_map(testing::only_font(document), document, std::nullopt);
     ASSERT_TRUE(map);
-    EXPECT_EQ(map->chars.size(), 17056u);
+    EXPECT_EQ(map_size(*map), 17056u);
+    EXPECT_EQ(testing::resolved_codes(*map), testing::chars_of(korea1_ucs2_map()));
     EXPECT_EQ(map->code_width, 2);
   }
   {

@@ -8,6 +8,7 @@
 #include "pdf_support/extracted_items.hpp"
 #include "pdf_support/pdf_builder.hpp"
 #include "fonts/font_cache.hpp"
+#include "fonts/font_decoders.hpp"
 #include "content/text_extraction.hpp"
 
 namespace folioscope {
@@ -190,6 +191,82 @@ TEST(FontCache, CollectionMapsLoadEachCollectionOnce) {
     ASSERT_TRUE(fresh);
     EXPECT_NE(full.get("Japan1", bcmaps), fresh);
     EXPECT_EQ(testing::chars_of(*fresh), testing::chars_of(*japan));
+}
+
+// By Ordering, the three file collections are the maps get() keeps, and
+// Korea1 is the built-in table, kept apart from a Korea1 file: without a
+// folder there is no file map, yet the built-in one is there.
+TEST(FontCache, CollectionMapsByOrderingKeepTheBuiltInKorea1Apart) {
+    const BcmapsDir bcmaps = testing::source_bcmaps();
+    CollectionMaps kept(quorvane::limits::pdf_document_collection_map_bytes);
+    EXPECT_EQ(kept.by_ordering("Japan1", bcmaps), kept.get("Japan1", bcmaps));
+    EXPECT_FALSE(kept.by_ordering("Japan2", bcmaps));
+    EXPECT_FALSE(kept.by_ordering("korea1", bcmaps));
+
+    CollectionMaps without_folder(quorvane::limits::pdf_document_collection_map_bytes);
+    const auto korea = without_folder.by_ordering("Korea1", std::nullopt);
+    ASSERT_TRUE(korea);
+    EXPECT_EQ(without_folder.by_ordering("Korea1", std::nullopt), korea);
+    EXPECT_FALSE(without_folder.get("Korea1", std::nullopt));
+    EXPECT_EQ(testing::chars_of(*korea), testing::chars_of(korea1_ucs2_map()));
+}
+
+// Page 1: two Identity-H fonts of Japan1 without ToUnicode, on descendants
+// of their own (two decoders); page 2: a font that names a predefined CMap
+// of Japan1, which the pages' reading builds (no decoder of its own).
+std::string identity_and_predefined_fonts_of_one_collection() {
+    PdfBuilder pdf;
+    const auto identity_font = [&] {
+        const int descendant = pdf.add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Mincho /CIDSystemInfo << "
+                                       "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>");
+        return ref(pdf.add("<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /Identity-H /DescendantFonts [" +
+                           ref(descendant) + "] >>"));
+    };
+    const std::string first = identity_font();
+    const std::string second = identity_font();
+    const std::string predefined = type0_font(pdf, "/90ms-RKSJ-H", "Japan1");
+    pdf.add_page_tree({
+        PdfBuilder::page(pdf.add_stream("", "BT /F1 10 Tf 72 700 Td <034B> Tj /F2 10 Tf <034D> Tj ET"),
+                         "/Font << /F1 " + first + " /F2 " + second + " >>"),
+        PdfBuilder::page(pdf.add_stream("", "BT /F1 10 Tf 72 700 Td <82A0> Tj ET"), "/Font << /F1 " + predefined + " >>"),
+    });
+    return pdf.build();
+}
+
+// The decoders of a document's Identity fonts, and the maps its pages build
+// for predefined CMaps, all read through one load of the collection: no
+// font holds a copy, and reading the pages loads nothing again.
+TEST(FontCache, DocumentLoadsEachCollectionOnce) {
+    auto document = Document::load(identity_and_predefined_fonts_of_one_collection());
+    ASSERT_TRUE(document);
+    const BcmapsDir bcmaps = testing::source_bcmaps();
+    const FontDecoderTable table = build_document_font_decoders(*document, bcmaps);
+    const auto japan = table.shared_collections()->get("Japan1", bcmaps);
+    ASSERT_TRUE(japan);
+    const FontResources first_page = document->page_fonts(document->pages().at(0));
+    ASSERT_EQ(first_page.size(), 2U);
+    for (const auto& [name, font] : first_page) {
+        const std::optional<std::uint32_t> key = cid_font_key(*document, font);
+        ASSERT_TRUE(key);
+        const FontDecoder* decoder = table.find(*key);
+        ASSERT_TRUE(decoder);
+        ASSERT_TRUE(decoder->primary.through_cids) << name;
+        EXPECT_EQ(decoder->primary.through_cids->collection, japan) << name;
+        EXPECT_EQ(decoder->primary.code_width, 2);
+    }
+
+    ExtractionCaches caches(table);
+    const Object predefined = document->page_fonts(document->pages().at(1)).at(0).second;
+    const auto map = caches.fonts.cid_unicode_map(*document, predefined, bcmaps);
+    ASSERT_TRUE(map && map->through_cids);
+    EXPECT_EQ(map->through_cids->collection, japan);
+
+    auto extraction = extract_text_items(*document, table, std::nullopt, false, bcmaps, caches);
+    ASSERT_TRUE(extraction);
+    std::vector<std::string> texts;
+    for (const TextItem& item : extraction->items) texts.push_back(item.text);
+    // CIDs 843 and 845 of Japan1, and the 90ms-RKSJ-H code of the first kana.
+    EXPECT_EQ(texts, (std::vector<std::string>{"\xE3\x81\x82\xE3\x81\x84", "\xE3\x81\x82"}));
 }
 
 }  // namespace

@@ -173,7 +173,8 @@ TEST(FontDecoders, IdentityFontWithUnreadableProgramUsesKorea1) {
   EXPECT_EQ(cid_font_key(document, testing::only_font(document)), static_cast<std::uint32_t>(program));
   const FontDecoder* decoder = table.find(static_cast<std::uint32_t>(program));
   ASSERT_TRUE(decoder);
-  EXPECT_EQ(decoder->primary.chars.size(), 17056u);
+  EXPECT_EQ(map_size(decoder->primary), 17056u);
+  EXPECT_EQ(testing::resolved_codes(decoder->primary), testing::chars_of(korea1_ucs2_map()));
 }
 
 // An Identity font without ToUnicode reads through its program's map, keyed
