@@ -10,6 +10,7 @@
 
 #include "capped_sink.hpp"
 #include "core/limits.hpp"
+#include "plain_flate_stream.hpp"
 
 namespace folioscope::detail {
 namespace {
@@ -23,8 +24,8 @@ std::optional<std::size_t> non_negative(QPDFObjectHandle value) {
 
 }  // namespace
 
-LoneStreamMembers::LoneStreamMembers(QPDF& qpdf, QPDFObjectHandle catalog)
-    : qpdf_(qpdf), xref_(qpdf.getXRefTable()) {
+LoneStreamMembers::LoneStreamMembers(QPDF& qpdf, QPDFObjectHandle catalog, const InflatedObjectStreams& inflated)
+    : qpdf_(qpdf), inflated_(inflated), xref_(qpdf.getXRefTable()) {
     // The library has parsed the catalog's stream to find the catalog.
     parsed_by_library(catalog.getObjGen());
 }
@@ -78,6 +79,19 @@ bool LoneStreamMembers::give_or_throw(QPDFObjGen id, std::string_view key) {
     return true;
 }
 
+// Reading the stored bytes moves the library to the stream's data, where the
+// value budget inflates it (unless it has already): a plain Flate stream it
+// keeps is not inflated again. False, with `out` empty, when none is kept
+// or it is past the cap of kept bytes.
+bool LoneStreamMembers::kept_inflation(QPDFObjectHandle& stream, int number, std::string& out) const {
+    std::string stored;
+    if (!plain_flate_stored_bytes(stream, stored)) return false;
+    const auto kept = inflated_.find(static_cast<std::uint32_t>(number), stored);
+    if (!kept || kept->size() > limits::pdf_parsed_object_stream_bytes - kept_bytes_) return false;
+    out = *kept;
+    return true;
+}
+
 // Each stream is decoded once; what was decoded is kept up to the cap of
 // decoded object-stream bytes a reader keeps, and a stream past it is left
 // to the library.
@@ -91,9 +105,11 @@ const LoneStreamMembers::DecodedStream* LoneStreamMembers::decoded(int number) {
     const std::optional<std::size_t> first = non_negative(dictionary.getKey("/First"));
     if (!dictionary.getKey("/Type").isNameAndEquals("/ObjStm") || !count || !first) return nullptr;
     DecodedStream decoded;
-    CappedSink sink(decoded.data, limits::pdf_parsed_object_stream_bytes - kept_bytes_);
-    bool filtered = false;
-    if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_specialized, true, false) || !filtered) return nullptr;
+    if (!kept_inflation(stream, number, decoded.data)) {
+        CappedSink sink(decoded.data, limits::pdf_parsed_object_stream_bytes - kept_bytes_);
+        bool filtered = false;
+        if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_specialized, true, false) || !filtered) return nullptr;
+    }
     std::optional<ObjectStreamOffsets> members = parse_object_stream_header(decoded.data, *count, *first);
     if (!members) return nullptr;
     kept_bytes_ += decoded.data.size();

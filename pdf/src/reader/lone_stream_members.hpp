@@ -12,9 +12,10 @@
 // (so the library reads the same value), the stream decodes within the
 // cap of kept object-stream bytes, the document is not encrypted and the
 // library has not warned about it. Anything else is left to the library as
-// it is. Decoding the stream goes through the library's
-// input, so the value budget charges the stream's members as it does when
-// the library parses them. Compiled as C++17 (see reader_library.hpp).
+// it is. Reading the stream goes through the library's input, so the value
+// budget charges the stream's members as it does when the library parses
+// them; the data the budget inflated then is taken rather than inflated
+// again. Compiled as C++17 (see reader_library.hpp).
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -25,13 +26,15 @@
 #include <string>
 #include <string_view>
 
+#include "inflated_object_streams.hpp"
 #include "reader/object_parser.hpp"
 
 namespace folioscope::detail {
 
 class LoneStreamMembers {
 public:
-    LoneStreamMembers(QPDF& qpdf, QPDFObjectHandle catalog);
+    // Takes the object streams the value budget inflated from `inflated`.
+    LoneStreamMembers(QPDF& qpdf, QPDFObjectHandle catalog, const InflatedObjectStreams& inflated);
 
     // Gives the library the object `id` parsed alone when it is a member of
     // an object stream that the library has not parsed yet and its value is
@@ -56,8 +59,10 @@ private:
     bool give_or_throw(QPDFObjGen id, std::string_view key);
     std::optional<int> stream_of(QPDFObjGen id);
     const DecodedStream* decoded(int stream);
+    bool kept_inflation(QPDFObjectHandle& stream, int number, std::string& out) const;
 
     QPDF& qpdf_;
+    const InflatedObjectStreams& inflated_;
     std::map<QPDFObjGen, QPDFXRefEntry> xref_;
     std::set<int> parsed_streams_;
     std::map<int, std::optional<DecodedStream>> streams_;
