@@ -1,9 +1,10 @@
 // libFuzzer target: a loaded document's objects read through both of the
-// reader's roads. Every object the cross-reference table lists is read by
-// the strict parser (from the file's bytes, or from its object stream
-// inflated once) and through the document; every object stream is decoded
-// through the document twice, and the second decode must give what the first
-// gave (it may take what an earlier inflation kept, never other bytes).
+// reader's roads. Loading gives object-stream members to the library alone,
+// from streams the value budget inflated; then every object the
+// cross-reference table lists is read by the strict parser (from the file's
+// bytes, or from its object stream) and through the document, and every
+// object stream is decoded through the document twice: bytes given both
+// times must agree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -9,10 +9,16 @@ namespace folioscope::detail {
 
 void InflatedObjectStreams::keep(std::uint32_t number, std::string_view stored,
                                  std::shared_ptr<const std::string> inflated) {
-    if (!inflated || inflated->size() > quorvane::limits::pdf_kept_object_stream_bytes - kept_bytes_) return;
+    if (!keeping_ || !inflated || inflated->size() > quorvane::limits::pdf_kept_object_stream_bytes - kept_bytes_) return;
     if (find(number, stored)) return;
     kept_bytes_ += inflated->size();
     streams_.emplace(number, Entry{stored, std::move(inflated)});
+}
+
+void InflatedObjectStreams::stop_keeping() {
+    streams_.clear();
+    kept_bytes_ = 0;
+    keeping_ = false;
 }
 
 std::shared_ptr<const std::string> InflatedObjectStreams::find(std::uint32_t number, std::string_view stored) const {

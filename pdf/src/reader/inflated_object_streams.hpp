@@ -1,15 +1,17 @@
 #pragma once
-// Object streams inflated once per document. The value budget inflates each
-// object stream the library opens, to count its members; the readers that
-// parse members on their own (members given alone at load, the structure
-// walk) need the same bytes next. The budget keeps what it inflated here,
-// and a reader that holds the stream's stored bytes takes the inflated bytes
-// when they were inflated from exactly those stored bytes: the same input
-// gives the same output, so nothing read changes, only the work.
+// Object streams inflated once while a document loads. The value budget
+// inflates each object stream the library opens, to count its members; the
+// reader that gives members to the library alone at load needs the same
+// bytes next. The budget keeps what it inflated here, and that reader takes
+// the inflated bytes when they were inflated from exactly the stored bytes
+// it holds: the same input gives the same output, so nothing read changes,
+// only the work.
 //
 // Only unencrypted data is kept (the stored bytes are then the file's own),
-// within a cap of kept bytes per document. Used by files compiled as C++17
-// (see reader_library.hpp), so this header stays within it.
+// within a cap of kept bytes, and only until loading ends: a stream kept
+// past it would be held for readers that may never come, while the
+// library's own objects grow. Used by files compiled as C++17 (see
+// reader_library.hpp), so this header stays within it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,9 @@ public:
 
     std::size_t kept_bytes() const { return kept_bytes_; }
 
+    // Drops every kept stream and keeps none from now on.
+    void stop_keeping();
+
 private:
     struct Entry {
         std::string_view stored;
@@ -42,6 +47,7 @@ private:
     // the same number, which its stored bytes tell apart.
     std::unordered_multimap<std::uint32_t, Entry> streams_;
     std::size_t kept_bytes_ = 0;
+    bool keeping_ = true;
 };
 
 }  // namespace folioscope::detail

@@ -70,7 +70,7 @@ bool LoneStreamMembers::give_or_throw(QPDFObjGen id, std::string_view key) {
     const auto member = members->members.find(static_cast<std::uint32_t>(id.getObj()));
     if (member == members->members.end() || !member->second) return false;
     // A member is read within its own bytes, up to the next member.
-    const std::string_view bytes = std::string_view(members->data).substr(0, member->second->end);
+    const std::string_view bytes = std::string_view(*members->data).substr(0, member->second->end);
     const std::optional<ParsedObject> parsed = parse_stream_member(bytes, member->second->start);
     if (!parsed || parsed->values.empty() || parsed->values[0].kind != ParsedKind::Dictionary) return false;
     if (!key.empty() && !parsed->find(0, key)) return false;
@@ -81,15 +81,14 @@ bool LoneStreamMembers::give_or_throw(QPDFObjGen id, std::string_view key) {
 
 // Reading the stored bytes moves the library to the stream's data, where the
 // value budget inflates it (unless it has already): a plain Flate stream it
-// keeps is not inflated again. False, with `out` empty, when none is kept
-// or it is past the cap of kept bytes.
-bool LoneStreamMembers::kept_inflation(QPDFObjectHandle& stream, int number, std::string& out) const {
+// keeps is shared, not inflated again. Null when none is kept or it is past
+// the cap of kept bytes.
+std::shared_ptr<const std::string> LoneStreamMembers::kept_inflation(QPDFObjectHandle& stream, int number) const {
     std::string stored;
-    if (!plain_flate_stored_bytes(stream, stored)) return false;
-    const auto kept = inflated_.find(static_cast<std::uint32_t>(number), stored);
-    if (!kept || kept->size() > limits::pdf_parsed_object_stream_bytes - kept_bytes_) return false;
-    out = *kept;
-    return true;
+    if (!plain_flate_stored_bytes(stream, stored)) return nullptr;
+    auto kept = inflated_.find(static_cast<std::uint32_t>(number), stored);
+    if (!kept || kept->size() > limits::pdf_parsed_object_stream_bytes - kept_bytes_) return nullptr;
+    return kept;
 }
 
 // Each stream is decoded once; what was decoded is kept up to the cap of
@@ -105,14 +104,17 @@ const LoneStreamMembers::DecodedStream* LoneStreamMembers::decoded(int number) {
     const std::optional<std::size_t> first = non_negative(dictionary.getKey("/First"));
     if (!dictionary.getKey("/Type").isNameAndEquals("/ObjStm") || !count || !first) return nullptr;
     DecodedStream decoded;
-    if (!kept_inflation(stream, number, decoded.data)) {
-        CappedSink sink(decoded.data, limits::pdf_parsed_object_stream_bytes - kept_bytes_);
+    decoded.data = kept_inflation(stream, number);
+    if (!decoded.data) {
+        std::string data;
+        CappedSink sink(data, limits::pdf_parsed_object_stream_bytes - kept_bytes_);
         bool filtered = false;
         if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_specialized, true, false) || !filtered) return nullptr;
+        decoded.data = std::make_shared<const std::string>(std::move(data));
     }
-    std::optional<ObjectStreamOffsets> members = parse_object_stream_header(decoded.data, *count, *first);
+    std::optional<ObjectStreamOffsets> members = parse_object_stream_header(*decoded.data, *count, *first);
     if (!members) return nullptr;
-    kept_bytes_ += decoded.data.size();
+    kept_bytes_ += decoded.data->size();
     decoded.members = std::move(*members);
     entry->second = std::move(decoded);
     return &*entry->second;

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -52,14 +53,14 @@ public:
 
 private:
     struct DecodedStream {
-        std::string data;
+        std::shared_ptr<const std::string> data;
         ObjectStreamOffsets members;
     };
 
     bool give_or_throw(QPDFObjGen id, std::string_view key);
     std::optional<int> stream_of(QPDFObjGen id);
     const DecodedStream* decoded(int stream);
-    bool kept_inflation(QPDFObjectHandle& stream, int number, std::string& out) const;
+    std::shared_ptr<const std::string> kept_inflation(QPDFObjectHandle& stream, int number) const;
 
     QPDF& qpdf_;
     const InflatedObjectStreams& inflated_;

@@ -48,7 +48,8 @@ struct DocumentState {
     std::optional<std::string> password;
     // How the library decrypts stored stream bytes, for the budget.
     std::unique_ptr<StreamDecryption> decryption;
-    // Object streams inflated by the value budget, for their next readers.
+    // Object streams the value budget inflates while the document loads,
+    // for the members given alone.
     InflatedObjectStreams object_streams;
     // The values the library may still build; it outlives the library's
     // document, whose input reports to it.

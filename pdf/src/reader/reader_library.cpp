@@ -318,6 +318,7 @@ void open_in_library(DocumentState& state) {
     reread_page_tree_nodes(*state.qpdf, state.bytes,
                            state.lone_members ? &*state.lone_members : nullptr, unreadable ? &*unreadable : nullptr);
     if (state.lone_members) state.lone_members->forget_decoded();
+    state.object_streams.stop_keeping();
     if (std::optional<Refused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
     untangle_page_tree(*state.qpdf);
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
@@ -339,12 +340,6 @@ ReaderError limit_error() { return {ReaderErrorKind::DecodeLimit, "decoded strea
 bool inflated_plain_flate(DocumentState& state, QPDFObjectHandle stream, std::uint64_t cap, std::string& out) {
     std::string stored;
     if (!plain_flate_stored_bytes(stream, stored)) return false;
-    // An object stream the value budget inflated from the same bytes.
-    const auto kept = state.object_streams.find(static_cast<std::uint32_t>(stream.getObjGen().getObj()), stored);
-    if (kept && kept->size() <= cap) {
-        out = *kept;
-        return true;
-    }
     if (!state.decompressor) {
         state.decompressor.reset(libdeflate_alloc_decompressor());
         if (!state.decompressor) return false;

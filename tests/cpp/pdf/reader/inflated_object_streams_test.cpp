@@ -43,7 +43,7 @@ TEST(InflatedObjectStreams, GivesAStreamOnlyForItsOwnStoredBytes) {
     }
 }
 
-TEST(InflatedObjectStreams, KeepsWithinItsCapAndEachStreamOnce) {
+TEST(InflatedObjectStreams, KeepsWithinItsCapEachStreamOnceAndUntilItStops) {
     const std::string file = "a b";
     InflatedObjectStreams kept;
     kept.keep(1, std::string_view(file).substr(0, 1), bytes("first"));
@@ -55,6 +55,12 @@ TEST(InflatedObjectStreams, KeepsWithinItsCapAndEachStreamOnce) {
     kept.keep(2, std::string_view(file).substr(2, 1), bytes(large));
     EXPECT_EQ(kept.find(2, "b"), nullptr);
     EXPECT_EQ(kept.kept_bytes(), 5u);
+
+    kept.stop_keeping();
+    kept.keep(3, std::string_view(file).substr(2, 1), bytes("late"));
+    EXPECT_EQ(kept.find(1, "a"), nullptr);
+    EXPECT_EQ(kept.find(3, "b"), nullptr);
+    EXPECT_EQ(kept.kept_bytes(), 0u);
 }
 
 }  // namespace
