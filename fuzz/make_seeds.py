@@ -225,6 +225,26 @@ def pdf_seeds(limits):
             yield path.stem, path.read_bytes()
 
 
+def object_stream_seeds(limits):
+    """Small PDFs whose page tree, fonts and structure elements sit in object
+    streams (one of them tagged), and the corpus PDFs that fit."""
+    from fixtures.pdf_builder import build_pdf_with_object_stream
+    content = b"BT /F1 12 Tf 72 720 Td (Hello) Tj ET"
+    objects = [
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 6 0 R /MarkInfo << /Marked true >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> >> /StructParents 0 >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /StructTreeRoot /K 7 0 R >>",
+        "<< /Type /StructElem /S /P /P 6 0 R /Pg 3 0 R /K 0 >>",
+    ]
+    yield "tree-in-stream", build_pdf_with_object_stream(objects, [2, 3, 5])
+    yield "tagged-in-stream", build_pdf_with_object_stream(objects, [1, 2, 5, 6, 7])
+    yield from pdf_seeds(limits)
+
+
 def pdf_content_seeds(limits):
     """The decoded page contents of the corpus PDFs (up to 16 KiB each), read
     with the qpdf tool when it is there."""
@@ -257,6 +277,7 @@ SEEDS = {
     "worksheet": worksheet_seeds,
     "zip": zip_seeds,
     "pdf_content": pdf_content_seeds,
+    "pdf_objects": object_stream_seeds,
 }
 
 

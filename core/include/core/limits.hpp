@@ -133,6 +133,10 @@ inline constexpr std::size_t pdf_parsed_object_values = 1'048'576;
 // Decoded object-stream bytes one structure walk keeps for its parses; a
 // stream past it is read through the PDF library instead.
 inline constexpr std::size_t pdf_parsed_object_stream_bytes = 67108864;  // 64 MiB
+// Inflated object-stream bytes a document keeps while it loads, so that a
+// stream inflated to count its members is not inflated again to give some
+// of them to the library alone; a stream past it is inflated again.
+inline constexpr std::size_t pdf_kept_object_stream_bytes = 33554432;  // 32 MiB
 
 // PDF form fields: the longest full name (the partial names of a field and
 // its ancestors joined) that is built; a name that would grow past it keeps

@@ -10,6 +10,7 @@
 
 #include "capped_sink.hpp"
 #include "core/limits.hpp"
+#include "plain_flate_stream.hpp"
 
 namespace folioscope::detail {
 namespace {
@@ -23,8 +24,8 @@ std::optional<std::size_t> non_negative(QPDFObjectHandle value) {
 
 }  // namespace
 
-LoneStreamMembers::LoneStreamMembers(QPDF& qpdf, QPDFObjectHandle catalog)
-    : qpdf_(qpdf), xref_(qpdf.getXRefTable()) {
+LoneStreamMembers::LoneStreamMembers(QPDF& qpdf, QPDFObjectHandle catalog, const InflatedObjectStreams& inflated)
+    : qpdf_(qpdf), inflated_(inflated), xref_(qpdf.getXRefTable()) {
     // The library has parsed the catalog's stream to find the catalog.
     parsed_by_library(catalog.getObjGen());
 }
@@ -69,13 +70,25 @@ bool LoneStreamMembers::give_or_throw(QPDFObjGen id, std::string_view key) {
     const auto member = members->members.find(static_cast<std::uint32_t>(id.getObj()));
     if (member == members->members.end() || !member->second) return false;
     // A member is read within its own bytes, up to the next member.
-    const std::string_view bytes = std::string_view(members->data).substr(0, member->second->end);
+    const std::string_view bytes = std::string_view(*members->data).substr(0, member->second->end);
     const std::optional<ParsedObject> parsed = parse_stream_member(bytes, member->second->start);
     if (!parsed || parsed->values.empty() || parsed->values[0].kind != ParsedKind::Dictionary) return false;
     if (!key.empty() && !parsed->find(0, key)) return false;
     const std::string text(bytes.substr(member->second->start));
     qpdf_.replaceObject(id, QPDFObjectHandle::parse(&qpdf_, text, "object stream member"));
     return true;
+}
+
+// Reading the stored bytes moves the library to the stream's data, where the
+// value budget inflates it (unless it has already): a plain Flate stream it
+// keeps is shared, not inflated again. Null when none is kept or it is past
+// the cap of kept bytes.
+std::shared_ptr<const std::string> LoneStreamMembers::kept_inflation(QPDFObjectHandle& stream, int number) const {
+    std::string stored;
+    if (!plain_flate_stored_bytes(stream, stored)) return nullptr;
+    auto kept = inflated_.find(static_cast<std::uint32_t>(number), stored);
+    if (!kept || kept->size() > limits::pdf_parsed_object_stream_bytes - kept_bytes_) return nullptr;
+    return kept;
 }
 
 // Each stream is decoded once; what was decoded is kept up to the cap of
@@ -91,12 +104,17 @@ const LoneStreamMembers::DecodedStream* LoneStreamMembers::decoded(int number) {
     const std::optional<std::size_t> first = non_negative(dictionary.getKey("/First"));
     if (!dictionary.getKey("/Type").isNameAndEquals("/ObjStm") || !count || !first) return nullptr;
     DecodedStream decoded;
-    CappedSink sink(decoded.data, limits::pdf_parsed_object_stream_bytes - kept_bytes_);
-    bool filtered = false;
-    if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_specialized, true, false) || !filtered) return nullptr;
-    std::optional<ObjectStreamOffsets> members = parse_object_stream_header(decoded.data, *count, *first);
+    decoded.data = kept_inflation(stream, number);
+    if (!decoded.data) {
+        std::string data;
+        CappedSink sink(data, limits::pdf_parsed_object_stream_bytes - kept_bytes_);
+        bool filtered = false;
+        if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_specialized, true, false) || !filtered) return nullptr;
+        decoded.data = std::make_shared<const std::string>(std::move(data));
+    }
+    std::optional<ObjectStreamOffsets> members = parse_object_stream_header(*decoded.data, *count, *first);
     if (!members) return nullptr;
-    kept_bytes_ += decoded.data.size();
+    kept_bytes_ += decoded.data->size();
     decoded.members = std::move(*members);
     entry->second = std::move(decoded);
     return &*entry->second;

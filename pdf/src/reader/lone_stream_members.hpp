@@ -12,26 +12,30 @@
 // (so the library reads the same value), the stream decodes within the
 // cap of kept object-stream bytes, the document is not encrypted and the
 // library has not warned about it. Anything else is left to the library as
-// it is. Decoding the stream goes through the library's
-// input, so the value budget charges the stream's members as it does when
-// the library parses them. Compiled as C++17 (see reader_library.hpp).
+// it is. Reading the stream goes through the library's input, so the value
+// budget charges the stream's members as it does when the library parses
+// them; the data the budget inflated then is taken rather than inflated
+// again. Compiled as C++17 (see reader_library.hpp).
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "inflated_object_streams.hpp"
 #include "reader/object_parser.hpp"
 
 namespace folioscope::detail {
 
 class LoneStreamMembers {
 public:
-    LoneStreamMembers(QPDF& qpdf, QPDFObjectHandle catalog);
+    // Takes the object streams the value budget inflated from `inflated`.
+    LoneStreamMembers(QPDF& qpdf, QPDFObjectHandle catalog, const InflatedObjectStreams& inflated);
 
     // Gives the library the object `id` parsed alone when it is a member of
     // an object stream that the library has not parsed yet and its value is
@@ -49,15 +53,17 @@ public:
 
 private:
     struct DecodedStream {
-        std::string data;
+        std::shared_ptr<const std::string> data;
         ObjectStreamOffsets members;
     };
 
     bool give_or_throw(QPDFObjGen id, std::string_view key);
     std::optional<int> stream_of(QPDFObjGen id);
     const DecodedStream* decoded(int stream);
+    std::shared_ptr<const std::string> kept_inflation(QPDFObjectHandle& stream, int number) const;
 
     QPDF& qpdf_;
+    const InflatedObjectStreams& inflated_;
     std::map<QPDFObjGen, QPDFXRefEntry> xref_;
     std::set<int> parsed_streams_;
     std::map<int, std::optional<DecodedStream>> streams_;

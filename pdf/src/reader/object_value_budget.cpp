@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -180,17 +181,21 @@ std::uint64_t ObjectValueBudget::object_stream_values(const ObjectStream& stream
     if (!flate || decryption == StreamDecryption::Outcome::Unknown) return limits::pdf_stream_decoded_bytes;
     const std::string_view data =
         decryption == StreamDecryption::Outcome::Decrypted ? std::string_view(decrypted) : stored;
-    std::string inflated;
+    std::shared_ptr<const std::string> inflated;
     if (*flate) {
         Decompressor decompressor(libdeflate_alloc_decompressor());
         if (!decompressor) return 0;
-        const InflateOutcome outcome = inflate_zlib(*decompressor, data, limits::pdf_stream_decoded_bytes, inflated);
+        std::string out;
+        const InflateOutcome outcome = inflate_zlib(*decompressor, data, limits::pdf_stream_decoded_bytes, out);
         // Data past the cap would make the library build a value of every
         // few bytes of it: it is charged a value a byte.
         if (outcome == InflateOutcome::OverCap) return limits::pdf_stream_decoded_bytes;
         if (outcome != InflateOutcome::Inflated) return 0;
+        inflated = std::make_shared<const std::string>(std::move(out));
+        // Stored bytes of an unencrypted stream are the file's own.
+        if (decryption == StreamDecryption::Outcome::NotEncrypted) inflated_.keep(stream.number, data, inflated);
     }
-    const std::string_view members_data = *flate ? std::string_view(inflated) : data;
+    const std::string_view members_data = *flate ? std::string_view(*inflated) : data;
     const auto header_size = static_cast<std::uint64_t>(*first);
     if (header_size > members_data.size()) return 0;
     const auto members = member_offsets(members_data.substr(0, static_cast<std::size_t>(header_size)),

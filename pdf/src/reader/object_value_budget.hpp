@@ -24,6 +24,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "inflated_object_streams.hpp"
+
 namespace folioscope::detail {
 
 // How the library decrypts a stream's stored bytes, given from outside so
@@ -49,7 +51,10 @@ std::string object_values_message(std::uint64_t values);
 
 class ObjectValueBudget {
 public:
-    ObjectValueBudget(std::string_view file, StreamDecryption& decryption) : file_(file), decryption_(decryption) {}
+    // Keeps the object streams it inflates in `inflated`, for their next
+    // readers.
+    ObjectValueBudget(std::string_view file, StreamDecryption& decryption, InflatedObjectStreams& inflated)
+        : file_(file), decryption_(decryption), inflated_(inflated) {}
 
     // The library moves to `position` of the file: charges the object whose
     // header starts there, past blanks and comments, unless charged before.
@@ -91,6 +96,7 @@ private:
 
     std::string_view file_;
     StreamDecryption& decryption_;
+    InflatedObjectStreams& inflated_;
     std::uint64_t values_ = 0;
     bool exceeded_ = false;
     // The header of every object counted, and whether it was admitted.

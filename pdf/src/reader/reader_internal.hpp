@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "reader/pdf_object.hpp"
+#include "inflated_object_streams.hpp"
 #include "lone_stream_members.hpp"
 #include "object_value_budget.hpp"
 #include "reader_library.hpp"
@@ -47,6 +48,9 @@ struct DocumentState {
     std::optional<std::string> password;
     // How the library decrypts stored stream bytes, for the budget.
     std::unique_ptr<StreamDecryption> decryption;
+    // Object streams the value budget inflates while the document loads,
+    // for the members given alone.
+    InflatedObjectStreams object_streams;
     // The values the library may still build; it outlives the library's
     // document, whose input reports to it.
     std::unique_ptr<ObjectValueBudget> budget;

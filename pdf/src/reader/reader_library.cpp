@@ -24,6 +24,7 @@
 #include "object_value_budget.hpp"
 #include "page_tree_rereading.hpp"
 #include "page_tree_repeats.hpp"
+#include "plain_flate_stream.hpp"
 #include "reader_internal.hpp"
 #include "unreadable_object_streams.hpp"
 
@@ -256,7 +257,7 @@ void start_lone_members(DocumentState& state) {
         QPDFObjectHandle trailer = state.qpdf->getTrailer();
         if (!trailer.hasKey("/W") && !trailer.hasKey("/XRefStm")) return;
         QPDFObjectHandle catalog = state.qpdf->getRoot();
-        state.lone_members.emplace(*state.qpdf, catalog);
+        state.lone_members.emplace(*state.qpdf, catalog, state.object_streams);
     } catch (...) {
         // A document spent past its budget is refused once it is open.
         state.lone_members.reset();
@@ -302,7 +303,7 @@ void open_in_library(DocumentState& state) {
     auto decryption = std::make_unique<LibraryStreamDecryption>();
     decryption->attach(*state.qpdf);
     state.decryption = std::move(decryption);
-    state.budget = std::make_unique<ObjectValueBudget>(state.bytes, *state.decryption);
+    state.budget = std::make_unique<ObjectValueBudget>(state.bytes, *state.decryption, state.object_streams);
     state.qpdf->processInputSource(std::make_shared<BudgetedInput>(state.bytes, *state.budget),
                                    state.password ? state.password->c_str() : nullptr);
     // The library also accepts the given password as the owner password. A
@@ -317,6 +318,7 @@ void open_in_library(DocumentState& state) {
     reread_page_tree_nodes(*state.qpdf, state.bytes,
                            state.lone_members ? &*state.lone_members : nullptr, unreadable ? &*unreadable : nullptr);
     if (state.lone_members) state.lone_members->forget_decoded();
+    state.object_streams.stop_keeping();
     if (std::optional<Refused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
     untangle_page_tree(*state.qpdf);
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
@@ -330,55 +332,6 @@ void open_in_library(DocumentState& state) {
 
 ReaderError limit_error() { return {ReaderErrorKind::DecodeLimit, "decoded stream data exceeds its size cap"}; }
 
-// Appends the stream's stored bytes to a string. They are no larger than the
-// document itself, which is already in memory.
-class StoredSink final : public Pipeline {
-public:
-    explicit StoredSink(std::string& out) : Pipeline("stored stream", nullptr), out_(out) {}
-    void write(unsigned char const* data, size_t length) override {
-        out_.append(reinterpret_cast<const char*>(data), length);
-    }
-    void finish() override {}
-
-private:
-    std::string& out_;
-};
-
-// Keys are tested with hasKey before getKey is asked: for an absent key the
-// library builds a null object with a description of where it was sought.
-// An absent key (or one holding null) gives the uninitialised handle, which
-// no type test accepts.
-QPDFObjectHandle present_value(QPDFObjectHandle& dict, const char* key) {
-    return dict.hasKey(key) ? dict.getKey(key) : QPDFObjectHandle();
-}
-
-// A decode parameter the library's Flate decoder accepts: absent or an integer.
-bool absent_or_integer(QPDFObjectHandle& parms, const char* key) {
-    return !parms.hasKey(key) || parms.getKey(key).isInteger();
-}
-
-// True when the stream's only filter is FlateDecode and its parameters ask
-// for no predictor: then its stored bytes are plain zlib data.
-bool is_plain_flate(QPDFObjectHandle dict) {
-    QPDFObjectHandle filter = present_value(dict, "/Filter");
-    QPDFObjectHandle parms = present_value(dict, "/DecodeParms");
-    if (filter.isArray()) {
-        if (filter.getArrayNItems() != 1) return false;
-        filter = filter.getArrayItem(0);
-        if (parms.isArray()) {
-            if (parms.getArrayNItems() != 1) return false;
-            parms = parms.getArrayItem(0);
-        }
-    }
-    if (!filter.isNameAndEquals("/FlateDecode")) return false;
-    if (!parms.isInitialized() || parms.isNull()) return true;
-    if (!parms.isDictionary()) return false;
-    QPDFObjectHandle predictor = present_value(parms, "/Predictor");
-    const bool no_predictor = !predictor.isInitialized() || (predictor.isInteger() && predictor.getIntValue() == 1);
-    return no_predictor && absent_or_integer(parms, "/Columns") && absent_or_integer(parms, "/Colors") &&
-           absent_or_integer(parms, "/BitsPerComponent");
-}
-
 // Decodes a plain Flate stream without the library's decoder: its stored
 // bytes are inflated in one piece. False when the stream is not plain Flate,
 // its bytes cannot be read, or they do not inflate within `cap`; the caller
@@ -386,13 +339,7 @@ bool is_plain_flate(QPDFObjectHandle dict) {
 // streams their usual outcome. `out` is left empty on false.
 bool inflated_plain_flate(DocumentState& state, QPDFObjectHandle stream, std::uint64_t cap, std::string& out) {
     std::string stored;
-    try {
-        if (!is_plain_flate(stream.getDict())) return false;
-        StoredSink sink(stored);
-        if (!stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_none, true, false)) return false;
-    } catch (...) {
-        return false;
-    }
+    if (!plain_flate_stored_bytes(stream, stored)) return false;
     if (!state.decompressor) {
         state.decompressor.reset(libdeflate_alloc_decompressor());
         if (!state.decompressor) return false;
