@@ -1,0 +1,160 @@
+#include "layout/column_boxes.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "layout/text_measures.hpp"
+
+namespace folioscope {
+
+namespace {
+
+// Items whose baselines are nearer than this, in points, stand in one row.
+constexpr float kBoxRowTolerance = 3.0f;
+// The gutter between the blocks is at least this many points wide; items
+// nearer each other than that belong to one block.
+constexpr float kMinBoxGutter = 15.0f;
+// Each block is at least this wide, in points (a column of running text)...
+constexpr float kMinBoxColumnWidth = 120.0f;
+// ...and holds at least this many rows of text: a few lines of each side.
+constexpr std::size_t kMinBoxRows = 5;
+// At most this many boxes, those of the most rows, are handed back, so that
+// judging them costs a few passes over the page's items.
+constexpr std::size_t kMaxBoxes = 4;
+// Text of a stretch scattered into more pieces than this is no box.
+constexpr std::size_t kMaxPieces = 64;
+
+// An x interval covered by text.
+struct Piece {
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+// Pieces in ascending order, those nearer than a gutter merged.
+std::vector<Piece> merged_pieces(std::vector<Piece> pieces) {
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.left < b.left; });
+    std::vector<Piece> merged;
+    for (const Piece& piece : pieces) {
+        if (!merged.empty() && piece.left - merged.back().right < kMinBoxGutter) {
+            merged.back().right = std::max(merged.back().right, piece.right);
+        } else {
+            merged.push_back(piece);
+        }
+    }
+    return merged;
+}
+
+// The page's items, finite ones only, from the top down.
+std::vector<const TextItem*> items_from_the_top(std::span<const TextItem> items, std::uint32_t page) {
+    std::vector<const TextItem*> refs;
+    for (const auto& item : items) {
+        if (item.page == page && std::isfinite(item.x) && std::isfinite(item.y) && std::isfinite(right_end(item))) {
+            refs.push_back(&item);
+        }
+    }
+    sort_stably(refs.begin(), refs.end(), [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
+    return refs;
+}
+
+// One row of items, [first, end) of the items from the top down.
+struct Row {
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+
+// Rows: each opened by its highest item, whose baseline the others stay near.
+std::vector<Row> rows_of(const std::vector<const TextItem*>& refs) {
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        if (rows.empty() || !(std::fabs(refs[rows.back().first]->y - refs[i]->y) < kBoxRowTolerance)) {
+            rows.push_back({i, i});
+        }
+        rows.back().end = i + 1;
+    }
+    return rows;
+}
+
+// A stretch of rows, [first_row, end_row), whose pieces taken together still
+// leave a gutter.
+struct Stretch {
+    std::size_t first_row = 0;
+    std::size_t end_row = 0;
+    std::vector<Piece> pieces;
+};
+
+// Whether the stretch is a box of two blocks, each wide enough and with
+// text in enough of its rows.
+bool is_two_block_box(const Stretch& stretch, const std::vector<Row>& rows,
+                      const std::vector<const TextItem*>& refs) {
+    if (stretch.pieces.size() != 2) return false;
+    const Piece& left = stretch.pieces[0];
+    const Piece& right = stretch.pieces[1];
+    if (left.right - left.left < kMinBoxColumnWidth || right.right - right.left < kMinBoxColumnWidth) return false;
+    std::size_t left_rows = 0;
+    std::size_t right_rows = 0;
+    for (std::size_t r = stretch.first_row; r < stretch.end_row; ++r) {
+        const auto first = refs.begin() + static_cast<std::ptrdiff_t>(rows[r].first);
+        const auto end = refs.begin() + static_cast<std::ptrdiff_t>(rows[r].end);
+        if (std::any_of(first, end, [&](const TextItem* item) { return item->x <= left.right; })) ++left_rows;
+        if (std::any_of(first, end, [&](const TextItem* item) { return item->x >= right.left; })) ++right_rows;
+    }
+    return left_rows >= kMinBoxRows && right_rows >= kMinBoxRows;
+}
+
+BandColumns box_of(const Stretch& stretch, const std::vector<Row>& rows, const std::vector<const TextItem*>& refs) {
+    const Piece& left = stretch.pieces[0];
+    const Piece& right = stretch.pieces[1];
+    const float middle = (left.right + right.left) * 0.5f;
+    return {{ColumnSpan{left.left, middle}, ColumnSpan{middle, right.right}}, refs[rows[stretch.first_row].first]->y,
+            refs[rows[stretch.end_row - 1].end - 1]->y};
+}
+
+// The pieces of `base` and of the items of one row, merged.
+std::vector<Piece> with_row(std::vector<Piece> base, const Row& row, const std::vector<const TextItem*>& refs) {
+    for (std::size_t i = row.first; i < row.end; ++i) base.push_back({refs[i]->x, right_end(*refs[i])});
+    return merged_pieces(std::move(base));
+}
+
+// Rows join the open stretch while its text, merged, keeps a gutter; a row
+// that closes every gutter (a line across the page) ends the stretch and
+// opens the next one. Text scattered into more pieces than a box has ends a
+// stretch too, which keeps the merging cheap.
+std::vector<Stretch> stretches_of(const std::vector<Row>& rows, const std::vector<const TextItem*>& refs) {
+    std::vector<Stretch> stretches;
+    Stretch open;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (open.end_row > open.first_row) {
+            auto pieces = with_row(open.pieces, rows[r], refs);
+            if (pieces.size() >= 2 && pieces.size() <= kMaxPieces) {
+                open.pieces = std::move(pieces);
+                open.end_row = r + 1;
+                continue;
+            }
+            stretches.push_back(std::move(open));
+        }
+        open = Stretch{r, r + 1, with_row({}, rows[r], refs)};
+        if (open.pieces.size() > kMaxPieces) open = Stretch{};
+    }
+    if (open.end_row > open.first_row) stretches.push_back(std::move(open));
+    return stretches;
+}
+
+}  // namespace
+
+std::vector<BandColumns> detect_column_boxes(std::span<const TextItem> items, std::uint32_t page) {
+    const auto refs = items_from_the_top(items, page);
+    const auto rows = rows_of(refs);
+    std::vector<Stretch> found;
+    for (auto& stretch : stretches_of(rows, refs)) {
+        if (is_two_block_box(stretch, rows, refs)) found.push_back(std::move(stretch));
+    }
+    sort_stably(found.begin(), found.end(), [](const Stretch& a, const Stretch& b) {
+        return a.end_row - a.first_row > b.end_row - b.first_row;
+    });
+    if (found.size() > kMaxBoxes) found.resize(kMaxBoxes);
+    std::vector<BandColumns> boxes;
+    for (const auto& stretch : found) boxes.push_back(box_of(stretch, rows, refs));
+    return boxes;
+}
+
+}  // namespace folioscope
