@@ -350,15 +350,17 @@ def test_a_blank_glyph_that_does_not_move_the_pen_parts_nothing(qv):
     assert "".join(CZECH_WORDS) in qv.markdown_from_bytes(data)
 
 
-def test_a_box_of_two_short_stories_reads_column_by_column(qv, tmp_path):
+@pytest.mark.parametrize("with_table", [False, True])
+def test_a_box_of_two_short_stories_reads_column_by_column(qv, tmp_path, with_table):
     """A box of a Spanish story beside a Persian one, six lines beside seven
-    at their own leadings, on a page of too few items for the page's column
-    search: each story reads whole, the Spanish one first, as pdftotext reads
-    them, not their lines alternating across the gutter."""
+    at their own leadings, too few items for a column search, alone on its
+    page or above a ruled table: each story reads whole, the Spanish one
+    first, as pdftotext reads them, not their lines alternating across the
+    gutter."""
     pytest.importorskip("fontTools")
     from fixtures.pdf_browser_rtl import BOX_PERSIAN, BOX_SPANISH, two_story_box_page
 
-    data = two_story_box_page()
+    data = two_story_box_page(with_table)
     markdown = qv.markdown_from_bytes(data)
     spanish, persian = " ".join(BOX_SPANISH), " ".join(BOX_PERSIAN)
     assert spanish in markdown and persian in markdown
