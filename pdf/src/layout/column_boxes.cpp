@@ -30,18 +30,18 @@ struct Piece {
     float right = 0.0f;
 };
 
-// Pieces in ascending order, those nearer than a gutter merged.
-std::vector<Piece> merged_pieces(std::vector<Piece> pieces) {
+// Sorts the pieces and merges, in place, those nearer than a gutter.
+void merge_pieces(std::vector<Piece>& pieces) {
     std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.left < b.left; });
-    std::vector<Piece> merged;
-    for (const Piece& piece : pieces) {
-        if (!merged.empty() && piece.left - merged.back().right < kMinBoxGutter) {
-            merged.back().right = std::max(merged.back().right, piece.right);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (kept > 0 && pieces[i].left - pieces[kept - 1].right < kMinBoxGutter) {
+            pieces[kept - 1].right = std::max(pieces[kept - 1].right, pieces[i].right);
         } else {
-            merged.push_back(piece);
+            pieces[kept++] = pieces[i];
         }
     }
-    return merged;
+    pieces.resize(kept);
 }
 
 // The page's items, finite ones only, from the top down.
@@ -109,10 +109,12 @@ BandColumns box_of(const Stretch& stretch, const std::vector<Row>& rows, const s
             refs[rows[stretch.end_row - 1].end - 1]->y};
 }
 
-// The pieces of `base` and of the items of one row, merged.
-std::vector<Piece> with_row(std::vector<Piece> base, const Row& row, const std::vector<const TextItem*>& refs) {
-    for (std::size_t i = row.first; i < row.end; ++i) base.push_back({refs[i]->x, right_end(*refs[i])});
-    return merged_pieces(std::move(base));
+// `merged` becomes the pieces of `base` and of the items of one row, merged.
+void merge_with_row(std::vector<Piece>& merged, const std::vector<Piece>& base, const Row& row,
+                    const std::vector<const TextItem*>& refs) {
+    merged.assign(base.begin(), base.end());
+    for (std::size_t i = row.first; i < row.end; ++i) merged.push_back({refs[i]->x, right_end(*refs[i])});
+    merge_pieces(merged);
 }
 
 // Rows join the open stretch while its text, merged, keeps a gutter; a row
@@ -122,20 +124,27 @@ std::vector<Piece> with_row(std::vector<Piece> base, const Row& row, const std::
 std::vector<Stretch> stretches_of(const std::vector<Row>& rows, const std::vector<const TextItem*>& refs) {
     std::vector<Stretch> stretches;
     Stretch open;
+    std::vector<Piece> merged;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (open.end_row > open.first_row) {
-            auto pieces = with_row(open.pieces, rows[r], refs);
-            if (pieces.size() >= 2 && pieces.size() <= kMaxPieces) {
-                open.pieces = std::move(pieces);
+            merge_with_row(merged, open.pieces, rows[r], refs);
+            if (merged.size() >= 2 && merged.size() <= kMaxPieces) {
+                std::swap(open.pieces, merged);
                 open.end_row = r + 1;
                 continue;
             }
-            stretches.push_back(std::move(open));
+            if (open.pieces.size() == 2) stretches.push_back(open);
         }
-        open = Stretch{r, r + 1, with_row({}, rows[r], refs)};
-        if (open.pieces.size() > kMaxPieces) open = Stretch{};
+        merge_with_row(merged, {}, rows[r], refs);
+        if (merged.size() > kMaxPieces) {
+            open = Stretch{};
+            continue;
+        }
+        open.first_row = r;
+        open.end_row = r + 1;
+        std::swap(open.pieces, merged);
     }
-    if (open.end_row > open.first_row) stretches.push_back(std::move(open));
+    if (open.end_row > open.first_row && open.pieces.size() == 2) stretches.push_back(open);
     return stretches;
 }
 
