@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "layout/text_measures.hpp"
 
@@ -30,9 +31,10 @@ struct Piece {
     float right = 0.0f;
 };
 
-// Sorts the pieces and merges, in place, those nearer than a gutter.
-void merge_pieces(std::vector<Piece>& pieces) {
-    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.left < b.left; });
+bool starts_before(const Piece& a, const Piece& b) { return a.left < b.left; }
+
+// Merges, in place, the ascending pieces that stand nearer than a gutter.
+void merge_near_pieces(std::vector<Piece>& pieces) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (kept > 0 && pieces[i].left - pieces[kept - 1].right < kMinBoxGutter) {
@@ -52,7 +54,10 @@ std::vector<const TextItem*> items_from_the_top(std::span<const TextItem> items,
             refs.push_back(&item);
         }
     }
-    sort_stably(refs.begin(), refs.end(), [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
+    // Items mostly come from the top down already; the stable sort would
+    // leave them as they are.
+    const auto from_the_top = [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); };
+    if (!std::is_sorted(refs.begin(), refs.end(), from_the_top)) sort_stably(refs.begin(), refs.end(), from_the_top);
     return refs;
 }
 
@@ -109,12 +114,19 @@ BandColumns box_of(const Stretch& stretch, const std::vector<Row>& rows, const s
             refs[rows[stretch.end_row - 1].end - 1]->y};
 }
 
-// `merged` becomes the pieces of `base` and of the items of one row, merged.
-void merge_with_row(std::vector<Piece>& merged, const std::vector<Piece>& base, const Row& row,
-                    const std::vector<const TextItem*>& refs) {
-    merged.assign(base.begin(), base.end());
-    for (std::size_t i = row.first; i < row.end; ++i) merged.push_back({refs[i]->x, right_end(*refs[i])});
-    merge_pieces(merged);
+// `pieces` becomes the merged pieces of the items of one row.
+void pieces_of_row(std::vector<Piece>& pieces, const Row& row, const std::vector<const TextItem*>& refs) {
+    pieces.clear();
+    for (std::size_t i = row.first; i < row.end; ++i) pieces.push_back({refs[i]->x, right_end(*refs[i])});
+    std::sort(pieces.begin(), pieces.end(), starts_before);
+    merge_near_pieces(pieces);
+}
+
+// `united` becomes the merged pieces of two ascending lists of pieces.
+void unite(std::vector<Piece>& united, const std::vector<Piece>& a, const std::vector<Piece>& b) {
+    united.clear();
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(united), starts_before);
+    merge_near_pieces(united);
 }
 
 // Rows join the open stretch while its text, merged, keeps a gutter; a row
@@ -124,25 +136,26 @@ void merge_with_row(std::vector<Piece>& merged, const std::vector<Piece>& base, 
 std::vector<Stretch> stretches_of(const std::vector<Row>& rows, const std::vector<const TextItem*>& refs) {
     std::vector<Stretch> stretches;
     Stretch open;
-    std::vector<Piece> merged;
+    std::vector<Piece> own;
+    std::vector<Piece> united;
     for (std::size_t r = 0; r < rows.size(); ++r) {
+        pieces_of_row(own, rows[r], refs);
         if (open.end_row > open.first_row) {
-            merge_with_row(merged, open.pieces, rows[r], refs);
-            if (merged.size() >= 2 && merged.size() <= kMaxPieces) {
-                std::swap(open.pieces, merged);
+            unite(united, open.pieces, own);
+            if (united.size() >= 2 && united.size() <= kMaxPieces) {
+                std::swap(open.pieces, united);
                 open.end_row = r + 1;
                 continue;
             }
             if (open.pieces.size() == 2) stretches.push_back(open);
         }
-        merge_with_row(merged, {}, rows[r], refs);
-        if (merged.size() > kMaxPieces) {
+        if (own.size() > kMaxPieces) {
             open = Stretch{};
             continue;
         }
         open.first_row = r;
         open.end_row = r + 1;
-        std::swap(open.pieces, merged);
+        open.pieces = own;
     }
     if (open.end_row > open.first_row && open.pieces.size() == 2) stretches.push_back(open);
     return stretches;
