@@ -348,3 +348,41 @@ def test_a_blank_glyph_that_does_not_move_the_pen_parts_nothing(qv):
     either side stay one word."""
     data = _blank_glyph_pdf(lambda word, code: "<%s> Tj" % code(BLANK).join(map(word, CZECH_WORDS)), blank_width=0)
     assert "".join(CZECH_WORDS) in qv.markdown_from_bytes(data)
+
+
+@pytest.mark.parametrize("with_table", [False, True])
+def test_a_box_of_two_short_stories_reads_column_by_column(qv, tmp_path, with_table):
+    """A box of a Spanish story beside a Persian one, six lines beside seven
+    at their own leadings, too few items for a column search, alone on its
+    page or above a ruled table: each story reads whole, the Spanish one
+    first, as pdftotext reads them, not their lines alternating across the
+    gutter."""
+    pytest.importorskip("fontTools")
+    from fixtures.pdf_browser_rtl import BOX_PERSIAN, BOX_SPANISH, two_story_box_page
+
+    data = two_story_box_page(with_table)
+    markdown = qv.markdown_from_bytes(data)
+    spanish, persian = " ".join(BOX_SPANISH), " ".join(BOX_PERSIAN)
+    assert spanish in markdown and persian in markdown
+    assert markdown.index(spanish) < markdown.index(persian)
+    reference = _pdftotext(data, tmp_path)
+    if reference is not None:
+        assert "\n".join(BOX_SPANISH) in reference and "\n".join(BOX_PERSIAN) in reference
+
+
+@pytest.mark.parametrize("page, left, right", [
+    ("label_value_form_page", "FORM_LABELS", "FORM_VALUES"),
+    ("level_row_table_page", "TABLE_TERMS", "TABLE_GLOSSES"),
+])
+def test_a_box_of_level_rows_reads_across(qv, page, left, right):
+    """The same box holding a form's labels beside their values, or a table
+    whose rows stand level: each row reads across, its left text before its
+    right one and before the next row's."""
+    pytest.importorskip("fontTools")
+    from fixtures import pdf_browser_rtl
+
+    markdown = qv.markdown_from_bytes(getattr(pdf_browser_rtl, page)())
+    rows = list(zip(getattr(pdf_browser_rtl, left), getattr(pdf_browser_rtl, right)))
+    for first, second in rows:
+        assert re.search(re.escape(first) + r"\W*" + re.escape(second), markdown), (first, markdown)
+    assert markdown.index(rows[0][1]) < markdown.index(rows[1][0])

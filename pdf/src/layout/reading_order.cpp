@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "content/raised_marks.hpp"
+#include "layout/column_boxes.hpp"
 #include "layout/gutter_crossings.hpp"
 #include "layout/margin_line_numbers.hpp"
 #include "layout/text_columns.hpp"
@@ -91,6 +92,9 @@ constexpr float kMaxSpacingFactor = 1.5f;
 // columns pair up when more than this share of the shortest one's lines do.
 constexpr float kPairTolerance = 5.0f;
 constexpr float kMinPairedShare = 0.5f;
+// Lines of two columns nearer in height than this, in points, share a
+// baseline: they stand level, as a table's rows do.
+constexpr float kLevelTolerance = 1.0f;
 // Columns whose shortest holds fewer lines than this are no text columns;
 // up to the short limit, they must read as prose or a sidebar.
 constexpr std::size_t kMinColumnLines = 5;
@@ -540,6 +544,7 @@ void layout_multi_column_page(std::vector<TextLine>& out, std::vector<TextItem> 
 }
 
 bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::span<const ColumnSpan> spans);
+bool box_reads_as_columns(std::span<const std::vector<TextLine>> columns, std::span<const ColumnSpan> spans);
 
 // Columns found in one band of the page are taken only when they read as
 // columns of running text; when no band's do, the page is read as one
@@ -553,12 +558,15 @@ bool layout_band_columns(std::vector<TextLine>& out, const std::vector<TextItem>
     return true;
 }
 
+// Whether the lines of a band's columns are read column by column.
+using ColumnsTest = bool (*)(std::span<const std::vector<TextLine>>, std::span<const ColumnSpan>);
+
 // When the columns of no band read as running text across the whole page
 // (a listing or a table set across the page holds more items than the
-// columns), a band whose own columns do is read column by column, and the
-// text above and below it line by line in its place.
+// columns), a band whose own columns pass `read_in_columns` is read column
+// by column, and the text above and below it line by line in its place.
 bool layout_one_band_in_columns(std::vector<TextLine>& out, const std::vector<TextItem>& items,
-                                const BandColumns& band, float ratio) {
+                                const BandColumns& band, float ratio, ColumnsTest read_in_columns) {
     std::vector<TextItem> above;
     std::vector<TextItem> inside;
     std::vector<TextItem> below;
@@ -568,7 +576,7 @@ bool layout_one_band_in_columns(std::vector<TextLine>& out, const std::vector<Te
         else inside.push_back(item);
     }
     ColumnSplit split = split_into_columns(std::move(inside), band.spans, ratio);
-    if (!columns_read_as_prose(split.columns, band.spans)) return false;
+    if (!read_in_columns(split.columns, band.spans)) return false;
     auto lines_above = group_items_into_lines(std::move(above), ratio);
     auto lines_below = group_items_into_lines(std::move(below), ratio);
     append_lines(out, lines_above);
@@ -592,7 +600,10 @@ void layout_one_page(std::vector<TextLine>& out, std::vector<TextItem> items, st
         if (layout_band_columns(out, items, band.spans, ratio)) return;
     }
     for (const auto& band : bands) {
-        if (layout_one_band_in_columns(out, items, band, ratio)) return;
+        if (layout_one_band_in_columns(out, items, band, ratio, columns_read_as_prose)) return;
+    }
+    for (const auto& box : detect_column_boxes(items, page)) {
+        if (layout_one_band_in_columns(out, items, box, ratio, box_reads_as_columns)) return;
     }
     auto lines = group_items_into_lines(std::move(items), ratio);
     append_lines(out, lines);
@@ -699,7 +710,7 @@ bool columns_read_as_prose(std::span<const std::vector<TextLine>> columns, std::
     });
 }
 
-bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
+bool lines_pair_up(std::span<const std::vector<TextLine>> columns, float tolerance) {
     std::size_t shortest = 0;
     for (std::size_t i = 1; i < columns.size(); ++i) {
         if (columns[i].size() < columns[shortest].size()) shortest = i;
@@ -715,9 +726,21 @@ bool lines_pair_up(std::span<const std::vector<TextLine>> columns) {
     const auto& lines = columns[shortest];
     const auto paired = std::count_if(lines.begin(), lines.end(), [&](const TextLine& line) {
         return std::any_of(others.begin(), others.end(),
-                           [&](const std::vector<float>& ys) { return has_partner_within(ys, line.y, kPairTolerance); });
+                           [&](const std::vector<float>& ys) { return has_partner_within(ys, line.y, tolerance); });
     });
     return static_cast<float>(paired) / static_cast<float>(lines.size()) > kMinPairedShare;
+}
+
+// A box of two short columns inside a page of one column reads column by
+// column only when each holds several lines of running text and their
+// lines do not stand level: rows on shared baselines are a table's, or a
+// form's labels beside their values, read across.
+bool box_reads_as_columns(std::span<const std::vector<TextLine>> columns, std::span<const ColumnSpan> spans) {
+    const auto fewest = std::min_element(columns.begin(), columns.end(), [](const auto& a, const auto& b) {
+        return a.size() < b.size();
+    });
+    if (fewest == columns.end() || fewest->size() < kMinColumnLines) return false;
+    return !lines_pair_up(columns, kLevelTolerance) && columns_read_as_prose(columns, spans);
 }
 
 }  // namespace
@@ -797,7 +820,7 @@ bool is_multi_column_text(std::span<const std::vector<TextLine>> columns, std::s
     // Columns of running text whose lines keep no common baselines (one
     // column spaced between its paragraphs, the other not) are columns too:
     // read as rows, their lines would alternate between the columns.
-    return lines_pair_up(columns) || columns_read_as_prose(columns, spans);
+    return lines_pair_up(columns, kPairTolerance) || columns_read_as_prose(columns, spans);
 }
 
 float mean_line_spacing(std::span<const TextLine> lines) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "pdf_support/page_builders.hpp"
 
 namespace folioscope {
@@ -293,6 +297,62 @@ TEST(LayoutReadingOrder, SpanningRowsAndColumnBoundaries) {
         } else {
             EXPECT_EQ(lines.front().items.front().text, "s0");
             EXPECT_EQ(lines.front().items.size(), 5u);
+        }
+    }
+}
+
+// A page of one column holding a box of two short columns (a story of six
+// lines beside one of seven, at their own leadings) between lines across
+// the page: too few items for the page's column search.
+struct BoxCase {
+    const char* name;
+    float right_top;
+    float right_step;
+    bool line_across_the_gutter;  // one more line crossing the gutter halfway down
+    bool read_in_columns;
+};
+
+std::vector<TextItem> box_page(const BoxCase& box) {
+    std::vector<TextItem> items;
+    items.push_back(word("Title of the page set across it", 72, 720, 468));
+    items.push_back(word("An introduction running across the whole page", 72, 700, 468));
+    for (int line = 0; line < 6; ++line) {
+        const float y = 660.0f - 13.5f * static_cast<float>(line);
+        items.push_back(word("L" + std::to_string(line) + ". a line of the left story", 80, y, 190.0f - 6.0f * static_cast<float>(line % 3)));
+    }
+    const int right_lines = box.right_step == 13.5f ? 6 : 7;
+    for (int line = 0; line < right_lines; ++line) {
+        const float y = box.right_top - box.right_step * static_cast<float>(line);
+        const float width = 180.0f - 8.0f * static_cast<float>(line % 2);
+        items.push_back(word("R" + std::to_string(line) + ". a line of the right story", 532 - width, y, width));
+    }
+    if (box.line_across_the_gutter) items.push_back(word("X. a note set across the gutter", 200, 620, 200));
+    items.push_back(word("Z. A closing line running across the page", 72, 560, 468));
+    // The extraction hands the items over from the top of the page down.
+    std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) { return a.y > b.y; });
+    return items;
+}
+
+TEST(LayoutReadingOrder, BoxOfTwoShortColumnsReadsColumnByColumnUnlessItsRowsStandLevel) {
+    const BoxCase cases[] = {
+        {"own leadings", 658.0f, 11.6f, false, true},
+        {"level rows", 660.0f, 13.5f, false, false},
+        {"a line crossing the gutter", 658.0f, 11.6f, true, false},
+    };
+    const std::vector<std::string> in_columns = {"Title of the page set across it",
+                                                 "An introduction running across the whole page",
+                                                 "L0", "L1", "L2", "L3", "L4", "L5",
+                                                 "R0", "R1", "R2", "R3", "R4", "R5", "R6", "Z"};
+    for (const auto& box : cases) {
+        const auto lines = lay_out(box_page(box));
+        if (box.read_in_columns) {
+            EXPECT_EQ(line_tags(lines), in_columns) << box.name;
+        } else {
+            // Read across: the first left and right lines form one row.
+            const auto texts = line_texts(lines);
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+                return text.starts_with("L0") && text.find("R0") != std::string::npos;
+            })) << box.name;
         }
     }
 }
