@@ -431,7 +431,7 @@ std::optional<std::size_t> line_marked_by(const RunLines& grouped, const MarkedL
 
 // A reference mark or an ordinal ending raised over the line it was
 // assembled in: it may stand nearer another line's height than its own
-// line's (a radical sign over it, a line of another column), and is put into
+// line's (a line of another column), and is put into
 // lines again by its own line's height.
 bool is_raised_on_line(const TextItem& word, float line_y, float line_size) {
     return is_raised_mark_over(word, line_y, line_size) || is_raised_ending_over(word, line_y, line_size);
@@ -644,7 +644,6 @@ bool ends_in_letter(std::string_view text) {
 
 enum class Attachment : std::uint8_t { None, Joined, Spaced };
 
-
 // The raised ending of an ordinal ("23" "rd") right after its figures: it
 // is part of the number ("23rd"), wherever the page's passes later place
 // the words around it.
@@ -795,10 +794,9 @@ std::vector<TextItem> assemble_words(std::vector<TextItem> runs, bool turned) {
     std::vector<TextItem> words;
     words.reserve(runs.size());
     // The heights the words are put into lines by for the footnote marks:
-    // their own, but small marks and the words of a line that reference
-    // marks were folded into take the line's, so that a mark stays on it
-    // even where another line (of another column, or a radical sign over
-    // it) stands nearer its own height.
+    // their own, but on a line that marks were folded into, the marks and
+    // endings raised over it take the line's, so that they stay on it even
+    // where another line (of another column) stands nearer their own height.
     ys.clear();
     std::vector<bool> folded;
     std::string joined;
@@ -809,7 +807,8 @@ std::vector<TextItem> assemble_words(std::vector<TextItem> runs, bool turned) {
         for (std::size_t k = first_word; k < words.size(); ++k) {
             const bool from_above = line.raised_marks && !(std::fabs(words[k].y - line.y) < kSameLineReach);
             folded.push_back(from_above);
-            ys.push_back(from_above || is_raised_on_line(words[k], line.y, line_size) ? line.y : words[k].y);
+            const bool mark_on_line = line.raised_marks && is_raised_on_line(words[k], line.y, line_size);
+            ys.push_back(from_above || mark_on_line ? line.y : words[k].y);
         }
     }
     for (TextItem& word : words) space_dot_leaders(word.text);
