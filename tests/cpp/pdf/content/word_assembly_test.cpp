@@ -258,6 +258,12 @@ TEST(AssembleWords, ReferenceMarksRaisedOverTheLineJoinIt) {
          {run("Other column", 300, 6, 60, 12), run("granting", 0, 0, 40, 12), run(" and more", 44, 0, 45, 12),
           run("9", 40, 5.5f, 4, 8)},
          "[Other column][granting9][ and more]"},
+        // An ordinal ending raised as far joins its figures; after a word
+        // it is a word of its own.
+        {"ordinal ending", {run("grade 1", 0, 0, 40, 12), run("st", 40, 5.5f, 6, 8), run(" year", 46, 0, 30, 12)},
+         "[grade 1st][ year]"},
+        {"ending after a word", {run("grade", 0, 0, 40, 12), run("st", 40, 5.5f, 6, 8), run(" year", 46, 0, 30, 12)},
+         "[st][grade  year]"},
     };
     for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
 }
