@@ -771,3 +771,108 @@ def test_a_box_of_two_prose_columns_in_a_monospace_face_is_no_code(qv, tmp_path)
     markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, draw, pagesize=(595.28, 841.89)))
     assert "```" not in markdown
     assert "centro." in markdown
+
+
+# Paragraphs of a newsletter's two columns: (marker, bold lead, text).
+NEWSLETTER_LEFT = [
+    ("1.", "Eligible population identification:", "Registries of police and the forces were reviewed to"
+     " identify the staff with unknown immunity status or missed vaccinations. Staff born between 1994 and"
+     " 2003 were eligible if unvaccinated, partially vaccinated, or without vaccination records."),
+    ("2.", "Stakeholder engagement:", "Leadership across the police and the forces was engaged early to"
+     " ensure the participation, facilitate logistics, and stress the importance of the campaign."),
+    ("3.", "Resource mobilization:", "Vaccines, cold chain equipment, vaccination cards, and educational"
+     " material were placed in advance. Trained public health staff and medical officers were assigned to"
+     " the units according to the schedule for an efficient delivery of the vaccines."),
+    ("", "Implementation of the campaign:", "The campaign was carried out in phases to maximise coverage"
+     " while it kept the disruption of duties small. Regional teams ran the campaign at the district level"
+     " to ensure a smooth start and that the protocols were kept. Key components included:"),
+    ("\u2022", "Health education:", "Before the sessions, talks stressed the importance of protecting"
+     " this workforce. The sessions addressed the hesitancy and the benefits of immunity."),
+    ("\u2022", "Vaccination sessions:", "On-site vaccination ensured easy access. Mobile units reached the"
+     " active locations, and each session included a screening and an observation for adverse events."),
+]
+NEWSLETTER_RIGHT = [
+    ("", "References:", ""),
+    ("1.", "", "Measles vaccine recommendations for adults and for the staff of the forces, with the"
+     " schedule of the doses. (2024) www.example.org/measles/vaccine-considerations/index.html"),
+    ("2.", "", "Immunization handbook of the health service: the guidance on the clinical use of the"
+     " vaccines. www.example.org/for-health-professionals/clinical-guidance/handbook"),
+    ("3.", "", "Measles vaccines: the position paper of the year on the use of the vaccines in the"
+     " campaigns. www.example.org/publications/item/position-paper-205-227"),
+]
+
+
+def framed_newsletter_page(canvas, _):
+    """A newsletter page as a publisher lays it out: a coloured band across
+    the top holding the issue and its dates, a stroked frame round the page,
+    a boxed footer, and in the frame two columns of running prose: numbered
+    and bulleted paragraphs opening with a bold lead on the left, numbered
+    references with underlined links, set closer, on the right. Every marker and
+    lead is a run of its own, as a publishing program writes them."""
+    from reportlab.pdfbase.pdfmetrics import stringWidth
+
+    def clipped_frame(box, width):
+        canvas.saveState()
+        path = canvas.beginPath()
+        path.rect(*box)
+        canvas.clipPath(path, stroke=0, fill=0, fillMode=1)
+        canvas.setLineWidth(width)
+        canvas.setStrokeColorRGB(0.753, 0.447, 0)
+        canvas.rect(*box, stroke=1, fill=0)
+        canvas.restoreState()
+
+    clipped_frame((32.84, -1.57, 522.45, 780.2), 3)
+    canvas.setFillColorRGB(0.753, 0.447, 0)
+    canvas.rect(32.77, 782.52, 523.28, 23.44, stroke=0, fill=1)
+    canvas.setFillColorRGB(1, 1, 1)
+    canvas.rect(32.09, 5.99, 523.2, 21.65, stroke=0, fill=1)
+    clipped_frame((32.09, 5.99, 523.2, 21.65), 5)
+    canvas.setFont("Helvetica-Bold", 11)
+    canvas.drawString(37.2, 790, "WER Sri Lanka - Vol. 52 No. 36")
+    canvas.drawRightString(548, 790, "30th Aug - 05th Sep 2025")
+    canvas.setFillColorRGB(0, 0, 0)
+    canvas.setFont("Vera", 9)
+    canvas.drawString(40, 13, "Page 2.")
+    canvas.drawRightString(545, 13, "To be continued....")
+
+    def column(paragraphs, x, width, top, leading):
+        y = top
+        for marker, lead, text in paragraphs:
+            if marker:
+                canvas.setFont("Vera", 9.96)
+                canvas.drawString(x, y, marker)
+            start = x + 18 if marker else x
+            if lead:
+                canvas.setFont("Helvetica-Bold", 9.96)
+                canvas.drawString(start, y, lead)
+                start += stringWidth(lead + " ", "Helvetica-Bold", 9.96)
+            line_x = start
+            line = ""
+            canvas.setFont("Vera", 9.96)
+            for word in text.split():
+                if line and line_x + stringWidth(line + " " + word, "Vera", 9.96) > x + width:
+                    canvas.drawString(line_x, y, line)
+                    y -= leading
+                    line_x = x
+                    line = word
+                else:
+                    line = (line + " " + word).strip()
+            canvas.drawString(line_x, y, line)
+            if "www." in line:
+                canvas.rect(line_x, y - 1.5, stringWidth(line, "Vera", 9.96), 0.48, stroke=0, fill=1)
+            y -= 2 * leading
+
+    column(NEWSLETTER_LEFT, 37.2, 250, 763.68, 13.2)
+    column(NEWSLETTER_RIGHT, 329.4, 220, 766.2, 10.56)
+
+
+def test_framed_page_of_two_prose_columns_is_no_table(qv, tmp_path):
+    """The frame, the top band and the footer box of a newsletter page cut it
+    into a band, one tall row and a foot: the tall row's cells are two
+    columns of running prose, which read column by column, not as a table."""
+    markdown = qv.markdown_from_bytes(canvas_pdf(tmp_path, framed_newsletter_page, pagesize=(595.32, 841.92)))
+    assert "|" not in markdown
+    text = " ".join(markdown.split())
+    for _, _, paragraph in NEWSLETTER_LEFT + NEWSLETTER_RIGHT[1:]:
+        assert paragraph.split()[-1] in text
+    assert text.index("the participation") < text.index("References:") < text.index("position paper")

@@ -156,6 +156,38 @@ def test_report_footnote_references_follow_the_words_they_mark(qv, corpus):
         assert expected in markdown
 
 
+@pytest.mark.parametrize("offset", [0, 6, 8], ids=["level columns", "marks nearer the other column",
+                                                 "marks between two lines of the other column"])
+def test_reference_marks_drawn_after_all_the_text_follow_their_words(qv, offset):
+    """Two columns whose text is drawn first and whose raised references
+    come last: each mark follows the word it marks, whether the other
+    column's lines stand level with the marked lines or at the mark's own
+    height, and no mark is read as a figure of its own before the text."""
+    pytest.importorskip("reportlab")
+    from fixtures.pdf_raised_marks import two_column_page_with_marks_drawn_last
+
+    markdown = qv.markdown_from_bytes(two_column_page_with_marks_drawn_last(offset))
+    for expected in ("trained on news1 and tested", "treebank only.2 Domain", "forums,3 which found",
+                     "errors doubled4 on questions", "twelve sources5 in all", "attachment scores6 over",
+                     "random seeds,7 and the best", "test set.8 Scores", "below 80 9 are not shown",
+                     "graph parser10 trained", "thirty epochs.11 The parser"):
+        assert expected in markdown
+    assert "|" not in markdown
+
+
+def test_raised_ordinal_endings_stay_with_their_figures(qv):
+    """A contents box whose dates are drawn piece by piece, the ordinal
+    endings 5.88 pt raised over 9 pt figures, beside page numbers set a
+    little off the entries' baselines: every date reads whole, once."""
+    pytest.importorskip("reportlab")
+    from fixtures.pdf_raised_marks import contents_box_with_raised_ordinals
+
+    markdown = qv.markdown_from_bytes(contents_box_with_raised_ordinals())
+    assert "notifiable diseases reported (23rd – 29th Aug 2025)" in markdown
+    assert "preventable diseases & AFP (23rd – 29th Aug 2025)" in markdown
+    assert markdown.count("rd") == 2 and markdown.count("29th") == 2
+
+
 def _arabic_in_latin_text_pdf():
     """A left-to-right page showing Arabic words the way producers paint
     them, glyphs left to right (visual order), in a font whose glyph names

@@ -532,8 +532,6 @@ def test_a_tagged_justified_handbook_page_is_read_column_by_column(qv, tmp_path,
 # Files with a line that reads as a run of words written twice, for the
 # reason given.
 WRITTEN_TWICE_KNOWN_GAPS = {
-    "multicol-publisher-newsletter-4p.pdf": "the raised ordinal endings of a contents box (\"23rd – 29th\") are "
-                                            "taken apart from their figures and written on a line of their own",
     "positional-pdftex-french-thesis-12p.pdf": "a centred formula's primed letters (\"r ′′\") written twice "
                                                "where its sub- and superscripts are set apart",
 }

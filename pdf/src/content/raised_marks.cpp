@@ -17,7 +17,31 @@ constexpr float kMarkPastWordEnd = 0.5f;
 // its mark is the rounding of their positions: they touch.
 constexpr float kMarkTouchingGap = 0.02f;
 
+// Ordinal endings printers raise after a number: English, and French,
+// Spanish, Italian and Portuguese.
+constexpr std::string_view kOrdinalEndings[] = {"st", "nd", "rd", "th", "e", "er", "re", "ème", "o", "a"};
+
+// Smaller than the line's text and raised over its baseline, as far as a
+// mark is.
+bool is_raised_over(const TextItem& item, float line_y, float line_size) {
+    const float rise = item.y - line_y;
+    return item.font_size > 0.0f && item.font_size < kMarkSizeShare * line_size && rise > 0.0f &&
+           rise <= kMarkRiseShare * line_size;
+}
+
+bool starts_at_word_end(const TextItem& mark, float line_size, float word_end) {
+    const float gap = mark.x - word_end;
+    return gap > -kMarkInsideWordEnd * line_size && gap <= kMarkPastWordEnd * line_size;
+}
+
 }  // namespace
+
+bool is_ordinal_ending(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    if (end == std::string_view::npos) return false;
+    const std::string_view ending = text.substr(0, end + 1);
+    return std::find(std::begin(kOrdinalEndings), std::end(kOrdinalEndings), ending) != std::end(kOrdinalEndings);
+}
 
 bool is_reference_mark_text(std::string_view text) {
     if (text.empty() || text.size() > kMaxMarkBytes) return false;
@@ -27,15 +51,19 @@ bool is_reference_mark_text(std::string_view text) {
 }
 
 bool is_raised_mark_over(const TextItem& mark, float line_y, float line_size) {
-    const float rise = mark.y - line_y;
-    return mark.font_size > 0.0f && mark.font_size < kMarkSizeShare * line_size && rise > 0.0f &&
-           rise <= kMarkRiseShare * line_size && is_reference_mark_text(mark.text);
+    return is_raised_over(mark, line_y, line_size) && is_reference_mark_text(mark.text);
+}
+
+bool is_raised_ending_over(const TextItem& ending, float line_y, float line_size) {
+    return is_raised_over(ending, line_y, line_size) && is_ordinal_ending(ending.text);
 }
 
 bool is_raised_mark_after(const TextItem& mark, float line_y, float line_size, float word_end) {
-    const float gap = mark.x - word_end;
-    return gap > -kMarkInsideWordEnd * line_size && gap <= kMarkPastWordEnd * line_size &&
-           is_raised_mark_over(mark, line_y, line_size);
+    return starts_at_word_end(mark, line_size, word_end) && is_raised_mark_over(mark, line_y, line_size);
+}
+
+bool is_raised_ending_after(const TextItem& ending, float line_y, float line_size, float word_end) {
+    return starts_at_word_end(ending, line_size, word_end) && is_raised_ending_over(ending, line_y, line_size);
 }
 
 bool mark_stands_apart(const TextItem& word, const TextItem& mark) {

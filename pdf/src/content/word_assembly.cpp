@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory_resource>
 #include <optional>
@@ -288,18 +289,12 @@ void order_line(RunLine& line, std::vector<TextItem>& runs) {
     for (std::size_t run : line.runs) runs[run].text = visual_to_logical(runs[run].text);
 }
 
-// A line of at most this many runs, all of them reference marks, may be
-// marks raised over the lines below it...
+// A line holding more reference marks than this is a row of small figures
+// (a table set small), not marks raised over the words below it.
 constexpr std::size_t kMaxMarksOnLine = 8;
-// ...one of the next few lines of its page: a line of another column may
-// lie between.
-constexpr std::size_t kMarkedLineSearch = 4;
-
-bool holds_only_marks(const RunLine& line, const std::vector<TextItem>& runs) {
-    return line.runs.size() <= kMaxMarksOnLine && !line.right_to_left &&
-           std::all_of(line.runs.begin(), line.runs.end(),
-                       [&](std::size_t run) { return is_reference_mark_text(runs[run].text); });
-}
+// How many lines below a mark, nearest first, may be the line it marks:
+// lines of other columns stand between on a page of several columns.
+constexpr std::size_t kMarkedLineSearch = 16;
 
 float largest_run_size(const RunLine& line, const std::vector<TextItem>& runs) {
     float largest = 0.0f;
@@ -307,29 +302,139 @@ float largest_run_size(const RunLine& line, const std::vector<TextItem>& runs) {
     return largest;
 }
 
-// The line (by position in `lines`, ordered) that a mark of the line at
-// `mark_line` is raised over: one of the next few left-to-right lines of its
-// page.
-std::optional<std::size_t> line_marked_by(const TextItem& mark, const std::vector<RunLine>& lines,
-                                          std::size_t mark_line, const std::vector<TextItem>& runs) {
-    const std::size_t last = std::min(lines.size(), mark_line + 1 + kMarkedLineSearch);
-    for (std::size_t k = mark_line + 1; k < last && lines[k].page == mark.page; ++k) {
-        const RunLine& line = lines[k];
-        if (line.right_to_left || line.runs.empty()) continue;
-        // The end of the run the mark follows: the furthest end of the runs
-        // that start before it, the marks before it on its own line
-        // included ("11," "12").
-        std::optional<float> word_end;
-        for (const RunLine* holder : {&line, &lines[mark_line]}) {
-            for (std::size_t run : holder->runs) {
-                if (!(runs[run].x < mark.x)) continue;
-                const float end = runs[run].x + std::fmax(runs[run].width, 0.0f);
-                word_end = word_end ? std::fmax(*word_end, end) : end;
-            }
+float run_end(const TextItem& run) { return run.x + std::fmax(run.width, 0.0f); }
+
+bool ends_in_digit(std::string_view text) { return !text.empty() && text.back() >= '0' && text.back() <= '9'; }
+
+// The lines of a page, ordered, with what finding the line a mark follows
+// asks of them: each line's largest size, the largest of its page, and for
+// each run of a left-to-right line the furthest end of the runs up to it (the
+// end of the word a mark placed after it follows).
+struct MarkedLines {
+    std::vector<float> line_size;
+    std::vector<float> page_size;
+    std::vector<float> end_so_far;  // parallel to the grouping's positions
+};
+
+MarkedLines measure_lines(const RunLines& grouped, const std::vector<TextItem>& runs) {
+    const std::vector<RunLine>& lines = grouped.lines;
+    MarkedLines measured{std::vector<float>(lines.size()), std::vector<float>(lines.size()),
+                         std::vector<float>(grouped.positions.size(), 0.0f)};
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        measured.line_size[k] = largest_run_size(lines[k], runs);
+        const std::size_t offset = static_cast<std::size_t>(lines[k].runs.data() - grouped.positions.data());
+        float end = -std::numeric_limits<float>::infinity();
+        for (std::size_t j = 0; j < lines[k].runs.size(); ++j) {
+            end = std::fmax(end, run_end(runs[lines[k].runs[j]]));
+            measured.end_so_far[offset + j] = end;
         }
-        if (word_end && is_raised_mark_after(mark, line.y, largest_run_size(line, runs), *word_end)) return k;
+    }
+    for (std::size_t first = 0; first < lines.size();) {
+        std::size_t last = first;
+        float largest = 0.0f;
+        for (; last < lines.size() && lines[last].page == lines[first].page; ++last)
+            largest = std::fmax(largest, measured.line_size[last]);
+        std::fill(measured.page_size.begin() + static_cast<std::ptrdiff_t>(first),
+                  measured.page_size.begin() + static_cast<std::ptrdiff_t>(last), largest);
+        first = last;
+    }
+    return measured;
+}
+
+// An ordinal ending of one letter ("2" "e") is folded into a line only when
+// it touches its figures: raised alone, it is as often a letter of a formula.
+constexpr std::size_t kMinFoldedEndingBytes = 2;
+
+// A reference mark, or the ending of an ordinal number of two letters or
+// more.
+bool is_mark_text(std::string_view text) {
+    return is_reference_mark_text(text) ||
+           (is_ordinal_ending(text) && text.find_last_not_of(' ') + 1 >= kMinFoldedEndingBytes);
+}
+
+std::size_t count_marks(const RunLine& line, const std::vector<TextItem>& runs) {
+    return static_cast<std::size_t>(std::count_if(line.runs.begin(), line.runs.end(), [&](std::size_t run) {
+        return is_mark_text(runs[run].text);
+    }));
+}
+
+// Whether the mark at place `at` of its line stands apart from the line's
+// other text: the nearest runs on either side that are no marks lie more
+// than `reach` away. A mark-only line, or a mark that shares the height of a
+// line of another column, stands apart; a figure beside the words of its own
+// line does not.
+bool stands_apart_on_line(const RunLine& line, std::size_t at, const std::vector<TextItem>& runs, float reach) {
+    const TextItem& mark = runs[line.runs[at]];
+    for (std::size_t k = at; k-- > 0;) {
+        const TextItem& run = runs[line.runs[k]];
+        if (is_mark_text(run.text)) continue;
+        if (!(run_end(run) < mark.x - reach)) return false;
+        break;
+    }
+    for (std::size_t k = at + 1; k < line.runs.size(); ++k) {
+        const TextItem& run = runs[line.runs[k]];
+        if (is_mark_text(run.text)) continue;
+        return run.x > run_end(mark) + reach;
+    }
+    return true;
+}
+
+// The line (by position in the ordered `lines`) that the mark at place `at`
+// of line `mark_line` is raised over: among the lines of its page below it,
+// nearest first, within the rise a mark may have, the first left-to-right
+// line with a word ending where the mark starts. The content may draw the
+// mark anywhere, before or after its line's text, so the lines are searched
+// by height, not in the order they were made.
+std::optional<std::size_t> line_marked_by(const RunLines& grouped, const MarkedLines& measured, std::size_t mark_line,
+                                          std::size_t at, const std::vector<TextItem>& runs) {
+    const std::vector<RunLine>& lines = grouped.lines;
+    const TextItem& mark = runs[lines[mark_line].runs[at]];
+    if (!std::isfinite(mark.y) || !(mark.font_size < kMarkSizeShare * measured.page_size[mark_line]))
+        return std::nullopt;
+    // The first line of the page below the mark: lines run page by page, each
+    // page from the top down.
+    const auto below = std::partition_point(lines.begin(), lines.end(), [&](const RunLine& line) {
+        return line.page < mark.page || (line.page == mark.page && !total_less(line.y, mark.y));
+    });
+    const float lowest = mark.y - kMarkRiseShare * measured.page_size[mark_line];
+    // The marks before it on its own line ("11," "12") end where it follows.
+    std::optional<float> marks_end;
+    if (at > 0 && is_mark_text(runs[lines[mark_line].runs[at - 1]].text))
+        marks_end = run_end(runs[lines[mark_line].runs[at - 1]]);
+    std::size_t tried = 0;
+    for (auto it = below; it != lines.end() && it->page == mark.page && it->y >= lowest && tried < kMarkedLineSearch;
+         ++it, ++tried) {
+        const std::size_t k = static_cast<std::size_t>(it - lines.begin());
+        const RunLine& line = *it;
+        if (k == mark_line || line.right_to_left || line.runs.empty()) continue;
+        if (!stands_apart_on_line(lines[mark_line], at, runs, measured.line_size[k])) continue;
+        // The end of the word the mark follows: the furthest end of the runs
+        // of the line that start before it.
+        const auto before = std::partition_point(line.runs.begin(), line.runs.end(),
+                                                 [&](std::size_t run) { return runs[run].x < mark.x; });
+        std::optional<float> word_end = marks_end;
+        if (before != line.runs.begin()) {
+            const auto offset = static_cast<std::size_t>(line.runs.data() - grouped.positions.data()) +
+                                static_cast<std::size_t>(before - line.runs.begin());
+            const float end = measured.end_so_far[offset - 1];
+            word_end = word_end ? std::fmax(*word_end, end) : end;
+        }
+        if (!word_end) continue;
+        if (is_raised_mark_after(mark, line.y, measured.line_size[k], *word_end)) return k;
+        // An ordinal ending follows the figures it ends.
+        if (before != line.runs.begin() && ends_in_digit(runs[*(before - 1)].text) &&
+            is_raised_ending_after(mark, line.y, measured.line_size[k], *word_end))
+            return k;
     }
     return std::nullopt;
+}
+
+// A reference mark or an ordinal ending raised over the line it was
+// assembled in: it may stand nearer another line's height than its own
+// line's (a line of another column), and is put into
+// lines again by its own line's height.
+bool is_raised_on_line(const TextItem& word, float line_y, float line_size) {
+    return is_raised_mark_over(word, line_y, line_size) || is_raised_ending_over(word, line_y, line_size);
 }
 
 // Moves reference marks raised too far to share a line with the text they
@@ -339,11 +444,19 @@ std::optional<std::size_t> line_marked_by(const TextItem& mark, const std::vecto
 // it is. The lines are those of one page after another, each ordered.
 void fold_raised_marks(RunLines& grouped, const std::vector<TextItem>& runs) {
     std::vector<RunLine>& lines = grouped.lines;
+    std::optional<MarkedLines> measured;
     std::vector<std::pair<std::size_t, std::size_t>> moves;  // (line, run) of each mark moved
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (!holds_only_marks(lines[i], runs)) continue;
-        for (std::size_t run : lines[i].runs)
-            if (std::optional<std::size_t> line = line_marked_by(runs[run], lines, i, runs)) moves.emplace_back(*line, run);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].right_to_left) continue;
+        const std::size_t marks = count_marks(lines[i], runs);
+        if (marks == 0 || marks > kMaxMarksOnLine) continue;
+        if (!measured) measured = measure_lines(grouped, runs);
+        for (std::size_t at = 0; at < lines[i].runs.size(); ++at) {
+            const std::size_t run = lines[i].runs[at];
+            if (!is_mark_text(runs[run].text)) continue;
+            if (std::optional<std::size_t> line = line_marked_by(grouped, *measured, i, at, runs))
+                moves.emplace_back(*line, run);
+        }
     }
     if (moves.empty()) return;
     std::vector<bool> moved(runs.size(), false);
@@ -559,18 +672,27 @@ bool ends_in_letter(std::string_view text) {
 
 enum class Attachment : std::uint8_t { None, Joined, Spaced };
 
+// The raised ending of an ordinal ("23" "rd") right after its figures: it
+// is part of the number ("23rd"), wherever the page's passes later place
+// the words around it.
+bool is_raised_ordinal_ending(const TextItem& ending, const TextItem& figures) {
+    return ends_in_digit(figures.text) && is_raised_ending_over(ending, figures.y, figures.font_size);
+}
+
 // A small digit run right after a word: a footnote mark. After a letter it
 // joins the word; after a figure or a sign only when raised off the word's
 // baseline (digits on it are figures of their own) and written apart from
 // the word, with a space.
 // A mark folded in from above the line (`folded`, its own y still the
-// mark's) is spaced as the page sets it, after a letter too.
+// mark's) is spaced as the page sets it, after a letter too. A raised
+// ordinal ending joins the figures it follows.
 Attachment attachment_to(const TextItem& digits, const TextItem& word, float largest_size, bool folded) {
     if (!(digits.font_size > 0.0f && digits.font_size < 0.75f * largest_size)) return Attachment::None;
-    if (!is_short_digit_run(digits.text) || word.text.empty()) return Attachment::None;
-    if (!(word.font_size >= 0.75f * largest_size)) return Attachment::None;
+    if (word.text.empty() || !(word.font_size >= 0.75f * largest_size)) return Attachment::None;
     const float gap = digits.x - (word.x + word.width);
     if (!(gap > -0.3f * word.font_size && gap < 0.2f * word.font_size)) return Attachment::None;
+    if (is_raised_ordinal_ending(digits, word)) return Attachment::Joined;
+    if (!is_short_digit_run(digits.text)) return Attachment::None;
     const bool after_letter = ends_in_letter(word.text);
     if (!folded && after_letter) return Attachment::Joined;
     if (!is_raised_mark_over(digits, word.y, word.font_size)) return Attachment::None;
@@ -588,9 +710,11 @@ float largest_font_size(const RunLine& line, const std::vector<TextItem>& words)
 }
 
 // Attaches footnote marks: the words are put into lines again, by the
-// heights in `line_ys` (a word's own y, or for a reference mark folded into
-// the line below it that line's), each line's words taken left to right.
-std::vector<TextItem> attach_digits(std::vector<TextItem> words, const std::vector<float>& line_ys, bool turned) {
+// heights in `line_ys` (a word's own y, or for a small mark the height of the
+// line it was assembled in), each line's words taken left to right.
+// `folded`: the word is a reference mark folded into a line from above it.
+std::vector<TextItem> attach_digits(std::vector<TextItem> words, const std::vector<float>& line_ys,
+                                    const std::vector<bool>& folded, bool turned) {
     RunLines grouped = group_into_lines(words, line_ys, turned);
     std::vector<TextItem> result;
     result.reserve(words.size());
@@ -601,9 +725,8 @@ std::vector<TextItem> attach_digits(std::vector<TextItem> words, const std::vect
         const std::size_t line_start = result.size();
         for (std::size_t position : line.runs) {
             TextItem& word = words[position];
-            const bool folded = line_ys[position] != word.y;
             const Attachment attachment = !(largest < 1.0f) && result.size() > line_start
-                                              ? attachment_to(word, result.back(), largest, folded)
+                                              ? attachment_to(word, result.back(), largest, folded[position])
                                               : Attachment::None;
             if (attachment == Attachment::None) {
                 result.push_back(std::move(word));
@@ -611,8 +734,12 @@ std::vector<TextItem> attach_digits(std::vector<TextItem> words, const std::vect
             }
             TextItem& previous = result.back();
             if (attachment == Attachment::Spaced && !previous.text.ends_with(' ')) previous.text += ' ';
-            previous.text += word.text;
-            previous.width = word.x + word.width - previous.x;
+            // An ending shown with the spaces after it ("th  ") ends at its
+            // last letter: the gap to the next word stays the page's.
+            const std::string_view text = std::string_view(word.text).substr(0, word.text.find_last_not_of(' ') + 1);
+            previous.text += text;
+            const float shown = static_cast<float>(text.size()) / static_cast<float>(word.text.size());
+            previous.width = word.x + (word.width > 0.0f ? word.width * shown : 0.0f) - previous.x;
         }
     }
     return result;
@@ -695,18 +822,26 @@ std::vector<TextItem> assemble_words(std::vector<TextItem> runs, bool turned) {
     std::vector<TextItem> words;
     words.reserve(runs.size());
     // The heights the words are put into lines by for the footnote marks:
-    // their own, but a reference mark folded into a line takes the line's.
+    // their own, but on a line that marks were folded into, the marks and
+    // endings raised over it take the line's, so that they stay on it even
+    // where another line (of another column) stands nearer their own height.
     ys.clear();
+    std::vector<bool> folded;
     std::string joined;
     for (const RunLine& line : lines) {
         const std::size_t first_word = words.size();
+        const float line_size = largest_run_size(line, runs);
         merge_line(line, runs, words, joined);
-        for (std::size_t k = first_word; k < words.size(); ++k)
-            ys.push_back(line.raised_marks && !(std::fabs(words[k].y - line.y) < kSameLineReach) ? line.y : words[k].y);
+        for (std::size_t k = first_word; k < words.size(); ++k) {
+            const bool from_above = line.raised_marks && !(std::fabs(words[k].y - line.y) < kSameLineReach);
+            folded.push_back(from_above);
+            const bool mark_on_line = line.raised_marks && is_raised_on_line(words[k], line.y, line_size);
+            ys.push_back(from_above || mark_on_line ? line.y : words[k].y);
+        }
     }
     for (TextItem& word : words) space_dot_leaders(word.text);
     if (words.size() < 2) return words;
-    return attach_digits(std::move(words), ys, turned);
+    return attach_digits(std::move(words), ys, folded, turned);
 }
 
 }  // namespace folioscope

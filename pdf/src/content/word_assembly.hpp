@@ -35,8 +35,9 @@ float estimated_item_width(const TextItem& item);
 // line, whose runs' texts are turned from visual into reading order; CJK
 // text counts as left to right there; a right-to-left word inside a
 // left-to-right line is turned into reading order too), lines from the top
-// of each page down; footnote references raised too far to share a line
-// with the word they follow join that word's line in their place by x;
+// of each page down; footnote references and ordinal endings raised too far
+// to share a line with the word they follow join that word's line in their
+// place by x, wherever the content draws them;
 // neighbouring runs of similar size merge into words, with a
 // space where the gap calls for one (a smaller run lying wholly inside a
 // left-to-right word follows it instead of cutting it; on a right-to-left
@@ -45,7 +46,7 @@ float estimated_item_width(const TextItem& item);
 // from its leftmost run to the right end of its first); small digit runs
 // right after a word (footnote marks) are attached to it (after a figure
 // or a sign only when raised, with a space when set apart or after a
-// figure); a dot leader
+// figure), and a raised ordinal ending to the figures before it; a dot leader
 // (four full stops or more) is set apart from the text on either side.
 // `turned`: the page was turned to bring its text upright (text reading up
 // or down the page, vertical writing, upside-down text); its lines also take runs

@@ -451,10 +451,12 @@ float largest_size(const TextLine& line) {
     return largest;
 }
 
-// Marks raised over the line after them, read before it (items sorted from
-// the top of the page down, or lines of columns merged into rows), join that
-// line in their place by x. Only the lines from `first` on are looked at.
-void fold_raised_mark_lines(std::vector<TextLine>& lines, std::size_t first = 0) {
+// The word assembly has put each raised mark on the line it marks; lines of
+// columns merged into rows can still bring a line of marks (a column of its
+// own, or text set across the columns) just before the row it marks. Such
+// marks join that row in their place by x, by the word assembly's test of
+// a mark raised after a word. Only the lines from `first` on are looked at.
+void fold_raised_mark_lines(std::vector<TextLine>& lines, std::size_t first) {
     bool folded = false;
     for (std::size_t i = first; i + 1 < lines.size(); ++i) {
         TextLine& marks = lines[i];
@@ -785,7 +787,6 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
         lines.push_back(std::move(line));
         start = end;
     }
-    fold_raised_mark_lines(lines);
     return lines;
 }
 

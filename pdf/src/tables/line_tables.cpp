@@ -207,27 +207,6 @@ bool mostly_empty_columns(const CellGrid& cells) {
     return static_cast<float>(with_text) < kMinTextColumnShare * static_cast<float>(columns);
 }
 
-// The first cell index k with bounds[k] - 2 <= v <= bounds[k + 1] + 2 for
-// ascending bounds (or, with `descending`, bounds[k + 1] - 2 <= v <=
-// bounds[k] + 2 for descending ones). Bounds are sorted, so the first index
-// whose far edge reaches v is the only candidate.
-std::optional<std::size_t> cell_index(std::span<const float> bounds, float v, bool descending) {
-    if (bounds.size() < 2) return std::nullopt;
-    const std::size_t cells = bounds.size() - 1;
-    std::size_t lo = 0;
-    std::size_t hi = cells;
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        const bool far_edge_reached = descending ? bounds[mid + 1] - kCellSlack <= v : v <= bounds[mid + 1] + kCellSlack;
-        if (far_edge_reached) hi = mid;
-        else lo = mid + 1;
-    }
-    if (lo == cells) return std::nullopt;
-    const bool near_edge_holds = descending ? v <= bounds[lo] + kCellSlack : bounds[lo] - kCellSlack <= v;
-    if (!near_edge_holds) return std::nullopt;
-    return lo;
-}
-
 // Whether one row of the grid holds over half its height and many lines of
 // text: the rules frame a header and a borderless body, whose rows the
 // rules do not separate, so the grid is not the table's row structure.
@@ -390,6 +369,25 @@ std::vector<float> dedup_coords(std::span<const float> values, float tolerance) 
     }
     kept.resize(count);
     return kept;
+}
+
+std::optional<std::size_t> cell_index(std::span<const float> bounds, float v, bool descending) {
+    if (bounds.size() < 2) return std::nullopt;
+    const std::size_t cells = bounds.size() - 1;
+    // Bounds are sorted, so the first index whose far edge reaches v is the
+    // only candidate.
+    std::size_t lo = 0;
+    std::size_t hi = cells;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const bool far_edge_reached = descending ? bounds[mid + 1] - kCellSlack <= v : v <= bounds[mid + 1] + kCellSlack;
+        if (far_edge_reached) hi = mid;
+        else lo = mid + 1;
+    }
+    if (lo == cells) return std::nullopt;
+    const bool near_edge_holds = descending ? v <= bounds[lo] + kCellSlack : bounds[lo] - kCellSlack <= v;
+    if (!near_edge_holds) return std::nullopt;
+    return lo;
 }
 
 namespace {

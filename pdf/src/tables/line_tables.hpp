@@ -5,6 +5,7 @@
 // cells between boundaries, and the gaps between boundaries.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,11 @@ std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items, s
 // Sorted ascending; each value kept lies more than `tolerance` above the
 // value kept before it.
 std::vector<float> dedup_coords(std::span<const float> values, float tolerance);
+
+// The first cell index k with bounds[k] - 2 <= v <= bounds[k + 1] + 2 for
+// ascending bounds (or, with `descending`, bounds[k + 1] - 2 <= v <=
+// bounds[k] + 2 for descending ones); nothing when v lies in no cell.
+std::optional<std::size_t> cell_index(std::span<const float> bounds, float v, bool descending);
 
 // Places the items of `page` into the cells between the column boundaries
 // (ascending x) and row boundaries (descending y), 2 points of slack.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "grid_measures.hpp"
 #include "layout/text_measures.hpp"
@@ -47,6 +49,14 @@ constexpr std::size_t kMinColumnItems = 2;
 constexpr std::size_t kColumnItemsDivisor = 4;
 // Cells read as prose when more than one in this many hold a stop word.
 constexpr long long kProseStopWordDivisor = 5;
+// A cell runs over several lines from this many lines on: the stripes of a
+// banded table hold a line or two per cell, a raised mark beside its line
+// at most makes one more.
+constexpr std::size_t kSeveralLines = 3;
+// Baselines this close, in points, are one line of a cell.
+constexpr float kCellLineTolerance = 2.0f;
+// A row with this many cells of running prose holds text columns.
+constexpr std::size_t kMinProseCells = 2;
 
 // Counts the xs (sorted ascending) with |x - m| < t. NaN values sort to the
 // ends and are never close to anything, so they are cut off first.
@@ -130,6 +140,47 @@ std::size_t longest_allowed(TextGridProfile profile, std::size_t column_bands) {
     return kCellLimit;
 }
 
+// The number of text lines of each cell, row by row: the distinct baselines
+// of the items the grid placed in it.
+std::vector<std::vector<std::size_t>> cell_line_counts(std::span<const TextItem> items,
+                                                       std::span<const std::size_t> placed,
+                                                       std::span<const float> columns, std::span<const float> rows) {
+    std::vector<std::vector<std::vector<float>>> baselines(rows.size() - 1,
+                                                           std::vector<std::vector<float>>(columns.size() - 1));
+    for (const std::size_t i : placed) {
+        const auto column = cell_index(columns, items[i].x + 0.5f * items[i].width, false);
+        const auto row = cell_index(rows, items[i].y, true);
+        if (column && row) baselines[*row][*column].push_back(items[i].y);
+    }
+    std::vector<std::vector<std::size_t>> counts(baselines.size());
+    for (std::size_t r = 0; r < baselines.size(); ++r) {
+        for (const auto& cell : baselines[r]) counts[r].push_back(dedup_coords(cell, kCellLineTolerance).size());
+    }
+    return counts;
+}
+
+// Whether the grid is a frame around columns of running prose, not a table:
+// one row only has cells of several lines, and two or more of them hold
+// running prose. A page framed by a band at the top and a box at the foot
+// cuts its text columns into such a row; a table of one row of long cells
+// beside each other reads as well as text.
+bool frames_prose_columns(std::span<const TextItem> items, const PlacedCellGrid& grid,
+                          std::span<const float> columns, std::span<const float> rows) {
+    const auto lines = cell_line_counts(items, grid.item_indices, columns, rows);
+    std::optional<std::size_t> tall_row;
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+        if (std::none_of(lines[r].begin(), lines[r].end(), [](std::size_t n) { return n >= kSeveralLines; })) continue;
+        if (tall_row) return false;
+        tall_row = r;
+    }
+    if (!tall_row) return false;
+    std::size_t prose_cells = 0;
+    for (std::size_t c = 0; c < lines[*tall_row].size(); ++c) {
+        if (lines[*tall_row][c] >= kSeveralLines && holds_stop_word(grid.cells[*tall_row][c])) ++prose_cells;
+    }
+    return prose_cells >= kMinProseCells;
+}
+
 bool passes_profile(const CellGrid& cells, std::size_t row_bands, std::size_t column_bands,
                     TextGridProfile profile) {
     if (count_content_rows(cells) < kMinContentRows) return false;
@@ -210,7 +261,8 @@ std::optional<DetectedTable> text_column_grid(std::span<const TextItem> items,
         return std::nullopt;
     }
     auto grid = build_cell_grid(items, bounds, row_bounds, page);
-    if (grid.item_indices.empty() || !passes_profile(grid.cells, row_bands, column_bands, profile)) {
+    if (grid.item_indices.empty() || !passes_profile(grid.cells, row_bands, column_bands, profile) ||
+        frames_prose_columns(items, grid, bounds, row_bounds)) {
         return std::nullopt;
     }
     if (profile == TextGridProfile::Band) {

@@ -23,7 +23,9 @@ std::vector<float> text_column_positions(std::span<const TextItem* const> items)
 
 // The grid of the items of `page` inside the extent of `extent_boxes`, cut by
 // `row_bounds` (descending y, at least four values) and by columns found from
-// the items' x alignment; nothing when the grid fails the profile's checks.
+// the items' x alignment; nothing when the grid fails the profile's checks or
+// is a frame around columns of running prose (its one row of several lines
+// holding two or more cells of prose).
 // `item_indices` of the table index `items`.
 std::optional<DetectedTable> text_column_grid(std::span<const TextItem> items,
                                               std::span<const RectBox> extent_boxes,

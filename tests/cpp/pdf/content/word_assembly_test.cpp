@@ -225,6 +225,12 @@ TEST(AssembleWords, AttachesFootnoteDigits) {
         {"raised apart after a sign", {run("end.", 0, 0, 20), run("8", 20.5f, 4, 3, 6)}, "[end. 8]"},
         {"raised touching a sign", {run("end.", 0, 0, 20), run("8", 20, 4, 3, 6)}, "[end.][8]"},
         {"figures on the baseline", {run("1,310", 0, 0, 20), run("2", 20, 0, 3, 6)}, "[1,310][2]"},
+        // A raised ordinal ending joins its figures, and only them.
+        {"raised ordinal ending", {run("(23", 0, 0, 15), run("rd", 15, 2, 5, 6), run(" Aug", 21, 0, 15)}, "[(23rd][ Aug]"},
+        {"raised French ending", {run("1", 0, 0, 5), run("er", 5, 2, 5, 6)}, "[1er]"},
+        {"ending on the baseline", {run("23", 0, 0, 10), run("rd", 10, 0, 5, 6)}, "[23][rd]"},
+        {"raised letters after a word", {run("word", 0, 0, 20), run("th", 20, 2, 5, 6)}, "[word][th]"},
+        {"raised word after figures", {run("23", 0, 0, 10), run("then", 10, 2, 12, 6)}, "[23][then]"},
     };
     for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
     std::vector<TextItem> words = assemble_words({run("word", 0, 0, 20), run("12", 20.5f, 0, 3, 6)});
@@ -253,6 +259,18 @@ TEST(AssembleWords, ReferenceMarksRaisedOverTheLineJoinIt) {
         {"before a note", {run("7", 0, 5.5f, 3, 8), run("Snyder, T.D.", 3.5f, 0, 60, 12)}, "[7][Snyder, T.D.]"},
         {"far above the line", {run("granting", 0, 0, 40, 12), run("9", 40, 8, 4, 8), run(" and more", 44, 0, 45, 12)},
          "[9][granting  and more]"},
+        // Drawn after all the text, the mark stands nearer the line of
+        // another column (at 6) than its own.
+        {"beside another column's line",
+         {run("Other column", 300, 6, 60, 12), run("granting", 0, 0, 40, 12), run(" and more", 44, 0, 45, 12),
+          run("9", 40, 5.5f, 4, 8)},
+         "[Other column][granting9][ and more]"},
+        // An ordinal ending raised as far joins its figures; after a word
+        // it is a word of its own.
+        {"ordinal ending", {run("grade 1", 0, 0, 40, 12), run("st", 40, 5.5f, 6, 8), run(" year", 46, 0, 30, 12)},
+         "[grade 1st][ year]"},
+        {"ending after a word", {run("grade", 0, 0, 40, 12), run("st", 40, 5.5f, 6, 8), run(" year", 46, 0, 30, 12)},
+         "[st][grade  year]"},
     };
     for (const Case& c : cases) EXPECT_EQ(texts(assemble_words(c.runs)), c.expected) << c.name;
 }

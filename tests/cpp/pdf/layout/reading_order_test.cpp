@@ -69,8 +69,8 @@ TEST(LayoutReadingOrder, GroupingIntoLines) {
 }
 
 // A reference mark raised 5.5 over a line of size 12 stays on it after the
-// word it marks, whether it arrives after that word or, items sorted from
-// the top down, before the line; a number beside no word's end does not.
+// word it marks (the word assembly has put it there); a number beside no
+// word's end does not.
 TEST(LayoutReadingOrder, RaisedReferenceMarksStayOnTheirLine) {
     const auto mark = [](const char* text, float x, float y) { return word(text, x, y, 4, 1, 8.0f); };
     const auto body = [](const char* text, float x, float y, float width) { return word(text, x, y, width, 1, 12.0f); };
@@ -81,9 +81,6 @@ TEST(LayoutReadingOrder, RaisedReferenceMarksStayOnTheirLine) {
     } cases[] = {
         {"after its word", {body("2006-07.", 100, 500, 40), mark("8", 140, 505.5f), body(" Of these", 144, 500, 40)},
          {"2006-07. 8  Of these"}},
-        {"read before its line",
-         {mark("8", 140, 505.5f), body("2006-07.", 100, 500, 40), body(" Of these", 144, 500, 40)},
-         {"2006-07. 8  Of these"}},
         {"beside no word's end", {body("Other", 36, 500, 40), mark("56", 92, 504), body("Self-employment", 115, 504, 60)},
          {"Other", "56 Self-employment"}},
     };
@@ -92,14 +89,6 @@ TEST(LayoutReadingOrder, RaisedReferenceMarksStayOnTheirLine) {
         for (const TextItem& item : c.items) items.push_back(item);
         EXPECT_EQ(line_texts(group_items_into_lines(std::move(items), 0.1f)), c.expected) << c.name;
     }
-    // Sorted from the top down (the input jumps up and down the page), the
-    // mark comes before its line and still joins it.
-    std::vector<TextItem> jumping = {body("Top", 100, 700, 30),    body("2006-07.", 100, 500, 40),
-                                     body("Foot", 100, 100, 30),   mark("8", 140, 505.5f),
-                                     body("Middle", 100, 400, 30), body(" Of these", 144, 500, 40),
-                                     body("Head", 100, 750, 30)};
-    EXPECT_EQ(line_texts(group_items_into_lines(std::move(jumping), 0.1f)),
-              (std::vector<std::string>{"Head", "Top", "2006-07. 8  Of these", "Middle", "Foot"}));
 }
 
 TEST(LayoutReadingOrder, OutOfOrderInputIsSortedOnlyWithEnoughJumps) {
