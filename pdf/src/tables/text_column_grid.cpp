@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "grid_measures.hpp"
@@ -141,31 +143,44 @@ std::size_t longest_allowed(TextGridProfile profile, std::size_t column_bands) {
 }
 
 // The number of text lines of each cell, row by row: the distinct baselines
-// of the items the grid placed in it.
+// (more than the tolerance apart) of the items the grid placed in it.
 std::vector<std::vector<std::size_t>> cell_line_counts(std::span<const TextItem> items,
                                                        std::span<const std::size_t> placed,
                                                        std::span<const float> columns, std::span<const float> rows) {
-    std::vector<std::vector<std::vector<float>>> baselines(rows.size() - 1,
-                                                           std::vector<std::vector<float>>(columns.size() - 1));
+    const std::size_t column_count = columns.size() - 1;
+    // (cell, baseline) of each placed item; an item placed in no cell has
+    // no finite baseline inside the grid and counts for nothing.
+    std::vector<std::pair<std::size_t, float>> baselines;
+    baselines.reserve(placed.size());
     for (const std::size_t i : placed) {
         const auto column = cell_index(columns, items[i].x + 0.5f * items[i].width, false);
         const auto row = cell_index(rows, items[i].y, true);
-        if (column && row) baselines[*row][*column].push_back(items[i].y);
+        if (column && row) baselines.emplace_back(*row * column_count + *column, items[i].y);
     }
-    std::vector<std::vector<std::size_t>> counts(baselines.size());
-    for (std::size_t r = 0; r < baselines.size(); ++r) {
-        for (const auto& cell : baselines[r]) counts[r].push_back(dedup_coords(cell, kCellLineTolerance).size());
+    std::sort(baselines.begin(), baselines.end());
+    std::vector<std::vector<std::size_t>> counts(rows.size() - 1, std::vector<std::size_t>(column_count, 0));
+    // A line starts at each baseline more than the tolerance below the
+    // cell's last line start.
+    float line_start = 0.0f;
+    for (std::size_t k = 0; k < baselines.size(); ++k) {
+        const auto [cell, y] = baselines[k];
+        if (k > 0 && baselines[k - 1].first == cell && !(y - line_start > kCellLineTolerance)) continue;
+        line_start = y;
+        ++counts[cell / column_count][cell % column_count];
     }
     return counts;
 }
 
-// Whether the grid is a frame around columns of running prose, not a table:
-// one row only has cells of several lines, and two or more of them hold
-// running prose. A page framed by a band at the top and a box at the foot
-// cuts its text columns into such a row; a table of one row of long cells
-// beside each other reads as well as text.
+// Whether a row has enough cells holding a stop word to be prose columns:
+// the cheap half of the test, asked first of every row.
+bool row_may_hold_prose_columns(const std::vector<std::string>& row) {
+    const auto cells = std::count_if(row.begin(), row.end(), [](const std::string& cell) { return holds_stop_word(cell); });
+    return static_cast<std::size_t>(cells) >= kMinProseCells;
+}
+
 bool frames_prose_columns(std::span<const TextItem> items, const PlacedCellGrid& grid,
                           std::span<const float> columns, std::span<const float> rows) {
+    if (std::none_of(grid.cells.begin(), grid.cells.end(), row_may_hold_prose_columns)) return false;
     const auto lines = cell_line_counts(items, grid.item_indices, columns, rows);
     std::optional<std::size_t> tall_row;
     for (std::size_t r = 0; r < lines.size(); ++r) {
