@@ -7,6 +7,7 @@
 #include "content/control_characters.hpp"
 #include "content/nfkc.hpp"
 #include "content/word_assembly.hpp"
+#include "text/char_counts.hpp"
 
 namespace folioscope {
 namespace {
@@ -21,13 +22,7 @@ constexpr float kMaxSpaceUnits = 130.0F;
 // Whether the text holds two characters or more: strings of several
 // characters on both sides of a gap after capitals are words set close, not
 // letters spaced apart.
-bool holds_several_chars(std::string_view text) {
-    if (text.size() < 2) return false;
-    if (static_cast<unsigned char>(text[0]) < 0x80) return true;
-    std::size_t pos = 0;
-    quorvane::next_code_point(text, pos);
-    return pos < text.size();
-}
+bool holds_several_chars(std::string_view text) { return char_count(text) >= 2; }
 
 bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
 

@@ -519,10 +519,7 @@ constexpr float kMaxGapAfterSpaceShare = 0.3f;
 // them (a dot leader or a row of figures does not).
 bool reads_as_words(std::string_view text) {
     const std::string_view trimmed = quorvane::trim(text);
-    if (trimmed.find(' ') == std::string_view::npos) return false;
-    for (std::size_t pos = 0; pos < trimmed.size();)
-        if (is_letter_char(quorvane::next_code_point(trimmed, pos))) return true;
-    return false;
+    return trimmed.find(' ') != std::string_view::npos && contains_letter(trimmed);
 }
 
 // Whether a word of a left-to-right line whose text so far is `joined`
