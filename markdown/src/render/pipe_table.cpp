@@ -15,14 +15,20 @@ void escape_cell_pipes(std::string& out, std::string_view text) {
     out.append(text);
 }
 
-void escape_table_cell(std::string& out, std::string_view text) {
+namespace {
+
+// Appends `text` with "|" (and, with `asterisks`, "*") escaped by a
+// backslash and every line break (LF, CR or CR LF) as "<br>".
+void append_cell_marks(std::string& out, std::string_view text, bool asterisks) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '|' && c != '\n' && c != '\r') continue;
+        const char c = text[i];
+        const bool escaped = c == '|' || (asterisks && c == '*');
+        if (!escaped && c != '\n' && c != '\r') continue;
         out.append(text.substr(start, i - start));
-        if (c == '|') {
-            out.append("\\|");
+        if (escaped) {
+            out.push_back('\\');
+            out.push_back(c);
         } else {
             out.append("<br>");
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
@@ -32,28 +38,18 @@ void escape_table_cell(std::string& out, std::string_view text) {
     out.append(text.substr(start));
 }
 
+}  // namespace
+
+void escape_table_cell(std::string& out, std::string_view text) { append_cell_marks(out, text, false); }
+
 void append_cell_text(std::string& out, std::string_view text, TextEscape escape) {
-    std::string_view bare = text;
+    if (escape == TextEscape::LineBreaks) {
+        append_cell_marks(out, text, true);
+        return;
+    }
     std::string escaped;
-    if (escape != TextEscape::LineBreaks) {
-        append_escaped_text(escaped, text, escape);
-        bare = escaped;
-    }
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bare.size(); ++i) {
-        const char c = bare[i];
-        if (c != '|' && c != '*' && c != '\n' && c != '\r') continue;
-        out.append(bare.substr(start, i - start));
-        if (c == '|' || c == '*') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else {
-            out.append("<br>");
-            if (c == '\r' && i + 1 < bare.size() && bare[i + 1] == '\n') ++i;
-        }
-        start = i + 1;
-    }
-    out.append(bare.substr(start));
+    append_escaped_text(escaped, text, escape);
+    append_cell_marks(out, escaped, true);
 }
 
 // True when the least form of a plain cell text would not read back as the
