@@ -61,7 +61,8 @@ std::shared_ptr<const FontFacts> FontCache::facts(const Document& document, std:
     }
     FontFacts fresh = read_font_facts(document, raw_name, font);
     if (fresh.widths && fresh.widths->is_cid) {
-        if (const auto name = predefined_cmap_name(font)) fresh.widths->cmap = collections_->predefined_cmap(*name, bcmaps);
+        if (const auto name = predefined_cmap_name(font))
+            read_codes_through(*fresh.widths, collections_->predefined_cmap(*name, bcmaps));
     }
     auto read = std::make_shared<const FontFacts>(std::move(fresh));
     if (!id || read->inline_to_unicode) return read;

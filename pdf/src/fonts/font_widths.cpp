@@ -249,6 +249,14 @@ std::optional<std::string> predefined_cmap_name(const Object& font) {
   return quorvane::utf8_lossy(*name);
 }
 
+void read_codes_through(FontWidths& widths, std::shared_ptr<const CidCMap> cmap) {
+  if (!cmap) return;
+  if (const std::uint16_t* space = cmap->cids.find(0x20)) {
+    if (auto width = widths.widths.find(*space)) widths.space_width = *width;
+  }
+  widths.cmap = std::move(cmap);
+}
+
 std::size_t code_count(std::string_view bytes, const FontWidths& font) {
   std::size_t count = 0;
   for_each_code(bytes, font, [&count](std::uint16_t) { ++count; });

@@ -96,6 +96,12 @@ std::uint16_t width_of_code(const FontWidths& font, std::uint16_t code);
 // UTF-16 text, not CIDs.
 bool is_unicode_cmap_name(std::string_view name);
 
+// Makes the widths of a Type0 font read its codes through `cmap` (its
+// predefined Encoding CMap; null leaves them as they are). The word space
+// becomes the width of the CID that the CMap shows for the space code, when
+// the W array gives that CID one.
+void read_codes_through(FontWidths& widths, std::shared_ptr<const CidCMap> cmap);
+
 // The name of the predefined CMap that a Type0 font's Encoding names, other
 // than Identity-H and Identity-V (lossy UTF-8); none for any other font.
 std::optional<std::string> predefined_cmap_name(const Object& font);
