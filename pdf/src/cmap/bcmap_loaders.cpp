@@ -167,6 +167,7 @@ CidCMap merge_cid_parents(CidFile file, const BcmapsDir& folder, std::string_vie
             if (merged.codespace.size() < cmap_limits::codespace_ranges) merged.codespace.push_back(range);
         }
     }
+    index_codespace(merged);
     return merged;
 }
 

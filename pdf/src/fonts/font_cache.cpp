@@ -61,7 +61,10 @@ std::shared_ptr<const FontFacts> FontCache::facts(const Document& document, std:
     }
     FontFacts fresh = read_font_facts(document, raw_name, font);
     if (fresh.widths && fresh.widths->is_cid) {
-        if (const auto name = predefined_cmap_name(font))
+        // Without W every code of a Unicode CMap (two bytes each) has the
+        // default width: its CMap would change nothing and is not loaded.
+        const auto name = predefined_cmap_name(font);
+        if (name && !(fresh.widths->widths.empty() && is_unicode_cmap_name(*name)))
             read_codes_through(*fresh.widths, collections_->predefined_cmap(*name, bcmaps));
     }
     auto read = std::make_shared<const FontFacts>(std::move(fresh));

@@ -38,8 +38,8 @@ struct FontFacts {
 
 // The facts of one font, read afresh. `raw_name` is the resource name the
 // font is reached under; nothing of what is read depends on it. The widths
-// of a font whose codes are not its CIDs read them without its CMap (see
-// `FontCache::facts`).
+// of a Type0 font on a predefined CMap take each two-byte code as its CID
+// here: `FontCache::facts` gives them the CMap.
 FontFacts read_font_facts(const Document& document, std::string_view raw_name, const Object& font);
 
 // The facts of the fonts met so far, by object id, and the collection maps

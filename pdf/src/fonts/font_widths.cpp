@@ -263,13 +263,4 @@ std::size_t code_count(std::string_view bytes, const FontWidths& font) {
   return count;
 }
 
-std::uint16_t width_of_code(const FontWidths& font, std::uint16_t code) {
-  if (font.cmap) {
-    const std::uint16_t* cid = font.cmap->cids.find(code);
-    if (cid == nullptr) return font.default_width;
-    code = *cid;
-  }
-  return font.widths.find(code).value_or(font.default_width);
-}
-
 }  // namespace folioscope

@@ -89,7 +89,15 @@ std::size_t code_count(std::string_view bytes, const FontWidths& font);
 
 // The width of one code in glyph units: its entry (through its CID when the
 // font reads codes through a CMap), else the default width.
-std::uint16_t width_of_code(const FontWidths& font, std::uint16_t code);
+inline std::uint16_t width_of_code(const FontWidths& font, std::uint16_t code) {
+  if (font.widths.empty()) return font.default_width;
+  if (font.cmap) {
+    const std::uint16_t* cid = font.cmap->cids.find(code);
+    if (cid == nullptr) return font.default_width;
+    code = *cid;
+  }
+  return font.widths.find(code).value_or(font.default_width);
+}
 
 // True for the name of a predefined CMap whose codes are Unicode values
 // (UniGB-UCS2-H, UniJIS-UTF16-V, ...): a string of such a font holds

@@ -31,9 +31,11 @@ TEST(CidCMapCodes, PredefinedCMapsSplitByTheirCodespace) {
         std::vector<std::uint16_t> keys;
     } cases[] = {
         // ASCII one byte, GBK two bytes; a byte outside every range is a
-        // code of the shortest length.
+        // code of the shortest length; a lead byte followed by a byte the
+        // range does not hold still starts a two-byte code.
         {"GBK-EUC-H", "1\xC4\xEA" "2", {1, 2, 1}, {0x31, 0xC4EA, 0x32}},
         {"GBK-EUC-H", "\xFF" "1", {1, 1}, {0xFF, 0x31}},
+        {"GBK-EUC-H", "\x81 1", {2, 1}, {0x8120, 0x31}},
         // Half-width katakana are one-byte codes between the two-byte ranges.
         {"90ms-RKSJ-H", "\xB1\x82\xA0" "A", {1, 2, 1}, {0xB1, 0x82A0, 0x41}},
         // A lead byte at the end: the code is cut to the bytes left.
