@@ -4,6 +4,9 @@ glyphs through the program's own cmap. Generated pages, read to Markdown."""
 import json
 import pathlib
 import re
+import unicodedata
+
+import pytest
 
 from fixtures.pdf_builder import build_pdf, stream
 
@@ -410,3 +413,33 @@ def test_half_width_digits_of_a_predefined_cjk_font_keep_their_cells_apart(qv):
     for row in rows:
         for left, right in zip(row, row[1:]):
             assert left in markdown and right in markdown and left + right not in markdown, markdown
+
+
+@pytest.mark.parametrize("cmap", ["GBK-EUC-H", "90ms-RKSJ-H"])
+def test_one_byte_codes_of_a_mixed_cjk_cmap_keep_their_words_whole(qv, cmap):
+    """A report's text layer on a CMap whose ASCII bytes (and half-width
+    kana) are one-byte codes among two-byte ideographs, set in chunks each
+    placed where the one before ends ("(2" "016)"): a chunk is as wide as
+    its codes split by the CMap's codespace and measured by their CIDs, so
+    it meets the next and every line reads as the peer reads it."""
+    from fixtures.pdf_predefined_cjk import mixed_cmap_page
+
+    data = mixed_cmap_page(cmap)
+    markdown = qv.markdown_from_bytes(data)
+    for line in pdfium_text(data).splitlines():
+        assert unicodedata.normalize("NFKC", line.strip()) in markdown, markdown
+
+
+def test_justified_kana_of_an_adobe_japan1_font_stay_one_word(qv):
+    """Kana of a proportional Adobe-Japan1 font (Identity-H, its space glyph
+    CID 1 a third of an em, no CID 32 or 3 in W) spread by TJ gaps of 0.12
+    em: the gaps are measured against the collection's own space, so each
+    line stays one word as the peers read it, and Latin words set apart by
+    that space keep their spaces."""
+    from fixtures.pdf_predefined_cjk import JAPAN1_LINES, japan1_page
+
+    data = japan1_page()
+    assert pdfium_text(data).splitlines() == JAPAN1_LINES
+    markdown = qv.markdown_from_bytes(data)
+    for line in JAPAN1_LINES:
+        assert line in markdown, markdown

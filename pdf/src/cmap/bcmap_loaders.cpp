@@ -163,7 +163,11 @@ CidCMap merge_cid_parents(CidFile file, const BcmapsDir& folder, std::string_vie
     for (std::size_t i = levels.size() - 1; i-- > 0;) {
         levels[i].cids.for_each([&](std::uint16_t code, std::uint16_t cid) { merged.cids.set(code, cid); });
         merged.code_width = std::max(merged.code_width, levels[i].code_width);
+        for (const CodespaceRange& range : levels[i].codespace) {
+            if (merged.codespace.size() < cmap_limits::codespace_ranges) merged.codespace.push_back(range);
+        }
     }
+    index_codespace(merged);
     return merged;
 }
 

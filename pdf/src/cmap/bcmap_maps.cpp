@@ -78,6 +78,11 @@ public:
     }
     void usecmap(std::string_view name) override { file.parent = std::string(name); }
 
+    void codespace_range(const BcmapValue& low, const BcmapValue& high) override {
+        if (low.size < 1 || low.size > 4 || file.map.codespace.size() >= cmap_limits::codespace_ranges) return;
+        file.map.codespace.push_back({low.low32(), high.low32(), low.size});
+    }
+
     void cid_char(const BcmapValue& code, std::uint32_t cid) override {
         file.map.cids.set(code.low16(), static_cast<std::uint16_t>(cid));
     }

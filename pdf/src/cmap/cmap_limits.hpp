@@ -15,6 +15,10 @@ inline constexpr std::size_t usecmap_depth = 16;
 // largest real CMap expands to about 30,000 codes.
 inline constexpr std::uint64_t cid_range_codes = std::uint64_t{1} << 18;
 
+// Codespace ranges kept for one CMap with its parents (real CMaps have at
+// most a handful); those past it are ignored.
+inline constexpr std::size_t codespace_ranges = 64;
+
 // The largest binary CMap file read (real ones are under 50 KB).
 inline constexpr std::size_t bcmap_file_bytes = std::size_t{16} << 20;
 

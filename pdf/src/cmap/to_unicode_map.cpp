@@ -154,6 +154,11 @@ std::optional<MappedText> lookup_unicode(const ToUnicodeMap& map, std::uint16_t 
     return std::nullopt;
 }
 
+const CidCMap* codes_split_by(const ToUnicodeMap& map) noexcept {
+    if (!map.through_cids || !map.through_cids->cmap || map.through_cids->cmap->codespace.empty()) return nullptr;
+    return map.through_cids->cmap.get();
+}
+
 bool any_code_through_cids(const CodesThroughCids& source) noexcept {
     if (!source.cmap) return map_size(*source.collection) > 0;
     bool found = false;

@@ -101,6 +101,11 @@ std::size_t held_bytes(const ToUnicodeMap& map);
 // CMap that have a text, or for Identity the collection's own size).
 std::size_t map_size(const ToUnicodeMap& map);
 
+// The CMap whose codespace splits the strings that the map reads: the
+// predefined CMap it reads codes through, when that CMap has codespace
+// ranges; null for any other map (its codes are read by its code width).
+const CidCMap* codes_split_by(const ToUnicodeMap& map) noexcept;
+
 // True when some code of the map has a text through its CIDs.
 bool any_code_through_cids(const CodesThroughCids& source) noexcept;
 

@@ -128,6 +128,13 @@ std::optional<std::string> decode_with_font_encoding(const FontEncoding& encodin
             });
             return out;
         case FontEncoding::Kind::UnicodeMap: {
+            if (const CidCMap* cmap = codes_split_by(*encoding.map)) {
+                for_each_cmap_code(*cmap, bytes, [&](std::uint16_t code, std::size_t length) {
+                    const auto text = length <= 2 ? lookup_unicode(*encoding.map, code) : std::nullopt;
+                    out += text ? text->text() : std::string_view("\xEF\xBF\xBD");
+                });
+                return out;
+            }
             std::uint32_t code = 0;
             std::size_t length = 0;
             for (char byte : bytes) {

@@ -433,7 +433,7 @@ private:
         if (widths == nullptr || !(size > 0.0F) || spacing == before || !(spacing > word_gap_char_spacing * size) ||
             spacing >= wide_char_spacing * size)
             return false;
-        const std::size_t codes = widths->is_cid ? operand.text().size() / 2 : operand.text().size();
+        const std::size_t codes = code_count(operand.text(), *widths);
         if (codes != 2) return false;
         // Two characters, a letter among them, neither a space, a figure
         // (figures set with spacing are a table's) nor of a script written

@@ -308,7 +308,14 @@ std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes
     std::string out;
     std::size_t codes = 0;
     std::size_t unmapped = 0;
-    if (map.code_width == 1) {
+    if (const CidCMap* cmap = codes_split_by(map)) {
+        for_each_cmap_code(*cmap, bytes, [&](std::uint16_t code, std::size_t length) {
+            ++codes;
+            if (length <= 2 && append_usable(map, code, false, out)) return;
+            ++unmapped;
+            ++dropped;
+        });
+    } else if (map.code_width == 1) {
         codes = bytes.size();
         for (char byte : bytes) {
             const auto code = static_cast<unsigned char>(byte);

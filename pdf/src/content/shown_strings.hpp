@@ -90,8 +90,9 @@ private:
 // characters against it.
 std::int32_t plausibility_score(std::string_view text);
 
-// The codes of a string read through one map: one byte per code, or
-// big-endian byte pairs. More than half of the codes unmapped gives the
+// The codes of a string read through one map: split by the codespace of
+// the predefined CMap the map reads codes through, else one byte per code
+// or big-endian byte pairs. More than half of the codes unmapped gives the
 // empty text.
 std::string decode_via_codespace(const ToUnicodeMap& map, std::string_view bytes);
 // The same, adding to `dropped` the two-byte codes it read as nothing.

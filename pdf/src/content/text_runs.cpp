@@ -191,7 +191,7 @@ void advance_text_matrix(Matrix& text_matrix, float advance) {
 }
 
 float vertical_string_advance(std::string_view bytes, const FontWidths& font, float font_size, float char_spacing) {
-    const std::size_t codes = font.is_cid ? bytes.size() / 2 : bytes.size();
+    const std::size_t codes = code_count(bytes, font);
     const float per_code = char_spacing + font_size * static_cast<float>(font.vertical_advance) * font.scale;
     return per_code * static_cast<float>(codes);
 }

@@ -777,17 +777,11 @@ float shown_string_width(std::string_view bytes, const FontWidths& font, float f
     float sum = 0.0f;
     std::size_t codes = 0;
     std::size_t spaces = 0;
-    auto add = [&](std::uint16_t code) {
-        sum += static_cast<float>(font.widths.find(code).value_or(font.default_width));
+    for_each_code(bytes, font, [&](std::uint16_t code) {
+        sum += static_cast<float>(width_of_code(font, code));
         ++codes;
         spaces += code == 32 ? 1 : 0;
-    };
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (font.is_cid) {
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) add(static_cast<std::uint16_t>(data[i] << 8 | data[i + 1]));
-    } else {
-        for (std::size_t i = 0; i < bytes.size(); ++i) add(data[i]);
-    }
+    });
     return char_spacing * static_cast<float>(codes) + font_size * (sum * font.scale) +
            word_spacing * static_cast<float>(spaces);
 }

@@ -14,9 +14,8 @@ namespace folioscope {
 
 // The advance of a shown string in text space, scaled by the font size:
 // char_spacing × codes + font_size × (sum of widths × scale) + word_spacing
-// × codes equal to 32. Codes are single bytes, or big-endian byte pairs when
-// `font.is_cid` (an odd last byte is ignored). A code without an entry in
-// `font.widths` has `font.default_width`.
+// × codes equal to 32. The codes are those for_each_code splits the bytes
+// into, each as wide as width_of_code says.
 float shown_string_width(std::string_view bytes, const FontWidths& font, float font_size, float char_spacing,
                          float word_spacing);
 

@@ -124,11 +124,12 @@ std::shared_ptr<const CidCMap> shared_cmap(std::optional<CidCMap> cmap) {
   return std::make_shared<const CidCMap>(std::move(*cmap));
 }
 
-std::optional<CidSource> cid_source(const Object& font, const Document& document, const BcmapsDir& bcmaps) {
+std::optional<CidSource> cid_source(const Object& font, const Document& document, const BcmapsDir& bcmaps,
+                                    CollectionMaps& collections) {
   const Object encoding = font.get("Encoding");
   if (fonts_detail::is_identity_encoding(encoding)) return CidSource{true, nullptr};
   if (auto name = fonts_detail::direct_name(encoding)) {
-    auto cmap = shared_cmap(load_cid_bcmap(quorvane::utf8_lossy(*name), bcmaps));
+    auto cmap = collections.predefined_cmap(quorvane::utf8_lossy(*name), bcmaps);
     if (!cmap) return std::nullopt;
     return CidSource{false, std::move(cmap)};
   }
@@ -262,6 +263,15 @@ std::shared_ptr<const ToUnicodeMap> CollectionMaps::by_ordering(std::string_view
   return map;
 }
 
+std::shared_ptr<const CidCMap> CollectionMaps::predefined_cmap(std::string_view name, const BcmapsDir& bcmaps) {
+  if (auto found = cmaps_.find(name); found != cmaps_.end()) return found->second;
+  auto cmap = shared_cmap(load_cid_bcmap(name, bcmaps));
+  const std::size_t bytes = sizeof(CidCMap) + name.size() + 64 +
+                            (cmap ? cmap->cids.held_bytes() + cmap->codespace.capacity() * sizeof(CodespaceRange) : 0);
+  if (keeps(bytes)) cmaps_.emplace(std::string(name), cmap);
+  return cmap;
+}
+
 bool CollectionMaps::keeps(std::size_t bytes) {
   if (bytes_ + bytes > byte_cap_) return false;
   bytes_ += bytes;
@@ -291,7 +301,7 @@ std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Docu
 
 std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,
                                                   const BcmapsDir& bcmaps, CollectionMaps& collections) {
-  auto source = cid_source(font, document, bcmaps);
+  auto source = cid_source(font, document, bcmaps, collections);
   if (!source) return std::nullopt;
   const auto descendant = first_descendant_font(font, document);
   if (!descendant) return std::nullopt;

@@ -26,11 +26,12 @@ namespace folioscope {
 std::pair<ToUnicodeMap, std::optional<ToUnicodeMap>> refine_identity_tounicode(ToUnicodeMap map, const Object& font,
                                                                               const Document& document);
 
-// The Unicode maps of character collections loaded so far, by Ordering
-// ("GB1"), so that fonts of one collection (under different CMaps, or met
-// again) share one load. A collection that cannot be loaded is kept as none.
-// Once the kept maps reach `byte_cap`, further collections are loaded afresh
-// each time.
+// The maps of a document's CID fonts read from the binary CMap folder so
+// far: the Unicode maps of character collections, by Ordering ("GB1"), and
+// the predefined code-to-CID CMaps, by name, so that fonts of one collection
+// or CMap (and the decoders and widths of one font) share one load. A map
+// that cannot be loaded is kept as none. Once the kept maps reach
+// `byte_cap`, further maps are loaded afresh each time.
 class CollectionMaps {
 public:
     explicit CollectionMaps(std::size_t byte_cap) : byte_cap_(byte_cap) {}
@@ -44,11 +45,16 @@ public:
     // Ordering none.
     std::shared_ptr<const ToUnicodeMap> by_ordering(std::string_view ordering, const BcmapsDir& bcmaps);
 
+    // The predefined CMap of that name with its "usecmap" parents, loaded on
+    // first use (null: it cannot be loaded).
+    std::shared_ptr<const CidCMap> predefined_cmap(std::string_view name, const BcmapsDir& bcmaps);
+
 private:
     // Counts `bytes` as kept; false (nothing counted) past the cap.
     bool keeps(std::size_t bytes);
 
     std::map<std::string, std::shared_ptr<const ToUnicodeMap>, std::less<>> maps_;
+    std::map<std::string, std::shared_ptr<const CidCMap>, std::less<>> cmaps_;
     std::shared_ptr<const ToUnicodeMap> builtin_korea1_;  // null until built and kept
     std::size_t bytes_ = 0;
     std::size_t byte_cap_;
@@ -66,7 +72,8 @@ std::optional<ToUnicodeMap> ordering_ucs2_map(std::string_view ordering, const B
 // The font's codes to Unicode through its character collection.
 std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,
                                                   const BcmapsDir& bcmaps);
-// The same with the collection taken from (or loaded into) `collections`.
+// The same with the collection and the predefined CMap taken from (or
+// loaded into) `collections`.
 std::optional<ToUnicodeMap> build_cid_unicode_map(const Object& font, const Document& document,
                                                   const BcmapsDir& bcmaps, CollectionMaps& collections);
 

@@ -60,10 +60,12 @@ std::shared_ptr<const FontFacts> FontCache::facts(const Document& document, std:
         if (auto found = facts_.find(*id); found != facts_.end()) return found->second;
     }
     FontFacts fresh = read_font_facts(document, raw_name, font);
-    if (fresh.widths && !fresh.widths->widths.empty()) {
-        if (const auto name = unicode_cmap_name(font)) {
-            if (const auto cmap = unicode_cmap(*name, bcmaps)) key_widths_by_code(*fresh.widths, *cmap);
-        }
+    if (fresh.widths && fresh.widths->is_cid) {
+        // Without W every code of a Unicode CMap (two bytes each) has the
+        // default width: its CMap would change nothing and is not loaded.
+        const auto name = predefined_cmap_name(font);
+        if (name && !(fresh.widths->widths.empty() && is_unicode_cmap_name(*name)))
+            read_codes_through(*fresh.widths, collections_->predefined_cmap(*name, bcmaps));
     }
     auto read = std::make_shared<const FontFacts>(std::move(fresh));
     if (!id || read->inline_to_unicode) return read;
@@ -72,17 +74,6 @@ std::shared_ptr<const FontFacts> FontCache::facts(const Document& document, std:
     held_bytes_ += bytes;
     facts_.emplace(*id, read);
     return read;
-}
-
-std::shared_ptr<const CidCMap> FontCache::unicode_cmap(const std::string& name, const BcmapsDir& bcmaps) {
-    if (auto found = unicode_cmaps_.find(name); found != unicode_cmaps_.end()) return found->second;
-    std::shared_ptr<const CidCMap> cmap;
-    if (auto loaded = load_cid_bcmap(name, bcmaps)) cmap = std::make_shared<const CidCMap>(std::move(*loaded));
-    const std::size_t bytes = sizeof(CidCMap) + name.size() + 64 + (cmap ? cmap->cids.held_bytes() : 0);
-    if (map_bytes_ + bytes > map_byte_cap_) return cmap;
-    map_bytes_ += bytes;
-    unicode_cmaps_.emplace(name, cmap);
-    return cmap;
 }
 
 std::shared_ptr<const ToUnicodeMap> FontCache::cid_unicode_map(const Document& document, const Object& font,

@@ -38,8 +38,8 @@ struct FontFacts {
 
 // The facts of one font, read afresh. `raw_name` is the resource name the
 // font is reached under; nothing of what is read depends on it. The widths
-// of a font whose codes are not its CIDs stay keyed by CID (see
-// `FontCache::facts`).
+// of a Type0 font on a predefined CMap take each two-byte code as its CID
+// here: `FontCache::facts` gives them the CMap.
 FontFacts read_font_facts(const Document& document, std::string_view raw_name, const Object& font);
 
 // The facts of the fonts met so far, by object id, and the collection maps
@@ -65,8 +65,8 @@ public:
     }
 
     // The facts of `font`, from the cache when it was read before. The widths
-    // of a font whose Encoding names a predefined Unicode CMap are keyed by
-    // code through that CMap from the binary CMap folder.
+    // of a Type0 font whose Encoding names a predefined CMap read its codes
+    // through that CMap, loaded once per document with the collections.
     std::shared_ptr<const FontFacts> facts(const Document& document, std::string_view raw_name, const Object& font,
                                            const BcmapsDir& bcmaps);
 
@@ -79,15 +79,10 @@ public:
     CollectionMaps& collections() { return *collections_; }
 
 private:
-    // The predefined CMap of that name, loaded once while the maps stay
-    // within `map_byte_cap` (null: it cannot be loaded).
-    std::shared_ptr<const CidCMap> unicode_cmap(const std::string& name, const BcmapsDir& bcmaps);
-
     std::unordered_map<ObjectId, std::shared_ptr<const FontFacts>, ObjectIdHash> facts_;
     std::size_t held_bytes_ = 0;
     std::size_t byte_cap_;
     std::map<CidMapKey, std::shared_ptr<const ToUnicodeMap>> cid_maps_;
-    std::map<std::string, std::shared_ptr<const CidCMap>, std::less<>> unicode_cmaps_;
     std::size_t map_bytes_ = 0;
     std::size_t map_byte_cap_;
     std::shared_ptr<CollectionMaps> collections_;

@@ -1,6 +1,7 @@
 #include "fonts/font_widths.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/utf8.hpp"
@@ -51,9 +52,36 @@ CodeWidths read_w_array(const Object& w) {
   return builder.build();
 }
 
-std::uint16_t type0_space_width(const CodeWidths& widths, std::uint16_t default_width) {
-  if (auto space = widths.find(32)) return *space;
-  if (auto three = widths.find(3)) return *three;
+// The CID of the word space in the Adobe character collections: CID 1 in
+// each (CID 32 there is a punctuation mark).
+constexpr std::uint16_t kCollectionSpaceCid = 1;
+
+// The Adobe collections whose CIDs 1 to 95 are the printable ASCII
+// characters, the space first.
+constexpr std::array<std::string_view, 4> kAdobeCollections = {"GB1", "CNS1", "Japan1", "Korea1"};
+
+// True when the font's CIDs are those of an Adobe character collection: its
+// descendant's CIDSystemInfo names one, and the CIDs are not glyph numbers
+// of an embedded TrueType program shown through Identity (whose collection
+// name often says nothing of its glyphs).
+bool shows_collection_cids(const Object& font, const Object& descendant) {
+  const Object info = descendant.get("CIDSystemInfo");
+  if (!info.is_dictionary() || info.get("Registry").as_string() != "Adobe") return false;
+  const auto ordering = info.get("Ordering").as_string();
+  if (!ordering || std::find(kAdobeCollections.begin(), kAdobeCollections.end(), *ordering) == kAdobeCollections.end())
+    return false;
+  const bool embedded_truetype = fonts_detail::direct_name(descendant.get("Subtype")) == "CIDFontType2" &&
+                                 descendant.get("FontDescriptor").get("FontFile2").is_stream();
+  return !(embedded_truetype && fonts_detail::is_identity_encoding(font.get("Encoding")));
+}
+
+std::uint16_t type0_space_width(const CodeWidths& widths, std::uint16_t default_width, bool collection_cids) {
+  if (collection_cids) {
+    if (auto space = widths.find(kCollectionSpaceCid)) return *space;
+  } else {
+    if (auto space = widths.find(32)) return *space;
+    if (auto three = widths.find(3)) return *three;
+  }
   return default_width != 0 ? static_cast<std::uint16_t>(default_width / 4) : std::uint16_t{250};
 }
 
@@ -160,7 +188,7 @@ std::optional<FontWidths> read_type0_widths(const Document&, const Object& font)
   result.scale = 0.001F;
   result.default_width = direct_value16(descendant.get("DW")).value_or(1000);
   if (const Object w = descendant.get("W"); w.is_array()) result.widths = read_w_array(w);
-  result.space_width = type0_space_width(result.widths, result.default_width);
+  result.space_width = type0_space_width(result.widths, result.default_width, shows_collection_cids(font, descendant));
   const Object wmode = font.get("WMode");
   if (!wmode.is_reference() && wmode.is_integer()) result.wmode = static_cast<std::uint8_t>(*wmode.as_integer());
   if (writes_vertically(font.get("Encoding"))) result.wmode = 1;
@@ -213,20 +241,26 @@ bool is_unicode_cmap_name(std::string_view name) {
          (name.find("UCS2") != std::string_view::npos || name.find("UTF16") != std::string_view::npos);
 }
 
-std::optional<std::string> unicode_cmap_name(const Object& font) {
+std::optional<std::string> predefined_cmap_name(const Object& font) {
   if (fonts_detail::direct_name(font.get("Subtype")) != "Type0") return std::nullopt;
-  const auto name = font.get("Encoding").as_name();
-  if (!name || !is_unicode_cmap_name(*name)) return std::nullopt;
+  const Object encoding = font.get("Encoding");
+  const auto name = encoding.as_name();
+  if (!name || fonts_detail::is_identity_encoding(encoding)) return std::nullopt;
   return quorvane::utf8_lossy(*name);
 }
 
-void key_widths_by_code(FontWidths& widths, const CidCMap& cmap) {
-  if (widths.widths.empty()) return;
-  CodeWidthsBuilder by_code;
-  cmap.cids.for_each([&](std::uint16_t code, std::uint16_t cid) {
-    if (auto width = widths.widths.find(cid)) by_code.add(code, *width);
-  });
-  widths.widths = by_code.build();
+void read_codes_through(FontWidths& widths, std::shared_ptr<const CidCMap> cmap) {
+  if (!cmap) return;
+  if (const std::uint16_t* space = cmap->cids.find(0x20)) {
+    if (auto width = widths.widths.find(*space)) widths.space_width = *width;
+  }
+  widths.cmap = std::move(cmap);
+}
+
+std::size_t code_count(std::string_view bytes, const FontWidths& font) {
+  std::size_t count = 0;
+  for_each_code(bytes, font, [&count](std::uint16_t) { ++count; });
+  return count;
 }
 
 }  // namespace folioscope

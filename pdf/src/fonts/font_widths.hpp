@@ -3,7 +3,9 @@
 // content interpreter at the start of every page and form XObject. Nothing is
 // reported: a font whose widths cannot be read gets no entry, and a value
 // that is missing or of the wrong kind takes its default.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,10 @@ struct FontWidths {
   // Code (one-byte code of a simple font, CID of a Type0 font) to width in
   // glyph units.
   CodeWidths widths;
+  // The predefined CMap that a Type0 font's codes are read through (null:
+  // each two-byte code is its CID): it splits a string into codes by its
+  // codespace and gives each code the CID whose width it has.
+  std::shared_ptr<const CidCMap> cmap;
   // Glyph units to text space: 0.001, or |FontMatrix[0]| of a simple font.
   float scale = 0.001F;
   // The width of a code without entry: the descendant's DW (1000 when
@@ -61,20 +67,51 @@ std::optional<FontWidths> read_simple_font_widths(const Document& document, cons
 // fonts.
 std::optional<FontWidths> read_standard_font_widths(const Document& document, const Object& font);
 
+// Calls visit(code) for every code of a shown string in the font: single
+// bytes for a simple font; for a Type0 font, the codes its CMap's codespace
+// splits the bytes into (a code's key is its last two bytes), or big-endian
+// byte pairs without a CMap (an odd last byte is ignored).
+template <typename Visit>
+void for_each_code(std::string_view bytes, const FontWidths& font, Visit&& visit) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (!font.is_cid) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) visit(std::uint16_t{data[i]});
+  } else if (!font.cmap) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) visit(static_cast<std::uint16_t>(data[i] << 8 | data[i + 1]));
+  } else {
+    for_each_cmap_code(*font.cmap, bytes, [&visit](std::uint16_t code, std::size_t) { visit(code); });
+  }
+}
+
+// The number of codes of a shown string in the font, as for_each_code
+// splits it.
+std::size_t code_count(std::string_view bytes, const FontWidths& font);
+
+// The width of one code in glyph units: its entry (through its CID when the
+// font reads codes through a CMap), else the default width.
+inline std::uint16_t width_of_code(const FontWidths& font, std::uint16_t code) {
+  if (font.widths.empty()) return font.default_width;
+  if (font.cmap) {
+    const std::uint16_t* cid = font.cmap->cids.find(code);
+    if (cid == nullptr) return font.default_width;
+    code = *cid;
+  }
+  return font.widths.find(code).value_or(font.default_width);
+}
+
 // True for the name of a predefined CMap whose codes are Unicode values
 // (UniGB-UCS2-H, UniJIS-UTF16-V, ...): a string of such a font holds
 // UTF-16 text, not CIDs.
 bool is_unicode_cmap_name(std::string_view name);
 
-// The name of the predefined Unicode CMap that a Type0 font's Encoding
-// names (lossy UTF-8); none for any other font.
-std::optional<std::string> unicode_cmap_name(const Object& font);
+// Makes the widths of a Type0 font read its codes through `cmap` (its
+// predefined Encoding CMap; null leaves them as they are). The word space
+// becomes the width of the CID that the CMap shows for the space code, when
+// the W array gives that CID one.
+void read_codes_through(FontWidths& widths, std::shared_ptr<const CidCMap> cmap);
 
-// The widths of a Type0 font whose Encoding names a predefined Unicode CMap,
-// re-keyed from CIDs to the codes its strings hold, through that CMap: its W
-// array gives widths by CID, and a code such as the digit "1" (0x31) is
-// another CID. A code whose CID has no W entry takes the default width.
-// Widths without entries stand as they are.
-void key_widths_by_code(FontWidths& widths, const CidCMap& cmap);
+// The name of the predefined CMap that a Type0 font's Encoding names, other
+// than Identity-H and Identity-V (lossy UTF-8); none for any other font.
+std::optional<std::string> predefined_cmap_name(const Object& font);
 
 }  // namespace folioscope

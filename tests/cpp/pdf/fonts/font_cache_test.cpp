@@ -269,5 +269,78 @@ TEST(FontCache, DocumentLoadsEachCollectionOnce) {
     EXPECT_EQ(texts, (std::vector<std::string>{"\xE3\x81\x82\xE3\x81\x84", "\xE3\x81\x82"}));
 }
 
+// F1: a font on UniJIS-UCS2-H with a ToUnicode stream (its decoder reads the
+// CMap for its collection map); F2: a font on 90ms-RKSJ-H without one (the
+// page's reading builds its collection map). Both W arrays give widths by
+// Japan1 CID: 231 is the half-width space, 248 the half-width "1", 1 the
+// proportional space, 18 the proportional "1".
+std::string fonts_on_predefined_cmaps() {
+    PdfBuilder pdf;
+    const auto font = [&](const std::string& cmap, const std::string& extra) {
+        const int descendant = pdf.add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Mincho /CIDSystemInfo << "
+                                       "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 "
+                                       "/W [1 [210] 18 [530] 231 [500] 248 [480]] >>");
+        return ref(pdf.add("<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /" + cmap + " " + extra +
+                           " /DescendantFonts [" + ref(descendant) + "] >>"));
+    };
+    const int tounicode = pdf.add_stream("", "/CIDInit /ProcSet findresource begin begincmap 1 begincodespacerange "
+                                             "<0000> <FFFF> endcodespacerange 1 beginbfchar <0031> <0031> endbfchar "
+                                             "endcmap");
+    const std::string unicode = font("UniJIS-UCS2-H", "/ToUnicode " + ref(tounicode));
+    const std::string shift_jis = font("90ms-RKSJ-H", "");
+    pdf.add_page_tree({PdfBuilder::page(pdf.add_stream("", "BT /F1 10 Tf 72 700 Td <0031> Tj /F2 10 Tf 0 -20 Td <3182A0> Tj ET"),
+                                        "/Font << /F1 " + unicode + " /F2 " + shift_jis + " >>")});
+    return pdf.build();
+}
+
+// The decoders, the collection maps and the widths of a document's fonts on
+// predefined CMaps all read one load of each CMap; the widths split a string
+// by the CMap's codespace and take each code's width from its CID.
+TEST(FontCache, FontsOnPredefinedCMapsReadOneLoadOfEach) {
+    auto document = Document::load(fonts_on_predefined_cmaps());
+    ASSERT_TRUE(document);
+    const BcmapsDir bcmaps = testing::source_bcmaps();
+    const FontDecoderTable table = build_document_font_decoders(*document, bcmaps);
+    ExtractionCaches caches(table);
+    const FontResources fonts = document->page_fonts(document->pages().at(0));
+    ASSERT_EQ(fonts.size(), 2U);
+    const auto& [unicode_name, unicode_font] = fonts.at(0);
+    const auto& [shift_jis_name, shift_jis_font] = fonts.at(1);
+    const auto ucs2 = table.shared_collections()->predefined_cmap("UniJIS-UCS2-H", bcmaps);
+    const auto rksj = table.shared_collections()->predefined_cmap("90ms-RKSJ-H", bcmaps);
+    ASSERT_TRUE(ucs2 && rksj);
+
+    const FontDecoder* decoder = table.find(unicode_font.get("ToUnicode").reference_id()->number);
+    ASSERT_TRUE(decoder && decoder->primary.through_cids);
+    EXPECT_EQ(decoder->primary.through_cids->cmap, ucs2);
+    const auto unicode_facts = caches.fonts.facts(*document, unicode_name, unicode_font, bcmaps);
+    ASSERT_TRUE(unicode_facts->widths);
+    EXPECT_EQ(unicode_facts->widths->cmap, ucs2);
+    EXPECT_EQ(width_of_code(*unicode_facts->widths, 0x0031), 530);
+    EXPECT_EQ(unicode_facts->widths->space_width, 210);
+
+    const auto map = caches.fonts.cid_unicode_map(*document, shift_jis_font, bcmaps);
+    ASSERT_TRUE(map && map->through_cids);
+    EXPECT_EQ(map->through_cids->cmap, rksj);
+    const auto facts = caches.fonts.facts(*document, shift_jis_name, shift_jis_font, bcmaps);
+    ASSERT_TRUE(facts->widths);
+    const FontWidths& widths = *facts->widths;
+    EXPECT_EQ(widths.cmap, rksj);
+    EXPECT_EQ(widths.space_width, 500);
+    std::vector<std::uint16_t> codes;
+    for_each_code("1\x82\xA0", widths, [&](std::uint16_t code) { codes.push_back(code); });
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{0x31, 0x82A0}));
+    EXPECT_EQ(width_of_code(widths, 0x31), 480);
+    EXPECT_EQ(width_of_code(widths, 0x82A0), 1000);
+
+    auto extraction = extract_text_items(*document, table, std::nullopt, false, bcmaps, caches);
+    ASSERT_TRUE(extraction);
+    ASSERT_EQ(extraction->items.size(), 2U);
+    EXPECT_EQ(extraction->items[0].text, "1");
+    EXPECT_NEAR(extraction->items[0].width, 5.3F, 1e-3F);
+    EXPECT_EQ(extraction->items[1].text, "1\xE3\x81\x82");
+    EXPECT_NEAR(extraction->items[1].width, 14.8F, 1e-3F);  // 480 + 1000 thousandths at 10 pt
+}
+
 }  // namespace
 }  // namespace folioscope

@@ -76,6 +76,15 @@ TEST(FontWidths, WorkedExamples) {
        ExpectedWidths{{{3, 8}}, 0.001F, 1000, 8, true, 1, 900}},
       {"predefined vertical CMap, DW2 moving up", type0("/DW2 [880 1000]", "", "UniJIS-UCS2-V"),
        ExpectedWidths{{}, 0.001F, 1000, 250, true, 1, 1000}},
+      {"Adobe collection: the space is CID 1, not 32",
+       type0("/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >> /W [1 [224] 32 [500]]"),
+       ExpectedWidths{{{1, 224}, {32, 500}}, 0.001F, 1000, 224, true}},
+      {"Adobe collection without CID 1 in W",
+       type0("/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >> /W [3 [600] 32 [500]]"),
+       ExpectedWidths{{{3, 600}, {32, 500}}, 0.001F, 1000, 250, true}},
+      {"Identity collection keeps CID 32",
+       type0("/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /W [1 [224] 32 [500]]"),
+       ExpectedWidths{{{1, 224}, {32, 500}}, 0.001F, 1000, 500, true}},
       {"empty DescendantFonts", "<< /Subtype /Type0 /DescendantFonts [] >>", std::nullopt},
       {"other Subtype", "<< /Subtype /OpenType /FirstChar 1 /LastChar 1 /Widths [5] >>", std::nullopt},
   };
@@ -119,6 +128,35 @@ TEST(FontWidths, ReferencesWhereTheyAreFollowed) {
   EXPECT_EQ(widths_of(map.at("B").widths), (std::map<std::uint16_t, std::uint16_t>{{3, 600}}));
   EXPECT_EQ(map.at("B").space_width, 600);
   EXPECT_EQ(map.at("B").default_width, 500);
+}
+
+// An embedded TrueType program shown through Identity numbers its glyphs,
+// whatever collection its CIDSystemInfo names: its CIDs are no collection's
+// and the space keeps CID 32. Without the program, or on a predefined CMap,
+// the CIDs are the collection's.
+TEST(FontWidths, CollectionSpaceOnlyWhereTheCidsAreTheCollections) {
+  const struct {
+    const char* label;
+    const char* encoding;
+    bool embedded;
+    std::uint16_t space_width;
+  } cases[] = {
+      {"embedded, Identity", "Identity-H", true, 500},
+      {"not embedded, Identity", "Identity-H", false, 224},
+      {"embedded, predefined CMap", "90ms-RKSJ-H", true, 224},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    PdfBuilder pdf;
+    const std::string program = c.embedded ? " /FontFile2 " + ref(pdf.add_stream("", "glyphs")) : "";
+    const int descriptor = pdf.add("<< /Type /FontDescriptor /FontName /Gothic" + program + " >>");
+    const Document document = testing::load_with_fonts(
+        pdf, "/F1 " + type0("/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >> /FontDescriptor " +
+                                ref(descriptor) + " /W [1 [224] 32 [500]]",
+                            "", c.encoding));
+    const FontWidthMap map = build_font_width_map(document, testing::page_fonts(document));
+    EXPECT_EQ(map.at("F1").space_width, c.space_width);
+  }
 }
 
 TEST(FontWidths, NamesThatDecodeAlikeKeepTheLaterInByteOrder) {
