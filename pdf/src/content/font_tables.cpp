@@ -1,6 +1,7 @@
 #include "content/font_tables.hpp"
 
 #include "core/utf8.hpp"
+#include "fonts/font_probes.hpp"
 #include "fonts/font_style.hpp"
 #include "fonts/font_widths.hpp"
 #include "load/text_strings.hpp"
@@ -14,6 +15,46 @@ StandardEncoding builtin_encoding(std::string_view base_font) {
     if (contains_ascii_lower(base_font, "zapfdingbats") || contains_ascii_lower(base_font, "dingbats"))
         return StandardEncoding::ZapfDingbats;
     return StandardEncoding::Standard;
+}
+
+// What a code reads as that neither the base encoding nor the Differences
+// name. Most fonts drop it; two kinds give it the character text readers
+// agree on:
+// - a TrueType font embedding its program (FontFile2), not flagged
+//   symbolic: its codes reach glyphs through the program's cmap, so a code
+//   StandardEncoding leaves undefined reads as its own Latin-1 character,
+//   and one the PDF's MacRomanEncoding leaves undefined as Mac OS Roman's;
+// - a symbolic Type 1 font over StandardEncoding whose Differences name some
+//   glyph by a name no rule resolves: its codes are its glyphs' own, so an
+//   unnamed code reads as its own Latin-1 character, as a code so named does.
+enum class UnnamedCodes : std::uint8_t { Dropped, OwnLatin1, MacOsRoman };
+
+UnnamedCodes unnamed_code_reading(const Object& font, StandardEncoding base, const DifferencesMap* differences) {
+    const Object subtype = font.get("Subtype");
+    const bool symbolic = has_symbolic_flag(font);
+    if (subtype.is_name("TrueType") && !symbolic && font.get("FontDescriptor").get("FontFile2").is_reference()) {
+        if (base == StandardEncoding::Standard) return UnnamedCodes::OwnLatin1;
+        if (base == StandardEncoding::MacRoman) return UnnamedCodes::MacOsRoman;
+        return UnnamedCodes::Dropped;
+    }
+    const bool type1 = subtype.is_name("Type1") || subtype.is_name("MMType1");
+    if (type1 && symbolic && base == StandardEncoding::Standard && differences != nullptr &&
+        differences->has_own_codes())
+        return UnnamedCodes::OwnLatin1;
+    return UnnamedCodes::Dropped;
+}
+
+std::optional<char32_t> unnamed_code_character(UnnamedCodes reading, std::uint8_t code) {
+    switch (reading) {
+        case UnnamedCodes::Dropped:
+            return std::nullopt;
+        case UnnamedCodes::OwnLatin1:
+            if (reads_as_own_latin1(code)) return static_cast<char32_t>(code);
+            return std::nullopt;
+        case UnnamedCodes::MacOsRoman:
+            return mac_os_roman_only_character(code);
+    }
+    return std::nullopt;
 }
 
 FontEncoding one_byte_encoding(const Object& font, std::string_view base_font, const DifferencesMap* differences) {
@@ -36,6 +77,14 @@ FontEncoding one_byte_encoding(const Object& font, std::string_view base_font, c
                 result.table[code] = static_cast<char32_t>(code);
             }
         }
+    }
+    const UnnamedCodes unnamed = unnamed_code_reading(font, base, differences);
+    if (unnamed == UnnamedCodes::Dropped) return result;
+    for (unsigned code = 0; code < 256; ++code) {
+        if (result.table[code] != undefined_code_point) continue;
+        if (differences != nullptr && differences->textless(static_cast<std::uint8_t>(code))) continue;
+        if (auto character = unnamed_code_character(unnamed, static_cast<std::uint8_t>(code)))
+            result.table[code] = *character;
     }
     return result;
 }

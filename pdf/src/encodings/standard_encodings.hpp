@@ -27,6 +27,12 @@ inline std::optional<char32_t> decode_standard(StandardEncoding encoding, unsign
   return value;
 }
 
+// The character Mac OS Roman gives a code that the PDF's MacRomanEncoding
+// leaves undefined (the mathematical signs and Greek letters of 0xAD to
+// 0xD7); none for every other code, and for 0xF0, which Mac OS Roman gives
+// the private-use Apple logo.
+std::optional<char32_t> mac_os_roman_only_character(unsigned char code);
+
 // The encoding a font dictionary's "Encoding" (or "BaseEncoding") name
 // stands for: "StandardEncoding", "WinAnsiEncoding", "MacRomanEncoding" or
 // "MacExpertEncoding"; none for any other name.
