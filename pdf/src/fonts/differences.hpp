@@ -90,12 +90,13 @@ struct FontDifferences {
 // (see `parse_differences`).
 FontDifferences build_differences_map(const Document& document, const FontResources& fonts);
 
-// The map of one Encoding dictionary; none when it has no Differences array. With `coded_names` (the encoding of
-// a Type 3 font) a name "a" followed by a decimal code ("a65") stands for the
-// character of that code in the TeX text layout that the font's coded names
-// point to, as bitmap-font drivers write them, rather than for the Dingbats
-// glyph of the standard glyph list: codes that the layout leaves to accents
-// (and every code outside ASCII when no layout shows) give no text. There a
+// The map of one Encoding dictionary; none when it has no Differences array.
+// With `coded_names` (the encoding of a Type 3 font) a name "a" followed by a
+// decimal code ("a65") stands for the character of that code in the TeX text
+// layout that the font's coded names point to, as bitmap-font drivers write
+// them, rather than for the Dingbats glyph of the standard glyph list: codes
+// that the layout leaves to accents (and every code outside ASCII when no
+// layout shows) give no text. There a
 // name that no glyph-name rule resolves ("/224", "/zq") stands for the
 // character of its own code read as Latin-1 (printable codes only). Other
 // simple fonts read such a name the same way, but through their encoding
