@@ -309,6 +309,22 @@ def pdftotext_text(data, tmp_path):
 ACCENT_CODES = [0xE0, 0xE8, 0xE9, 0xEC, 0xF2, 0xF9]
 
 
+def assert_read_as_the_peers_read(qv, tmp_path, kind, lines, font, *extra_objects):
+    """A page showing each shown text of `lines` (pairs of the string shown
+    in font F1 and the text it reads as) on a line of its own: both peers
+    and we read every text. Returns the file."""
+    content = "\n".join("BT /F1 12 Tf 72 %d Td (%s) Tj ET" % (700 - 20 * i, shown)
+                         for i, (shown, _) in enumerate(lines))
+    data = one_page_pdf(content, font, *extra_objects)
+    peers = [pdfium_text(data), pdftotext_text(data, tmp_path)]
+    markdown = qv.markdown_from_bytes(data)
+    for _, expected in lines:
+        for peer in peers:
+            assert peer is None or expected in peer, (kind, peer)
+        assert unicodedata.normalize("NFKC", expected) in markdown, (kind, markdown)  # text is NFKC: µ is μ
+    return data
+
+
 def test_simple_font_glyphs_named_by_nothing_known_read_as_their_codes(qv, tmp_path):
     """Type 1 and TrueType fonts without ToUnicode whose Differences name
     their accented glyphs by names no glyph-name rule resolves ("/232",
@@ -337,15 +353,7 @@ def test_simple_font_glyphs_named_by_nothing_known_read_as_their_codes(qv, tmp_p
         font = (f"<< /Type /Font /Subtype /{subtype} "
                 f"/Encoding << /Type /Encoding {base} /Differences [{differences}] >> >>")
         lines = [(line, line) for line in ITALIAN_LINES] + list(more_lines)
-        content = "\n".join("BT /F1 12 Tf 72 %d Td (%s) Tj ET" % (700 - 20 * i, shown)
-                             for i, (shown, _) in enumerate(lines))
-        data = one_page_pdf(content, font, *extra)
-        peers = [pdfium_text(data), pdftotext_text(data, tmp_path)]
-        markdown = qv.markdown_from_bytes(data)
-        for _, expected in lines:
-            for peer in peers:
-                assert peer is None or expected in peer, (kind, peer)
-            assert expected in markdown, (kind, markdown)
+        data = assert_read_as_the_peers_read(qv, tmp_path, kind, lines, font, *extra)
         assert json.loads(qv.inspect_pdf_json(data))["pages_needing_ocr"] == [], kind
 
 
@@ -491,12 +499,4 @@ def test_codes_the_base_encoding_leaves_undefined_read_as_the_peers_read_them(qv
         if program_name:
             program = (FONTS / program_name).read_bytes()
             extra = [descriptor % (32, "/FontFile2 7 0 R"), stream(program, "/Length1 %d" % len(program))]
-        content = "\n".join("BT /F1 12 Tf 72 %d Td (%s) Tj ET" % (700 - 20 * i, shown)
-                            for i, (shown, _) in enumerate(lines))
-        data = one_page_pdf(content, font, *extra)
-        peers = [pdfium_text(data), pdftotext_text(data, tmp_path)]
-        markdown = qv.markdown_from_bytes(data)
-        for _, expected in lines:
-            for peer in peers:
-                assert peer is None or expected in peer, (kind, peer)
-            assert unicodedata.normalize("NFKC", expected) in markdown, (kind, markdown)  # text is NFKC: µ is μ
+        assert_read_as_the_peers_read(qv, tmp_path, kind, lines, font, *extra)
