@@ -29,17 +29,19 @@ StandardEncoding builtin_encoding(std::string_view base_font) {
 //   unnamed code reads as its own Latin-1 character, as a code so named does.
 enum class UnnamedCodes : std::uint8_t { Dropped, OwnLatin1, MacOsRoman };
 
+// The dictionaries are looked up last: most fonts are settled by their base
+// encoding alone.
 UnnamedCodes unnamed_code_reading(const Object& font, StandardEncoding base, const DifferencesMap* differences) {
+    if (base != StandardEncoding::Standard && base != StandardEncoding::MacRoman) return UnnamedCodes::Dropped;
     const Object subtype = font.get("Subtype");
-    const bool symbolic = has_symbolic_flag(font);
-    if (subtype.is_name("TrueType") && !symbolic && font.get("FontDescriptor").get("FontFile2").is_reference()) {
-        if (base == StandardEncoding::Standard) return UnnamedCodes::OwnLatin1;
-        if (base == StandardEncoding::MacRoman) return UnnamedCodes::MacOsRoman;
-        return UnnamedCodes::Dropped;
+    if (subtype.is_name("TrueType")) {
+        const Object descriptor = font.get("FontDescriptor");
+        if (has_symbolic_flag(descriptor) || !descriptor.get("FontFile2").is_reference()) return UnnamedCodes::Dropped;
+        return base == StandardEncoding::Standard ? UnnamedCodes::OwnLatin1 : UnnamedCodes::MacOsRoman;
     }
     const bool type1 = subtype.is_name("Type1") || subtype.is_name("MMType1");
-    if (type1 && symbolic && base == StandardEncoding::Standard && differences != nullptr &&
-        differences->has_own_codes())
+    if (type1 && base == StandardEncoding::Standard && differences != nullptr && differences->has_own_codes() &&
+        has_symbolic_flag(font.get("FontDescriptor")))
         return UnnamedCodes::OwnLatin1;
     return UnnamedCodes::Dropped;
 }

@@ -18,9 +18,9 @@ bool w_array_has_high_median(const Object& descendant_font);
 // reference; otherwise none.
 std::optional<ObjectId> font_file3_id(std::optional<ObjectId> font_file2, const Object& font_descriptor);
 
-// True when the font's FontDescriptor (held directly or by reference) sets
-// the Symbolic flag (bit 3 of an Integer "Flags"): its glyphs lie outside
-// the standard Latin set, so its codes owe nothing to StandardEncoding.
-bool has_symbolic_flag(const Object& font);
+// True when a font's FontDescriptor sets the Symbolic flag (bit 3 of an
+// Integer "Flags"): its glyphs lie outside the standard Latin set, so its
+// codes owe nothing to StandardEncoding. False for anything but a dictionary.
+bool has_symbolic_flag(const Object& font_descriptor);
 
 }  // namespace folioscope
