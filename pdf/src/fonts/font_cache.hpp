@@ -35,6 +35,12 @@ struct FontFacts {
     bool inline_to_unicode = false;
 };
 
+// What a font's FontDescriptor says of its codes.
+struct DescriptorFlags {
+    bool symbolic = false;          // it sets the Symbolic flag
+    bool truetype_program = false;  // it embeds a FontFile2 by reference
+};
+
 // The facts of one font, read afresh. `raw_name` is the resource name the
 // font is reached under; nothing of what is read depends on it. The widths
 // of a font whose codes are not its CIDs stay keyed by CID (see
@@ -77,12 +83,18 @@ public:
     // The character collections' maps of the document.
     CollectionMaps& collections() { return *collections_; }
 
+    // The flags of `font`'s FontDescriptor, read once per font while the
+    // facts stay within `byte_cap` (reaching a descriptor may mean inflating
+    // the object stream it lives in again).
+    DescriptorFlags descriptor_flags(const Object& font);
+
 private:
     // The predefined CMap of that name, loaded once while the maps stay
     // within `map_byte_cap` (null: it cannot be loaded).
     std::shared_ptr<const CidCMap> unicode_cmap(const std::string& name, const BcmapsDir& bcmaps);
 
     std::unordered_map<ObjectId, std::shared_ptr<const FontFacts>, ObjectIdHash> facts_;
+    std::unordered_map<ObjectId, DescriptorFlags, ObjectIdHash> descriptor_flags_;
     std::size_t held_bytes_ = 0;
     std::size_t byte_cap_;
     std::map<CidMapKey, std::shared_ptr<const ToUnicodeMap>> cid_maps_;
