@@ -421,50 +421,6 @@ def test_half_width_digits_of_a_predefined_cjk_font_keep_their_cells_apart(qv):
             assert left in markdown and right in markdown and left + right not in markdown, markdown
 
 
-GID_NAMED_LINES = ["Il prezzo \xe8 fissato per la citt\xe0 di Forl\xec", "Perch\xe9 la qualit\xe0 conta: 12 \xd7 4 punti",
-                   "Na\xefve r\xe9sum\xe9s from Z\xfcrich and S\xe3o Paulo"]
-
-
-def test_glyphs_named_by_glyph_ids_read_as_their_codes(qv, tmp_path):
-    """A two-page document set in an embedded TrueType subset without
-    ToUnicode whose Differences name every glyph by its glyph id ("/gid36",
-    "/gid00036", "/glyph36"), its codes the Latin-1 codes of the letters, as
-    printer drivers write them: both peers read each code as its own
-    character, and so do we; no page is listed for OCR and the text stays."""
-    from fontTools.ttLib import TTFont
-
-    path = FONTS / "central_european.ttf"
-    program = path.read_bytes()
-    font_file = TTFont(path)
-    glyph_ids = {chr(code): font_file.getGlyphID(name) for code, name in font_file.getBestCmap().items()}
-    extra = {"\xe0": "\xe1", "\xe8": "\xe9", "\xec": "\xed", "\xd7": "x", "\xef": "i", "\xfc": "\xfa", "\xe3": "a"}
-    for naming in ("gid%d", "gid%05d", "glyph%d"):
-        codes = sorted({ord(c) for line in GID_NAMED_LINES for c in line})
-        # Letters the subset lacks draw a neighbour's glyph: the name says nothing of the text.
-        differences = " ".join("%d /%s" % (code, naming % glyph_ids[extra.get(chr(code), chr(code))]) for code in codes)
-        font = ("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Fixture /FirstChar 32 /LastChar 255 "
-                f"/Widths [{' '.join('500' for _ in range(32, 256))}] "
-                f"/Encoding << /Type /Encoding /Differences [{differences}] >> /FontDescriptor 6 0 R >>")
-        descriptor = ("<< /Type /FontDescriptor /FontName /ABCDEF+Fixture /Flags 4 /FontBBox [0 -200 1000 800] "
-                      "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>")
-        pages = ["\n".join("BT /F1 12 Tf 72 %d Td (%s) Tj ET" % (700 - 20 * i, line) for i, line in enumerate(lines))
-                 for lines in (GID_NAMED_LINES[:2], GID_NAMED_LINES[2:])]
-        page = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
-                "/Resources << /Font << /F1 5 0 R >> >> >>")
-        objects = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                   page % 8, page % 9, font, descriptor, stream(program, "/Length1 %d" % len(program)),
-                   *(stream(content) for content in pages)]
-        data = build_pdf(objects)
-        peers = [pdfium_text(data), pdftotext_text(data, tmp_path)]
-        markdown = qv.markdown_from_bytes(data)
-        for line in GID_NAMED_LINES:
-            for peer in peers:
-                assert peer is None or line in peer, (naming, peer)
-            assert line in markdown, (naming, markdown)
-        inspection = json.loads(qv.inspect_pdf_json(data))
-        assert inspection["pages_needing_ocr"] == [] and not inspection["has_encoding_issues"], (naming, inspection)
-
-
 def test_codes_the_base_encoding_leaves_undefined_read_as_the_peers_read_them(qv, tmp_path):
     """Fonts without ToUnicode whose text shows codes the base encoding
     leaves undefined (StandardEncoding has no glyph at 0xE0, 0xF6 or 0xDF,

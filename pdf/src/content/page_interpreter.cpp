@@ -825,6 +825,7 @@ std::expected<PageRuns, quorvane::InspectError> walk_page_content(const Document
     result.rotated_runs = output.rotated_runs;
     result.upside_down_runs = output.upside_down_runs;
     result.downward_runs = output.downward_runs;
+    result.gid_names = fonts.differences.has_gid_glyph_names;
     if (const auto& fault = setup->operations.fault()) result.content_fault = fault->message;
     return result;
 }
@@ -838,6 +839,7 @@ std::expected<PageContent, quorvane::InspectError> interpret_page_content(
     if (!walked) return std::unexpected(std::move(walked.error()));
     PageContent content;
     content.rotated = turn_rotated_page(*walked);
+    content.gid_names = walked->gid_names;
     content.unreadable_font_runs = walked->unreadable_font_runs;
     content.content_fault = std::move(walked->content_fault);
     content.rects = std::move(walked->rects);

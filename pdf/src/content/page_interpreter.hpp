@@ -25,6 +25,7 @@ struct PageContent {
     std::vector<TextItem> items;  // the page's words
     std::vector<PageRect> rects;
     std::vector<PageSegment> segments;
+    bool gid_names = false;  // some font's Differences name "gid" glyphs
     // Runs of fonts whose codes nothing verifies read as signs and were dropped.
     bool unreadable_font_runs = false;
     bool rotated = false;    // the page was turned by 90 degrees before word assembly
@@ -53,6 +54,7 @@ struct PageRuns {
     std::uint32_t rotated_runs = 0;
     std::uint32_t upside_down_runs = 0;  // of the upright ones: reading right to left, upside down
     std::uint32_t downward_runs = 0;     // of the rotated ones: reading down the page
+    bool gid_names = false;
     bool unreadable_font_runs = false;  // runs of unverified fonts read as signs and were dropped
     std::optional<std::string> content_fault;  // damaged content: its first fault
 };

@@ -85,6 +85,7 @@ struct PageExtraction {
     std::vector<PageSegment> segments;
     PageBoxes page_boxes;
     WordGapRatios word_gap_ratios;  // a page without an entry reads as 0.1; entries lie in [0.5, 2.0]
+    std::unordered_set<std::uint32_t> gid_name_pages;  // pages with a font naming "gid" glyphs
     // Pages whose runs of a font with unverified codes read as signs and were dropped.
     std::unordered_set<std::uint32_t> unreadable_font_pages;
     // Pages whose content was damaged (read leniently, as far as it could

@@ -37,6 +37,7 @@ std::optional<FontDecoder> inline_decoder(const Document& document, const Object
 // the same text keep, table by table, the later font that has an entry.
 void add_font_facts(const std::string& name, const FontFacts& facts, PageSetup& setup) {
     if (facts.widths) setup.widths.insert_or_assign(name, *facts.widths);
+    if (facts.gid_glyph_names) setup.differences.has_gid_glyph_names = true;
     if (facts.differences) setup.differences.maps.insert_or_assign(name, *facts.differences);
     if (facts.base_font) setup.base_fonts[name] = *facts.base_font;
     if (facts.decoder_key) setup.decoder_keys[name] = *facts.decoder_key;

@@ -222,6 +222,7 @@ std::expected<PageExtraction, quorvane::InspectError> extract_text_items(
             if (!first_failure) first_failure = quorvane::InspectError::parse(*page.content_fault);
         }
         page_read = page_read || !page.content_fault || gave_records(page);
+        if (page.gid_names) extraction.gid_name_pages.insert(page_number);
         if (page.unreadable_font_runs) extraction.unreadable_font_pages.insert(page_number);
         if (const auto ratio = repair_letter_spacing(page.items)) extraction.word_gap_ratios[page_number] = *ratio;
         charge_shapes(budget, page);

@@ -1,5 +1,6 @@
 #include "fonts/differences.hpp"
 
+#include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 #include "cmap/glyph_names.hpp"
 #include "pdf_values.hpp"
@@ -8,6 +9,10 @@
 namespace folioscope {
 
 namespace {
+
+bool is_gid_glyph_name(std::string_view name) {
+  return name.starts_with("gid") && quorvane::is_ascii_digits(name.substr(3));
+}
 
 constexpr std::size_t longest_coded_name = 4;  // "a" and three digits
 
@@ -78,12 +83,15 @@ void DifferencesMap::forget_longer_text(std::uint8_t code) {
   std::erase_if(longer_texts_, [code](const auto& entry) { return entry.first == code; });
 }
 
-std::optional<DifferencesMap> parse_differences(const Document&, const Object& encoding, bool coded_names) {
+std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document&, const Object& encoding,
+                                                                          bool coded_names) {
   const Object differences = encoding.get("Differences");
   if (!differences.is_array()) return std::nullopt;
   const TexLayout layout = coded_names ? tex_layout_of(coded_name_codes(differences)) : TexLayout::Unknown;
   DifferencesMap map;
+  std::uint32_t gid_names = 0;
   for_each_difference(differences, [&](std::uint8_t code, const std::string& name) {
+    if (is_gid_glyph_name(name)) ++gid_names;
     const std::optional<std::uint8_t> coded = coded_names ? coded_glyph_name(name) : std::nullopt;
     if (coded) {
       // Never the Dingbats glyph of the name: the layout's character or nothing.
@@ -105,7 +113,7 @@ std::optional<DifferencesMap> parse_differences(const Document&, const Object& e
       }
     }
   });
-  return map;
+  return std::pair{map, gid_names};
 }
 
 std::bitset<256> differences_named_codes(const Object& encoding) {
@@ -123,8 +131,9 @@ FontDifferences build_differences_map(const Document& document, const FontResour
     const bool type3 = entry->second.get("Subtype").is_name("Type3");
     auto parsed = parse_differences(document, encoding, type3);
     if (!parsed) continue;
-    if (parsed->empty() && !parsed->has_own_codes()) continue;
-    result.maps.insert_or_assign(quorvane::utf8_lossy(entry->first), std::move(*parsed));
+    if (parsed->second > 0) result.has_gid_glyph_names = true;
+    if (parsed->first.empty() && !parsed->first.has_own_codes()) continue;
+    result.maps.insert_or_assign(quorvane::utf8_lossy(entry->first), parsed->first);
   }
   return result;
 }

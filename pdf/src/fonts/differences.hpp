@@ -83,6 +83,9 @@ struct FontDifferences {
   // font's Differences; only fonts with at least one entry or code read as
   // itself.
   std::unordered_map<std::string, DifferencesMap> maps;
+  // True when some font's Differences name a glyph "gid" followed by digits
+  // (the names of subset fonts whose codes are glyph ids).
+  bool has_gid_glyph_names = false;
 };
 
 // The Differences of every font whose Encoding is a dictionary (held directly
@@ -90,22 +93,21 @@ struct FontDifferences {
 // (see `parse_differences`).
 FontDifferences build_differences_map(const Document& document, const FontResources& fonts);
 
-// The map of one Encoding dictionary; none when it has no Differences array.
-// With `coded_names` (the encoding of a Type 3 font) a name "a" followed by a
-// decimal code ("a65") stands for the character of that code in the TeX text
-// layout that the font's coded names point to, as bitmap-font drivers write
-// them, rather than for the Dingbats glyph of the standard glyph list: codes
-// that the layout leaves to accents (and every code outside ASCII when no
-// layout shows) give no text. There a
+// The map of one Encoding dictionary and the count of its "gid" glyph names;
+// none when it has no Differences array. With `coded_names` (the encoding of
+// a Type 3 font) a name "a" followed by a decimal code ("a65") stands for the
+// character of that code in the TeX text layout that the font's coded names
+// point to, as bitmap-font drivers write them, rather than for the Dingbats
+// glyph of the standard glyph list: codes that the layout leaves to accents
+// (and every code outside ASCII when no layout shows) give no text. There a
 // name that no glyph-name rule resolves ("/224", "/zq") stands for the
 // character of its own code read as Latin-1 (printable codes only). Other
 // simple fonts read such a name the same way, but through their encoding
 // only (`DifferencesMap::set_own_code`): their other codes keep their base
-// encoding's characters in the strings that show it. Names of glyph ids
-// ("gid36", "glyph36", "g36") are such names: the code they sit at, not the
-// glyph they draw, says which character it is.
-std::optional<DifferencesMap> parse_differences(const Document& document, const Object& encoding,
-                                                bool coded_names = false);
+// encoding's characters in the strings that show it.
+std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const Document& document,
+                                                                          const Object& encoding,
+                                                                          bool coded_names = false);
 
 // The codes that an Encoding dictionary's Differences array names a glyph
 // for, whether or not the name resolves to a character.

@@ -47,6 +47,7 @@ FontFacts read_font_facts(const Document& document, std::string_view raw_name, c
     if (FontWidthMap widths = build_font_width_map(document, one); !widths.empty())
         facts.widths = std::move(widths.begin()->second);
     FontDifferences differences = build_differences_map(document, one);
+    facts.gid_glyph_names = differences.has_gid_glyph_names;
     if (!differences.maps.empty()) facts.differences = differences.maps.begin()->second;
     if (auto base_font = font.get("BaseFont").as_name()) facts.base_font = quorvane::utf8_lossy(*base_font);
     read_decoder_source(document, font, facts);

@@ -28,6 +28,7 @@ namespace folioscope {
 struct FontFacts {
     std::optional<FontWidths> widths;           // a font whose widths can be read
     std::optional<DifferencesMap> differences;  // Differences with at least one entry
+    bool gid_glyph_names = false;               // its Differences name "gid" glyphs
     std::optional<std::string> base_font;       // BaseFont when it is a name (lossy UTF-8)
     std::optional<std::uint32_t> decoder_key;   // key into the document's decoder table
     // The font holds its ToUnicode stream directly: its decoder is built by

@@ -75,7 +75,7 @@ std::optional<ToUnicodeMap> builtin_encoding_map(const BuiltinEncoding& builtin,
   std::optional<DifferencesMap> differences;
   if (encoding.is_dictionary()) {
     named = differences_named_codes(encoding);
-    if (auto parsed = parse_differences(document, encoding)) differences = std::move(*parsed);
+    if (auto parsed = parse_differences(document, encoding)) differences = std::move(parsed->first);
     for (unsigned code = 0; code < named.size(); ++code) {
       if (!named[code]) continue;
       const auto character = differences ? differences->find(static_cast<std::uint8_t>(code)) : std::nullopt;

@@ -116,7 +116,7 @@ StandardFontEncoding standard_font_encoding(const Document& document, const Obje
     result.base = standard_encoding_by_name(*name);
   } else if (encoding.is_dictionary()) {
     if (auto base = encoding.get("BaseEncoding").as_name()) result.base = standard_encoding_by_name(*base);
-    if (auto parsed = parse_differences(document, encoding)) result.differences = std::move(*parsed);
+    if (auto parsed = parse_differences(document, encoding)) result.differences = std::move(parsed->first);
   }
   return result;
 }

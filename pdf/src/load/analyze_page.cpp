@@ -215,7 +215,7 @@ bool type3_names_decode(const Document& document, const DetectorFontInfo& font) 
     const Object encoding = font.dict.get("Encoding");
     if (!encoding.is_dictionary()) return false;
     const auto parsed = parse_differences(document, encoding, true);
-    return parsed && !parsed->empty();
+    return parsed && !parsed->first.empty();
 }
 
 bool is_text_font(const Document& document, const DetectorFontInfo& font) {

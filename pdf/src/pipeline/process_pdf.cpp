@@ -214,6 +214,9 @@ void check_markdown(PdfAnalysis& analysis, const PageExtraction& extraction, con
         analysis.pages_needing_ocr = all_pages(analysis.page_count);
         text_garbled = true;
     }
+    const auto& gid_pages = extraction.gid_name_pages;
+    analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), gid_pages.begin(), gid_pages.end());
+    if (!gid_pages.empty() && gid_pages.size() >= analysis.page_count) drop_markdown();
     // Pages whose runs of fonts with unverified codes read as signs lost those runs.
     const auto& unreadable_fonts = extraction.unreadable_font_pages;
     analysis.pages_needing_ocr.insert(analysis.pages_needing_ocr.end(), unreadable_fonts.begin(),

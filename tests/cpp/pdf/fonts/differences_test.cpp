@@ -24,6 +24,7 @@ struct DifferencesCase {
   const char* label;
   std::string encoding;
   std::optional<std::map<int, char32_t>> expected;  // none: no entry for the font
+  bool gid_names = false;
 };
 
 TEST(Differences, WorkedExamples) {
@@ -31,8 +32,7 @@ TEST(Differences, WorkedExamples) {
       {"names advance the code, unknown ones too", "<< /Differences [32 /space /a /notaglyph /b 65 /A] >>",
        std::map<int, char32_t>{{32, U' '}, {33, U'a'}, {35, U'b'}, {65, U'A'}}},
       {"the code wraps after 255", "<< /Differences [255 /a /b] >>", std::map<int, char32_t>{{255, U'a'}, {0, U'b'}}},
-      {"names no rule resolves at control codes give no entry", "<< /Differences [1 /gid12 /gid /gidx] >>",
-       std::nullopt},
+      {"gid names set the flag even without entries", "<< /Differences [1 /gid12 /gid /gidx] >>", std::nullopt, true},
       {"reals, strings and arrays are ignored", "<< /Differences [10 1.5 /a (x) [3] /b] >>",
        std::map<int, char32_t>{{10, U'a'}, {11, U'b'}}},
       {"a later name replaces an earlier one", "<< /Differences [65 /A 65 /B] >>", std::map<int, char32_t>{{65, U'B'}}},
@@ -46,6 +46,7 @@ TEST(Differences, WorkedExamples) {
     PdfBuilder pdf;
     const Document document = testing::load_with_fonts(pdf, "/F1 << /Subtype /Type1 /Encoding " + c.encoding + " >>");
     const FontDifferences result = build_differences_map(document, testing::page_fonts(document));
+    EXPECT_EQ(result.has_gid_glyph_names, c.gid_names);
     if (!c.expected) {
       EXPECT_TRUE(result.maps.empty());
       continue;
@@ -65,6 +66,7 @@ TEST(Differences, EncodingAndArrayByReference) {
   ASSERT_EQ(result.maps.size(), 2u);
   EXPECT_EQ(entries_of(result.maps.at("Z")), (std::map<int, char32_t>{{66, U'B'}}));
   EXPECT_EQ(entries_of(result.maps.at("A")), (std::map<int, char32_t>{{67, U'C'}}));
+  EXPECT_FALSE(result.has_gid_glyph_names);
 }
 
 TEST(Differences, NamesOfSeveralCharactersKeepThemAll) {

@@ -145,9 +145,7 @@ TEST(ProcessPdf, MarkdownOfSymbolsIsDiscardedAsGarbage) {
     EXPECT_EQ(analysis.pages_needing_ocr, (std::vector<std::uint32_t>{1, 2}));
 }
 
-TEST(ProcessPdf, FontsNamingGlyphsByNumberOnEveryPageKeepTheirText) {
-    // Glyphs named by glyph id say nothing of their text: each code reads as
-    // its own character, and no page is left to OCR for it.
+TEST(ProcessPdf, FontsNamingGlyphsByNumberOnEveryPageLeaveNoMarkdown) {
     PdfBuilder pdf;
     const std::string gid_font =
         "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Custom /Encoding << /Differences [32 /gid03"
@@ -157,10 +155,9 @@ TEST(ProcessPdf, FontsNamingGlyphsByNumberOnEveryPageKeepTheirText) {
     pdf.add_page_tree({PdfBuilder::page(pdf.add_stream("", content_of(lines)), gid_font),
                        PdfBuilder::page(pdf.add_stream("", content_of(lines)), gid_font)});
     const auto analysis = analyse(pdf.build());
-    ASSERT_TRUE(analysis.markdown.has_value());
-    EXPECT_NE(joined(analysis).find("UVWXY ZABCD EFGHI JKLMN"), std::string::npos);
-    EXPECT_FALSE(analysis.has_encoding_issues);
-    EXPECT_TRUE(analysis.pages_needing_ocr.empty());
+    EXPECT_FALSE(analysis.markdown.has_value());
+    EXPECT_FALSE(analysis.has_encoding_issues);  // not discarded as garbage
+    EXPECT_EQ(analysis.pages_needing_ocr, (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST(ProcessPdf, ListedPagesWhoseTextReadsAsGarbageLoseOnlyTheirOwnText) {
