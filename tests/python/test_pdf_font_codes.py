@@ -311,6 +311,22 @@ def pdftotext_text(data, tmp_path):
 ACCENT_CODES = [0xE0, 0xE8, 0xE9, 0xEC, 0xF2, 0xF9]
 
 
+def assert_read_as_the_peers_read(qv, tmp_path, kind, lines, font, *extra_objects):
+    """A page showing each shown text of `lines` (pairs of the string shown
+    in font F1 and the text it reads as) on a line of its own: both peers
+    and we read every text. Returns the file."""
+    content = "\n".join("BT /F1 12 Tf 72 %d Td (%s) Tj ET" % (700 - 20 * i, shown)
+                         for i, (shown, _) in enumerate(lines))
+    data = one_page_pdf(content, font, *extra_objects)
+    peers = [pdfium_text(data), pdftotext_text(data, tmp_path)]
+    markdown = qv.markdown_from_bytes(data)
+    for _, expected in lines:
+        for peer in peers:
+            assert peer is None or expected in peer, (kind, peer)
+        assert unicodedata.normalize("NFKC", expected) in markdown, (kind, markdown)  # text is NFKC: µ is μ
+    return data
+
+
 def test_simple_font_glyphs_named_by_nothing_known_read_as_their_codes(qv, tmp_path):
     """Type 1 and TrueType fonts without ToUnicode whose Differences name
     their accented glyphs by names no glyph-name rule resolves ("/232",
@@ -339,15 +355,7 @@ def test_simple_font_glyphs_named_by_nothing_known_read_as_their_codes(qv, tmp_p
         font = (f"<< /Type /Font /Subtype /{subtype} "
                 f"/Encoding << /Type /Encoding {base} /Differences [{differences}] >> >>")
         lines = [(line, line) for line in ITALIAN_LINES] + list(more_lines)
-        content = "\n".join("BT /F1 12 Tf 72 %d Td (%s) Tj ET" % (700 - 20 * i, shown)
-                             for i, (shown, _) in enumerate(lines))
-        data = one_page_pdf(content, font, *extra)
-        peers = [pdfium_text(data), pdftotext_text(data, tmp_path)]
-        markdown = qv.markdown_from_bytes(data)
-        for _, expected in lines:
-            for peer in peers:
-                assert peer is None or expected in peer, (kind, peer)
-            assert expected in markdown, (kind, markdown)
+        data = assert_read_as_the_peers_read(qv, tmp_path, kind, lines, font, *extra)
         assert json.loads(qv.inspect_pdf_json(data))["pages_needing_ocr"] == [], kind
 
 
@@ -443,3 +451,40 @@ def test_justified_kana_of_an_adobe_japan1_font_stay_one_word(qv):
     markdown = qv.markdown_from_bytes(data)
     for line in JAPAN1_LINES:
         assert line in markdown, markdown
+
+
+def test_codes_the_base_encoding_leaves_undefined_read_as_the_peers_read_them(qv, tmp_path):
+    """Fonts without ToUnicode whose text shows codes the base encoding
+    leaves undefined (StandardEncoding has no glyph at 0xE0, 0xF6 or 0xDF,
+    the PDF's MacRomanEncoding none at 0xAD or 0xB2): in embedded TrueType
+    programs not flagged symbolic, over StandardEncoding (named, left to the
+    default, or under Differences) or MacRomanEncoding, and in a symbolic
+    Type 1 font whose Differences name a glyph by its code ("/232"), each
+    such code reads as both peers read it, its Latin-1 character or its Mac
+    OS Roman sign, not as nothing."""
+    german = ["Die Gr\xf6\xdfe der B\xfccher in Z\xfcrich ist sch\xf6n", "Temperatur 25 \xb0C, L\xe4nge 3 \xb5m, Ma\xdf \xf7 2",
+              "Citt\xe0 e Forl\xec, \xe7a va"]
+    signs = [("Wenn x \xad y und a \xb2 b, gilt \xb7 \xb3 \xb9 und \xc3" "2 \xc5 1,41",
+              "Wenn x \u2260 y und a \u2264 b, gilt \u2211 \u2265 \u03c0 und \u221a2 \u2248 1,41")]
+    truetype = "/Subtype /TrueType /BaseFont /ABCDEF+Fixture"
+    cases = {
+        "StandardEncoding, Unicode cmap": (truetype, "central_european.ttf", "/Encoding /StandardEncoding", german),
+        "default encoding, Macintosh cmap": (truetype, "mac_roman_no_post.ttf", "", german),
+        "Differences over no base": (truetype, "mac_roman_no_post.ttf", "/Encoding << /Differences [39 /quotesingle] >>",
+                                     german),
+        "MacRomanEncoding": (truetype, "central_european.ttf", "/Encoding /MacRomanEncoding", signs),
+        "symbolic Type 1, glyphs named by code": ("/Subtype /Type1 /BaseFont /Fixture", None,
+                                                  "/Encoding << /Differences [232 /232] >>",
+                                                  german + ["Perch\xe8 la citt\xe0 \xe8 bella"]),
+    }
+    for kind, (subtype, program_name, encoding, lines) in cases.items():
+        lines = [line if isinstance(line, tuple) else (line, line) for line in lines]
+        font = (f"<< /Type /Font {subtype} /FirstChar 32 /LastChar 255 "
+                f"/Widths [{' '.join('500' for _ in range(32, 256))}] {encoding} /FontDescriptor 6 0 R >>")
+        descriptor = ("<< /Type /FontDescriptor /FontName /ABCDEF+Fixture /Flags %d /FontBBox [0 -200 1000 800] "
+                      "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 %s >>")
+        extra = [descriptor % (4, "")]
+        if program_name:
+            program = (FONTS / program_name).read_bytes()
+            extra = [descriptor % (32, "/FontFile2 7 0 R"), stream(program, "/Length1 %d" % len(program))]
+        assert_read_as_the_peers_read(qv, tmp_path, kind, lines, font, *extra)

@@ -16,7 +16,64 @@ StandardEncoding builtin_encoding(std::string_view base_font) {
     return StandardEncoding::Standard;
 }
 
-FontEncoding one_byte_encoding(const Object& font, std::string_view base_font, const DifferencesMap* differences) {
+// What a code reads as that neither the base encoding nor the Differences
+// name. Most fonts drop it; two kinds give it the character text readers
+// agree on:
+// - a TrueType font embedding its program (FontFile2), not flagged
+//   symbolic: its codes reach glyphs through the program's cmap, so a code
+//   StandardEncoding leaves undefined reads as its own Latin-1 character,
+//   and one the PDF's MacRomanEncoding leaves undefined as Mac OS Roman's;
+// - a symbolic Type 1 font over StandardEncoding whose Differences name some
+//   glyph by a name no rule resolves: its codes are its glyphs' own, so an
+//   unnamed code reads as its own Latin-1 character, as a code so named does.
+enum class UnnamedCodes : std::uint8_t { Dropped, OwnLatin1, MacOsRoman };
+
+// The descriptor is read only for the fonts whose reading depends on it,
+// once per font and document.
+UnnamedCodes unnamed_code_reading(const Object& font, StandardEncoding base, const DifferencesMap* differences,
+                                  FontCache& cache) {
+    if (base != StandardEncoding::Standard && base != StandardEncoding::MacRoman) return UnnamedCodes::Dropped;
+    const Object subtype = font.get("Subtype");
+    const bool truetype = subtype.is_name("TrueType");
+    const bool type1_naming_by_code = (subtype.is_name("Type1") || subtype.is_name("MMType1")) &&
+                                      base == StandardEncoding::Standard && differences != nullptr &&
+                                      differences->has_own_codes();
+    if (!truetype && !type1_naming_by_code) return UnnamedCodes::Dropped;
+    const DescriptorFlags flags = cache.descriptor_flags(font);
+    if (truetype) {
+        if (flags.symbolic || !flags.truetype_program) return UnnamedCodes::Dropped;
+        return base == StandardEncoding::Standard ? UnnamedCodes::OwnLatin1 : UnnamedCodes::MacOsRoman;
+    }
+    return flags.symbolic ? UnnamedCodes::OwnLatin1 : UnnamedCodes::Dropped;
+}
+
+// Gives the codes that neither the base encoding nor the Differences name
+// (textless Differences entries keep their silence) the characters `reading`
+// says.
+void fill_unnamed_codes(UnnamedCodes reading, const DifferencesMap* differences, EncodingTable& table) {
+    const auto fill = [&](std::uint8_t code, char32_t character) {
+        if (table[code] != undefined_code_point) return;
+        if (differences != nullptr && differences->textless(code)) return;
+        table[code] = character;
+    };
+    switch (reading) {
+        case UnnamedCodes::Dropped:
+            return;
+        case UnnamedCodes::OwnLatin1:
+            for (unsigned code = 0; code < 256; ++code) {
+                const auto byte = static_cast<std::uint8_t>(code);
+                if (reads_as_own_latin1(byte)) fill(byte, static_cast<char32_t>(code));
+            }
+            return;
+        case UnnamedCodes::MacOsRoman:
+            for (const auto& [code, character] : mac_os_roman_only_characters()) fill(code, character);
+            return;
+    }
+}
+
+// The encoding a simple font's codes are read through before its
+// Differences: its Encoding's name or base encoding, else its built-in one.
+StandardEncoding base_encoding(const Object& font, std::string_view base_font) {
     StandardEncoding base = builtin_encoding(base_font);
     const Object encoding = font.get("Encoding");
     std::optional<std::string> name = encoding.as_name();
@@ -24,6 +81,10 @@ FontEncoding one_byte_encoding(const Object& font, std::string_view base_font, c
     if (name) {
         if (auto named = standard_encoding_by_name(*name)) base = *named;
     }
+    return base;
+}
+
+FontEncoding one_byte_encoding(StandardEncoding base, const DifferencesMap* differences, UnnamedCodes unnamed) {
     FontEncoding result;
     result.kind = FontEncoding::Kind::OneByte;
     result.table = standard_encoding_table(base);
@@ -37,6 +98,7 @@ FontEncoding one_byte_encoding(const Object& font, std::string_view base_font, c
             }
         }
     }
+    fill_unnamed_codes(unnamed, differences, result.table);
     return result;
 }
 
@@ -183,10 +245,16 @@ void add_font_encodings(const Document& document, const FontResources& fonts, co
         if (base_font != tables.base_fonts.end() && !font.has("Encoding") &&
             contains_ascii_lower(base_font->second, "wingdings"))
             continue;
-        const auto differences = tables.differences.maps.find(name);
-        tables.encodings.insert_or_assign(
-            name, one_byte_encoding(font, base_font == tables.base_fonts.end() ? std::string_view() : base_font->second,
-                                    differences == tables.differences.maps.end() ? nullptr : &differences->second));
+        const auto found = tables.differences.maps.find(name);
+        const DifferencesMap* differences = found == tables.differences.maps.end() ? nullptr : &found->second;
+        const StandardEncoding base =
+            base_encoding(font, base_font == tables.base_fonts.end() ? std::string_view() : base_font->second);
+        // A font with a decoder reads its codes through it: the encoding is
+        // only its last resort, and the descriptor is left unread.
+        const UnnamedCodes unnamed = tounicode_map(name, tables, table) != nullptr
+                                         ? UnnamedCodes::Dropped
+                                         : unnamed_code_reading(font, base, differences, cache);
+        tables.encodings.insert_or_assign(name, one_byte_encoding(base, differences, unnamed));
     }
 }
 

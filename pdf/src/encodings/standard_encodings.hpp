@@ -6,8 +6,11 @@
 // content streams). The tables are generated from the encoding data files by
 // src/encodings/generated/make_standard_encodings.py.
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
 
 namespace folioscope {
 
@@ -26,6 +29,12 @@ inline std::optional<char32_t> decode_standard(StandardEncoding encoding, unsign
   if (value == undefined_code_point) return std::nullopt;
   return value;
 }
+
+// The codes that the PDF's MacRomanEncoding leaves undefined and Mac OS
+// Roman gives a character (the mathematical signs and Greek letters of 0xAD
+// to 0xD7), with that character. 0xF0, the private-use Apple logo, is left
+// out.
+std::span<const std::pair<std::uint8_t, char32_t>> mac_os_roman_only_characters();
 
 // The encoding a font dictionary's "Encoding" (or "BaseEncoding") name
 // stands for: "StandardEncoding", "WinAnsiEncoding", "MacRomanEncoding" or

@@ -48,11 +48,6 @@ void for_each_difference(const Object& differences, Visit&& visit) {
   }
 }
 
-// Whether a code reads as its own character when a font names its glyph
-// with a name no rule resolves: printable Latin-1 only, so that a
-// control code never becomes text.
-bool reads_as_own_character(std::uint8_t code) { return (code >= 0x20 && code <= 0x7E) || code >= 0xA0; }
-
 // The codes that the coded names of a Differences array stand for.
 std::bitset<256> coded_name_codes(const Object& differences) {
   std::bitset<256> codes;
@@ -63,6 +58,8 @@ std::bitset<256> coded_name_codes(const Object& differences) {
 }
 
 }  // namespace
+
+bool reads_as_own_latin1(std::uint8_t code) { return (code >= 0x20 && code <= 0x7E) || code >= 0xA0; }
 
 bool DifferencesMap::append_text(std::uint8_t code, std::string& out) const {
   if (!present_[code]) return false;
@@ -105,7 +102,7 @@ std::optional<std::pair<DifferencesMap, std::uint32_t>> parse_differences(const 
       }
     } else if (auto text = glyph_name_to_text(name)) {
       map.set(code, *text);
-    } else if (reads_as_own_character(code)) {
+    } else if (reads_as_own_latin1(code)) {
       // A glyph named by nothing the glyph list or the "uni" forms know
       // (reporting tools write "/224" for the glyph of code 224) is the
       // character of its code, as other readers take it.

@@ -74,6 +74,10 @@ class DifferencesMap {
   std::vector<std::pair<std::uint8_t, std::string>> longer_texts_;
 };
 
+// Whether a code that nothing names reads as its own Latin-1 character:
+// printable codes only, so that a control code never becomes text.
+bool reads_as_own_latin1(std::uint8_t code);
+
 struct FontDifferences {
   // Resource name (UTF-8, invalid sequences replaced by U+FFFD) to the
   // font's Differences; only fonts with at least one entry or code read as

@@ -2,6 +2,7 @@
 
 #include "core/utf8.hpp"
 #include "fonts/font_decoders.hpp"
+#include "fonts/font_probes.hpp"
 #include "fonts/font_resources.hpp"
 
 namespace folioscope {
@@ -74,6 +75,20 @@ std::shared_ptr<const FontFacts> FontCache::facts(const Document& document, std:
     held_bytes_ += bytes;
     facts_.emplace(*id, read);
     return read;
+}
+
+DescriptorFlags FontCache::descriptor_flags(const Object& font) {
+    const std::optional<ObjectId> id = font.reference_id();
+    if (id) {
+        if (auto found = descriptor_flags_.find(*id); found != descriptor_flags_.end()) return found->second;
+    }
+    const Object descriptor = font.get("FontDescriptor");
+    const DescriptorFlags flags{has_symbolic_flag(descriptor), descriptor.get("FontFile2").is_reference()};
+    constexpr std::size_t entry_bytes = sizeof(ObjectId) + sizeof(DescriptorFlags) + 64;  // the entry and its node
+    if (!id || held_bytes_ + entry_bytes > byte_cap_) return flags;
+    held_bytes_ += entry_bytes;
+    descriptor_flags_.emplace(*id, flags);
+    return flags;
 }
 
 std::shared_ptr<const ToUnicodeMap> FontCache::cid_unicode_map(const Document& document, const Object& font,

@@ -36,6 +36,12 @@ struct FontFacts {
     bool inline_to_unicode = false;
 };
 
+// What a font's FontDescriptor says of its codes.
+struct DescriptorFlags {
+    bool symbolic = false;          // it sets the Symbolic flag
+    bool truetype_program = false;  // it embeds a FontFile2 by reference
+};
+
 // The facts of one font, read afresh. `raw_name` is the resource name the
 // font is reached under; nothing of what is read depends on it. The widths
 // of a Type0 font on a predefined CMap take each two-byte code as its CID
@@ -78,8 +84,14 @@ public:
     // The character collections' maps of the document.
     CollectionMaps& collections() { return *collections_; }
 
+    // The flags of `font`'s FontDescriptor, read once per font while the
+    // facts stay within `byte_cap` (reaching a descriptor may mean inflating
+    // the object stream it lives in again).
+    DescriptorFlags descriptor_flags(const Object& font);
+
 private:
     std::unordered_map<ObjectId, std::shared_ptr<const FontFacts>, ObjectIdHash> facts_;
+    std::unordered_map<ObjectId, DescriptorFlags, ObjectIdHash> descriptor_flags_;
     std::size_t held_bytes_ = 0;
     std::size_t byte_cap_;
     std::map<CidMapKey, std::shared_ptr<const ToUnicodeMap>> cid_maps_;

@@ -112,4 +112,11 @@ std::optional<ObjectId> font_file3_id(std::optional<ObjectId> font_file2, const 
     return font_descriptor.get("FontFile3").reference_id();
 }
 
+bool has_symbolic_flag(const Object& font_descriptor) {
+    constexpr std::int64_t symbolic_flag = 1 << 2;
+    if (!font_descriptor.is_dictionary()) return false;
+    const auto flags = font_descriptor.get("Flags").as_integer();
+    return flags && (*flags & symbolic_flag) != 0;
+}
+
 }  // namespace folioscope
