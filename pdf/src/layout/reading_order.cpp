@@ -587,6 +587,19 @@ bool layout_one_band_in_columns(std::vector<TextLine>& out, const std::vector<Te
     return true;
 }
 
+// Headings and a running head above the columns' first row are read line by
+// line first (two pieces of one running head stay one line); the rest of
+// the page is read by its columns.
+void layout_below_headings(std::vector<TextLine>& out, std::vector<TextItem> items, const BandColumns& columns,
+                           float ratio) {
+    std::vector<TextItem> above;
+    std::vector<TextItem> rest;
+    for (auto& item : items) (item.y > columns.top + kSameRowTolerance ? above : rest).push_back(std::move(item));
+    auto lines_above = group_items_into_lines(std::move(above), ratio);
+    append_lines(out, lines_above);
+    layout_multi_column_page(out, std::move(rest), columns.spans, ratio);
+}
+
 void layout_one_page(std::vector<TextLine>& out, std::vector<TextItem> items, std::uint32_t page,
                      const WordGapRatios& word_gaps, const std::unordered_set<std::uint32_t>& table_pages) {
     const auto gap = word_gaps.find(page);
@@ -606,6 +619,15 @@ void layout_one_page(std::vector<TextLine>& out, std::vector<TextItem> items, st
     }
     for (const auto& box : detect_column_boxes(items, page)) {
         if (layout_one_band_in_columns(out, items, box, ratio, box_reads_as_columns)) return;
+    }
+    // Last, two blocks of running text whose gutter is narrow or crossed
+    // above or below them by labels or a caption, on shared baselines or not.
+    if (!table_page) {
+        const BandColumns channel = detect_prose_channel_columns(items, page);
+        if (channel.spans.size() >= 2) {
+            layout_below_headings(out, std::move(items), channel, ratio);
+            return;
+        }
     }
     auto lines = group_items_into_lines(std::move(items), ratio);
     append_lines(out, lines);
