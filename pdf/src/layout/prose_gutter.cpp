@@ -119,7 +119,7 @@ bool ends_a_sentence(std::string_view text) {
 
 // The rows of the items from the top down, each split at `near_x` by the
 // items' centres.
-std::vector<Row> rows_split_at(std::span<const TextItem* const> by_y, float near_x) {
+std::vector<Row> rows_split_at(const std::vector<const TextItem*>& by_y, float near_x) {
     std::vector<Row> rows;
     for (const TextItem* item : by_y) {
         if (rows.empty() || !(std::fabs(rows.back().y - item->y) < kRowTolerance)) {
@@ -191,12 +191,8 @@ float text_top(const std::vector<Row>& rows, float body_size) {
     return std::numeric_limits<float>::infinity();
 }
 
-}  // namespace
-
-std::optional<ProseChannel> clear_prose_gutter(std::span<const TextItem* const> items, float near_x) {
-    std::vector<const TextItem*> by_y(items.begin(), items.end());
-    std::erase_if(by_y, [](const TextItem* item) { return std::isnan(item->y) || trim(item->text).empty(); });
-    sort_stably(by_y.begin(), by_y.end(), [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
+// The channel near `near_x` between the items (from the top down).
+std::optional<ProseChannel> channel_near(const std::vector<const TextItem*>& by_y, float near_x) {
     const std::vector<Row> rows = rows_split_at(by_y, near_x);
     const auto [first, last] = rows_beside(rows);
     if (first >= last) return std::nullopt;
@@ -215,6 +211,22 @@ std::optional<ProseChannel> clear_prose_gutter(std::span<const TextItem* const> 
         return std::nullopt;
     }
     return ProseChannel{channel, text_top(rows, *middle)};
+}
+
+}  // namespace
+
+std::optional<ProseChannel> clear_prose_gutter(std::span<const TextItem* const> items,
+                                               std::span<const float> candidates) {
+    std::vector<const TextItem*> by_y(items.begin(), items.end());
+    std::erase_if(by_y, [](const TextItem* item) { return std::isnan(item->y) || trim(item->text).empty(); });
+    sort_stably(by_y.begin(), by_y.end(), [](const TextItem* a, const TextItem* b) { return total_less(b->y, a->y); });
+    std::optional<ProseChannel> widest;
+    const auto width = [](const ProseChannel& found) { return found.channel.right - found.channel.left; };
+    for (const float near_x : candidates) {
+        const auto found = channel_near(by_y, near_x);
+        if (found && (!widest || width(*found) > width(*widest))) widest = found;
+    }
+    return widest;
 }
 
 }  // namespace folioscope

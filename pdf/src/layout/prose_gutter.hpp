@@ -20,12 +20,14 @@ struct ProseChannel {
     float top = 0.0f;
 };
 
-// The clear channel, as [left, right] in points, between the text left and
-// right of `near_x`: the lines on either side read as running text (long
-// lines across most of their block, sentences running on from line to
-// line), and nothing between the top and the bottom of the two blocks
-// reaches into the channel, which is at least the narrowest gutter wide.
-// Nothing when the items do not fall into two such blocks.
-std::optional<ProseChannel> clear_prose_gutter(std::span<const TextItem* const> items, float near_x);
+// The widest clear channel, as [left, right] in points, between the text
+// left and right of one of the `candidates` x: the lines on either side
+// read as running text (long lines across most of their block, sentences
+// running on from line to line), and nothing between the top and the
+// bottom of the two blocks reaches into the channel, which is at least the
+// narrowest gutter wide. Nothing when the items do not fall into two such
+// blocks at any candidate.
+std::optional<ProseChannel> clear_prose_gutter(std::span<const TextItem* const> items,
+                                               std::span<const float> candidates);
 
 }  // namespace folioscope

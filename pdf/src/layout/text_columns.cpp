@@ -485,15 +485,15 @@ BandColumns prose_columns_by_channel(ItemRefs items, float min_x, float max_righ
         // the low share: the least covered place inside the margins is tried.
         if (const auto dip = least_covered_bin(counts, range)) low = {GapRun{*dip, *dip + 1}};
     }
-    std::optional<ProseChannel> widest;
-    const auto width = [](const ProseChannel& found) { return found.channel.right - found.channel.left; };
-    std::size_t tried = 0;
+    std::vector<float> candidates;
     for (const GapRun& run : low) {
         const auto centre = static_cast<float>(run.start + run.end);
-        if (!strictly_inside_margins(centre, range) || ++tried > kScannedRuns) continue;
-        const auto found = clear_prose_gutter(items, min_x + centre);
-        if (found && (!widest || width(*found) > width(*widest))) widest = found;
+        if (strictly_inside_margins(centre, range) && candidates.size() < kScannedRuns) {
+            candidates.push_back(min_x + centre);
+        }
     }
+    if (candidates.empty()) return {};
+    const auto widest = clear_prose_gutter(items, candidates);
     if (!widest) return {};
     const float boundary = (widest->channel.left + widest->channel.right) * 0.5f;
     return {{ColumnSpan{min_x, boundary}, ColumnSpan{boundary, max_right}}, widest->top,

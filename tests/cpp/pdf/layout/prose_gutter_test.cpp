@@ -78,7 +78,8 @@ TEST(LayoutProseGutter, ChannelBetweenTwoBlocksOfRunningText) {
     };
     for (const auto& c : cases) {
         const auto items = blocks_page(c.blocks);
-        const auto found = clear_prose_gutter(refs(items), 300.0f + c.blocks.gutter * 0.5f);
+        const float near_x = 300.0f + c.blocks.gutter * 0.5f;
+        const auto found = clear_prose_gutter(refs(items), std::span(&near_x, 1));
         ASSERT_EQ(found.has_value(), c.found) << c.name;
         if (!c.found) continue;
         EXPECT_EQ(found->top, c.top) << c.name;
