@@ -11,6 +11,7 @@
 #include "layout/column_boxes.hpp"
 #include "layout/gutter_crossings.hpp"
 #include "layout/margin_line_numbers.hpp"
+#include "layout/prose_gutter.hpp"
 #include "layout/text_columns.hpp"
 #include "layout/text_measures.hpp"
 #include "text/figures.hpp"
@@ -535,10 +536,26 @@ ColumnSplit split_into_columns(std::vector<TextItem> items, const std::vector<Co
     return split;
 }
 
+// Whether two columns hold blocks of running text parted by a clear
+// channel at their boundary: such blocks are columns whatever their
+// baselines and line counts (a short column under subheadings, lines level
+// with the other column's).
+bool holds_two_prose_blocks(const ColumnSplit& split, const std::vector<ColumnSpan>& spans) {
+    if (spans.size() != 2) return false;
+    std::vector<const TextItem*> items;
+    for (const auto* lines : {&split.columns[0], &split.columns[1], &split.spanning}) {
+        for (const auto& line : *lines) {
+            for (const auto& item : line.items) items.push_back(&item);
+        }
+    }
+    const float boundary = spans[0].right;
+    return clear_prose_gutter(items, std::span(&boundary, 1)).has_value();
+}
+
 void layout_multi_column_page(std::vector<TextLine>& out, std::vector<TextItem> items,
                               const std::vector<ColumnSpan>& spans, float ratio) {
     ColumnSplit split = split_into_columns(std::move(items), spans, ratio);
-    if (is_multi_column_text(split.columns, spans)) {
+    if (is_multi_column_text(split.columns, spans) || holds_two_prose_blocks(split, spans)) {
         read_as_text_columns(out, std::move(split.columns), std::move(split.spanning));
     } else {
         read_as_rows(out, std::move(split.columns), std::move(split.spanning));
