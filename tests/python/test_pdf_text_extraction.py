@@ -537,18 +537,47 @@ WRITTEN_TWICE_KNOWN_GAPS = {
 }
 
 
-@pytest.mark.parametrize("mode", ["tw", "tj", "words"])
-def test_the_handbook_page_on_a_baseline_grid_is_read_column_by_column(qv, tmp_path, mode):
-    """The handbook page as printed: two justified columns 11.5 pt apart
-    whose lines share one baseline grid, so that they line up row by row
-    across the gutter (seven right-column lines 2 pt off it after the
-    subheadings), sentences running on from line to line, and figures with
-    callout labels under each column: every line of the left column comes
-    before the right one's."""
+# Shorter columns under a figure set across the page above them.
+_UNDER_A_FIGURE = {"top": "figure", "left": (5, 7, 6, 4), "right_lines": (6, 3, 3, 5)}
+
+
+@pytest.mark.parametrize("options", [
+    {"mode": "tw"},
+    {"mode": "tj"},
+    {"mode": "words"},
+    {"mode": "tw", "gutter": 8.0},
+    {"mode": "tex", "gutter": 8.0, "offset": 0.0, "figures": False, "footer": None, "tagged": False},
+    {"mode": "glyphs", "gutter": 8.0, "offset": 0.0, "top": "title", "footer": "across", "figures": False,
+     "rows": True, "tagged": False},
+    {"mode": "browser", "gutter": 8.0, "offset": 0.0, "footer": "across", "rows": True, "tagged": False},
+    {"mode": "tw", **_UNDER_A_FIGURE},
+    {"mode": "words", "gutter": 8.0, **_UNDER_A_FIGURE},
+    {"mode": "tw", "gutter": 8.0, "justified": False, **_UNDER_A_FIGURE},
+    {"mode": "tw", "gutter": 20.0, "right_lines": (6, 3, 0, 0), "figures": False},
+    {"mode": "tex", "offset": 0.0, "right_lines": (4, 4, 0, 0), "figures": False, "rows": True, "tagged": False},
+], ids=["one-string-lines", "adjusted-and-kerned-lines", "placed-words", "one-string-lines-8pt-gutter",
+        "tex-arrays-8pt-gutter-level-lines", "browser-glyphs-row-by-row-under-a-title",
+        "browser-words-row-by-row-footer-across", "under-a-figure-labelled-over-the-gutter",
+        "placed-words-8pt-gutter-under-a-figure", "ragged-right-8pt-gutter-under-a-figure",
+        "short-right-column-under-subheadings-wide-gutter", "tex-short-right-column-level-drawn-row-by-row"])
+def test_the_handbook_page_on_a_baseline_grid_is_read_column_by_column(qv, tmp_path, options):
+    """The handbook page as printed: two columns of running text whose
+    lines share one baseline grid, so that they line up row by row across a
+    gutter of about an em (seven right-column lines 2 pt off it after the
+    subheadings, or all of them level), sentences running on from line to
+    line, and figures with callout labels under each column or across the
+    page above them, labels standing over the gutter: every line of the left
+    column comes before the right one's, whatever the producer (one string a
+    line, arrays with kerning or TeX's word gaps, words or glyphs placed one
+    by one through an embedded TrueType font), the order in which the lines
+    are drawn, and the title or footer set across the page. A short right
+    column, its subheadings standing over sections of a few lines, is a
+    column of running text too."""
     pytest.importorskip("reportlab")
+    pytest.importorskip("fontTools")
     from fixtures.pdf_tagged_columns import handbook_grid_page
 
-    pdf, expected = handbook_grid_page(mode)
+    pdf, expected = handbook_grid_page(**options)
     path = tmp_path / "handbook.pdf"
     path.write_bytes(pdf)
     total, found, ordered = compare({1: " ".join(expected)}, markdown_text_pages(qv, path))

@@ -11,6 +11,7 @@
 #include "layout/column_boxes.hpp"
 #include "layout/gutter_crossings.hpp"
 #include "layout/margin_line_numbers.hpp"
+#include "layout/prose_gutter.hpp"
 #include "layout/text_columns.hpp"
 #include "layout/text_measures.hpp"
 #include "text/figures.hpp"
@@ -535,10 +536,26 @@ ColumnSplit split_into_columns(std::vector<TextItem> items, const std::vector<Co
     return split;
 }
 
+// Whether two columns hold blocks of running text parted by a clear
+// channel at their boundary: such blocks are columns whatever their
+// baselines and line counts (a short column under subheadings, lines level
+// with the other column's).
+bool holds_two_prose_blocks(const ColumnSplit& split, const std::vector<ColumnSpan>& spans) {
+    if (spans.size() != 2) return false;
+    std::vector<const TextItem*> items;
+    for (const auto* lines : {&split.columns[0], &split.columns[1], &split.spanning}) {
+        for (const auto& line : *lines) {
+            for (const auto& item : line.items) items.push_back(&item);
+        }
+    }
+    const float boundary = spans[0].right;
+    return clear_prose_gutter(items, std::span(&boundary, 1)).has_value();
+}
+
 void layout_multi_column_page(std::vector<TextLine>& out, std::vector<TextItem> items,
                               const std::vector<ColumnSpan>& spans, float ratio) {
     ColumnSplit split = split_into_columns(std::move(items), spans, ratio);
-    if (is_multi_column_text(split.columns, spans)) {
+    if (is_multi_column_text(split.columns, spans) || holds_two_prose_blocks(split, spans)) {
         read_as_text_columns(out, std::move(split.columns), std::move(split.spanning));
     } else {
         read_as_rows(out, std::move(split.columns), std::move(split.spanning));
@@ -587,6 +604,19 @@ bool layout_one_band_in_columns(std::vector<TextLine>& out, const std::vector<Te
     return true;
 }
 
+// Headings and a running head above the columns' first row are read line by
+// line first (two pieces of one running head stay one line); the rest of
+// the page is read by its columns.
+void layout_below_headings(std::vector<TextLine>& out, std::vector<TextItem> items, const BandColumns& columns,
+                           float ratio) {
+    std::vector<TextItem> above;
+    std::vector<TextItem> rest;
+    for (auto& item : items) (item.y > columns.top + kSameRowTolerance ? above : rest).push_back(std::move(item));
+    auto lines_above = group_items_into_lines(std::move(above), ratio);
+    append_lines(out, lines_above);
+    layout_multi_column_page(out, std::move(rest), columns.spans, ratio);
+}
+
 void layout_one_page(std::vector<TextLine>& out, std::vector<TextItem> items, std::uint32_t page,
                      const WordGapRatios& word_gaps, const std::unordered_set<std::uint32_t>& table_pages) {
     const auto gap = word_gaps.find(page);
@@ -606,6 +636,15 @@ void layout_one_page(std::vector<TextLine>& out, std::vector<TextItem> items, st
     }
     for (const auto& box : detect_column_boxes(items, page)) {
         if (layout_one_band_in_columns(out, items, box, ratio, box_reads_as_columns)) return;
+    }
+    // Last, two blocks of running text whose gutter is narrow or crossed
+    // above or below them by labels or a caption, on shared baselines or not.
+    if (!table_page) {
+        const BandColumns channel = detect_prose_channel_columns(items, page);
+        if (channel.spans.size() >= 2) {
+            layout_below_headings(out, std::move(items), channel, ratio);
+            return;
+        }
     }
     auto lines = group_items_into_lines(std::move(items), ratio);
     append_lines(out, lines);

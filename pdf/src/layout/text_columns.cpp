@@ -8,6 +8,7 @@
 
 #include "core/limits.hpp"
 #include "layout/gutter_crossings.hpp"
+#include "layout/prose_gutter.hpp"
 #include "layout/text_measures.hpp"
 
 namespace folioscope {
@@ -38,6 +39,9 @@ constexpr std::size_t kMaxGutters = 3;
 constexpr float kMaxBinnedWidthShare = 0.6f;
 // Bins covered by at most this share of the peak coverage are gaps.
 constexpr float kLowCoverageShare = 0.15f;
+// A bin covered by at most this share of the peak coverage may lie in a
+// gutter that labels or joined lines hide from the low runs.
+constexpr float kMaxDipShare = 1.0f / 3.0f;
 // A gutter lies further than this share of the text width from either side.
 constexpr float kMarginShare = 0.05f;
 // A gap run narrower than this many points holds no gutter.
@@ -453,6 +457,49 @@ std::vector<ColumnSpan> prose_columns_by_ink(ItemRefs items, const std::vector<G
     return spans;
 }
 
+// The least covered bin strictly inside the margins (the first of equally
+// low ones), when at most kMaxDipShare of the peak coverage covers it.
+std::optional<std::size_t> least_covered_bin(const std::vector<std::uint32_t>& counts, float range) {
+    const std::uint32_t peak = *std::max_element(counts.begin(), counts.end());
+    std::optional<std::size_t> least;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        if (!strictly_inside_margins(static_cast<float>(2 * k + 1), range)) continue;
+        if (!least || counts[k] < counts[*least]) least = k;
+    }
+    if (!least || !(static_cast<float>(counts[*least]) <= kMaxDipShare * static_cast<float>(peak))) return std::nullopt;
+    return least;
+}
+
+// Two columns of running text whose gutter is too narrow for a gap run,
+// or crossed by labels or a caption outside the columns: the clear channel
+// between the blocks near a low run of the coverage by the lines' ink (the
+// widest found).
+BandColumns prose_columns_by_channel(ItemRefs items, float min_x, float max_right, float range, std::size_t bins) {
+    const auto counts = coverage_histogram(items, min_x, range, bins, ink_right_end);
+    auto low = low_runs(counts);
+    if (std::none_of(low.begin(), low.end(), [&](const GapRun& run) {
+            return strictly_inside_margins(static_cast<float>(run.start + run.end), range);
+        })) {
+        // Labels standing over the gutter above or below the columns, and
+        // lines joined over it (left out of the coverage), can lift it above
+        // the low share: the least covered place inside the margins is tried.
+        if (const auto dip = least_covered_bin(counts, range)) low = {GapRun{*dip, *dip + 1}};
+    }
+    std::vector<float> candidates;
+    for (const GapRun& run : low) {
+        const auto centre = static_cast<float>(run.start + run.end);
+        if (strictly_inside_margins(centre, range) && candidates.size() < kScannedRuns) {
+            candidates.push_back(min_x + centre);
+        }
+    }
+    if (candidates.empty()) return {};
+    const auto widest = clear_prose_gutter(items, candidates);
+    if (!widest) return {};
+    const float boundary = (widest->channel.left + widest->channel.right) * 0.5f;
+    return {{ColumnSpan{min_x, boundary}, ColumnSpan{boundary, max_right}}, widest->top,
+            -std::numeric_limits<float>::infinity()};
+}
+
 std::vector<ColumnSpan> columns_from_runs(ItemRefs items, const std::vector<GapRun>& runs, float min_x,
                                           float max_right, bool table_page) {
     for (const bool by_centre : {true, false}) {
@@ -608,6 +655,16 @@ std::vector<ColumnSpan> detect_columns(std::span<const TextItem> items, std::uin
     const PageItemRefs refs = items_of_page(items, page);
     if (refs.items.empty()) return {};
     return columns_of_items(refs.items, refs.min_x, refs.max_right, table_page);
+}
+
+BandColumns detect_prose_channel_columns(std::span<const TextItem> items, std::uint32_t page) {
+    const PageItemRefs refs = items_of_page(items, page);
+    const float range = refs.max_right - refs.min_x;
+    if (!(range >= kMinTextWidth) || refs.items.size() < kMinItems) return {};
+    const float half_range = std::ceil(range * 0.5f);
+    if (!(half_range <= static_cast<float>(quorvane::limits::pdf_column_bins))) return {};
+    const auto bins = std::max<std::size_t>(1, static_cast<std::size_t>(half_range));
+    return prose_columns_by_channel(refs.items, refs.min_x, refs.max_right, range, bins);
 }
 
 std::vector<BandColumns> detect_band_columns(std::span<const TextItem> items, std::uint32_t page, bool table_page) {

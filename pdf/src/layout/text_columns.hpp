@@ -33,6 +33,14 @@ struct BandColumns {
     float bottom = 0.0f;
 };
 
+// Two columns of running text on a page of one column by `detect_columns`:
+// their gutter too narrow for it (about an em), or crossed by labels or a
+// caption above or below them. Found from the clear channel between the
+// lines of the two blocks (see `clear_prose_gutter`), with the height of
+// their first line of text as the top (+infinity when there is none) and
+// no bottom (-infinity); no spans otherwise.
+BandColumns detect_prose_channel_columns(std::span<const TextItem> items, std::uint32_t page);
+
 // The columns of the page's bands, fullest band first: columns that a table
 // or figure set across the page above or below them hides from the
 // page-wide search. Only bands of enough items that split into two or more
