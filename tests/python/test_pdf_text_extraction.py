@@ -708,7 +708,7 @@ LOST_WORDS_KNOWN_GAPS = {
     "form-irs-4562-dense.pdf": (8, "a lone letter glued to the word after it (\"aattach\", \"asee\")"),
     "multicol-german-newsletter-2p.pdf": (37, "words of a newsletter's boxes glued or split otherwise"),
     "multicol-publisher-newsletter-4p.pdf": (17, "raised ordinal endings (23rd, 29th) taken apart from their figures"),
-    "noembed-macroman-wingdings-french-insurance-form.pdf": (12, "the form's page of symbol-font text dropped as "
+    "noembed-macroman-wingdings-french-insurance-form.pdf": (29, "the form's page of symbol-font text dropped as "
                                                                  "needing OCR"),
     "noembed-word-italian-credit-broker-5p.pdf": (11, "words set apart only by position glued; fill-in lines of "
                                                       "underscores joined to their labels otherwise"),

@@ -274,8 +274,11 @@ private:
         text_matrix_ = line_matrix_;
     }
 
+    // The next line lies the leading below the line's start. A leading never
+    // set is 0, as viewers take it: "T*" without "TL" stays on the line (a
+    // bullet's text set after it with "T*" stands level with the bullet).
     void next_line() {
-        const float leading = text().leading != 0.0F ? text().leading : 1.2F * text().font_size;
+        const float leading = text().leading;
         line_matrix_.e = line_matrix_.e - leading * line_matrix_.c;
         line_matrix_.f = line_matrix_.f - leading * line_matrix_.d;
         text_matrix_ = line_matrix_;
