@@ -65,6 +65,9 @@ ObjectTable::Resolved ObjectTable::resolve(ObjectId id) {
     if (inserted) {
         std::optional<ParsedObject> parsed = parse(id, qpdf_.anyWarnings());
         if (parsed) {
+            // Kept while the document lives: no room for values to come.
+            parsed->values.shrink_to_fit();
+            parsed->text.shrink_to_fit();
             slot->second.entry = std::make_unique<TableEntry>(TableEntry{id, this, std::move(*parsed)});
         } else {
             try {
