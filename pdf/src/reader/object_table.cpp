@@ -31,33 +31,26 @@ std::string_view key_text(const ParsedObject& parsed, std::uint32_t key) { retur
 
 }  // namespace
 
-ObjectTable::ObjectTable(QPDF& qpdf, std::string_view file, ObjectValueBudget& budget)
-    : qpdf_(qpdf), file_(file), budget_(budget) {
-    const std::map<QPDFObjGen, QPDFXRefEntry> table = qpdf_.getXRefTable();
-    xref_.reserve(table.size());
-    for (const auto& [og, entry] : table) {
-        if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > std::numeric_limits<std::uint16_t>::max()) continue;
-        Location location;
-        location.number = static_cast<std::uint32_t>(og.getObj());
-        location.generation = static_cast<std::uint16_t>(og.getGen());
-        if (entry.getType() == 1 && entry.getOffset() >= 0) {
-            location.offset = static_cast<std::uint64_t>(entry.getOffset());
-        } else if (entry.getType() == 2 && entry.getObjStreamNumber() > 0) {
-            location.in_stream = true;
-            location.offset = static_cast<std::uint64_t>(entry.getObjStreamNumber());
-        } else {
-            continue;
-        }
-        xref_.push_back(location);
+ObjectTable::ObjectTable(QPDF& qpdf, std::string_view file, ObjectValueBudget& budget,
+                         const std::map<QPDFObjGen, QPDFXRefEntry>* xref)
+    : qpdf_(qpdf), file_(file), budget_(budget), xref_(xref) {
+    if (xref_ == nullptr) {
+        own_xref_ = qpdf_.getXRefTable();
+        xref_ = &own_xref_;
     }
 }
 
-const ObjectTable::Location* ObjectTable::location_of(ObjectId id) const {
-    const auto found = std::lower_bound(xref_.begin(), xref_.end(), id, [](const Location& entry, ObjectId key) {
-        return ObjectId{entry.number, entry.generation} < key;
-    });
-    if (found == xref_.end() || found->number != id.number || found->generation != id.generation) return nullptr;
-    return &*found;
+std::optional<ObjectTable::Location> ObjectTable::location_of(ObjectId id) const {
+    const auto found = xref_->find(QPDFObjGen(static_cast<int>(id.number), id.generation));
+    if (found == xref_->end()) return std::nullopt;
+    const QPDFXRefEntry& entry = found->second;
+    if (entry.getType() == 1 && entry.getOffset() >= 0) {
+        return Location{false, static_cast<std::uint64_t>(entry.getOffset())};
+    }
+    if (entry.getType() == 2 && entry.getObjStreamNumber() > 0) {
+        return Location{true, static_cast<std::uint64_t>(entry.getObjStreamNumber())};
+    }
+    return std::nullopt;
 }
 
 ObjectTable::Resolved ObjectTable::resolve(ObjectId id) {
@@ -87,8 +80,8 @@ ObjectTable::Resolved ObjectTable::resolve(ObjectId id) {
 // table has opened, which the library would have read with the stream.
 std::optional<ParsedObject> ObjectTable::parse(ObjectId id, bool warned) {
     if (id.number > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return std::nullopt;
-    const Location* location = location_of(id);
-    if (location == nullptr) return std::nullopt;
+    const std::optional<Location> location = location_of(id);
+    if (!location) return std::nullopt;
     if (location->in_stream) {
         const auto stream = static_cast<std::uint32_t>(location->offset);
         if (warned && streams_.count(stream) == 0) return std::nullopt;

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +47,10 @@ struct TableEntry {
 
 class ObjectTable {
 public:
-    ObjectTable(QPDF& qpdf, std::string_view file, ObjectValueBudget& budget);
+    // Reads the library's cross-reference table from `xref` when given (a
+    // copy taken since the document opened), or else asks the library.
+    ObjectTable(QPDF& qpdf, std::string_view file, ObjectValueBudget& budget,
+                const std::map<QPDFObjGen, QPDFXRefEntry>* xref = nullptr);
 
     // The object `id` resolves to: an entry of the table, or else the
     // library's object (null when the library reads none either).
@@ -70,8 +74,6 @@ public:
 
 private:
     struct Location {
-        std::uint32_t number = 0;
-        std::uint16_t generation = 0;
         bool in_stream = false;
         std::uint64_t offset = 0;  // in the file, or the object stream's number
     };
@@ -85,7 +87,7 @@ private:
         QPDFObjectHandle library;
     };
 
-    const Location* location_of(ObjectId id) const;
+    std::optional<Location> location_of(ObjectId id) const;
     std::optional<ParsedObject> parse(ObjectId id, bool warned);
     std::optional<ParsedObject> parse_member(ObjectId id, std::uint32_t stream);
     const ObjectStream& object_stream(std::uint32_t number);
@@ -95,7 +97,9 @@ private:
     QPDF& qpdf_;
     std::string_view file_;
     ObjectValueBudget& budget_;
-    std::vector<Location> xref_;  // in id order
+    // The library's cross-reference table: the copy given, or one of ours.
+    const std::map<QPDFObjGen, QPDFXRefEntry>* xref_ = nullptr;
+    std::map<QPDFObjGen, QPDFXRefEntry> own_xref_;
     std::unordered_map<ObjectId, Slot, ObjectIdHash> slots_;
     std::unordered_map<std::uint32_t, ObjectStream> streams_;
     std::size_t kept_bytes_ = 0;

@@ -325,10 +325,12 @@ void open_in_library(DocumentState& state, bool object_table) {
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
     // The library warns whenever it repairs (its cross-reference table, or a
     // page tree it lists); a document it repaired, or whose objects a repair
-    // of ours replaced, is read through the library alone.
+    // of ours replaced, is read through the library alone. Without a repair
+    // the library's table is the one it read on opening.
     if (object_table && !state.qpdf->isEncrypted() && !state.qpdf->anyWarnings() && !nodes_given_again &&
         !tree_rewritten) {
-        state.table = std::make_unique<ObjectTable>(*state.qpdf, state.bytes, *state.budget);
+        state.table = std::make_unique<ObjectTable>(*state.qpdf, state.bytes, *state.budget,
+                                                    state.lone_members ? &state.lone_members->xref_table() : nullptr);
     }
     state.pages.reserve(pages.size());
     for (const QPDFObjectHandle& page : pages) state.pages.push_back(ObjectHandle::wrap(page, state.table.get()));
