@@ -278,6 +278,7 @@ SEEDS = {
     "zip": zip_seeds,
     "pdf_content": pdf_content_seeds,
     "pdf_objects": object_stream_seeds,
+    "pdf_object_table": object_stream_seeds,
 }
 
 

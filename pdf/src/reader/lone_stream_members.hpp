@@ -51,6 +51,10 @@ public:
     // stream again.
     void forget_decoded();
 
+    // The library's cross-reference table as it stood when the document
+    // opened.
+    const std::map<QPDFObjGen, QPDFXRefEntry>& xref_table() const { return xref_; }
+
 private:
     struct DecodedStream {
         std::shared_ptr<const std::string> data;

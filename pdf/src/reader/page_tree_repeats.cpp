@@ -101,14 +101,14 @@ QPDFObjectHandle copy_of_node(QPDF& qpdf, QPDFObjectHandle& node) {
 
 }  // namespace
 
-std::size_t untangle_page_tree(QPDF& qpdf) {
-    std::size_t loops_cut = 0;
+bool untangle_page_tree(QPDF& qpdf) {
+    bool rewritten = false;
     std::size_t copied = 0;
     try {
         QPDFObjectHandle catalog = qpdf.getRoot();
-        if (!catalog.isDictionary()) return 0;
+        if (!catalog.isDictionary()) return false;
         QPDFObjectHandle root = catalog.getKey("/Pages");
-        if (!is_pages_node(root)) return 0;
+        if (!is_pages_node(root)) return false;
         // Measured on the first node met again: most trees meet none.
         std::optional<PageHolding> holding;
         std::vector<Level> chain;
@@ -144,15 +144,15 @@ std::size_t untangle_page_tree(QPDF& qpdf) {
                 continue;
             }
             level.kids = own_kids(level.node, level.kids);
+            rewritten = true;
             if (!loop && !holding) holding.emplace(root);
             if (loop || !holding->holds_pages(kid)) {
                 // Left out where the loop closes; an empty node listed again adds nothing.
                 level.kids.eraseItem(at);
-                if (loop) ++loops_cut;
                 continue;
             }
             copied += 1 + static_cast<std::size_t>(kids_of(kid).getArrayNItems());
-            if (copied > page_tree_copied_entries) return loops_cut;
+            if (copied > page_tree_copied_entries) return rewritten;
             QPDFObjectHandle copy = copy_of_node(qpdf, kid);
             level.kids.setArrayItem(at, copy);
             ++level.next;
@@ -161,7 +161,7 @@ std::size_t untangle_page_tree(QPDF& qpdf) {
     } catch (...) {
         // A tree the walk cannot follow is left to the library's own listing.
     }
-    return loops_cut;
+    return rewritten;
 }
 
 }  // namespace folioscope::detail

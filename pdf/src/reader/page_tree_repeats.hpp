@@ -24,8 +24,9 @@ inline constexpr std::size_t page_tree_copied_entries = 100000;
 // - a kid that leads back to a node on its own chain (a loop) is left out of
 //   the /Kids array where the loop closes, and the rest is read.
 // A tree with neither is not touched; one that would need more copies than
-// the limit allows is left for the library to refuse. Returns the number of loops cut; a
-// tree the walk cannot follow is left to the library's own listing.
-std::size_t untangle_page_tree(QPDF& qpdf);
+// the limit allows is left for the library to refuse. Returns whether it
+// rewrote the tree; a tree the walk cannot follow is left to the library's
+// own listing.
+bool untangle_page_tree(QPDF& qpdf);
 
 }  // namespace folioscope::detail

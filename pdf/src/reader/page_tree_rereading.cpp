@@ -25,6 +25,9 @@ class NodeRereader {
 public:
     NodeRereader(QPDF& qpdf, std::string_view file) : qpdf_(qpdf), file_(file) {}
 
+    // Whether a node was given again.
+    bool replaced() const { return replaced_; }
+
     void reread(QPDFObjectHandle& node) {
         if (!node.isIndirect() || !node.isNull()) return;
         const QPDFObjGen id = node.getObjGen();
@@ -33,6 +36,7 @@ public:
         const std::optional<std::string> value = value_without_out_of_range_integers(file_, *offset);
         if (!value) return;
         qpdf_.replaceObject(id, QPDFObjectHandle::parse(&qpdf_, *value, "page tree node"));
+        replaced_ = true;
         node = qpdf_.getObject(id);
     }
 
@@ -47,6 +51,7 @@ private:
     QPDF& qpdf_;
     std::string_view file_;
     std::optional<std::map<QPDFObjGen, QPDFXRefEntry>> xref_;  // read on the first node to reread
+    bool replaced_ = false;
 };
 
 struct PendingNode {
@@ -63,24 +68,29 @@ bool kids_are_pages(QPDFObjectHandle& node, QPDFObjectHandle& kids) {
     return !count.isIndirect() && count.isInteger() && count.getIntValue() == kids.getArrayNItems();
 }
 
-// Reads a value the library read as null from its object stream again.
-void recover_if_null(QPDF& qpdf, QPDFObjectHandle& value, UnreadableObjectStreams* unreadable) {
-    if (unreadable == nullptr || !value.isIndirect() || !value.isNull()) return;
+// Reads a value the library read as null from its object stream again;
+// true when it was.
+bool recover_if_null(QPDF& qpdf, QPDFObjectHandle& value, UnreadableObjectStreams* unreadable) {
+    if (unreadable == nullptr || !value.isIndirect() || !value.isNull()) return false;
     const QPDFObjGen id = value.getObjGen();
-    if (unreadable->recover(id)) value = qpdf.getObject(id);
+    if (!unreadable->recover(id)) return false;
+    value = qpdf.getObject(id);
+    return true;
 }
 
 }  // namespace
 
-void reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers* members,
+bool reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers* members,
                             UnreadableObjectStreams* unreadable) {
+    bool recovered = false;
+    std::optional<NodeRereader> rereader;
     try {
-        if (qpdf.isEncrypted()) return;
+        if (qpdf.isEncrypted()) return false;
         QPDFObjectHandle root = qpdf.getRoot();
         // Not hasKey: the library holds a key whose value it read as null
         // for absent.
-        if (!root.isDictionary()) return;
-        NodeRereader rereader(qpdf, file);
+        if (!root.isDictionary()) return false;
+        rereader.emplace(qpdf, file);
         std::vector<PendingNode> pending{{root.getKey("/Pages"), 0}};
         std::set<QPDFObjGen> seen;
         while (!pending.empty()) {
@@ -89,13 +99,13 @@ void reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers
             QPDFObjectHandle& node = next.node;
             if (!node.isIndirect() || !seen.insert(node.getObjGen()).second) continue;
             const bool given = members != nullptr && next.may_have_kids && members->give(node.getObjGen(), "Kids");
-            rereader.reread(node);
-            recover_if_null(qpdf, node, unreadable);
+            rereader->reread(node);
+            recovered = recover_if_null(qpdf, node, unreadable) || recovered;
             // A node not given alone made the library parse its stream.
             if (members != nullptr && !given) members->parsed_by_library(node.getObjGen());
             if (next.depth >= quorvane::limits::pdf_page_tree_depth || !node.isDictionary()) continue;
             QPDFObjectHandle kids = node.getKey("/Kids");
-            recover_if_null(qpdf, kids, unreadable);
+            recovered = recover_if_null(qpdf, kids, unreadable) || recovered;
             if (!kids.isArray()) continue;
             const bool may_have_kids = !kids_are_pages(node, kids);
             for (int i = kids.getArrayNItems(); i-- > 0;) {
@@ -105,6 +115,7 @@ void reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers
     } catch (...) {
         // A tree the walk cannot follow is left to the library's own listing.
     }
+    return recovered || (rereader && rereader->replaced());
 }
 
 }  // namespace folioscope::detail

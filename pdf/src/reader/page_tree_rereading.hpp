@@ -19,8 +19,9 @@ class UnreadableObjectStreams;
 // (those with kids) in object streams are given to the library parsed
 // alone by `members`, when there is one. A node (or a /Kids array) the
 // library reads as null because its object stream cannot be opened is read
-// from that stream by `unreadable`, when there is one.
-void reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers* members,
+// from that stream by `unreadable`, when there is one. Returns whether any
+// node was given to the library again.
+bool reread_page_tree_nodes(QPDF& qpdf, std::string_view file, LoneStreamMembers* members,
                             UnreadableObjectStreams* unreadable);
 
 }  // namespace folioscope::detail

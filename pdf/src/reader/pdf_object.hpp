@@ -82,6 +82,8 @@ enum class ObjectKind : std::uint8_t { Null, Boolean, Integer, Real, Name, Strin
 
 namespace detail {
 struct ObjectHandle;
+class ObjectTable;
+struct TableEntry;
 }  // namespace detail
 
 // A PDF object as found somewhere in a document. Reading through an Object
@@ -93,15 +95,19 @@ struct ObjectHandle;
 class Object {
 public:
     Object() = default;  // the null object
-    Object(const Object& other) {
+    Object(const Object& other) : table_(other.table_), entry_(other.entry_), index_(other.index_) {
         if (other.engaged_) copy_from(other);
     }
-    Object(Object&& other) noexcept {
+    Object(Object&& other) noexcept : table_(other.table_), entry_(other.entry_), index_(other.index_) {
         if (other.engaged_) move_from(other);
+        other.entry_ = nullptr;
     }
     Object& operator=(const Object& other) {
         if (this != &other) {
             reset();
+            table_ = other.table_;
+            entry_ = other.entry_;
+            index_ = other.index_;
             if (other.engaged_) copy_from(other);
         }
         return *this;
@@ -109,7 +115,11 @@ public:
     Object& operator=(Object&& other) noexcept {
         if (this != &other) {
             reset();
+            table_ = other.table_;
+            entry_ = other.entry_;
+            index_ = other.index_;
             if (other.engaged_) move_from(other);
+            other.entry_ = nullptr;
         }
         return *this;
     }
@@ -163,15 +173,20 @@ public:
 
 private:
     friend struct detail::ObjectHandle;
-    // The reader library's handle is kept in place, so making or copying an
-    // Object allocates nothing of its own. `storage_` holds a live handle
-    // exactly when `engaged_` is set; its size and alignment are checked
-    // against the library's type where the handle is made.
+    // An Object holds either the reader library's handle, kept in place so
+    // that making or copying an Object allocates nothing of its own, or a
+    // value of an object the reader parsed itself into the document's object
+    // table (the entry and the index of the value within it). `storage_`
+    // holds a live handle exactly when `engaged_` is set; its size and
+    // alignment are checked against the library's type where the handle is
+    // made. A handle carries the document's table (when it has one), through
+    // which the indirect objects it names are read.
     static constexpr std::size_t handle_size = 16;
     static constexpr std::size_t handle_align = alignof(void*);
 
     void reset() noexcept {
         if (engaged_) destroy();
+        entry_ = nullptr;
     }
     // These need the library's type and live beside the reads. Each expects
     // `this` to be empty and `other` engaged; move_from leaves `other` empty.
@@ -180,6 +195,9 @@ private:
     void destroy() noexcept;
 
     alignas(handle_align) unsigned char storage_[handle_size];
+    detail::ObjectTable* table_ = nullptr;
+    const detail::TableEntry* entry_ = nullptr;
+    std::uint32_t index_ = 0;
     bool engaged_ = false;
 };
 

@@ -32,6 +32,7 @@ namespace folioscope {
 
 namespace detail {
 struct DocumentState;
+struct LibraryOnlyOpening;
 }  // namespace detail
 
 class Document {
@@ -134,12 +135,13 @@ public:
     void read_object_streams_apart(const std::function<void()>& read) const;
 
 private:
+    friend struct detail::LibraryOnlyOpening;
     struct StateDeleter {
         void operator()(detail::DocumentState* state) const;
     };
     explicit Document(detail::DocumentState* state);
     static std::expected<Document, ReaderError> open(std::shared_ptr<const std::string> owner, std::string_view bytes,
-                                                     std::optional<std::string> password);
+                                                     std::optional<std::string> password, bool object_table = true);
     std::unique_ptr<detail::DocumentState, StateDeleter> state_;
 };
 

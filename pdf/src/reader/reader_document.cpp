@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "core/limits.hpp"
+#include "reader/library_only_opening.hpp"
 #include "reader/reader.hpp"
 #include "reader_library.hpp"
 
@@ -34,11 +35,17 @@ std::expected<Document, ReaderError> Document::load_borrowed(std::string_view by
 }
 
 std::expected<Document, ReaderError> Document::open(std::shared_ptr<const std::string> owner, std::string_view bytes,
-                                                    std::optional<std::string> password) {
+                                                    std::optional<std::string> password, bool object_table) {
     ReaderError error;
-    detail::DocumentState* state = detail::open_document(std::move(owner), bytes, std::move(password), error);
+    detail::DocumentState* state =
+        detail::open_document(std::move(owner), bytes, std::move(password), object_table, error);
     if (state == nullptr) return std::unexpected(std::move(error));
     return Document(state);
+}
+
+std::expected<Document, ReaderError> detail::LibraryOnlyOpening::load_borrowed(std::string_view bytes) {
+    if (bytes.empty()) bytes = std::string_view("", 0);
+    return Document::open(nullptr, bytes, std::nullopt, false);
 }
 
 void Document::StateDeleter::operator()(detail::DocumentState* state) const { detail::destroy_document(state); }

@@ -19,17 +19,39 @@
 #include "reader/pdf_object.hpp"
 #include "inflated_object_streams.hpp"
 #include "lone_stream_members.hpp"
+#include "object_table.hpp"
 #include "object_value_budget.hpp"
 #include "reader_library.hpp"
 #include "zlib_inflate.hpp"
 
 namespace folioscope::detail {
 
-// Puts the library's handle into an Object's storage and reads it back.
+// Puts the library's handle, or a value of the object table, into an Object
+// and reads it back.
 struct ObjectHandle {
-    static Object wrap(QPDFObjectHandle handle);
-    static const QPDFObjectHandle* unwrap(const Object& object) {
-        return object.engaged_ ? held(object) : nullptr;
+    // A handle whose indirect objects are read through `table` (none: through
+    // the library alone).
+    static Object wrap(QPDFObjectHandle handle, ObjectTable* table = nullptr);
+    static Object wrap_parsed(const TableEntry& entry, std::uint32_t index);
+    // The library's handle of the object, an indirect one resolved through
+    // the table; null when there is none (a null Object, or a value the
+    // table parsed, which is never a stream).
+    static const QPDFObjectHandle* unwrap(const Object& object);
+
+    // What an Object reads as, past an indirect reference: the library's
+    // value (with the table its own indirect values are read through), or
+    // a value of a table entry; neither for null.
+    struct Settled {
+        const QPDFObjectHandle* handle = nullptr;
+        ObjectTable* table = nullptr;
+        const TableEntry* entry = nullptr;
+        std::uint32_t index = 0;
+    };
+    static Settled settle(const Object& object);
+    static std::optional<ObjectId> parsed_reference_id(const Object& object);
+    static bool empty(const Object& object) { return !object.engaged_ && object.entry_ == nullptr; }
+    static bool same_direct_value(const Object& a, const Object& b) {
+        return a.entry_ != nullptr && a.entry_ == b.entry_ && a.index_ == b.index_;
     }
     // The handle an engaged Object holds.
     static QPDFObjectHandle* held(Object& object) {
@@ -59,6 +81,10 @@ struct DocumentState {
     // for an encrypted document. Declared after the library's document,
     // which it refers to.
     std::optional<LoneStreamMembers> lone_members;
+    // The objects read at our own cost; none when the document does not
+    // qualify (see object_table.hpp). Declared after the library's document,
+    // which it refers to.
+    std::unique_ptr<ObjectTable> table;
     std::vector<Object> pages;
     std::uint64_t decoded_total = 0;
     std::uint64_t stored_total = 0;

@@ -295,7 +295,7 @@ bool page_tree_unreadable(QPDF& qpdf) {
     }
 }
 
-void open_in_library(DocumentState& state) {
+void open_in_library(DocumentState& state, bool object_table) {
     state.qpdf = std::make_unique<QPDF>();
     state.qpdf->setLogger(silent_logger());
     state.qpdf->setSuppressWarnings(true);
@@ -315,15 +315,25 @@ void open_in_library(DocumentState& state) {
     start_lone_members(state);
     std::optional<UnreadableObjectStreams> unreadable;
     if (!state.qpdf->isEncrypted()) unreadable.emplace(*state.qpdf, state.bytes, *state.budget);
-    reread_page_tree_nodes(*state.qpdf, state.bytes,
-                           state.lone_members ? &*state.lone_members : nullptr, unreadable ? &*unreadable : nullptr);
+    const bool nodes_given_again =
+        reread_page_tree_nodes(*state.qpdf, state.bytes, state.lone_members ? &*state.lone_members : nullptr,
+                               unreadable ? &*unreadable : nullptr);
     if (state.lone_members) state.lone_members->forget_decoded();
     state.object_streams.stop_keeping();
     if (std::optional<Refused> refused = refused_page_tree(*state.qpdf)) throw std::move(*refused);
-    untangle_page_tree(*state.qpdf);
+    const bool tree_rewritten = untangle_page_tree(*state.qpdf);
     const std::vector<QPDFObjectHandle>& pages = state.qpdf->getAllPages();
+    // The library warns whenever it repairs (its cross-reference table, or a
+    // page tree it lists); a document it repaired, or whose objects a repair
+    // of ours replaced, is read through the library alone. Without a repair
+    // the library's table is the one it read on opening.
+    if (object_table && !state.qpdf->isEncrypted() && !state.qpdf->anyWarnings() && !nodes_given_again &&
+        !tree_rewritten) {
+        state.table = std::make_unique<ObjectTable>(*state.qpdf, state.bytes, *state.budget,
+                                                    state.lone_members ? &state.lone_members->xref_table() : nullptr);
+    }
     state.pages.reserve(pages.size());
-    for (const QPDFObjectHandle& page : pages) state.pages.push_back(ObjectHandle::wrap(page));
+    for (const QPDFObjectHandle& page : pages) state.pages.push_back(ObjectHandle::wrap(page, state.table.get()));
     // The library turns some failures into damaged objects on its own; a
     // document that spent its budget while loading is refused all the same.
     if (state.budget->exceeded()) throw ObjectValuesExceeded{state.budget->values()};
@@ -368,13 +378,13 @@ bool has_filter(const Object& stream) {
 }  // namespace
 
 DocumentState* open_document(std::shared_ptr<const std::string> owner, std::string_view bytes,
-                             std::optional<std::string> password, ReaderError& error) {
+                             std::optional<std::string> password, bool object_table, ReaderError& error) {
     auto state = std::make_unique<DocumentState>();
     state->owner = std::move(owner);
     state->bytes = bytes;
     state->password = std::move(password);
     try {
-        open_in_library(*state);
+        open_in_library(*state, object_table);
     } catch (Refused& refused) {
         error = {ReaderErrorKind::Parse, std::move(refused.reason)};
         return nullptr;
@@ -396,6 +406,7 @@ void destroy_document(DocumentState* state) {
     if (state == nullptr) return;
     // Handles hold the library's objects; drop them before its document goes.
     state->pages.clear();
+    state->table.reset();
     delete state;
 }
 
@@ -406,7 +417,7 @@ const std::vector<Object>& document_pages(const DocumentState& state) { return s
 
 Object document_trailer(DocumentState& state) {
     try {
-        return ObjectHandle::wrap(state.qpdf->getTrailer());
+        return ObjectHandle::wrap(state.qpdf->getTrailer(), state.table.get());
     } catch (...) {
         return Object{};
     }
@@ -428,6 +439,12 @@ Object document_info(DocumentState& state) {
 std::optional<Object> document_object(DocumentState& state, ObjectId id) {
     if (id.number == 0 || id.number > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return std::nullopt;
     try {
+        if (state.table) {
+            const ObjectTable::Resolved resolved = state.table->resolve(id);
+            if (resolved.entry != nullptr) return ObjectHandle::wrap_parsed(*resolved.entry, 0);
+            if (resolved.library == nullptr || const_cast<QPDFObjectHandle*>(resolved.library)->isNull()) return std::nullopt;
+            return ObjectHandle::wrap(*resolved.library, state.table.get());
+        }
         QPDFObjectHandle handle = state.qpdf->getObject(static_cast<int>(id.number), id.generation);
         if (handle.isNull()) return std::nullopt;
         return ObjectHandle::wrap(handle);

@@ -18,8 +18,9 @@ struct DocumentState;
 
 // Opens the document over `bytes`, which `owner` keeps alive (or, when it is
 // null, the caller); null (and `error` set) when the library refuses it.
+// Without `object_table`, every object is read through the library.
 DocumentState* open_document(std::shared_ptr<const std::string> owner, std::string_view bytes,
-                             std::optional<std::string> password, ReaderError& error);
+                             std::optional<std::string> password, bool object_table, ReaderError& error);
 void destroy_document(DocumentState* state);
 
 std::string_view document_bytes(const DocumentState& state);
