@@ -6,6 +6,7 @@
 // succeeds and the decode of every stream. A document refused for its values
 // is compared no further: the two roads may spend the budget on different
 // objects first.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from_table.push_back(described(*table, location.id));
         from_library.push_back(described(*library, location.id));
     }
-    for (std::size_t page = 1; page <= table->page_count() && page <= kObjectsRead; ++page) {
+    const std::size_t pages = std::min<std::size_t>(table->page_count(), kObjectsRead);
+    for (std::uint32_t page = 1; page <= pages; ++page) {
         from_table.push_back(quorvane::fuzz::ObjectDescription(kValuesDescribed).describe(*table->page(page)));
         from_library.push_back(quorvane::fuzz::ObjectDescription(kValuesDescribed).describe(*library->page(page)));
     }
