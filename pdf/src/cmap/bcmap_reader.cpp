@@ -291,6 +291,14 @@ std::expected<void, BcmapError> read_bcmap_records(std::string_view bytes, Bcmap
     return {};
 }
 
+std::expected<void, BcmapError> read_bcmap_record_at(std::string_view bytes, std::size_t offset, BcmapSink& sink) {
+    if (offset >= bytes.size()) return std::unexpected(eof_error());
+    Cursor in(bytes.substr(offset));
+    const std::uint8_t record_byte = *in.byte();
+    if ((record_byte >> 5) == kMetadata) return read_metadata(in, record_byte & 0x1F, sink);
+    return read_mapping_record(in, record_byte, sink);
+}
+
 namespace {
 
 // Appends the text of `count` units (16-bit when `wide`, else bytes) read by

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmap/bcmap_code_texts.hpp"
 #include "core/utf8.hpp"
 
 namespace folioscope {
@@ -56,6 +57,8 @@ std::string_view as_one_glyph(std::string_view text) {
 }
 
 }  // namespace
+
+std::string_view stored_code_text(std::string_view text) noexcept { return as_one_glyph(text); }
 
 void CodeTextTable::set(std::uint16_t code, std::string_view text) {
     text = as_one_glyph(text);
@@ -140,6 +143,9 @@ std::size_t codes_with_text(const CodesThroughCids& source) noexcept {
 
 std::optional<MappedText> lookup_unicode(const ToUnicodeMap& map, std::uint16_t code) noexcept {
     if (const auto text = map.chars.find(code)) return MappedText::view_of(*text);
+    if (map.file_chars) {
+        if (const auto text = map.file_chars->find(code)) return text;
+    }
     const auto& ranges = map.ranges;
     // The range whose first code equals the code, else the insertion point.
     const auto at = std::lower_bound(ranges.begin(), ranges.end(), code,
@@ -170,6 +176,7 @@ bool any_code_through_cids(const CodesThroughCids& source) noexcept {
 
 std::size_t held_bytes(const ToUnicodeMap& map) {
     std::size_t bytes = sizeof(ToUnicodeMap) + map.ranges.capacity() * sizeof(CodeRange) + map.chars.held_bytes();
+    if (map.file_chars) bytes += map.file_chars->held_bytes();
     if (const auto& source = map.through_cids) {
         bytes += sizeof(CodesThroughCids) + held_bytes(*source->collection);
         if (source->cmap) bytes += sizeof(CidCMap) + source->cmap->cids.held_bytes();
@@ -178,7 +185,7 @@ std::size_t held_bytes(const ToUnicodeMap& map) {
 }
 
 std::size_t map_size(const ToUnicodeMap& map) {
-    std::size_t size = map.ranges.size() + map.chars.size();
+    std::size_t size = map.ranges.size() + map.chars.size() + (map.file_chars ? map.file_chars->size() : 0);
     if (const auto& source = map.through_cids) {
         size += source->cmap ? codes_with_text(*source) : map_size(*source->collection);
     }

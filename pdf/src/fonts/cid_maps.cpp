@@ -249,7 +249,7 @@ std::optional<CidMapKey> cid_map_key(const Object& font, const Document& documen
 std::shared_ptr<const ToUnicodeMap> CollectionMaps::get(std::string_view ordering, const BcmapsDir& bcmaps) {
   if (auto found = maps_.find(ordering); found != maps_.end()) return found->second;
   std::shared_ptr<const ToUnicodeMap> map;
-  if (auto loaded = load_ucs2_bcmap(ordering, bcmaps)) map = std::make_shared<const ToUnicodeMap>(std::move(*loaded));
+  if (auto loaded = load_ucs2_bcmap_on_demand(ordering, bcmaps)) map = std::make_shared<const ToUnicodeMap>(std::move(*loaded));
   if (keeps(ordering.size() + 64 + (map ? held_bytes(*map) : 0))) maps_.emplace(std::string(ordering), map);
   return map;
 }
