@@ -5,12 +5,12 @@
 // reader instead.
 #include "cmap/bcmap_code_texts.hpp"
 
-#include <algorithm>
 #include <bitset>
 #include <new>
 #include <string_view>
 
 #include "cmap/bcmap_files.hpp"
+#include "cmap/bcmap_skimmer.hpp"
 #include "core/utf8.hpp"
 
 namespace folioscope {
@@ -23,74 +23,9 @@ constexpr unsigned kBfRange = 5;
 constexpr unsigned kCommentKind = 0;
 constexpr unsigned kBfSourceWidth = 2;
 
-// Entries of the page lists at most: a record lists itself under each high
-// byte its codes reach, which real files keep near one per record.
-constexpr std::size_t kPageEntries = std::size_t{1} << 18;
-
-// The kept answer for a code without text; a long text's index has the top
-// bit set, anything else is a code point.
-constexpr std::uint32_t kNoText = 0xFFFFFFFF;
+// A long text's kept answer has the top bit set; anything else is a code
+// point.
 constexpr std::uint32_t kLongText = 0x80000000;
-
-// A forward cursor that reads numbers as the full reader does and steps
-// over what the index does not need.
-class Skimmer {
-public:
-    explicit Skimmer(std::string_view bytes) : bytes_(bytes) {}
-
-    bool at_end() const { return pos_ >= bytes_.size(); }
-    std::size_t position() const { return pos_; }
-
-    bool byte(std::uint8_t& out) {
-        if (at_end()) return false;
-        out = static_cast<std::uint8_t>(bytes_[pos_++]);
-        return true;
-    }
-    // Base-128, most significant group first; the low 32 bits are kept.
-    bool number(std::uint32_t& out) {
-        out = 0;
-        for (std::uint8_t b = 0;;) {
-            if (!byte(b)) return false;
-            out = (out << 7) | (b & 0x7Fu);
-            if ((b & 0x80) == 0) return true;
-        }
-    }
-    // A number of any length kept modulo 2^16, as a two-byte value.
-    bool code(std::uint32_t& out) {
-        out = 0;
-        for (std::uint8_t b = 0;;) {
-            if (!byte(b)) return false;
-            out = ((out << 7) | (b & 0x7Fu)) & 0xFFFF;
-            if ((b & 0x80) == 0) return true;
-        }
-    }
-    bool skip_number() {
-        for (std::uint8_t b = 0;;) {
-            if (!byte(b)) return false;
-            if ((b & 0x80) == 0) return true;
-        }
-    }
-    bool raw(unsigned width, std::string_view& out) {
-        if (bytes_.size() - pos_ < width) return false;
-        out = bytes_.substr(pos_, width);
-        pos_ += width;
-        return true;
-    }
-    bool skip_raw(unsigned width) {
-        std::string_view ignored;
-        return raw(width, ignored);
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-};
-
-std::uint32_t big_endian(std::string_view bytes) {
-    std::uint32_t value = 0;
-    for (char c : bytes) value = value << 8 | static_cast<std::uint8_t>(c);
-    return value;
-}
 
 BcmapValue value_of(std::string_view bytes) {
     unsigned __int128 number = 0;
@@ -99,7 +34,7 @@ BcmapValue value_of(std::string_view bytes) {
 }
 
 // A metadata record: only a comment of well-formed UTF-8 is stepped over.
-bool skim_metadata(Skimmer& in, unsigned kind) {
+bool skim_metadata(BcmapSkimmer& in, unsigned kind) {
     if (kind != kCommentKind) return false;
     std::uint32_t length = 0;
     if (!in.number(length)) return false;
@@ -120,36 +55,36 @@ struct Index {
 };
 
 // One bf_char subitem: its code, which must stay below the wrap.
-bool skim_bf_char(Skimmer& in, unsigned width, bool sequence, bool first, std::uint32_t& code) {
+bool skim_bf_char(BcmapSkimmer& in, unsigned width, bool sequence, bool first, std::uint32_t& code) {
     if (first) {
         std::string_view bytes;
         if (!in.raw(kBfSourceWidth, bytes)) return false;
-        code = big_endian(bytes);
+        code = masked_big_endian(bytes, 0xFFFF);
         return in.skip_raw(width);
     }
     std::uint32_t delta = 0;
-    if (!sequence && !in.code(delta)) return false;
+    if (!sequence && !in.masked(0xFFFF, delta)) return false;
     code = code + 1 + delta;
     return code <= 0xFFFF && in.skip_number();
 }
 
 // One bf_range subitem: a one-character destination is a range; a longer
 // one would be spread over codes, which the index does not follow.
-bool skim_bf_range(Skimmer& in, unsigned width, bool sequence, bool first, std::uint32_t& previous,
+bool skim_bf_range(BcmapSkimmer& in, unsigned width, bool sequence, bool first, std::uint32_t& previous,
                    std::vector<CodeRange>& ranges) {
     std::uint32_t low = 0;
     if (first) {
         std::string_view bytes;
         if (!in.raw(kBfSourceWidth, bytes)) return false;
-        low = big_endian(bytes);
+        low = masked_big_endian(bytes, 0xFFFF);
     } else {
         std::uint32_t delta = 0;
-        if (!sequence && !in.code(delta)) return false;
+        if (!sequence && !in.masked(0xFFFF, delta)) return false;
         low = (previous + 1 + delta) & 0xFFFF;
     }
     std::uint32_t span = 0;
     std::string_view destination;
-    if (!in.code(span) || !in.raw(width, destination)) return false;
+    if (!in.masked(0xFFFF, span) || !in.raw(width, destination)) return false;
     const std::uint32_t high = (low + span) & 0xFFFF;
     previous = high;
     std::string text;
@@ -162,7 +97,7 @@ bool skim_bf_range(Skimmer& in, unsigned width, bool sequence, bool first, std::
 }
 
 // Steps over one subitem of the record types the Unicode maps ignore.
-bool skip_subitem(Skimmer& in, unsigned type, unsigned width, bool sequence, bool first) {
+bool skip_subitem(BcmapSkimmer& in, unsigned type, unsigned width, bool sequence, bool first) {
     switch (type) {
         case 0:
         case 1:
@@ -179,7 +114,7 @@ bool skip_subitem(Skimmer& in, unsigned type, unsigned width, bool sequence, boo
     }
 }
 
-bool skim_mapping_record(Skimmer& in, std::uint8_t record_byte, std::size_t offset, Index& index) {
+bool skim_mapping_record(BcmapSkimmer& in, std::uint8_t record_byte, std::size_t offset, Index& index) {
     const unsigned type = record_byte >> 5;
     if (type > kBfRange) return false;
     const bool sequence = (record_byte & 0x10) != 0;
@@ -210,7 +145,7 @@ bool skim_mapping_record(Skimmer& in, std::uint8_t record_byte, std::size_t offs
 
 std::optional<Index> skim_records(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > std::uint32_t{0xFFFFFFFF}) return std::nullopt;
-    Skimmer in(bytes);
+    BcmapSkimmer in(bytes);
     std::uint8_t header = 0;
     in.byte(header);
     Index index;
@@ -233,21 +168,6 @@ std::string destination_text(const BcmapValue& destination) {
     return std::string(stored_code_text(text));
 }
 
-// Finds the text of one code among a record's bf_char entries.
-class OneCodeSink : public BcmapSink {
-public:
-    explicit OneCodeSink(std::uint16_t code) : code_(code) {}
-    std::optional<std::string> text;
-
-    void bf_char(std::uint16_t code, const BcmapValue& destination) override {
-        if (code != code_) return;
-        if (std::string found = destination_text(destination); !found.empty()) text = std::move(found);
-    }
-
-private:
-    std::uint16_t code_;
-};
-
 // Collects every code of a record that gets a text.
 class AllCodesSink : public BcmapSink {
 public:
@@ -268,58 +188,22 @@ public:
     }
 };
 
-// In the order of their first codes, a record meets another when it starts
-// at or before the furthest last code of those before it, or the next one
-// starts at or before its own last code.
-template <typename Records>
-void mark_records_alone(Records& records) {
-    std::vector<std::uint32_t> order(records.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return records[a].first_code < records[b].first_code;
-    });
-    int furthest = -1;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        auto& record = records[order[i]];
-        const bool meets_before = int{record.first_code} <= furthest;
-        const bool meets_next = i + 1 < order.size() && records[order[i + 1]].first_code <= record.last_code;
-        record.alone = !meets_before && !meets_next;
-        furthest = std::max(furthest, int{record.last_code});
-    }
-}
-
 }  // namespace
 
-std::optional<BcmapCodeTexts::Skimmed> BcmapCodeTexts::skim(std::string bytes) {
+std::shared_ptr<const BcmapCodeTexts> BcmapCodeTexts::skim(std::string bytes) {
     auto index = skim_records(bytes);
-    if (!index || index->ranges.empty()) return std::nullopt;
+    if (!index || index->ranges.empty()) return nullptr;
     auto texts = std::make_shared<BcmapCodeTexts>();
-    std::size_t entries = 0;
     for (std::size_t r = 0; r < index->offsets.size(); ++r) {
         const auto [first, last] = index->spans[r];
-        texts->records_.push_back({index->offsets[r], first, last});
-        for (unsigned page = first >> 8; page <= (last >> 8); ++page) {
-            if (++entries > kPageEntries) return std::nullopt;
-            texts->pages_[page].push_back(static_cast<std::uint32_t>(r));
-        }
+        if (!texts->index_.add(index->offsets[r], first, last)) return nullptr;
     }
-    mark_records_alone(texts->records_);
-    texts->kept_records_.assign(texts->records_.size(), false);
+    texts->index_.finish();
+    texts->answers_.emplace(texts->index_.size());
     texts->bytes_ = std::move(bytes);
     sort_ranges(index->ranges);
-    return Skimmed{std::move(texts), std::move(index->ranges)};
-}
-
-std::optional<std::string> BcmapCodeTexts::text_in_record(const Record& record, std::uint16_t code) const {
-    OneCodeSink sink(code);
-    if (!read_bcmap_record_at(bytes_, record.offset, sink)) return std::nullopt;
-    return std::move(sink.text);
-}
-
-void BcmapCodeTexts::keep_record(const Record& record) const {
-    AllCodesSink sink;
-    if (!read_bcmap_record_at(bytes_, record.offset, sink)) return;
-    for (auto& [code, text] : sink.texts) answers_.set(code, keep(std::move(text)));
+    texts->ranges_ = std::move(index->ranges);
+    return texts;
 }
 
 std::uint32_t BcmapCodeTexts::keep(std::string text) const {
@@ -330,58 +214,37 @@ std::uint32_t BcmapCodeTexts::keep(std::string text) const {
 }
 
 std::optional<MappedText> BcmapCodeTexts::answer(std::uint32_t kept) const {
-    if (kept == kNoText) return std::nullopt;
     if ((kept & kLongText) != 0) return MappedText::view_of(long_texts_[kept & ~kLongText]);
     return MappedText::of_code_point(kept);
 }
 
 std::optional<MappedText> BcmapCodeTexts::find(std::uint16_t code) const {
-    if (const std::uint32_t* kept = answers_.find(code)) return answer(*kept);
-    const auto& candidates = pages_[code >> 8];
-    // No record reaches the code's high byte: nothing is kept for it, so the
-    // answers take room only where the file has codes.
-    if (candidates.empty()) return std::nullopt;
+    const auto entries = [&](const Record& record) {
+        AllCodesSink sink;
+        read_bcmap_record_at(bytes_, record.offset, sink);
+        return std::move(sink.texts);
+    };
+    const auto store = [&](std::string text) { return keep(std::move(text)); };
     try {
-        std::uint32_t kept = kNoText;
-        // The last record that writes the code holds its text.
-        for (auto at = candidates.rbegin(); at != candidates.rend(); ++at) {
-            const Record& record = records_[*at];
-            if (code < record.first_code || code > record.last_code) continue;
-            if (record.alone) {
-                // Its entries are kept, this code's among them if it has one;
-                // no other record holds the code.
-                if (!kept_records_[*at]) {
-                    keep_record(record);
-                    kept_records_[*at] = true;
-                    if (const std::uint32_t* found = answers_.find(code)) return answer(*found);
-                }
-                break;
-            }
-            if (auto text = text_in_record(record, code)) {
-                kept = keep(std::move(*text));
-                break;
-            }
-        }
-        answers_.set(code, kept);
-        return answer(kept);
+        if (const auto found = answers_->find(index_, code, entries, store)) return answer(*found);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
+    return lookup_in_ranges(ranges_, code);
 }
 
 std::size_t BcmapCodeTexts::size() const {
     if (!size_) {
         auto sink = std::make_unique<CodesWithTextSink>();
-        for (const Record& record : records_) read_bcmap_record_at(bytes_, record.offset, *sink);
-        size_ = sink->codes.count();
+        for (const Record& record : index_.records()) read_bcmap_record_at(bytes_, record.offset, *sink);
+        size_ = ranges_.size() + sink->codes.count();
     }
     return *size_;
 }
 
 std::size_t BcmapCodeTexts::held_bytes() const {
-    std::size_t bytes = sizeof(BcmapCodeTexts) + bytes_.capacity() + records_.capacity() * sizeof(Record) +
-                        answers_.held_bytes();
-    for (const auto& page : pages_) bytes += page.capacity() * sizeof(std::uint32_t);
+    std::size_t bytes = sizeof(BcmapCodeTexts) + bytes_.capacity() + ranges_.capacity() * sizeof(CodeRange) +
+                        index_.held_bytes() + answers_->held_bytes();
     for (const std::string& text : long_texts_) bytes += sizeof(std::string) + text.capacity();
     return bytes;
 }

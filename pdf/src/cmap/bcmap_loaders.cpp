@@ -185,10 +185,9 @@ std::optional<ToUnicodeMap> load_ucs2_bcmap_on_demand(std::string_view ordering,
     const std::string name = "Adobe-" + std::string(ordering) + "-UCS2";
     auto bytes = read_bcmap_file(name, folder);
     if (!bytes) return std::nullopt;
-    if (auto skimmed = BcmapCodeTexts::skim(*bytes)) {
+    if (auto texts = BcmapCodeTexts::skim(*bytes)) {
         ToUnicodeMap map;
-        map.ranges = std::move(skimmed->ranges);
-        map.file_chars = std::move(skimmed->texts);
+        map.file_chars = std::move(texts);
         map.code_width = 2;
         return map;
     }

@@ -62,8 +62,10 @@ public:
 std::expected<void, BcmapError> read_bcmap_records(std::string_view bytes, BcmapSink& sink);
 
 // Reads the one record that starts at `offset` of `bytes` (its record byte)
-// into `sink`, as read_bcmap_records reads it there.
-std::expected<void, BcmapError> read_bcmap_record_at(std::string_view bytes, std::size_t offset, BcmapSink& sink);
+// into `sink`, as read_bcmap_records reads it there; gives the offset of the
+// record after it.
+std::expected<std::size_t, BcmapError> read_bcmap_record_at(std::string_view bytes, std::size_t offset,
+                                                            BcmapSink& sink);
 
 // A destination string as UTF-8: two bytes per UTF-16BE unit when the length
 // is even (a surrogate pair makes one character, a lone surrogate is

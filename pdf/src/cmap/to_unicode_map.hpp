@@ -87,8 +87,8 @@ struct CodesThroughCids {
 struct ToUnicodeMap {
     std::vector<CodeRange> ranges;  // sorted by first_code
     CodeTextTable chars;
-    // Single codes whose texts are read from a binary CMap file as they are
-    // asked for (a character collection's file), looked up after chars.
+    // A binary CMap file's single codes and ranges, read as they are asked
+    // for (a character collection's file): the map holds no other entries.
     std::shared_ptr<const BcmapCodeTexts> file_chars;
     // Codes that chars and ranges leave are looked up through it, when set.
     std::shared_ptr<const CodesThroughCids> through_cids;
@@ -136,11 +136,14 @@ private:
     char inline_[4] = {};
 };
 
-// The text of `code`: its chars entry, else its file_chars entry, else the
-// nearest range starting at or below the code when that range contains it
-// and gives a Unicode scalar value. Allocates only when file_chars reads a
-// code for the first time.
+// The text of `code`: its chars entry, else the nearest range starting at or
+// below the code when that range contains it and gives a Unicode scalar
+// value, else what file_chars gives it. Allocates only when file_chars reads
+// a code for the first time.
 std::optional<MappedText> lookup_unicode(const ToUnicodeMap& map, std::uint16_t code) noexcept;
+
+// The ranges' part of that lookup, over ranges sorted by first code.
+std::optional<MappedText> lookup_in_ranges(const std::vector<CodeRange>& ranges, std::uint16_t code) noexcept;
 
 // The parent with the child's entries added: the child's chars replace the
 // parent's, the ranges of both are sorted into one list, code_width is the
