@@ -14,7 +14,10 @@
   processor second (each call's CPU time, its child processes' included):
   on a loaded machine a call's wall time also holds the time it waited for
   a core, which does not scale with the tool's own work, so only the CPU
-  column of a loaded run compares with a quiet run's figures;
+  column of a loaded run compares with a quiet run's figures; beside it,
+  the median over the files of each peer's seconds over ours (wall and
+  CPU), over every file and over those of at most --batch-max-pages pages,
+  so that a few long files do not decide the comparison;
   `pdftotext` is a program, so its time is that of running it, start-up
   included;
 - markdown_from_bytes_batch with 1, 2, 4 and 8 workers, over the same files
@@ -190,7 +193,44 @@ def speed(files, tools):
         cpu_seconds = sum(per_file[tool][str(p)]["cpu_seconds"] for p in common)
         rows[tool] = (pages / seconds, pages / cpu_seconds, peaks[tool])
     unread = {tool: [pathlib.Path(p).name for p, r in per_file[tool].items() if not r["ok"]] for tool in tools}
-    return rows, len(common), pages, common, unread
+    return rows, len(common), pages, common, unread, per_file
+
+
+def median(values):
+    ordered = sorted(values)
+    if not ordered:
+        return float("nan")
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+
+
+def median_ratios(per_file, paths, tool, key):
+    """The median over the files of the tool's seconds on the file over
+    ours (key: "seconds" or "cpu_seconds"); a file either took no measurable
+    time on is left out."""
+    ratios = []
+    for path in map(str, paths):
+        ours, theirs = per_file["quorvane"][path][key], per_file[tool][path][key]
+        if ours > 0 and theirs > 0:
+            ratios.append(theirs / ours)
+    return median(ratios)
+
+
+def print_per_file_ratios(per_file, sets):
+    """Beside the pages/s table, which the long files dominate: how many
+    times our time each file takes the other tool, the median over the
+    files, for each set of files (name, paths)."""
+    others = [tool for tool in per_file if tool != "quorvane"]
+    if "quorvane" not in per_file or not others:
+        return
+    print("\nper file: their seconds ÷ our seconds, the median over the files (above 1: we are faster)")
+    header = " | ".join(f"{name} ({len(paths)} files), {clock}" for name, paths in sets for clock in ("wall", "CPU"))
+    print(f"| tool | {header} |")
+    print("|---|" + "---:|---:|" * len(sets))
+    for tool in others:
+        cells = " | ".join(f"{median_ratios(per_file, paths, tool, 'seconds'):.2f} | "
+                           f"{median_ratios(per_file, paths, tool, 'cpu_seconds'):.2f}" for _, paths in sets)
+        print(f"| {tool} | {cells} |")
 
 
 def longest_share(contents):
@@ -374,7 +414,7 @@ def main():
     load = os.getloadavg()
     print(f"machine: {os.cpu_count()} cores, load average {load[0]:.1f} {load[1]:.1f} {load[2]:.1f} at start")
     files = bench_files(args.corpus, args.max_pages)
-    rows, common, pages, common_files, unread = speed(files, tools)
+    rows, common, pages, common_files, unread, per_file = speed(files, tools)
     limit = f"at most {args.max_pages} pages each" if args.max_pages else "every size"
     call = "second call (the first untimed)" if args.warm else "first call"
     print(f"\nspeed over {common} corpus PDFs every tool reads ({pages} pages, {limit}); {call} in a fresh "
@@ -389,6 +429,10 @@ def main():
     for tool, names in unread.items():
         if names:
             print(f"not read by {tool} (left out of every row): {', '.join(names)}")
+    print_per_file_ratios(per_file, [
+        ("all the files above", common_files),
+        (f"those of at most {args.batch_max_pages} pages",
+         [p for p in common_files if files[p] <= args.batch_max_pages])])
     batch_files = {p: files[p] for p in common_files}
     print_scaling("the same files", batch_files)
     smaller = {p: n for p, n in batch_files.items() if n <= args.batch_max_pages}

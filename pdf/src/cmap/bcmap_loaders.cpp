@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "cmap/bcmap_code_texts.hpp"
 #include "cmap/bcmap_files.hpp"
 #include "cmap/cmap_limits.hpp"
 #include "cmap/generated_tables.hpp"
@@ -71,12 +72,17 @@ bool contains(const std::vector<std::string>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+std::optional<ToUnicodeMap> read_unicode_by_name(const std::string& name, std::string_view bytes,
+                                                 const BcmapsDir& folder) {
+    auto file = read_unicode_file(bytes);
+    if (!file) return std::nullopt;
+    return finish_unicode_load(merge_unicode_parents(std::move(*file), folder, name));
+}
+
 std::optional<ToUnicodeMap> load_unicode_by_name(const std::string& name, const BcmapsDir& folder) {
     const auto bytes = read_bcmap_file(name, folder);
     if (!bytes) return std::nullopt;
-    auto file = read_unicode_file(*bytes);
-    if (!file) return std::nullopt;
-    return finish_unicode_load(merge_unicode_parents(std::move(*file), folder, name));
+    return read_unicode_by_name(name, *bytes, folder);
 }
 
 }  // namespace
@@ -173,6 +179,19 @@ CidCMap merge_cid_parents(CidFile file, const BcmapsDir& folder, std::string_vie
 
 std::optional<ToUnicodeMap> load_ucs2_bcmap(std::string_view ordering, const BcmapsDir& folder) {
     return load_unicode_by_name("Adobe-" + std::string(ordering) + "-UCS2", folder);
+}
+
+std::optional<ToUnicodeMap> load_ucs2_bcmap_on_demand(std::string_view ordering, const BcmapsDir& folder) {
+    const std::string name = "Adobe-" + std::string(ordering) + "-UCS2";
+    auto bytes = read_bcmap_file(name, folder);
+    if (!bytes) return std::nullopt;
+    if (auto texts = BcmapCodeTexts::skim(*bytes)) {
+        ToUnicodeMap map;
+        map.file_chars = std::move(texts);
+        map.code_width = 2;
+        return map;
+    }
+    return read_unicode_by_name(name, *bytes, folder);
 }
 
 std::optional<ToUnicodeMap> load_usecmap(std::string_view name, const BcmapsDir& folder) {

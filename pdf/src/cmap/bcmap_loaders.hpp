@@ -20,6 +20,11 @@ bool is_safe_cmap_name(std::string_view name);
 // missing, malformed or empty file.
 std::optional<ToUnicodeMap> load_ucs2_bcmap(std::string_view ordering, const BcmapsDir& folder);
 
+// The same map with its single-code texts read from the file as they are
+// asked for (see BcmapCodeTexts): lookups give what load_ucs2_bcmap's map
+// gives. A file the on-demand reading does not follow is read whole.
+std::optional<ToUnicodeMap> load_ucs2_bcmap_on_demand(std::string_view ordering, const BcmapsDir& folder);
+
 // "{name}.bcmap" for a name ending in "UCS2" (other names give nothing
 // without touching the file system), with its own "usecmap" chain.
 std::optional<ToUnicodeMap> load_usecmap(std::string_view name, const BcmapsDir& folder);

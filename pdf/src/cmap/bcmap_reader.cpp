@@ -56,6 +56,7 @@ public:
     explicit Cursor(std::string_view bytes) : bytes_(bytes) {}
 
     bool at_end() const { return pos_ >= bytes_.size(); }
+    std::size_t position() const { return pos_; }
 
     std::optional<std::uint8_t> byte() {
         if (at_end()) return std::nullopt;
@@ -289,6 +290,17 @@ std::expected<void, BcmapError> read_bcmap_records(std::string_view bytes, Bcmap
         if (!status) return status;
     }
     return {};
+}
+
+std::expected<std::size_t, BcmapError> read_bcmap_record_at(std::string_view bytes, std::size_t offset,
+                                                            BcmapSink& sink) {
+    if (offset >= bytes.size()) return std::unexpected(eof_error());
+    Cursor in(bytes.substr(offset));
+    const std::uint8_t record_byte = *in.byte();
+    const Status status = (record_byte >> 5) == kMetadata ? read_metadata(in, record_byte & 0x1F, sink)
+                                                           : read_mapping_record(in, record_byte, sink);
+    if (!status) return std::unexpected(status.error());
+    return offset + in.position();
 }
 
 namespace {

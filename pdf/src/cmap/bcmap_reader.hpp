@@ -61,6 +61,12 @@ public:
 // the sink may then hold part of the file, which callers discard.
 std::expected<void, BcmapError> read_bcmap_records(std::string_view bytes, BcmapSink& sink);
 
+// Reads the one record that starts at `offset` of `bytes` (its record byte)
+// into `sink`, as read_bcmap_records reads it there; gives the offset of the
+// record after it.
+std::expected<std::size_t, BcmapError> read_bcmap_record_at(std::string_view bytes, std::size_t offset,
+                                                            BcmapSink& sink);
+
 // A destination string as UTF-8: two bytes per UTF-16BE unit when the length
 // is even (a surrogate pair makes one character, a lone surrogate is
 // dropped), else one byte per character. Empty when nothing results.

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "cmap/bcmap_code_cids.hpp"
+
 namespace folioscope {
+
+std::size_t held_cid_bytes(const CidCMap& cmap) {
+    return cmap.cids.held_bytes() + (cmap.file_cids ? cmap.file_cids->held_bytes() : 0);
+}
 
 void index_codespace(CidCMap& cmap) {
     cmap.length_by_first_byte.fill(0);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -20,8 +22,13 @@ struct CodespaceRange {
     std::uint8_t bytes = 0;  // 1 to 4
 };
 
+class BcmapCodeCids;
+
 struct CidCMap {
     CodeKeyedTable<std::uint16_t> cids;  // ranges are expanded into single entries
+    // Codes whose CIDs are read from binary CMap files as they are asked for
+    // (a predefined CMap), looked up after cids.
+    std::shared_ptr<const BcmapCodeCids> file_cids;
     std::uint8_t code_width = 0;         // bytes per code, as in ToUnicodeMap
     // The codespace ranges of the CMap and its "usecmap" parents (predefined
     // CMaps only; empty for an embedded CMap stream).
@@ -30,6 +37,48 @@ struct CidCMap {
     // index_codespace); all 0 without codespace ranges.
     std::array<std::uint8_t, 256> length_by_first_byte{};
 };
+
+// The CID of a code read from the files of a CMap read on demand.
+std::optional<std::uint16_t> find_file_cid(const BcmapCodeCids& cids, std::uint16_t code);
+
+// The CID of `code`: its cids entry, else its file_cids entry.
+inline std::optional<std::uint16_t> find_cid(const CidCMap& cmap, std::uint16_t code) {
+    if (const std::uint16_t* cid = cmap.cids.find(code)) return *cid;
+    if (!cmap.file_cids) return std::nullopt;
+    return find_file_cid(*cmap.file_cids, code);
+}
+
+// Calls visit(code, cid) for every code of the map with a CID, in ascending
+// code order (a map read on demand reads every code for it).
+template <typename Visit>
+void for_each_code_cid(const CidCMap& cmap, Visit&& visit) {
+    if (!cmap.file_cids) {
+        cmap.cids.for_each(visit);
+        return;
+    }
+    for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
+        if (const auto cid = find_cid(cmap, static_cast<std::uint16_t>(code))) visit(static_cast<std::uint16_t>(code), *cid);
+    }
+}
+
+// True when test(code, cid) holds for some code of the map, asked in
+// ascending code order until one does.
+template <typename Test>
+bool any_code_cid(const CidCMap& cmap, Test&& test) {
+    bool found = false;
+    if (!cmap.file_cids) {
+        cmap.cids.for_each([&](std::uint16_t code, std::uint16_t cid) { found = found || test(code, cid); });
+        return found;
+    }
+    for (std::uint32_t code = 0; code <= 0xFFFF && !found; ++code) {
+        const auto cid = find_cid(cmap, static_cast<std::uint16_t>(code));
+        found = cid && test(static_cast<std::uint16_t>(code), *cid);
+    }
+    return found;
+}
+
+// The bytes the CID table holds, the files read on demand included.
+std::size_t held_cid_bytes(const CidCMap& cmap);
 
 // Fills `length_by_first_byte` from the codespace: a first byte that the
 // first byte of some ranges holds starts a code as long as the shortest of

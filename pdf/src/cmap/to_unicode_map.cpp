@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmap/bcmap_code_texts.hpp"
 #include "core/utf8.hpp"
 
 namespace folioscope {
@@ -48,7 +49,7 @@ constexpr std::pair<std::string_view, std::string_view> kLamAlefLigatures[] = {
     {"\xD9\x84\xD8\xA7", "\xEF\xBB\xBB"},
 };
 
-std::string_view as_one_glyph(std::string_view text) {
+[[gnu::always_inline]] inline std::string_view as_one_glyph(std::string_view text) {
     if (text.size() != 4) return text;
     for (const auto& [letters, ligature] : kLamAlefLigatures)
         if (text == letters) return ligature;
@@ -56,6 +57,8 @@ std::string_view as_one_glyph(std::string_view text) {
 }
 
 }  // namespace
+
+std::string_view stored_code_text(std::string_view text) noexcept { return as_one_glyph(text); }
 
 void CodeTextTable::set(std::uint16_t code, std::string_view text) {
     text = as_one_glyph(text);
@@ -114,8 +117,7 @@ namespace {
 // The code's CID through the source's CMap (the code itself for Identity).
 std::optional<std::uint16_t> cid_of(const CodesThroughCids& source, std::uint16_t code) noexcept {
     if (!source.cmap) return code;
-    if (const std::uint16_t* cid = source.cmap->cids.find(code)) return *cid;
-    return std::nullopt;
+    return find_cid(*source.cmap, code);
 }
 
 // The collection's text of the code's CID. Its texts went through
@@ -130,13 +132,32 @@ std::optional<MappedText> lookup_through_cids(const CodesThroughCids& source, st
 // The codes of the source's CMap that have a text.
 std::size_t codes_with_text(const CodesThroughCids& source) noexcept {
     std::size_t count = 0;
-    source.cmap->cids.for_each([&](std::uint16_t code, std::uint16_t) {
+    for_each_code_cid(*source.cmap, [&](std::uint16_t code, std::uint16_t) {
         count += lookup_through_cids(source, code).has_value() ? 1 : 0;
     });
     return count;
 }
 
+// Kept out of line: the lookup of the other maps spills nothing for it.
+[[gnu::noinline]] std::optional<MappedText> lookup_in_file(const BcmapCodeTexts& file, std::uint16_t code) noexcept {
+    return file.find(code);
+}
+
 }  // namespace
+
+// The same reading of the ranges as lookup_unicode's, which has it written
+// out in its own body.
+std::optional<MappedText> lookup_in_ranges(const std::vector<CodeRange>& ranges, std::uint16_t code) noexcept {
+    const auto at = std::lower_bound(ranges.begin(), ranges.end(), code,
+                                     [](const CodeRange& range, std::uint16_t c) { return range.first_code < c; });
+    if (at != ranges.end()) {
+        if (const auto cp = range_code_point(*at, code)) return MappedText::of_code_point(*cp);
+    }
+    if (at != ranges.begin()) {
+        if (const auto cp = range_code_point(*(at - 1), code)) return MappedText::of_code_point(*cp);
+    }
+    return std::nullopt;
+}
 
 std::optional<MappedText> lookup_unicode(const ToUnicodeMap& map, std::uint16_t code) noexcept {
     if (const auto text = map.chars.find(code)) return MappedText::view_of(*text);
@@ -150,6 +171,7 @@ std::optional<MappedText> lookup_unicode(const ToUnicodeMap& map, std::uint16_t 
     if (at != ranges.begin()) {
         if (const auto cp = range_code_point(*(at - 1), code)) return MappedText::of_code_point(*cp);
     }
+    if (map.file_chars) [[unlikely]] return lookup_in_file(*map.file_chars, code);
     if (map.through_cids) return lookup_through_cids(*map.through_cids, code);
     return std::nullopt;
 }
@@ -161,24 +183,22 @@ const CidCMap* codes_split_by(const ToUnicodeMap& map) noexcept {
 
 bool any_code_through_cids(const CodesThroughCids& source) noexcept {
     if (!source.cmap) return map_size(*source.collection) > 0;
-    bool found = false;
-    source.cmap->cids.for_each([&](std::uint16_t code, std::uint16_t) {
-        found = found || lookup_through_cids(source, code).has_value();
-    });
-    return found;
+    return any_code_cid(*source.cmap,
+                        [&](std::uint16_t code, std::uint16_t) { return lookup_through_cids(source, code).has_value(); });
 }
 
 std::size_t held_bytes(const ToUnicodeMap& map) {
     std::size_t bytes = sizeof(ToUnicodeMap) + map.ranges.capacity() * sizeof(CodeRange) + map.chars.held_bytes();
+    if (map.file_chars) bytes += map.file_chars->held_bytes();
     if (const auto& source = map.through_cids) {
         bytes += sizeof(CodesThroughCids) + held_bytes(*source->collection);
-        if (source->cmap) bytes += sizeof(CidCMap) + source->cmap->cids.held_bytes();
+        if (source->cmap) bytes += sizeof(CidCMap) + held_cid_bytes(*source->cmap);
     }
     return bytes;
 }
 
 std::size_t map_size(const ToUnicodeMap& map) {
-    std::size_t size = map.ranges.size() + map.chars.size();
+    std::size_t size = map.ranges.size() + map.chars.size() + (map.file_chars ? map.file_chars->size() : 0);
     if (const auto& source = map.through_cids) {
         size += source->cmap ? codes_with_text(*source) : map_size(*source->collection);
     }

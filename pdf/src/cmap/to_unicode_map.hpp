@@ -69,6 +69,11 @@ private:
 };
 
 struct ToUnicodeMap;
+class BcmapCodeTexts;
+
+// The text an entry of CodeTextTable stores for `text`: the text itself, or
+// for a lam followed by an alef as one code's text, their ligature.
+std::string_view stored_code_text(std::string_view text) noexcept;
 
 // A character collection's text for codes read through a code-to-CID map,
 // each code looked up when it is asked for: writing out the text of every
@@ -82,6 +87,9 @@ struct CodesThroughCids {
 struct ToUnicodeMap {
     std::vector<CodeRange> ranges;  // sorted by first_code
     CodeTextTable chars;
+    // A binary CMap file's single codes and ranges, read as they are asked
+    // for (a character collection's file): the map holds no other entries.
+    std::shared_ptr<const BcmapCodeTexts> file_chars;
     // Codes that chars and ranges leave are looked up through it, when set.
     std::shared_ptr<const CodesThroughCids> through_cids;
     // Set only by the marker decoder: codes the map does not resolve are then
@@ -130,8 +138,12 @@ private:
 
 // The text of `code`: its chars entry, else the nearest range starting at or
 // below the code when that range contains it and gives a Unicode scalar
-// value. Never allocates.
+// value, else what file_chars gives it. Allocates only when file_chars reads
+// a code for the first time.
 std::optional<MappedText> lookup_unicode(const ToUnicodeMap& map, std::uint16_t code) noexcept;
+
+// The ranges' part of that lookup, over ranges sorted by first code.
+std::optional<MappedText> lookup_in_ranges(const std::vector<CodeRange>& ranges, std::uint16_t code) noexcept;
 
 // The parent with the child's entries added: the child's chars replace the
 // parent's, the ranges of both are sorted into one list, code_width is the

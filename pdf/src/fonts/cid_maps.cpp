@@ -5,6 +5,7 @@
 
 #include "core/utf8.hpp"
 #include "last_writer_fill.hpp"
+#include "cmap/bcmap_code_cids.hpp"
 #include "cmap/text_cmap.hpp"
 #include "fonts/pdf_values.hpp"
 
@@ -249,7 +250,7 @@ std::optional<CidMapKey> cid_map_key(const Object& font, const Document& documen
 std::shared_ptr<const ToUnicodeMap> CollectionMaps::get(std::string_view ordering, const BcmapsDir& bcmaps) {
   if (auto found = maps_.find(ordering); found != maps_.end()) return found->second;
   std::shared_ptr<const ToUnicodeMap> map;
-  if (auto loaded = load_ucs2_bcmap(ordering, bcmaps)) map = std::make_shared<const ToUnicodeMap>(std::move(*loaded));
+  if (auto loaded = load_ucs2_bcmap_on_demand(ordering, bcmaps)) map = std::make_shared<const ToUnicodeMap>(std::move(*loaded));
   if (keeps(ordering.size() + 64 + (map ? held_bytes(*map) : 0))) maps_.emplace(std::string(ordering), map);
   return map;
 }
@@ -265,9 +266,9 @@ std::shared_ptr<const ToUnicodeMap> CollectionMaps::by_ordering(std::string_view
 
 std::shared_ptr<const CidCMap> CollectionMaps::predefined_cmap(std::string_view name, const BcmapsDir& bcmaps) {
   if (auto found = cmaps_.find(name); found != cmaps_.end()) return found->second;
-  auto cmap = shared_cmap(load_cid_bcmap(name, bcmaps));
+  auto cmap = shared_cmap(load_cid_bcmap_on_demand(name, bcmaps));
   const std::size_t bytes = sizeof(CidCMap) + name.size() + 64 +
-                            (cmap ? cmap->cids.held_bytes() + cmap->codespace.capacity() * sizeof(CodespaceRange) : 0);
+                            (cmap ? held_cid_bytes(*cmap) + cmap->codespace.capacity() * sizeof(CodespaceRange) : 0);
   if (keeps(bytes)) cmaps_.emplace(std::string(name), cmap);
   return cmap;
 }

@@ -251,10 +251,16 @@ std::optional<std::string> predefined_cmap_name(const Object& font) {
 
 void read_codes_through(FontWidths& widths, std::shared_ptr<const CidCMap> cmap) {
   if (!cmap) return;
-  if (const std::uint16_t* space = cmap->cids.find(0x20)) {
+  if (const auto space = find_cid(*cmap, 0x20)) {
     if (auto width = widths.widths.find(*space)) widths.space_width = *width;
   }
   widths.cmap = std::move(cmap);
+}
+
+std::uint16_t width_through_file_cids(const FontWidths& font, std::uint16_t code) {
+  const auto cid = find_file_cid(*font.cmap->file_cids, code);
+  if (!cid) return font.default_width;
+  return font.widths.find(*cid).value_or(font.default_width);
 }
 
 std::size_t code_count(std::string_view bytes, const FontWidths& font) {

@@ -87,13 +87,19 @@ void for_each_code(std::string_view bytes, const FontWidths& font, Visit&& visit
 // splits it.
 std::size_t code_count(std::string_view bytes, const FontWidths& font);
 
+// The width of a code the font's CMap reads from its files on demand, else
+// the default width. Declared pure: what it changes (the CIDs the CMap keeps
+// as it reads them) is nothing its callers read, so the per-code loops that
+// call it keep what they hold in registers.
+[[gnu::cold, gnu::pure]] std::uint16_t width_through_file_cids(const FontWidths& font, std::uint16_t code);
+
 // The width of one code in glyph units: its entry (through its CID when the
 // font reads codes through a CMap), else the default width.
 inline std::uint16_t width_of_code(const FontWidths& font, std::uint16_t code) {
   if (font.widths.empty()) return font.default_width;
   if (font.cmap) {
     const std::uint16_t* cid = font.cmap->cids.find(code);
-    if (cid == nullptr) return font.default_width;
+    if (cid == nullptr) return font.cmap->file_cids ? width_through_file_cids(font, code) : font.default_width;
     code = *cid;
   }
   return font.widths.find(code).value_or(font.default_width);
