@@ -88,10 +88,8 @@ void for_each_code(std::string_view bytes, const FontWidths& font, Visit&& visit
 std::size_t code_count(std::string_view bytes, const FontWidths& font);
 
 // The width of a code the font's CMap reads from its files on demand, else
-// the default width. Declared pure: what it changes (the CIDs the CMap keeps
-// as it reads them) is nothing its callers read, so the per-code loops that
-// call it keep what they hold in registers.
-[[gnu::cold, gnu::pure]] std::uint16_t width_through_file_cids(const FontWidths& font, std::uint16_t code);
+// the default width.
+[[gnu::cold]] std::uint16_t width_through_file_cids(const FontWidths& font, std::uint16_t code);
 
 // The width of one code in glyph units: its entry (through its CID when the
 // font reads codes through a CMap), else the default width.
