@@ -145,8 +145,8 @@ std::size_t codes_with_text(const CodesThroughCids& source) noexcept {
 
 }  // namespace
 
-// The same reading of the ranges as lookup_unicode's, which has it written
-// out in its own body.
+// The range whose first code equals the code, else the one before the
+// insertion point, read for the code.
 std::optional<MappedText> lookup_in_ranges(const std::vector<CodeRange>& ranges, std::uint16_t code) noexcept {
     const auto at = std::lower_bound(ranges.begin(), ranges.end(), code,
                                      [](const CodeRange& range, std::uint16_t c) { return range.first_code < c; });
@@ -161,16 +161,7 @@ std::optional<MappedText> lookup_in_ranges(const std::vector<CodeRange>& ranges,
 
 std::optional<MappedText> lookup_unicode(const ToUnicodeMap& map, std::uint16_t code) noexcept {
     if (const auto text = map.chars.find(code)) return MappedText::view_of(*text);
-    const auto& ranges = map.ranges;
-    // The range whose first code equals the code, else the insertion point.
-    const auto at = std::lower_bound(ranges.begin(), ranges.end(), code,
-                                     [](const CodeRange& range, std::uint16_t c) { return range.first_code < c; });
-    if (at != ranges.end()) {
-        if (const auto cp = range_code_point(*at, code)) return MappedText::of_code_point(*cp);
-    }
-    if (at != ranges.begin()) {
-        if (const auto cp = range_code_point(*(at - 1), code)) return MappedText::of_code_point(*cp);
-    }
+    if (const auto text = lookup_in_ranges(map.ranges, code)) return text;
     if (map.file_chars) [[unlikely]] return lookup_in_file(*map.file_chars, code);
     if (map.through_cids) return lookup_through_cids(*map.through_cids, code);
     return std::nullopt;

@@ -443,4 +443,17 @@ std::optional<ObjectStreamOffsets> parse_object_stream_header(std::string_view d
     return offsets;
 }
 
+ObjectKind object_kind_of(ParsedKind kind) {
+    switch (kind) {
+        case ParsedKind::Boolean: return ObjectKind::Boolean;
+        case ParsedKind::Integer: return ObjectKind::Integer;
+        case ParsedKind::Real: return ObjectKind::Real;
+        case ParsedKind::Name: return ObjectKind::Name;
+        case ParsedKind::String: return ObjectKind::String;
+        case ParsedKind::Array: return ObjectKind::Array;
+        case ParsedKind::Dictionary: return ObjectKind::Dictionary;
+        default: return ObjectKind::Null;
+    }
+}
+
 }  // namespace folioscope

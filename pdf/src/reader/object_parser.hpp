@@ -54,6 +54,9 @@ struct ParsedObject {
     std::optional<std::uint32_t> find(std::uint32_t dictionary, std::string_view key) const;
 };
 
+// The kind of object a parsed value reads as (a reference: null).
+ObjectKind object_kind_of(ParsedKind kind);
+
 // The value that starts at `offset` of an object stream's data. Only arrays
 // and dictionaries are taken: a lone number may be the start of a reference
 // that only the library's reading settles.

@@ -34,19 +34,6 @@ const ParsedValue& value_of(const Settled& settled) { return settled.entry->pars
 
 std::string_view text_of(const Settled& settled) { return settled.entry->parsed.text_of(value_of(settled)); }
 
-ObjectKind kind_of(ParsedKind kind) {
-    switch (kind) {
-        case ParsedKind::Boolean: return ObjectKind::Boolean;
-        case ParsedKind::Integer: return ObjectKind::Integer;
-        case ParsedKind::Real: return ObjectKind::Real;
-        case ParsedKind::Name: return ObjectKind::Name;
-        case ParsedKind::String: return ObjectKind::String;
-        case ParsedKind::Array: return ObjectKind::Array;
-        case ParsedKind::Dictionary: return ObjectKind::Dictionary;
-        default: return ObjectKind::Null;
-    }
-}
-
 Settled settled_resolution(ObjectTable& table, ObjectId id) {
     const ObjectTable::Resolved resolved = table.resolve(id);
     if (resolved.entry != nullptr) return Settled{nullptr, &table, resolved.entry, 0};
@@ -110,7 +97,7 @@ std::vector<std::uint32_t> parsed_keys(const Settled& settled) {
     return keys;
 }
 
-ObjectKind kind_of(qpdf_object_type_e type) {
+ObjectKind object_kind_of(qpdf_object_type_e type) {
     switch (type) {
         case ot_boolean: return ObjectKind::Boolean;
         case ot_integer: return ObjectKind::Integer;
@@ -236,8 +223,8 @@ void Object::destroy() noexcept {
 
 ObjectKind Object::kind() const {
     const Settled settled = ObjectHandle::settle(*this);
-    if (settled.entry != nullptr) return kind_of(value_of(settled).kind);
-    return read_or(settled, ObjectKind::Null, [](QPDFObjectHandle& h) { return kind_of(h.getTypeCode()); });
+    if (settled.entry != nullptr) return object_kind_of(value_of(settled).kind);
+    return read_or(settled, ObjectKind::Null, [](QPDFObjectHandle& h) { return object_kind_of(h.getTypeCode()); });
 }
 
 bool Object::is_number() const {

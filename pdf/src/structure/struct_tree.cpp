@@ -67,19 +67,6 @@ struct TreeValue {
     const ParsedValue& value() const { return parsed->values[index]; }
 };
 
-ObjectKind kind_of(ParsedKind kind) {
-    switch (kind) {
-        case ParsedKind::Boolean: return ObjectKind::Boolean;
-        case ParsedKind::Integer: return ObjectKind::Integer;
-        case ParsedKind::Real: return ObjectKind::Real;
-        case ParsedKind::Name: return ObjectKind::Name;
-        case ParsedKind::String: return ObjectKind::String;
-        case ParsedKind::Array: return ObjectKind::Array;
-        case ParsedKind::Dictionary: return ObjectKind::Dictionary;
-        default: return ObjectKind::Null;
-    }
-}
-
 // Reads the tree's values: references are followed through the parsed
 // object reader first and through the library when it declines.
 class TreeReader {
@@ -179,7 +166,9 @@ private:
     std::unordered_map<ObjectId, bool, ObjectIdHash> existing_;  // whether an id names an object
 };
 
-ObjectKind kind(const TreeValue& value) { return value.parsed ? kind_of(value.value().kind) : value.object.kind(); }
+ObjectKind kind(const TreeValue& value) {
+    return value.parsed ? object_kind_of(value.value().kind) : value.object.kind();
+}
 
 std::optional<ObjectId> reference_id(const TreeValue& value) {
     return value.parsed ? value.via : value.object.reference_id();

@@ -9,17 +9,12 @@
 
 #include "cmap/bcmap_code_cids.hpp"
 #include "cmap/bcmap_loaders.hpp"
+#include "cmap_views.hpp"
 
 namespace folioscope {
 namespace {
 
-std::string bytes(std::string_view hex) {
-    std::string out;
-    std::istringstream in{std::string(hex)};
-    std::string pair;
-    while (in >> pair) out.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
-    return out;
-}
+using testing_cmaps::bytes;
 
 std::string cid_text(const std::optional<std::uint16_t>& cid) { return cid ? std::to_string(*cid) : "<none>"; }
 

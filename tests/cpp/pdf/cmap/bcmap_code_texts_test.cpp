@@ -15,13 +15,7 @@ namespace {
 
 using testing_cmaps::looked_up;
 
-std::string bytes(std::string_view hex) {
-    std::string out;
-    std::istringstream in{std::string(hex)};
-    std::string pair;
-    while (in >> pair) out.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
-    return out;
-}
+using testing_cmaps::bytes;
 
 std::optional<ToUnicodeMap> on_demand(std::string file) {
     auto texts = BcmapCodeTexts::skim(std::move(file));

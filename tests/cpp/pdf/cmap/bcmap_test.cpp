@@ -16,14 +16,7 @@
 namespace folioscope {
 namespace {
 
-// Bytes from space-separated hex pairs.
-std::string bytes(std::string_view hex) {
-    std::string out;
-    std::istringstream in{std::string(hex)};
-    std::string pair;
-    while (in >> pair) out.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
-    return out;
-}
+using testing_cmaps::bytes;
 
 using testing_cmaps::cids_of;
 using testing_cmaps::looked_up;

@@ -2,11 +2,22 @@
 // Views of loaded CMaps that tests compare against expected values.
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "cmap/text_cmap.hpp"
 
 namespace folioscope::testing_cmaps {
+
+// Bytes from space-separated hex pairs.
+inline std::string bytes(std::string_view hex) {
+    std::string out;
+    std::istringstream in{std::string(hex)};
+    std::string pair;
+    while (in >> pair) out.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
+    return out;
+}
 
 // The text a code maps to, or "<none>".
 inline std::string looked_up(const ToUnicodeMap& map, std::uint16_t code) {
