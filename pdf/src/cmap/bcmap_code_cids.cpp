@@ -10,6 +10,7 @@
 #include <new>
 
 #include "cmap/bcmap_files.hpp"
+#include "cmap/bcmap_record_types.hpp"
 #include "cmap/bcmap_reader.hpp"
 #include "cmap/bcmap_skimmer.hpp"
 #include "cmap/cmap_limits.hpp"
@@ -18,9 +19,7 @@ namespace folioscope {
 
 namespace {
 
-constexpr unsigned kMetadata = 7;
-constexpr unsigned kCidChar = 2;
-constexpr unsigned kCidRange = 3;
+using namespace bcmap_records;
 
 // What a file gives beside its CIDs, read by the full reader from the
 // records other than those of CIDs: as the CID map reader keeps them.

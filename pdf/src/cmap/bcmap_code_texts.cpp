@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cmap/bcmap_files.hpp"
+#include "cmap/bcmap_record_types.hpp"
 #include "cmap/bcmap_skimmer.hpp"
 #include "core/utf8.hpp"
 
@@ -17,11 +18,7 @@ namespace folioscope {
 
 namespace {
 
-constexpr unsigned kMetadata = 7;
-constexpr unsigned kBfChar = 4;
-constexpr unsigned kBfRange = 5;
-constexpr unsigned kCommentKind = 0;
-constexpr unsigned kBfSourceWidth = 2;
+using namespace bcmap_records;
 
 // A long text's kept answer has the top bit set; anything else is a code
 // point.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cmap/bcmap_files.hpp"
+#include "cmap/bcmap_record_types.hpp"
 #include "core/utf16.hpp"
 #include "core/utf8.hpp"
 
@@ -17,20 +18,7 @@ namespace {
 
 constexpr std::string_view kUnexpectedEof = "unexpected EOF in bcmap";
 
-enum RecordType : unsigned {
-    kCodespaceRange = 0,
-    kNotdefRange = 1,
-    kCidChar = 2,
-    kCidRange = 3,
-    kBfChar = 4,
-    kBfRange = 5,
-    kMetadata = 7,
-};
-constexpr unsigned kCommentKind = 0;
-constexpr unsigned kUsecmapKind = 1;
-// Destinations of bf records may be any width; their sources are always two
-// bytes.
-constexpr unsigned kBfSourceWidth = 2;
+using namespace bcmap_records;
 
 BcmapError eof_error() { return {std::string(kUnexpectedEof)}; }
 
