@@ -30,22 +30,9 @@ float estimated_x(const TextItem& item, std::size_t at, std::size_t scalars) {
 // over it and holds one.
 std::optional<GutterCut> gutter_cut(const TextItem& item, float boundary) {
     if (item.across || !(item.x < boundary && right_end(item) > boundary)) return std::nullopt;
-    const std::string_view text = item.text;
-    if (!holds_wide_gap(text)) return std::nullopt;
-    const std::size_t scalars = char_count(text);
-    std::optional<GutterCut> best;
-    float nearest = 0.0f;
-    for (std::size_t at = text.find("  "); at != std::string_view::npos; at = text.find("  ", at)) {
-        std::size_t end = at;
-        while (end < text.size() && text[end] == ' ') ++end;
-        const float distance = std::fabs(estimated_x(item, at, scalars) - boundary);
-        if (at > 0 && end < text.size() && (!best || distance < nearest)) {
-            best = GutterCut{at, end, boundary};
-            nearest = distance;
-        }
-        at = end;
-    }
-    return best;
+    const auto gap = wide_gap_nearest(item, boundary);
+    if (!gap) return std::nullopt;
+    return GutterCut{gap->start, gap->end, boundary};
 }
 
 void cut_item(TextItem& left, const GutterCut& cut, std::vector<TextItem>& out) {
@@ -71,6 +58,22 @@ float ink_right_end(const TextItem& item) {
     const auto trailing = static_cast<float>(text.size() - kept);
     const auto scalars = static_cast<float>(char_count(text));
     return right_end(item) - layout_width(item) * trailing / scalars;
+}
+
+std::optional<WideGap> wide_gap_nearest(const TextItem& item, float at) {
+    const std::string_view text = item.text;
+    if (!holds_wide_gap(text)) return std::nullopt;
+    const std::size_t scalars = char_count(text);
+    std::optional<WideGap> best;
+    for (std::size_t start = text.find("  "); start != std::string_view::npos; start = text.find("  ", start)) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] == ' ') ++end;
+        const WideGap gap{start, end, estimated_x(item, start, scalars), estimated_x(item, end, scalars)};
+        const bool nearer = !best || std::fabs(gap.start_x - at) < std::fabs(best->start_x - at);
+        if (start > 0 && end < text.size() && nearer) best = gap;
+        start = end;
+    }
+    return best;
 }
 
 bool holds_wide_gap(std::string_view text) {

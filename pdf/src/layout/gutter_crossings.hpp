@@ -3,6 +3,7 @@
 // columns' lines on one baseline were joined into one item, and the lines
 // that do cross a gutter.
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,20 @@ float ink_right_end(const TextItem& item);
 // Whether the text holds a run of two or more spaces between two words: the
 // sign of a gap wider than a word space inside one item.
 bool holds_wide_gap(std::string_view text);
+
+// A run of two or more spaces inside an item's text: its bytes and the
+// estimated x of its first and last-plus-one scalars (the item's width shared
+// out evenly over its scalars).
+struct WideGap {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    float start_x = 0.0f;
+    float end_x = 0.0f;
+};
+
+// The run of two or more spaces between two words whose estimated start lies
+// nearest `at`, if the text holds one.
+std::optional<WideGap> wide_gap_nearest(const TextItem& item, float at);
 
 // Whether the item is a line that crosses `boundary`: it reaches over it
 // with visible text, holds no wide gap and runs along the page's lines.

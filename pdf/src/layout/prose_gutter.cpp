@@ -67,38 +67,12 @@ struct RowPart {
     }
 };
 
-// A run of two or more spaces inside an item: its bytes and the places of
-// its ends, estimated by the item's width shared out evenly over its
-// characters.
-struct Joint {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    float start_x = 0.0f;
-    float end_x = 0.0f;
-};
-
-float estimated_x(const TextItem& item, std::size_t byte, float scalars) {
-    const auto before = static_cast<float>(char_count(std::string_view(item.text).substr(0, byte)));
-    return item.x + layout_width(item) * before / scalars;
-}
-
 // The run of two or more spaces nearest `at`, when the item reaches over
 // `at` and holds such a run: two lines on one baseline joined over the
 // gutter into one item.
-std::optional<Joint> joined_over(const TextItem& item, float at) {
-    if (!(item.x < at && ink_right_end(item) > at) || !holds_wide_gap(item.text)) return std::nullopt;
-    const std::string_view text = item.text;
-    const auto scalars = static_cast<float>(char_count(text));
-    std::optional<Joint> best;
-    for (std::size_t start = text.find("  "); start != std::string_view::npos; start = text.find("  ", start)) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] == ' ') ++end;
-        const Joint joint{start, end, estimated_x(item, start, scalars), estimated_x(item, end, scalars)};
-        const bool nearer = !best || std::fabs(joint.start_x - at) < std::fabs(best->start_x - at);
-        if (start > 0 && end < text.size() && nearer) best = joint;
-        start = end;
-    }
-    return best;
+std::optional<WideGap> joined_over(const TextItem& item, float at) {
+    if (!(item.x < at && ink_right_end(item) > at)) return std::nullopt;
+    return wide_gap_nearest(item, at);
 }
 
 struct Row {
