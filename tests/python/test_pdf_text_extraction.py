@@ -21,26 +21,17 @@ SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 # Files whose reference words depend on work outside content extraction;
 # they are measured and reported, not judged.
 KNOWN_GAPS = {
-    "broken-linearized-hints.pdf": "text of FreeText annotation appearances, which are not page content",
-    "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
     "rotated-arabic-pages.pdf": "the reference gives this Arabic in visual order; its lines hold more Latin letters "
                                 "than Arabic ones, and the Arabic word among them reads in reading order",
     "tagged-arabic-rtl.pdf": "the reference splits each lam-alef ligature into alef then lam (\"اإلنتاجية\"); we "
                              "read lam then alef (\"الإنتاجية\")",
     "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",
-    "type3-geotopo-book-117p.pdf": "the reference shows codes of math glyphs (prime as 0, angle brackets as h and i) "
-                                   "that the glyph names give their characters",
-    "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
-    "encrypted-rc4-real-table.pdf": "a table shaded in bands, read row by row between its bands where the "
-                                    "reference reads it column by column",
     "threecol-irs-instructions-50p.pdf": "dot leaders set with character spacing: the reference gives each dot as a "
                                          "word (over 6% of its words), we keep a leader as one word",
     "encoding-non-unicode-cmap.pdf": "the reference gives the font's codes as text (its CMap maps to no Unicode); "
                                      "we read the words through the font's own encoding",
     "positional-czech-letter-spaced-exstream.pdf": "the peers read letter-spaced words letter by letter, which we close "
                                                    "up; words set apart only by position",
-    "positional-ghostscript-cid-portuguese-newspaper.pdf": "words set apart only by position glued; headlines painted "
-                                                           "twice with an offset read with doubled letters",
     "rtl-arabic-cid-truetype-pstopdf.pdf": "the lam-alef ligature read in another order than the reference's",
     "cjk-japanese-land-registry-table-8p.pdf": "no vertical writing: a register set as a grid of characters, each row "
                                                "one string; both peers read a row number, its box rule and the cell "
@@ -160,7 +151,6 @@ ALLOWANCE = 0.02
 # items above; they are listed here again so that each list can shrink on
 # its own as that work lands.
 MARKDOWN_KNOWN_GAPS = {
-    "form-acroform-test.pdf": "widget appearance text; the values come as form-field items",
     "cjk-unicns-utf16-h-form.pdf": "a private-use mapping in the font's map and run order inside a word",
     "rotated-arabic-pages.pdf": "the reference gives this Arabic in visual order; its lines hold more Latin letters "
                                 "than Arabic ones, and the Arabic word among them reads in reading order",
@@ -171,18 +161,12 @@ MARKDOWN_KNOWN_GAPS = {
     "text-minimal-handwritten.pdf": "the reference splits letter-spaced words into letters, which we close up",
     "type3-geotopo-book-117p.pdf": "the reference shows codes of math glyphs that the glyph names give their "
                                    "characters",
-    "table-ruled-two-tables-chinese.pdf": "runs of one CJK word split differently into words",
     "encrypted-rc4-real-table.pdf": "a table shaded in bands, read row by row between its bands where the "
                                     "reference reads it column by column",
     "broken-stream-length.pdf": "the pipeline classifies the document as image-based and writes no Markdown",
-    "broken-xref-real-8p.pdf": "pdftotext reads this file with a broken cross-reference table otherwise than "
-                               "we and pypdfium2 do, who agree",
-    "type3-matplotlib.pdf": "the pipeline marks the page as needing OCR and writes no Markdown for it",
     "cjk-chinese-identity-h-22p.pdf": "running header and page numbers removed by design; table cells read by row",
     "fonts-standard14-14p.pdf": "repeated header and sample line removed by design; a cell '\\' before a "
                                 "separator reads as an escaped pipe",
-    "fonts-truetype-size-test.pdf": "short numbers near the top and bottom edge of its small pages are removed as "
-                                    "page numbers",
     "form-pdflatex.pdf": "the page number is removed by design",
     "table-stream-warn-report-16p.pdf": "a table continued over pages is written on its first page",
     "text-court-transcript-line-numbers.pdf": "the margin column of line numbers is dropped; pdftotext keeps it",
@@ -192,22 +176,15 @@ MARKDOWN_KNOWN_GAPS = {
                                    "page number, fields read row by row",
     "table-icdar-us-020.pdf": "tables written row by row where pdftotext reads down their columns; footnotes "
                               "at the foot of a column come after both columns",
-    "table-multicolumn-small.pdf": "the table is written row by row; pdftotext reads it column by column",
-    "table-ruled-no-bounding-frame.pdf": "the footer rule (a closed path, now stroked) lets the ruled table reach "
-                                         "down the page, so the paragraph below it is written in its last row",
     "broken-linearized-hints.pdf": "three columns of glyph listings are written as one table row by row; "
                                    "pdftotext reads them column by column",
     "twocol-latex-multicolumn.pdf": "a column's block above the other column's text is read first, as the "
                                     "text-column order places it",
-    "twocol-tracemonkey-paper-14p.pdf": "a block set apart at the foot of the first column comes after both "
-                                        "columns, as the text-column order places it",
     "threecol-irs-instructions-50p.pdf": "dot leaders set with character spacing: the reference gives each dot as a "
                                          "word (over 6% of its words); the proofs' running header is removed by "
                                          "design",
     "encoding-non-unicode-cmap.pdf": "the reference gives the font's codes as text (its CMap maps to no Unicode); "
                                      "we read the words through the font's own encoding",
-    "table-icdar-eu-003.pdf": "one table of five columns is found as two tables, the second's header written as a "
-                              "paragraph after the first (table detection)",
     "cjk-japanese-land-registry-table-8p.pdf": "a register whose rows are each one string ruled with box-drawing "
                                                "characters: the peers read a box rule and the cell text beside it as "
                                                "one token where we part them, and parts of the grid read as "
@@ -221,8 +198,6 @@ MARKDOWN_KNOWN_GAPS = {
     "polish-legacy-font-encoding-no-tounicode-3p.pdf": "letters of a legacy Polish font encoding read otherwise",
     "positional-czech-letter-spaced-exstream.pdf": "the peers read letter-spaced words letter by letter, which we "
                                                    "close up; words set apart only by position",
-    "positional-ghostscript-cid-portuguese-newspaper.pdf": "words set apart only by position glued; headlines "
-                                                           "painted twice with an offset read with doubled letters",
     "positional-iop-journal-cid-12p.pdf": "words set apart only by position glued; the running lines removed",
     "positional-pdftex-french-thesis-12p.pdf": "formulas and small capitals set apart otherwise than the reference",
     "rtl-arabic-cid-truetype-pstopdf.pdf": "the lam-alef ligature read in another order than the reference's",
@@ -680,8 +655,6 @@ LOST_WORDS_KNOWN_GAPS = {
                                               "repeat at its height"),
     "broken-stream-length.pdf": (24, "the pipeline classifies the document as image-based and writes no Markdown"),
     "threecol-irs-instructions-50p.pdf": (11, "words that open or close dot leaders set with character spacing"),
-    "table-icdar-us-006.pdf": (14, "raised ordinal endings (1st, 3rd) lost from their figures"),
-    "table-icdar-us-007.pdf": (10, "raised ordinal endings (1st, 3rd) lost from their figures"),
     "redbook-sampled.pdf": (11, "pieces of words (\"ifi\", \"iti\", \"bl\") that the peers read apart from the words they "
                                 "belong to; two words not traced further"),
     "table-icdar-eu-025.pdf": (10, "the raised 2 of χ² lost"),
@@ -695,7 +668,6 @@ LOST_WORDS_KNOWN_GAPS = {
                                      "table turned)"),
     "table-icdar-us-022.pdf": (8, "a letter-spaced running title that the peers read letter by letter; we close it up"),
     "rotated-landscape-table.pdf": (6, "numbers of a turned table's notes and headings"),
-    "table-icdar-us-037.pdf": (7, "letters of a chart's key and its axis title"),
     "links-wikipedia-tagged.pdf": (6, "raised reference marks ([9]) set apart from the word they mark"),
     "cid-identity-h-serbian-latin-law-120p.pdf": (32, "symbols of the annexes' formulas, on pages read as a table, "
                                                       "written apart from their indices and exponents (\"RSD\" "
@@ -707,7 +679,7 @@ LOST_WORDS_KNOWN_GAPS = {
     "form-french-payslip-14p.pdf": (88, "words of the payslips' repeated blocks and of their fields"),
     "form-irs-4562-dense.pdf": (8, "a lone letter glued to the word after it (\"aattach\", \"asee\")"),
     "multicol-german-newsletter-2p.pdf": (37, "words of a newsletter's boxes glued or split otherwise"),
-    "multicol-publisher-newsletter-4p.pdf": (17, "raised ordinal endings (23rd, 29th) taken apart from their figures"),
+    "multicol-publisher-newsletter-4p.pdf": (8, "raised ordinal endings (23rd, 29th) taken apart from their figures"),
     "noembed-macroman-wingdings-french-insurance-form.pdf": (29, "the form's page of symbol-font text dropped as "
                                                                  "needing OCR"),
     "noembed-word-italian-credit-broker-5p.pdf": (11, "words set apart only by position glued; fill-in lines of "
@@ -717,7 +689,7 @@ LOST_WORDS_KNOWN_GAPS = {
     "positional-xpp-pnas-article-6p.pdf": (58, "words set apart only by position glued; raised marks inside words"),
     "rtl-arabic-indesign-booklet-23p.pdf": (105, "words of the booklet's numbered articles split or joined otherwise "
                                                  "than the peers' (its lam-alef words count as changed letters)"),
-    "vertical-japanese-indesign-newsletter-5p.pdf": (22, "text set in vertical writing read across"),
+    "vertical-japanese-indesign-newsletter-5p.pdf": (15, "text set in vertical writing read across"),
     "positional-pdftex-french-thesis-12p.pdf": (82, "the peers read words split after their first letter (\"f alse\", "
                                                     "\"m arseille\"), which we write whole; symbols of formulas"),
     "positional-iop-journal-cid-12p.pdf": (38, "the peers read words split inside (\"inform ation\"), which we write "
@@ -764,7 +736,7 @@ CHANGED_LETTERS_KNOWN_GAPS = {
                                                  "Markdown writes lam first"),
     "tagged-arabic-rtl.pdf": (15, "the peers write the lam-alef ligature alef first, where the Markdown writes lam "
                                   "first"),
-    "type3-geotopo-book-117p.pdf": (64, "the peers give codes of math glyphs that the glyph names give their "
+    "type3-geotopo-book-117p.pdf": (12, "the peers give codes of math glyphs that the glyph names give their "
                                         "characters"),
     "vertical-japanese-indesign-newsletter-5p.pdf": (20, "vertical writing read across its columns"),
 }
@@ -852,7 +824,6 @@ GLUED_KNOWN_GAPS = {
                                                "which we write whole"),
     "positional-pdftex-french-thesis-12p.pdf": (11, "words the peers read split after their first letter (\"f alse\", "
                                                     "\"m arseille\"), which we write whole"),
-    "multicol-publisher-newsletter-4p.pdf": (9, "digits of numbers the peers read one by one"),
     "threecol-federal-register-15p.pdf": (9, "raised note numbers joined to the word they mark (\"AFM14\")"),
     "cjk-japanese-land-registry-table-8p.pdf": (15, "words of a register ruled with box-drawing characters that the "
                                                     "peers read only with the box rule before them (\"│共同担保\") "
