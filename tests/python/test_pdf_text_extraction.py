@@ -530,11 +530,15 @@ _UNDER_A_FIGURE = {"top": "figure", "left": (5, 7, 6, 4), "right_lines": (6, 3, 
     {"mode": "tw", "gutter": 8.0, "justified": False, **_UNDER_A_FIGURE},
     {"mode": "tw", "gutter": 20.0, "right_lines": (6, 3, 0, 0), "figures": False},
     {"mode": "tex", "offset": 0.0, "right_lines": (4, 4, 0, 0), "figures": False, "rows": True, "tagged": False},
+    {"mode": "tex", "gutter": 8.0, "offset": 0.0, "top": "title", "figures": False, "tagged": False,
+     "left_heading": "Abstract"},
+    {"mode": "tw", "left_heading": "Introduction", "rows": True},
 ], ids=["one-string-lines", "adjusted-and-kerned-lines", "placed-words", "one-string-lines-8pt-gutter",
         "tex-arrays-8pt-gutter-level-lines", "browser-glyphs-row-by-row-under-a-title",
         "browser-words-row-by-row-footer-across", "under-a-figure-labelled-over-the-gutter",
         "placed-words-8pt-gutter-under-a-figure", "ragged-right-8pt-gutter-under-a-figure",
-        "short-right-column-under-subheadings-wide-gutter", "tex-short-right-column-level-drawn-row-by-row"])
+        "short-right-column-under-subheadings-wide-gutter", "tex-short-right-column-level-drawn-row-by-row",
+        "tex-8pt-gutter-heading-level-with-the-right-column", "heading-level-with-the-right-column-row-by-row"])
 def test_the_handbook_page_on_a_baseline_grid_is_read_column_by_column(qv, tmp_path, options):
     """The handbook page as printed: two columns of running text whose
     lines share one baseline grid, so that they line up row by row across a

@@ -45,6 +45,7 @@ struct RowPart {
     float right = -std::numeric_limits<float>::infinity();
     float text_left = std::numeric_limits<float>::infinity();
     float text_right = -std::numeric_limits<float>::infinity();
+    float size = 0.0f;  // the largest font size set on this side
     std::size_t characters = 0;
     std::string_view last_text;
 
@@ -105,9 +106,12 @@ std::vector<Row> rows_split_at(const std::vector<const TextItem*>& by_y, float n
             const std::string_view text = item->text;
             row.sides[0].add_text(item->x, joint->start_x, text.substr(0, joint->start));
             row.sides[1].add_text(joint->end_x, ink_right_end(*item), text.substr(joint->end));
+            for (RowPart& side : row.sides) side.size = std::fmax(side.size, item->font_size);
             continue;
         }
-        row.sides[centre_x(*item) > near_x ? 1 : 0].add(*item);
+        RowPart& side = row.sides[centre_x(*item) > near_x ? 1 : 0];
+        side.add(*item);
+        side.size = std::fmax(side.size, item->font_size);
     }
     return rows;
 }
@@ -150,9 +154,12 @@ std::pair<std::size_t, std::size_t> rows_beside(const std::vector<Row>& rows) {
     return {std::max(first[0], first[1]), std::min(last[0], last[1])};
 }
 
-// Whether the part is a line of text set at the blocks' size.
+// Whether the part is a line of text set at the blocks' size. Each side is
+// judged by its own sizes: a heading opening one column stands level with
+// the other column's first line of text.
 bool is_body_line(const Row& row, int side, float body_size) {
-    return is_text_line(row.sides[side]) && !(row.size > kMaxBodySizeFactor * body_size);
+    const RowPart& part = row.sides[side];
+    return is_text_line(part) && !(part.size > kMaxBodySizeFactor * body_size);
 }
 
 // The height of the blocks' first line of text at their size: above it

@@ -23,6 +23,7 @@ struct Blocks {
     bool labels_over_the_gutter_above = false;
     bool lines_joined_over_the_gutter = false;
     bool running_head = false;  // two 14-unit pieces on a row above the blocks
+    bool left_heading = false;  // a 14-unit heading in place of the left block's first line
 };
 
 std::vector<TextItem> blocks_page(const Blocks& blocks) {
@@ -34,6 +35,11 @@ std::vector<TextItem> blocks_page(const Blocks& blocks) {
         const float y = 700.0f - 12.5f * static_cast<float>(line);
         const std::string& text = blocks.all_lines_end_sentences || line % 4 == 3 ? ends : run_on;
         const float left_end = line == 5 && blocks.crossing_line_end > 0.0f ? blocks.crossing_line_end : 300.0f;
+        if (blocks.left_heading && line == 0) {
+            items.push_back(word("Abstract", 72.0f, y, 60.0f, 1, 14.0f));
+            items.push_back(word(text, right, y, 228.0f));
+            continue;
+        }
         if (blocks.lines_joined_over_the_gutter && line % 3 == 1) {
             items.push_back(word(text + "   " + text, 72.0f, y, right + 228.0f - 72.0f));
             continue;
@@ -69,6 +75,7 @@ TEST(LayoutProseGutter, ChannelBetweenTwoBlocksOfRunningText) {
     const Case cases[] = {
         {"an 8-unit gutter", {}, true, 700.0f},
         {"a running head above the blocks", {.running_head = true}, true, 700.0f},
+        {"a heading opening the left block beside the right block's first line", {.left_heading = true}, true, 700.0f},
         {"labels and a caption over the gutter above the blocks", {.labels_over_the_gutter_above = true}, true, 725.0f},
         {"lines of the two blocks joined over the gutter", {.lines_joined_over_the_gutter = true}, true, 700.0f},
         {"cells that each end a sentence, as a table's", {.all_lines_end_sentences = true}, false, 0.0f},
