@@ -666,10 +666,6 @@ LOST_WORDS_KNOWN_GAPS = {
     "encrypted-tagged-form.pdf": (9, "raised marks (†, #, *) set apart from the words they mark"),
     "table-icdar-us-018.pdf": (9, "quoted titles in a table's notes"),
     "tagged-long-65p.pdf": (7, "a contents entry joined to its dot leader"),
-    "table-ruled-nics-checks.pdf": (8, "figures of two neighbouring columns joined in one cell without a space "
-                                       "(\"1,1891,826\")"),
-    "rotated-page-90-table.pdf": (7, "figures of two neighbouring columns joined in one cell without a space (the same "
-                                     "table turned)"),
     "table-icdar-us-022.pdf": (8, "a letter-spaced running title that the peers read letter by letter; we close it up"),
     "rotated-landscape-table.pdf": (6, "numbers of a turned table's notes and headings"),
     "links-wikipedia-tagged.pdf": (6, "raised reference marks ([9]) set apart from the word they mark"),
@@ -833,9 +829,6 @@ GLUED_KNOWN_GAPS = {
                                                     "peers read only with the box rule before them (\"│共同担保\") "
                                                     "and letter-spaced elsewhere"),
     "cid-identity-h-serbian-latin-law-120p.pdf": (8, "raised exponents joined to their unit (\"m2\", \"m3\")"),
-    "table-ruled-nics-checks.pdf": (6, "figures of two neighbouring columns joined in one cell without a space"),
-    "rotated-page-90-table.pdf": (6, "figures of two neighbouring columns joined in one cell without a space (the same "
-                                     "table turned)"),
 }
 
 

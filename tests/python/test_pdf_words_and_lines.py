@@ -275,3 +275,22 @@ def test_word_gaps_made_without_a_space_glyph_read_as_pdftotext_reads_them(qv, t
     adjustment narrower than the gap asked after capitals."""
     pytest.importorskip("reportlab")
     assert_both_read_whole(qv, tmp_path, *_word_gap_page(case))
+
+
+def test_figures_set_apart_by_wide_character_spacing_stay_in_their_cells(qv, tmp_path):
+    """A spreadsheet's PDF writer shows a row's figures in one array under a
+    character spacing of about three em, pulling every glyph back by the
+    adjustment after it except where the next cell starts: each figure is a
+    token of its own, as pdftotext reads it, never glued to its neighbour
+    ("1,1891,826"), and stands in its own cell of its row."""
+    pytest.importorskip("reportlab")
+    from fixtures.pdf_word_gaps import SPREAD_ROWS, spread_figures_table_page
+
+    data, figures = spread_figures_table_page()
+    path = tmp_path / "table.pdf"
+    path.write_bytes(data)
+    peer = pdftotext_text(path).split()
+    assert all(figure in peer for figure in figures)
+    markdown = qv.markdown_from_bytes(data)
+    for name, row in SPREAD_ROWS:
+        assert "|%s|%s|" % (name, "|".join(row)) in markdown

@@ -61,11 +61,6 @@ Matrix matrix_operands(std::span<const Operand> operands) {
                   operands[3].number_or(1), operands[4].number_or(0), operands[5].number_or(0)};
 }
 
-// Character spacing of half an em or more sets every character apart by
-// more than a word space: tables written as one string per row of digits
-// ("0" "0" "0" with wide spacing) would otherwise read as one number.
-constexpr float wide_char_spacing = 0.5F;
-
 std::string spread_characters(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
@@ -328,8 +323,7 @@ private:
     std::optional<std::string> decode(const Operand& operand) {
         std::optional<std::string> decoded =
             decode_shown_string(operand, text().font, context_.table, context_.cache);
-        if (decoded && text().char_spacing >= wide_char_spacing * text().font_size && text().font_size > 0.0F)
-            return spread_characters(*decoded);
+        if (decoded && sets_glyphs_apart(text().char_spacing, text().font_size)) return spread_characters(*decoded);
         return decoded;
     }
 
@@ -434,7 +428,7 @@ private:
         const float size = text().font_size;
         const float spacing = text().char_spacing;
         if (widths == nullptr || !(size > 0.0F) || spacing == before || !(spacing > word_gap_char_spacing * size) ||
-            spacing >= wide_char_spacing * size)
+            sets_glyphs_apart(spacing, size))
             return false;
         const std::size_t codes = code_count(operand.text(), *widths);
         if (codes != 2) return false;

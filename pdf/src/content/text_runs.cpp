@@ -7,6 +7,7 @@
 #include "content/control_characters.hpp"
 #include "content/nfkc.hpp"
 #include "content/word_assembly.hpp"
+#include "text/char_classes.hpp"
 #include "text/char_counts.hpp"
 
 namespace folioscope {
@@ -211,6 +212,29 @@ PlacedPiece place_shown_piece(const ShownPiece& piece, const Matrix& text_matrix
     return placed;
 }
 
+bool sets_glyphs_apart(float char_spacing, float font_size) {
+    return font_size > 0.0F && char_spacing >= 0.5F * font_size;
+}
+
+namespace {
+
+// An adjustment that takes back at least this share of the spacing after a
+// glyph pulls it back.
+constexpr float kPullBackShare = 0.9F;
+
+// Whether the array is shown under spacing that sets glyphs apart and some
+// adjustment in it pulls that spacing back (a spreadsheet's writer placing
+// a row's figures so).
+bool pulls_spacing_back(std::span<const Operand> elements, const ShowArrayOptions& options) {
+    if (!sets_glyphs_apart(options.char_spacing, options.font_size)) return false;
+    const float spacing = options.char_spacing * 1000.0F / options.font_size;
+    return std::any_of(elements.begin(), elements.end(), [&](const Operand& element) {
+        return element.is_number() && *element.number() >= kPullBackShare * spacing;
+    });
+}
+
+}  // namespace
+
 float rendered_font_size(const Matrix& rendering, float font_size) {
     const float first = std::sqrt(rendering.a * rendering.a + rendering.b * rendering.b);
     const float second = std::sqrt(rendering.c * rendering.c + rendering.d * rendering.d);
@@ -257,6 +281,19 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
         elements = spread;
         measured.word_spacing = 0.0F;
     }
+    // An array that pulls wide spacing back after its glyphs places them by
+    // its adjustments: the room after a string's last glyph is the spacing
+    // and the adjustment after it, the gap a reader sees, in thousandths of
+    // the font size (negative: to the right), and a piece's text ends at its
+    // last glyph, short of that spacing. Such a gap wider than a column's
+    // parts two figures (a spreadsheet's writer sets a row's cells so) and
+    // is a word space elsewhere. Spacing never pulled back is tracking, read
+    // as before.
+    const bool glyphs_apart = pulls_spacing_back(elements, options);
+    const float spacing_gap = glyphs_apart ? -options.char_spacing * 1000.0F / options.font_size : 0.0F;
+    const float trailing_spacing = glyphs_apart ? options.char_spacing * options.horizontal_scale : 0.0F;
+    bool after_glyph = false;  // the last element was a string that moved the pen
+    bool column_gap_pending = false;  // such a wide gap, judged at the next string
     result.any_text = false;
     std::string current;
     float start = 0.0F;
@@ -283,6 +320,18 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
     // may need (0: not known).
     auto take_string = [&](const Operand& element, std::optional<std::string>& text,
                            std::size_t room) __attribute__((always_inline)) {
+        if (column_gap_pending) [[unlikely]] {
+            column_gap_pending = false;
+            if (text && !text->empty() && is_ascii_digit(text->front()) && !current.empty() &&
+                is_ascii_digit(current.back())) {
+                result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
+                current.clear();
+                gap_after_capitals = false;
+                start = advance;
+            } else if (!current.empty() && current.back() != ' ') {
+                current += ' ';
+            }
+        }
         if (widths != nullptr)
             advance += shown_string_width(element.text(), *widths, options.font_size, options.char_spacing,
                                           measured.word_spacing) *
@@ -303,6 +352,10 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
         }
         if (current.empty()) start = advance;
         text_end = advance;
+        if (glyphs_apart && !element.text().empty()) {
+            text_end -= trailing_spacing;
+            after_glyph = true;
+        }
     };
     // A gap of n thousandths of the font size (negative: to the right).
     auto move_by_gap = [&](float n) __attribute__((always_inline)) {
@@ -311,11 +364,21 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
             result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
             current.clear();
             gap_after_capitals = false;
+            after_glyph = false;
             advance += d;
             start = advance;
             return;
         }
         advance += d;
+        // The pen moves by the adjustment; the gap is judged as seen.
+        if (after_glyph) {
+            after_glyph = false;
+            n += spacing_gap;
+            if (!options.suppressed && n < -wide_gap && !current.empty()) {
+                column_gap_pending = true;
+                return;
+            }
+        }
         if (!options.suppressed && n < -space_units && !current.empty() && current.back() != ' ') {
             // After two capitals the threshold is wider.
             if (!(options.wider_after_capitals && ends_with_two_capitals(current)) || n < -1.6F * space_units)
@@ -339,6 +402,9 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
             continue;
         }
         if (element.kind != OperandKind::String) continue;
+        // Two strings in a row under spacing that sets glyphs apart stand
+        // that spacing apart.
+        if (after_glyph) move_by_gap(0.0F);
         const std::size_t dropped = options.dropped_codes != nullptr ? *options.dropped_codes : 0;
         std::optional<std::string> text = options.suppressed ? std::nullopt : decode(element);
         // Only a string in which a map read some code as nothing is looked

@@ -45,6 +45,12 @@ void advance_text_matrix_down(Matrix& text_matrix, float advance);
 // The size of text drawn with this rendering matrix and font size.
 float rendered_font_size(const Matrix& rendering, float font_size);
 
+// Whether character spacing of half an em or more sets every glyph apart by
+// more than a word space: a spreadsheet's writer may show a row of figures
+// so ("0" "0" "0" under wide spacing), each glyph a word of its own unless
+// an adjustment after it pulls the spacing back.
+bool sets_glyphs_apart(float char_spacing, float font_size);
+
 // One piece of a "TJ" array: its text and its start and end offsets along
 // the text matrix's first row, in text space.
 struct ShownPiece {

@@ -94,5 +94,38 @@ TEST(SplitShownArray, PieceEndsAtItsLastGlyph) {
     }
 }
 
+// Under character spacing of three em pulled back after each glyph, a gap
+// the adjustments leave as wide as a column's parts two figures into pieces,
+// the first ending at its last glyph, and reads as a word space elsewhere;
+// spacing never pulled back is tracking, read as before.
+TEST(SplitShownArray, SpacingPulledBackPlacesFiguresInTheirCells) {
+    FontWidths widths;
+    widths.default_width = 500;
+    widths.space_width = 250;
+    ShowArrayOptions options;
+    options.widths = &widths;
+    options.font_size = 1.0F;
+    options.char_spacing = 3.0F;
+    const auto decode = [](const Operand& operand) { return std::optional<std::string>(operand.text()); };
+    struct Case {
+        const char* content;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case{"[(1) 3000 (8) 3000 (9) 300 (1) 3000 (8)] TJ", {"189", "18"}},
+                          Case{"[(1) 3000 (d) 3000 (e) 300 (9)] TJ", {"1de 9"}},
+                          Case{"[(1) 3000 (8) 3000 (9) (1)] TJ", {"189", "1"}},
+                          Case{"[(1) 100 (8) 100 (9) 300 (1)] TJ", {"1891"}}}) {
+        auto operations = operations_of_content(c.content);
+        ShownArray shown;
+        split_shown_array(operations.operations()[0].operands[0].items(), options, decode, shown);
+        EXPECT_EQ(piece_texts(shown), c.expected) << c.content;
+    }
+    auto operations = operations_of_content("[(1) 3000 (9) 300 (1)] TJ");
+    ShownArray shown;
+    split_shown_array(operations.operations()[0].operands[0].items(), options, decode, shown);
+    ASSERT_EQ(shown.pieces.size(), 2u);
+    EXPECT_FLOAT_EQ(shown.pieces[0].end, 1.0F);  // two glyphs of 0.5, the spacing between them pulled back
+}
+
 }  // namespace
 }  // namespace folioscope
