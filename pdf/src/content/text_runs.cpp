@@ -282,18 +282,18 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
         measured.word_spacing = 0.0F;
     }
     // An array that pulls wide spacing back after its glyphs places them by
-    // its adjustments: the room after a string's last glyph is the spacing
-    // and the adjustment after it, the gap a reader sees, in thousandths of
-    // the font size (negative: to the right), and a piece's text ends at its
-    // last glyph, short of that spacing. Such a gap wider than a column's
-    // parts two figures (a spreadsheet's writer sets a row's cells so) and
-    // is a word space elsewhere. Spacing never pulled back is tracking, read
-    // as before.
+    // its adjustments (a spreadsheet's writer sets a row's figures so): the
+    // room after a string's last glyph is the spacing and the adjustment
+    // after it, the gap a reader sees, in thousandths of the font size
+    // (negative: to the right). Between two figures that gap parts them as
+    // any gap of its width would, and a piece ending in a figure ends at its
+    // last glyph, short of the spacing. Words keep their reading; spacing
+    // never pulled back is tracking, read as before.
     const bool glyphs_apart = pulls_spacing_back(elements, options);
     const float spacing_gap = glyphs_apart ? -options.char_spacing * 1000.0F / options.font_size : 0.0F;
     const float trailing_spacing = glyphs_apart ? options.char_spacing * options.horizontal_scale : 0.0F;
     bool after_glyph = false;  // the last element was a string that moved the pen
-    bool column_gap_pending = false;  // such a wide gap, judged at the next string
+    float gap_seen = 0.0F;     // that gap as seen, judged at the next string (0: none)
     result.any_text = false;
     std::string current;
     float start = 0.0F;
@@ -320,17 +320,19 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
     // may need (0: not known).
     auto take_string = [&](const Operand& element, std::optional<std::string>& text,
                            std::size_t room) __attribute__((always_inline)) {
-        if (column_gap_pending) [[unlikely]] {
-            column_gap_pending = false;
+        if (gap_seen < 0.0F) [[unlikely]] {
             if (text && !text->empty() && is_ascii_digit(text->front()) && !current.empty() &&
                 is_ascii_digit(current.back())) {
-                result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
-                current.clear();
-                gap_after_capitals = false;
-                start = advance;
-            } else if (!current.empty() && current.back() != ' ') {
-                current += ' ';
+                if (gap_seen < -wide_gap) {
+                    result.pieces.push_back(ShownPiece{std::move(current), start, text_end});
+                    current.clear();
+                    gap_after_capitals = false;
+                    start = advance;
+                } else if (gap_seen < -space_units) {
+                    current += ' ';
+                }
             }
+            gap_seen = 0.0F;
         }
         if (widths != nullptr)
             advance += shown_string_width(element.text(), *widths, options.font_size, options.char_spacing,
@@ -353,7 +355,7 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
         if (current.empty()) start = advance;
         text_end = advance;
         if (glyphs_apart && !element.text().empty()) {
-            text_end -= trailing_spacing;
+            if (!current.empty() && is_ascii_digit(current.back())) text_end -= trailing_spacing;
             after_glyph = true;
         }
     };
@@ -365,19 +367,17 @@ void split_shown_array(std::span<const Operand> elements, const ShowArrayOptions
             current.clear();
             gap_after_capitals = false;
             after_glyph = false;
+            gap_seen = 0.0F;
             advance += d;
             start = advance;
             return;
         }
         advance += d;
-        // The pen moves by the adjustment; the gap is judged as seen.
+        // The pen moves by the adjustment; the gap after a glyph is judged as
+        // seen once the next string shows whether it parts two figures.
         if (after_glyph) {
             after_glyph = false;
-            n += spacing_gap;
-            if (!options.suppressed && n < -wide_gap && !current.empty()) {
-                column_gap_pending = true;
-                return;
-            }
+            if (!options.suppressed) gap_seen = n + spacing_gap;
         }
         if (!options.suppressed && n < -space_units && !current.empty() && current.back() != ' ') {
             // After two capitals the threshold is wider.

@@ -94,10 +94,11 @@ TEST(SplitShownArray, PieceEndsAtItsLastGlyph) {
     }
 }
 
-// Under character spacing of three em pulled back after each glyph, a gap
-// the adjustments leave as wide as a column's parts two figures into pieces,
-// the first ending at its last glyph, and reads as a word space elsewhere;
-// spacing never pulled back is tracking, read as before.
+// Under character spacing of three em pulled back after each glyph, the gap
+// the adjustments leave between two figures parts them as a gap of its width
+// would (a column's into pieces, the first ending at its last glyph; a word
+// gap by a space); words read as before, and spacing never pulled back is
+// tracking.
 TEST(SplitShownArray, SpacingPulledBackPlacesFiguresInTheirCells) {
     FontWidths widths;
     widths.default_width = 500;
@@ -112,7 +113,8 @@ TEST(SplitShownArray, SpacingPulledBackPlacesFiguresInTheirCells) {
         std::vector<std::string> expected;
     };
     for (const Case& c : {Case{"[(1) 3000 (8) 3000 (9) 300 (1) 3000 (8)] TJ", {"189", "18"}},
-                          Case{"[(1) 3000 (d) 3000 (e) 300 (9)] TJ", {"1de 9"}},
+                          Case{"[(1) 3000 (2) 2700 (3)] TJ", {"12 3"}},
+                          Case{"[(1) 3000 (d) 3000 (e) 300 (9)] TJ", {"1de9"}},
                           Case{"[(1) 3000 (8) 3000 (9) (1)] TJ", {"189", "1"}},
                           Case{"[(1) 100 (8) 100 (9) 300 (1)] TJ", {"1891"}}}) {
         auto operations = operations_of_content(c.content);
