@@ -443,6 +443,14 @@ std::optional<ObjectStreamOffsets> parse_object_stream_header(std::string_view d
     return offsets;
 }
 
+std::optional<MemberBytes> member_bytes_in(std::string_view data, const ObjectStreamOffsets& offsets,
+                                           std::uint32_t number) {
+    const auto member = offsets.find(number);
+    if (member == offsets.end() || !member->second) return std::nullopt;
+    const MemberSpan span = *member->second;
+    return MemberBytes{data.substr(0, span.end), span.start};
+}
+
 ObjectKind object_kind_of(ParsedKind kind) {
     switch (kind) {
         case ParsedKind::Boolean: return ObjectKind::Boolean;

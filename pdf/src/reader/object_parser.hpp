@@ -81,4 +81,18 @@ using ObjectStreamOffsets = std::unordered_map<std::uint32_t, std::optional<Memb
 std::optional<ObjectStreamOffsets> parse_object_stream_header(std::string_view data, std::size_t count,
                                                               std::size_t first);
 
+// Whether `id` may be a member of object stream `stream`: members have
+// generation 0 only, and a stream does not hold itself.
+inline bool may_be_member(ObjectId id, std::uint32_t stream) { return id.generation == 0 && id.number != stream; }
+
+// The bytes member `number` of a decoded object stream is read from: the
+// stream's data up to the member's end (so it is read within its own
+// bytes), and where it starts. None when the header lists it not, or twice.
+struct MemberBytes {
+    std::string_view data;
+    std::size_t start = 0;
+};
+std::optional<MemberBytes> member_bytes_in(std::string_view data, const ObjectStreamOffsets& offsets,
+                                           std::uint32_t number);
+
 }  // namespace folioscope

@@ -99,16 +99,12 @@ std::optional<ParsedObject> ObjectTable::parse(ObjectId id, bool warned) {
 }
 
 std::optional<ParsedObject> ObjectTable::parse_member(ObjectId id, std::uint32_t stream_number) {
-    // Members of object streams have generation 0 only, and a stream does
-    // not hold itself.
-    if (id.generation != 0 || id.number == stream_number) return std::nullopt;
+    if (!may_be_member(id, stream_number)) return std::nullopt;
     const ObjectStream& stream = object_stream(stream_number);
     if (!stream.usable) return std::nullopt;
-    const auto member = stream.members.find(id.number);
-    if (member == stream.members.end() || !member->second) return std::nullopt;
-    // A member is read within its own bytes, up to the next member.
-    const MemberSpan span = *member->second;
-    return parse_stream_member(std::string_view(*stream.data).substr(0, span.end), span.start);
+    const auto member = member_bytes_in(*stream.data, stream.members, id.number);
+    if (!member) return std::nullopt;
+    return parse_stream_member(member->data, member->start);
 }
 
 const ObjectTable::ObjectStream& ObjectTable::object_stream(std::uint32_t number) {

@@ -39,17 +39,11 @@ std::vector<XrefLocation>::const_iterator ParsedObjectReader::location_of(Object
     return location != xref_.end() && location->id == id ? location : xref_.end();
 }
 
-std::optional<ParsedObjectReader::MemberBytes> ParsedObjectReader::member_bytes(ObjectId id, std::uint32_t stream_number) {
-    // Members of object streams have generation 0 only, and a stream does
-    // not hold itself.
-    if (id.generation != 0 || id.number == stream_number) return std::nullopt;
+std::optional<MemberBytes> ParsedObjectReader::member_bytes(ObjectId id, std::uint32_t stream_number) {
+    if (!may_be_member(id, stream_number)) return std::nullopt;
     const ObjectStream& stream = object_stream(stream_number);
     if (!stream.usable) return std::nullopt;
-    const auto member = stream.offsets.find(id.number);
-    if (member == stream.offsets.end() || !member->second) return std::nullopt;
-    // A member is read within its own bytes, up to the next member.
-    const MemberSpan span = *member->second;
-    return MemberBytes{std::string_view(stream.data).substr(0, span.end), span.start};
+    return member_bytes_in(stream.data, stream.offsets, id.number);
 }
 
 std::optional<bool> ParsedObjectReader::exists(ObjectId id) {

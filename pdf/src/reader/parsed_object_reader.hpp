@@ -50,12 +50,8 @@ private:
         ObjectStreamOffsets offsets;
     };
 
-    // Where the member `id` lies: its stream's data up to the member's end,
-    // and where it starts. None when `id` is not a member this reader reads.
-    struct MemberBytes {
-        std::string_view data;
-        std::size_t start = 0;
-    };
+    // Where the member `id` lies. None when `id` is not a member this reader
+    // reads.
     std::optional<MemberBytes> member_bytes(ObjectId id, std::uint32_t stream);
     std::vector<XrefLocation>::const_iterator location_of(ObjectId id) const;
     const ObjectStream& object_stream(std::uint32_t number);
